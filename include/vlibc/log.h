@@ -1,0 +1,49 @@
+// The logging convention shared by every library and the updater.
+//
+// The file recorded with an error and printed at the head of a log line is
+// the source file's own name without its folder ("file_get_key_value.cpp"),
+// as the compiler's __FILE_NAME__ gives it: log lines and error records then
+// name the same place, and neither depends on where the tree was built.
+#pragma once
+
+#include <syslog.h>
+
+#include "vlibc/error.h"
+
+#define VLIBC_SRC_FILE __FILE_NAME__
+
+// "file:line text" at LOG_ERR; the format must be a literal.
+#define VLIBC_LOG(fmt, ...) \
+    syslog(LOG_ERR, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// "function(line): text", the form of the boot, flash, SMART and sector code.
+#define VLIBC_LOG_FN(fmt, ...) \
+    syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// Appended to the log line of a failed library call: the callee's last error.
+#define VLIBC_ERR_SUFFIX "[0x%04X %s:%d]"
+#define VLIBC_ERR_ARGS \
+    static_cast<unsigned>(VLIBCErrorCodeGet()), VLIBCErrorFileText(), VLIBCErrorLineGet()
+
+// Records the code at this file and line.
+#define VLIBC_ERR(code) VLIBCErrorSet((code), VLIBC_SRC_FILE, __LINE__)
+
+// The argument check at the top of a library function: the failed condition
+// is logged as written, the code is 0x0D00 and the function returns `ret`.
+#define VLIBC_CHECK_ARG(cond, ret)                                                   \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
+            syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", VLIBC_SRC_FILE,     \
+                   __LINE__, #cond, 0);                                              \
+            VLIBCErrorSet(VLIBC_ERR_BAD_ARGUMENT, VLIBC_SRC_FILE, __LINE__);         \
+            return ret;                                                              \
+        }                                                                            \
+    } while (0)
+
+// The error's file for a "%s" conversion: "(null)" when a code was set
+// without a place.
+inline const char *VLIBCErrorFileText(void)
+{
+    const char *file = VLIBCErrorFileGet();
+    return file ? file : "(null)";
+}

@@ -1,0 +1,93 @@
+// The last-error record and the update-log primitives.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "appliance_test.h"
+#include "vlibc/error.h"
+
+namespace {
+
+using ErrorStateTest = vexasim::ApplianceTest;
+
+TEST_F(ErrorStateTest, RecordSurvivesLaterSuccessfulCalls)
+{
+    VLIBCErrorSet(0x0900, "file_x.cpp", 7);
+    ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/a.log", "one"));
+    ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/a.log", "two"));
+    ASSERT_EQ(0, VLIBCErrorLogReset("/var/log/b.log"));
+
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_STREQ("file_x.cpp", VLIBCErrorFileGet());
+    EXPECT_EQ(7, VLIBCErrorLineGet());
+}
+
+TEST_F(ErrorStateTest, CodeSetClearsThePlace)
+{
+    VLIBCErrorSet(0x0900, "file_x.cpp", 7);
+    VLIBCErrorCodeSet(0x2000);
+    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    EXPECT_EQ(nullptr, VLIBCErrorFileGet());
+    EXPECT_EQ(0, VLIBCErrorLineGet());
+
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(0, VLIBCErrorCodeGet());
+}
+
+TEST_F(ErrorStateTest, AppendWritesTextAsItStandsWithANewline)
+{
+    ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/u.log", "first"));
+    ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/u.log", "100% done %s %d %n"));
+    EXPECT_EQ("first\n100% done %s %d %n\n", vexasim::Appliance::ReadFile("/var/log/u.log"));
+}
+
+TEST_F(ErrorStateTest, AppendFailures)
+{
+    struct Case {
+        const char *name;
+        const char *path;
+        const char *message;
+        int code;
+    } cases[] = {
+        {"missing folder", "/var/log/nosuchdir/u.log", "x", 0x0900},
+        {"no path", nullptr, "x", 0x0D00},
+        {"no message", "/var/log/u.log", nullptr, 0x0D00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, VLIBCErrorLogSet(c.path, c.message));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+        ASSERT_NE(nullptr, VLIBCErrorFileGet());
+        EXPECT_STREQ("error_log_set.cpp", VLIBCErrorFileGet());
+        EXPECT_GT(VLIBCErrorLineGet(), 0);
+    }
+    EXPECT_FALSE(vexasim::Appliance::Exists("/var/log/u.log"));
+}
+
+TEST_F(ErrorStateTest, ResetEmptiesOrCreatesTheFile)
+{
+    vexasim::Appliance::WriteFile("/var/log/full.log", std::string(20000, 'x'), 0640);
+    EXPECT_EQ(0, VLIBCErrorLogReset("/var/log/full.log"));
+    EXPECT_EQ("", vexasim::Appliance::ReadFile("/var/log/full.log"));
+    struct stat st;
+    ASSERT_EQ(0, stat("/var/log/full.log", &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777) << "emptying keeps the file's mode";
+
+    EXPECT_EQ(0, VLIBCErrorLogReset("/var/log/new.log"));
+    ASSERT_TRUE(vexasim::Appliance::Exists("/var/log/new.log"));
+    EXPECT_EQ("", vexasim::Appliance::ReadFile("/var/log/new.log"));
+}
+
+TEST_F(ErrorStateTest, ResetWithoutPathOrFolderRecordsNothing)
+{
+    VLIBCErrorSet(0x1234, "before.cpp", 3);
+    EXPECT_EQ(0, VLIBCErrorLogReset(nullptr));
+    EXPECT_EQ(0, VLIBCErrorLogReset("/var/log/nosuchdir/x.log"));
+    EXPECT_EQ(0x1234, VLIBCErrorCodeGet());
+    EXPECT_STREQ("before.cpp", VLIBCErrorFileGet());
+    EXPECT_EQ(3, VLIBCErrorLineGet());
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// updater: the upgrade tool of the KRM operating system.
+#include <unistd.h>
+
+#include "updt/updater.h"
+#include "vlibc/log.h"
+
+namespace {
+
+void ReadPlatformSwitches()
+{
+    // The UBI switch is read through the system settings once they are
+    // built; until then only the x86 and RedBoot platforms are told apart.
+    gUpdtRun.isUsbBoot = 0;
+    gUpdtRun.isUbifs = 0;
+}
+
+int SelectAndRunMode(const char *szProgramPath)
+{
+    if (gUpdtRun.isDiskCheck) {
+        return UPDTRunDiskCheck();
+    }
+    if (gUpdtRun.isConfigUpdate) {
+        return UPDTRunConfigUpdate();
+    }
+    return UPDTRunNormalUpdate(szProgramPath);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    UPDTRunStateReset();
+    ReadPlatformSwitches();
+    VLIBC_LOG("Start of the updater...");
+
+    if (UPDTParseOptions(argc, argv) < 0) {
+        return UPDT_EXIT_FAILURE;
+    }
+    if (gUpdtRun.isHelp) {
+        UPDTPrintUsage();
+        return UPDT_EXIT_OK;
+    }
+    gUpdtRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+
+    return SelectAndRunMode(argc > 0 ? argv[0] : "");
+}
