@@ -109,6 +109,36 @@ void EndLastLine(FILE *out, const LineReader &reader)
     }
 }
 
+long FindMatchingLine(FILE *in, const char *pattern, int flags)
+{
+    long found = 0;
+    long number = 0;
+    {
+        LineReader reader(in);
+        while (reader.Next()) {
+            ++number;
+            std::string line(reader.Line());
+            if (VLIBCFileLineMatch(line.c_str(), pattern, flags)) {
+                found = number;
+                if (!(flags & VLIBC_FILE_LINE_LAST)) {
+                    break;
+                }
+            }
+        }
+        if (reader.Failed()) {
+            return -1;
+        }
+    }
+    rewind(in);
+    return found;
+}
+
+void WriteLine(FILE *out, std::string_view text)
+{
+    fwrite(text.data(), 1, text.size(), out);
+    fputc('\n', out);
+}
+
 Rewrite::~Rewrite()
 {
     Abandon();

@@ -116,6 +116,14 @@ void WritePair(FILE *out, const char *format, std::string_view key, std::string_
 // old last line lacked, so that the appended line never joins it.
 void EndLastLine(FILE *out, const LineReader &reader);
 
+// Number (from 1) of the first line that passes VLIBCFileLineMatch, or of
+// the last with VLIBC_FILE_LINE_LAST; 0 when none; -1 on a read error. The
+// stream is left at its start again.
+long FindMatchingLine(FILE *in, const char *pattern, int flags);
+
+// Text and a line break, as the line functions write every line they add.
+void WriteLine(FILE *out, std::string_view text);
+
 constexpr const char *kDefaultFormat = "%s=%s\n";
 
 // The rewrite of a file: the new content goes to a temporary file
