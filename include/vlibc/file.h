@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "platform/xstat.h"
+#include "vlibc/list.h"
 
 extern "C" {
 
@@ -73,6 +74,15 @@ int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szTe
 int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNew, int iMax);
 // 1 changed; 0 nothing to change (0x2000); -1.
 int VLIBCFileLineComment(const char *szFile, const char *szPattern, int uncomment);
+// Pushes the file's lines onto the list in pieces of at most 1023 bytes (a
+// longer line gives several items, each newline stays with its piece).
+// 0 at the end of the file; -1.
+int VLIBCFileReadLines(const char *szFile, VLIBC_SZ_LIST **ppList);
+// Pushes the names of the folder's directories and regular files (flags
+// VLIBC_FILE_ENUM_DIR, VLIBC_FILE_ENUM_REG; neither: both), links counting
+// as what they point to, names passing VLIBCFileLineMatch with the pattern
+// and the same flags when one is given. The list's item count; -1.
+int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_SZ_LIST **ppList, int flags);
 
 // ---- File predicates and wrappers ---------------------------------------
 
