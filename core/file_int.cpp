@@ -163,6 +163,31 @@ mode_t Rewrite::CreateMode()
     return 0666 & ~mask;
 }
 
+int Rewrite::OpenExisting(const char *path, Stream &in, Where where)
+{
+    in.reset(fopen(path, "r"));
+    if (!in) {
+        RecordError(VLIBC_ERR_OPEN, where);
+        return -1;
+    }
+    return Begin(path, in.get(), where);
+}
+
+int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, Stream &in,
+                          Where where)
+{
+    switch (vlibc_file::OpenExisting(path, openMode, in)) {
+    case OpenResult::Opened:
+        return Begin(path, in.get(), where);
+    case OpenResult::Missing:
+        return BeginNew(path, createMode, geteuid(), getegid(), where);
+    case OpenResult::Failed:
+        break;
+    }
+    RecordError(VLIBC_ERR_OPEN, where);
+    return -1;
+}
+
 int Rewrite::Begin(const char *path, FILE *old, Where where)
 {
     struct stat st;

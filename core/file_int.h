@@ -146,6 +146,15 @@ public:
     // The mode a file created with fopen "w" would get (0666 less the umask).
     static mode_t CreateMode();
 
+    // Opens an existing file for reading into `in` and begins its rewrite.
+    // 0, or -1 with the error recorded (0x0900 when it cannot be opened).
+    int OpenExisting(const char *path, Stream &in, Where where);
+    // The same, but a missing file (OpenExisting) is begun empty, to be
+    // created with `createMode` and the caller's owner; `in` then stays
+    // without a stream.
+    int OpenOrCreate(const char *path, const char *openMode, mode_t createMode, Stream &in,
+                     Where where);
+
     FILE *Out() const { return out_; }
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
     // recorded (0x0B00, or 0x2800 for the rename).
