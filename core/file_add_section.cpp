@@ -22,20 +22,8 @@ extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection,
     // that a failed write cannot leave half a section at the end.
     Stream in;
     Rewrite rw;
-    switch (OpenExisting(szFile, "r", in)) {
-    case OpenResult::Failed:
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;
-    case OpenResult::Missing:
-        if (rw.BeginNew(szFile, Rewrite::CreateMode(), geteuid(), getegid(), VLIBC_HERE) != 0) {
-            return -1;
-        }
-        break;
-    case OpenResult::Opened:
-        if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
-            return -1;
-        }
-        break;
     }
     // An empty file starts with an empty line, as every file this writer
     // has made so far does.

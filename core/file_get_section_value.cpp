@@ -16,16 +16,8 @@ extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSectio
     VLIBC_CHECK_ARG(((void *)0) != szValue, -1);
     VLIBC_CHECK_ARG(0 < cbValue, -1);
 
-    Hash hash(VLIBCSzHashAlloc(1024));
-    if (!hash) {
-        return -1;
-    }
-    int pairs = VLIBCFileGetSection(szFile, szSection, hash.ptr());
-    if (pairs < 0) {
-        return -1;
-    }
-    if (pairs == 0) {
-        VLIBC_ERR(VLIBC_ERR_SECTION_NOT_FOUND);
+    Hash hash;
+    if (ReadSection(szFile, szSection, hash, VLIBC_HERE) < 0) {
         return -1;
     }
     const char *value = VLIBCSzHashGetValue(hash.get(), szKey);

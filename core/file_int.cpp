@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "vlibc/file.h"
+#include "vlibc/section.h"
 
 namespace vlibc_file {
 
@@ -94,6 +95,20 @@ bool TextIsStorable(const char *text)
 bool SectionNameIsStorable(const char *name)
 {
     return strpbrk(name, "[]\r\n") == nullptr;
+}
+
+int ReadSection(const char *file, const char *section, Hash &hash, Where where)
+{
+    hash.reset(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        return -1;
+    }
+    int pairs = VLIBCFileGetSection(file, section, hash.ptr());
+    if (pairs == 0) {
+        RecordError(VLIBC_ERR_SECTION_NOT_FOUND, where);
+        return -1;
+    }
+    return pairs;
 }
 
 bool HashIsStorable(const VLIBC_SZ_HASH *hash)

@@ -116,8 +116,13 @@ private:
 
 class Hash {
 public:
-    explicit Hash(VLIBC_SZ_HASH *hash) : hash_(hash) {}
+    explicit Hash(VLIBC_SZ_HASH *hash = nullptr) : hash_(hash) {}
     ~Hash() { VLIBCSzHashFree(hash_); }
+    void reset(VLIBC_SZ_HASH *hash)
+    {
+        VLIBCSzHashFree(hash_);
+        hash_ = hash;
+    }
     Hash(const Hash &) = delete;
     Hash &operator=(const Hash &) = delete;
     VLIBC_SZ_HASH *get() const { return hash_; }
@@ -127,6 +132,10 @@ public:
 private:
     VLIBC_SZ_HASH *hash_;
 };
+
+// Reads the section into a new hash of 1024 bytes: its pair count, or -1
+// (0x2200 recorded when the section is absent or empty).
+int ReadSection(const char *file, const char *section, Hash &hash, Where where);
 
 // Every key and value of the hash is storable text (TextIsStorable).
 bool HashIsStorable(const VLIBC_SZ_HASH *hash);

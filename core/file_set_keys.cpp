@@ -39,20 +39,8 @@ extern "C" int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC
 
     Stream in;
     Rewrite rw;
-    switch (OpenExisting(szFile, "r", in)) {
-    case OpenResult::Failed:
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    if (rw.OpenOrCreate(szFile, "r", 0644, in, VLIBC_HERE) != 0) {
         return -1;
-    case OpenResult::Missing:
-        if (rw.BeginNew(szFile, 0644, geteuid(), getegid(), VLIBC_HERE) != 0) {
-            return -1;
-        }
-        break;
-    case OpenResult::Opened:
-        if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
-            return -1;
-        }
-        break;
     }
     int changed = 0;
     bool endedInNewline = true;

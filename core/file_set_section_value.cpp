@@ -15,17 +15,9 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     VLIBC_CHECK_ARG(((void *)0) != szValue, -1);
     VLIBC_CHECK_ARG(NULL != szFormat, -1);
 
-    Hash hash(VLIBCSzHashAlloc(1024));
-    if (!hash) {
-        return -1;
-    }
-    int pairs = VLIBCFileGetSection(szFile, szSection, hash.ptr());
-    if (pairs < 0) {
-        return -1;
-    }
-    if (pairs == 0) {
-        // No section is made for one value.
-        VLIBC_ERR(VLIBC_ERR_SECTION_NOT_FOUND);
+    // No section is made for one value: an absent or empty one is an error.
+    Hash hash;
+    if (ReadSection(szFile, szSection, hash, VLIBC_HERE) < 0) {
         return -1;
     }
     if (VLIBCSzHashSetValue(hash.ptr(), szKey, szValue) < 0) {

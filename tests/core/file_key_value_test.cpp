@@ -319,29 +319,6 @@ TEST_F(KeyValueFileTest, RemovingAnAbsentKeyLeavesTheFileAlone)
     EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
 }
 
-struct Hash {
-    VLIBC_SZ_HASH *hash = VLIBCSzHashAlloc(0);
-    Hash(std::initializer_list<std::pair<const char *, const char *>> pairs = {})
-    {
-        for (const auto &[k, v] : pairs) {
-            VLIBCSzHashSetValue(&hash, k, v);
-        }
-    }
-    ~Hash() { VLIBCSzHashFree(hash); }
-    std::map<std::string, std::string> Pairs() const
-    {
-        std::map<std::string, std::string> pairs;
-        VLIBC_SZ_LIST *keys = VLIBCSzListAlloc(0);
-        VLIBCSzHashEnumKey(hash, &keys);
-        for (int i = 0; i < keys->count; ++i) {
-            const char *k = VLIBCSzListGet(keys, i);
-            pairs[k] = VLIBCSzHashGetValue(hash, k);
-        }
-        VLIBCSzListFree(keys);
-        return pairs;
-    }
-};
-
 TEST_F(KeyValueFileTest, GetKeys)
 {
     Write(kFile, "a=1\n#b=2\n;c=3\n d : \"4 4\" \n=e=5\nnokey\n =6\nf=\na=7\nlast=8");
@@ -367,12 +344,12 @@ TEST_F(KeyValueFileTest, GetKeys)
         for (const char *w : c.wanted) {
             VLIBCSzListPush(&wanted, w);
         }
-        Hash h;
+        HashGuard h;
         EXPECT_EQ(static_cast<int>(c.pairs.size()), VLIBCFileGetKeys(kFile, wanted, &h.hash, c.sep));
         EXPECT_EQ(c.pairs, h.Pairs());
         VLIBCSzListFree(wanted);
     }
-    Hash h;
+    HashGuard h;
     ClearError();
     EXPECT_EQ(-1, VLIBCFileGetKeys("/etc/none", nullptr, &h.hash, "="));
     EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
@@ -404,8 +381,8 @@ TEST_F(KeyValueFileTest, SetKeys)
         if (c.exists) {
             Write(kFile, c.before);
         }
-        Hash set{{"k", "2"}, {"n", "3"}};
-        Hash remove{{"a", ""}};
+        HashGuard set{{"k", "2"}, {"n", "3"}};
+        HashGuard remove{{"a", ""}};
         int ret = VLIBCFileSetKeys(kFile, &set.hash, c.remove ? &remove.hash : nullptr, nullptr);
         EXPECT_EQ(c.ret + (c.exists ? 0 : 1), ret);
         // Two keys of the set hash fit in either order in an appended tail.
@@ -423,7 +400,7 @@ TEST_F(KeyValueFileTest, SetKeys)
     EXPECT_EQ(0644u, StatOf(kFile).st_mode & 07777) << "a missing file gets mode 0644";
 
     Write(kFile, "k=1\n");
-    Hash bad{{"k", "2\nadmin=1"}};
+    HashGuard bad{{"k", "2\nadmin=1"}};
     ClearError();
     EXPECT_EQ(-1, VLIBCFileSetKeys(kFile, &bad.hash, nullptr, nullptr));
     EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());

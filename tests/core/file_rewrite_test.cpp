@@ -30,12 +30,6 @@ struct Writer {
 
 constexpr const char *kWriterInput = "a=1\n# note\nk=1\nline two\n[s]\nk=1\n";
 
-// One pair, for the writers that take a hash.
-struct OnePair {
-    VLIBC_SZ_HASH *hash = VLIBCSzHashAlloc(0);
-    OnePair() { VLIBCSzHashSetValue(&hash, "k", "2"); }
-    ~OnePair() { VLIBCSzHashFree(hash); }
-};
 
 std::vector<Writer> Writers()
 {
@@ -50,12 +44,12 @@ std::vector<Writer> Writers()
         {"SetLine", [](const char *p) { return VLIBCFileSetLine(p, "two", "new", 0); }, 1},
         {"ReplaceLine", [](const char *p) { return VLIBCFileReplaceLine(p, "k=1", nullptr, -1); }, 2},
         {"LineComment", [](const char *p) { return VLIBCFileLineComment(p, "two", 0); }, 1},
-        {"SetKeys", [](const char *p) { OnePair h; return VLIBCFileSetKeys(p, &h.hash, nullptr, nullptr); },
+        {"SetKeys", [](const char *p) { HashGuard h{{"k", "2"}}; return VLIBCFileSetKeys(p, &h.hash, nullptr, nullptr); },
          1},
-        {"AddSection", [](const char *p) { OnePair h; return VLIBCFileAddSection(p, "t", h.hash, nullptr); },
+        {"AddSection", [](const char *p) { HashGuard h{{"k", "2"}}; return VLIBCFileAddSection(p, "t", h.hash, nullptr); },
          1},
         {"SetSection",
-         [](const char *p) { OnePair h; return VLIBCFileSetSection(p, "s", nullptr, h.hash, nullptr); }, 1},
+         [](const char *p) { HashGuard h{{"k", "2"}}; return VLIBCFileSetSection(p, "s", nullptr, h.hash, nullptr); }, 1},
         {"SetSectionValue", [](const char *p) { return VLIBCFileSetSectionValue(p, "s", "k", "2", "%s=%s\n"); },
          0},
         {"RemoveSection", [](const char *p) { return VLIBCFileRemoveSection(p, "s"); }, 1},

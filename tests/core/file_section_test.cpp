@@ -18,30 +18,6 @@ using SectionFileTest = vexasim::ApplianceTest;
 
 constexpr const char *kFile = "/usr/vexa/etc/smb.conf";
 
-struct HashGuard {
-    VLIBC_SZ_HASH *hash = VLIBCSzHashAlloc(0);
-    HashGuard() = default;
-    HashGuard(std::initializer_list<std::pair<const char *, const char *>> pairs)
-    {
-        for (const auto &[k, v] : pairs) {
-            VLIBCSzHashSetValue(&hash, k, v);
-        }
-    }
-    ~HashGuard() { VLIBCSzHashFree(hash); }
-    std::map<std::string, std::string> Pairs() const
-    {
-        std::map<std::string, std::string> pairs;
-        VLIBC_SZ_LIST *keys = VLIBCSzListAlloc(0);
-        VLIBCSzHashEnumKey(hash, &keys);
-        for (int i = 0; i < keys->count; ++i) {
-            const char *k = VLIBCSzListGet(keys, i);
-            pairs[k] = VLIBCSzHashGetValue(hash, k);
-        }
-        VLIBCSzListFree(keys);
-        return pairs;
-    }
-};
-
 TEST_F(SectionFileTest, HeaderLines)
 {
     struct Case {
