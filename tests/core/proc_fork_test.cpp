@@ -70,7 +70,7 @@ std::string LinkOf(const std::string &path)
     for (int fd = 3; fd < 256; ++fd) {
         lockOpen = lockOpen || LinkOf("/proc/self/fd/" + std::to_string(fd)).find("/tmp/lock/") == 0;
     }
-    char report[512];
+    char report[PATH_MAX + 512];
     std::snprintf(report, sizeof(report), "env=%d path=%d stdio=%d spare=%d lock=%d leader=%d cwd=%s parent=%d\n",
                   envCount, std::getenv("PATH") != nullptr,
                   LinkOf("/proc/self/fd/0") == "/dev/null" && LinkOf("/proc/self/fd/2") == "/dev/null",
