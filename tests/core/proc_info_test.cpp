@@ -206,6 +206,16 @@ TEST_F(ProcInfoTest, StatusRefusesBadArguments)
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCProcGetByPid(getpid(), nullptr));
     EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBCProcGetByPid(gone, &info)) << "no such process";
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(nullptr, info);
 }
 
 TEST_F(ProcInfoTest, ModuleIsLoad)
@@ -236,11 +246,17 @@ const char kListing[] =
     "  108 root       /usr/sbin/smbd -F\n"
     "  109 root       /bin/sh -c sleep 1; grep -c smbd /tmp/x\n";
 
-TEST_F(ProcInfoTest, PsCountsMatchingLinesAndKeepsTheFirstPids)
+// A recording lister that prints the listing (and exits with the status).
+void InstallListing(vexasim::Appliance &appliance, const char *listing, int status = 0)
 {
     vexasim::FakeSpec ps;
-    ps.responses = {{0, kListing, ""}};
-    app.InstallFake("/bin/ps", ps);
+    ps.responses = {{status, listing, ""}};
+    appliance.InstallFake("/bin/ps", ps);
+}
+
+TEST_F(ProcInfoTest, PsCountsMatchingLinesAndKeepsTheFirstPids)
+{
+    InstallListing(app, kListing);
     struct Case {
         const char *pattern;
         int capacity, count;
@@ -280,9 +296,7 @@ TEST_F(ProcInfoTest, PsFailsWhenTheListingCannotBeHad)
     int pids[4];
     EXPECT_EQ(-1, VLIBCPs("smbd", pids, 4)) << "no lister";
     EXPECT_EQ(0x0A00, VLIBCErrorCodeGet());
-    vexasim::FakeSpec ps;
-    ps.responses = {{1, "", "ps: bad option\n"}};
-    app.InstallFake("/bin/ps", ps);
+    InstallListing(app, "", 1);
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCPs("smbd", pids, 4));
     EXPECT_EQ(0x0A00, VLIBCErrorCodeGet());
@@ -291,9 +305,7 @@ TEST_F(ProcInfoTest, PsFailsWhenTheListingCannotBeHad)
 
 TEST_F(ProcInfoTest, PsGrepDecidesOnTheFirstMatchingLine)
 {
-    vexasim::FakeSpec ps;
-    ps.responses = {{0, kListing, ""}};
-    app.InstallFake("/bin/ps", ps);
+    InstallListing(app, kListing);
     struct Case {
         const char *name;
         int found;
