@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
@@ -55,9 +56,24 @@ std::string Erased(const std::string &content, uint32_t size)
     return content + std::string(size - content.size(), '\xFF');
 }
 
+// A partition made anew starts without the model's state of an earlier one
+// (shadow, locks, counters, faults).
+void ClearSysDir(const std::string &dir)
+{
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_type == DT_REG) {
+                unlinkat(dirfd(d), e->d_name, 0);
+            }
+        }
+        closedir(d);
+    }
+}
+
 void WriteGeometry(int number, const std::string &name, uint32_t size, uint32_t eraseSize)
 {
     const std::string dir = SysDir(number);
+    ClearSysDir(dir);
     Appliance::WriteFile(dir + "/name", name + "\n");
     Appliance::WriteFile(dir + "/size", std::to_string(size) + "\n");
     Appliance::WriteFile(dir + "/erasesize", std::to_string(eraseSize) + "\n");
