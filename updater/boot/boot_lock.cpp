@@ -17,10 +17,16 @@
 
 namespace {
 
-// Whether this process holds the semaphore. A release by a process that does
-// not hold it would raise the value above 1 and let two programs mount the
-// partition at once.
-bool gBootLockHeld = false;
+// The process that holds the semaphore (a forked child does not: its
+// undo record is its own). A release by a process that does not hold it
+// would raise the value above 1 and let two programs mount the partition at
+// once.
+pid_t gBootLockHolder = 0;
+
+bool Held()
+{
+    return gBootLockHolder != 0 && gBootLockHolder == getpid();
+}
 
 int SemOp(int semId, short delta)
 {
@@ -74,7 +80,7 @@ int Take(const char *szDevPath)
         syslog(LOG_ERR, "Wait fail");
         return -1;
     }
-    gBootLockHeld = true;
+    gBootLockHolder = getpid();
 
     if (VEXAManutilIsUsbBoot() && InstallFlagWrite("VEXABootLockSet", "1", "inc") < 0) {
         Signal();
@@ -130,7 +136,7 @@ int VEXABootSemGet(int *piSemId)
 
 int Signal(void)
 {
-    if (!gBootLockHeld) {
+    if (!Held()) {
         return 0;
     }
     int semId = -1;
@@ -142,7 +148,7 @@ int Signal(void)
         syslog(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
         return 0;
     }
-    gBootLockHeld = false;
+    gBootLockHolder = 0;
     return 1;
 }
 
@@ -171,7 +177,7 @@ int VEXABootLockSet(const char *szDevPath, int op)
     }
     // Nothing of this process is mounted unless it holds the lock; the
     // partition may be another program's now.
-    if (!gBootLockHeld) {
+    if (!Held()) {
         return 0;
     }
     umount(VEXA_BOOT_MOUNT_POINT);
