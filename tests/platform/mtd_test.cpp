@@ -16,6 +16,7 @@
 namespace {
 
 using vexasim::Appliance;
+using vexasim::FisEntryBytes;
 
 constexpr uint32_t kBlock = 4096;
 
@@ -290,20 +291,10 @@ TEST_F(MtdModelTest, LonePartitionGrowsErasedAndShrinksCut)
     EXPECT_EQ(kBlock, vexasim::MtdContent(3).size());
 }
 
-std::string FisEntry(const char *name, uint32_t base, uint32_t size, uint32_t length)
-{
-    std::string e(VPLAT_MTD_FIS_ENTRY_SIZE, '\0');
-    std::memcpy(e.data(), name, std::strlen(name));
-    std::memcpy(e.data() + 16, &base, 4);
-    std::memcpy(e.data() + 24, &size, 4);
-    std::memcpy(e.data() + 32, &length, 4);
-    e[40] = 'k'; // a byte the boot loader keeps
-    return e;
-}
-
 TEST_F(MtdModelTest, DirectoryEntryIsRewrittenByName)
 {
-    const std::string dir = FisEntry("RedBoot", 0, 0x40000, 0x30000) + FisEntry("zImage", 0x40000, 0x200000, 0x1F0000);
+    const std::string dir =
+        FisEntryBytes("RedBoot", 0, 0x40000, 0x30000) + FisEntryBytes("zImage", 0x40000, 0x200000, 0x1F0000);
     vexasim::AddMtdPartition(5, "FIS Directory", kBlock, kBlock, dir);
 
     VPLAT_MTD_FIS_ENTRY entry{};
@@ -313,7 +304,7 @@ TEST_F(MtdModelTest, DirectoryEntryIsRewrittenByName)
     entry.ulDataLength = 0x230001;
     ASSERT_EQ(0, Call("/dev/mtd5", VPLAT_MTD_SET_FIS_ENTRY, &entry));
     const std::string content = vexasim::MtdContent(5);
-    EXPECT_EQ(FisEntry("zImage", 0x40000, 0x240000, 0x230001), content.substr(256, 256));
+    EXPECT_EQ(FisEntryBytes("zImage", 0x40000, 0x240000, 0x230001), content.substr(256, 256));
     EXPECT_EQ(dir.substr(0, 256), content.substr(0, 256)) << "other entries stay";
     EXPECT_EQ(0u, vexasim::MtdCounter(5, "unerased_bytes")) << "the driver rewrites its directory itself";
 

@@ -181,6 +181,22 @@ void AddMtdWindow(int number, const std::string &name, const std::string &chipPa
     }
 }
 
+std::string FisEntryBytes(const std::string &name, uint32_t flashBase, uint32_t size, uint32_t dataLength)
+{
+    std::string e(VPLAT_MTD_FIS_ENTRY_SIZE, '\0');
+    if (name.size() >= 16) {
+        throw std::invalid_argument("flash directory name longer than 15: " + name);
+    }
+    const uint32_t kept = 0x8000;
+    std::memcpy(e.data(), name.data(), name.size());
+    std::memcpy(e.data() + 16, &flashBase, 4);
+    std::memcpy(e.data() + 20, &kept, 4);
+    std::memcpy(e.data() + 24, &size, 4);
+    std::memcpy(e.data() + 28, &kept, 4);
+    std::memcpy(e.data() + 32, &dataLength, 4);
+    return e;
+}
+
 void InjectMtdFault(int number, const std::string &call, int count, int err)
 {
     Appliance::WriteFile(SysDir(number) + "/fail_" + call, std::to_string(count) + " " + std::to_string(err) + "\n");
@@ -255,6 +271,9 @@ BootPartition::BootPartition(const Appliance &app, const std::string &devPath, c
         return;
     }
     const int backing = open(image_.c_str(), O_RDWR | O_CLOEXEC);
+    if (backing < 0) {
+        why_ = std::string("open image: ") + std::strerror(errno);
+    }
     // Another test may take the free device between the question and the
     // attach: ask again.
     for (int attempt = 0; attempt < 32 && loopFd_ < 0 && backing >= 0; ++attempt) {

@@ -48,6 +48,11 @@ void AddMtdPartition(int number, const std::string &name, uint32_t size, uint32_
 void AddMtdChip(const std::string &chipPath, uint32_t size);
 void AddMtdWindow(int number, const std::string &name, const std::string &chipPath, uint32_t offset, uint32_t size,
                   uint32_t eraseSize);
+// The 256 bytes of one flash-directory entry (RedBoot's image descriptor):
+// name, flash base, size and data length, with a memory base and entry point
+// of 0x8000 standing for what the boot loader keeps.
+std::string FisEntryBytes(const std::string &name, uint32_t flashBase, uint32_t size, uint32_t dataLength);
+
 // The next `count` calls of `call` ("erase", "write", "setpart", ...) on
 // "/dev/mtdN" fail with `err`.
 void InjectMtdFault(int number, const std::string &call, int count, int err);

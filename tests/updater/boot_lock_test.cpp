@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,33 @@ protected:
     // A test that fails half-way must not leave this process holding the
     // lock into the next test.
     void TearDown() override { VEXABootLock(); }
+
+    void UsbBoot()
+    {
+        app.SetProcFile(SZF_SYS_HAS_DYN_MODULE, "1\n");
+        app.SetProcFile(SZF_SYS_INSTALL_FLAG, "");
+    }
+};
+
+// The boot partition as an ext2 file system on a loop device.
+class BootPartitionTest : public BootLockTest {
+protected:
+    void SetUp() override
+    {
+        part_ = std::make_unique<vexasim::BootPartition>(app);
+        if (!part_->Ok()) {
+            GTEST_SKIP() << "no loop device on this machine: " << part_->Why();
+        }
+    }
+    void TearDown() override
+    {
+        BootLockTest::TearDown();
+        part_.reset();
+    }
+    const vexasim::BootPartition &part() const { return *part_; }
+
+private:
+    std::unique_ptr<vexasim::BootPartition> part_;
 };
 
 TEST_F(BootLockTest, UsbBootSwitchReadsTheKernelInteger)
@@ -64,20 +92,16 @@ TEST_F(BootLockTest, UsbBootSwitchReadsTheKernelInteger)
     EXPECT_TRUE(app.Logged("failed to open /proc/sys/kernel/vexa_dyn_module"));
 }
 
-TEST_F(BootLockTest, TakeReleaseTakeAgain)
+TEST_F(BootPartitionTest, TakeReleaseTakeAgain)
 {
-    vexasim::BootPartition part(app);
-    if (!part.Ok()) {
-        GTEST_SKIP() << "no loop device on this machine: " << part.Why();
-    }
     ASSERT_EQ(0, VEXABootUnlock());
     EXPECT_EQ(0, SemValue());
-    EXPECT_TRUE(part.MountedOn(VEXA_BOOT_MOUNT_POINT));
+    EXPECT_TRUE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
     Appliance::WriteFile("/tmp/bootmnt/zImage", "kernel");
 
     ASSERT_EQ(0, VEXABootLock());
     EXPECT_EQ(1, SemValue());
-    EXPECT_FALSE(part.MountedOn(VEXA_BOOT_MOUNT_POINT));
+    EXPECT_FALSE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
     EXPECT_FALSE(Appliance::Exists("/tmp/bootmnt/zImage"));
 
     ASSERT_EQ(0, VEXABootUnlock());
@@ -92,12 +116,8 @@ TEST_F(BootLockTest, TakeReleaseTakeAgain)
     ASSERT_EQ(0, VEXABootLock());
 }
 
-TEST_F(BootLockTest, ASecondTakeInAnotherProcessWaitsForTheRelease)
+TEST_F(BootPartitionTest, ASecondTakeInAnotherProcessWaitsForTheRelease)
 {
-    vexasim::BootPartition part(app);
-    if (!part.Ok()) {
-        GTEST_SKIP() << "no loop device on this machine: " << part.Why();
-    }
     ASSERT_EQ(0, VEXABootUnlock());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -122,19 +142,15 @@ TEST_F(BootLockTest, ASecondTakeInAnotherProcessWaitsForTheRelease)
     EXPECT_EQ(1, SemValue());
 }
 
-TEST_F(BootLockTest, PartitionInUseElsewhereFailsAndLeavesTheLockReleased)
+TEST_F(BootPartitionTest, PartitionInUseElsewhereFailsAndLeavesTheLockReleased)
 {
-    vexasim::BootPartition part(app);
-    if (!part.Ok()) {
-        GTEST_SKIP() << "no loop device on this machine: " << part.Why();
-    }
     // An exclusive opener of the device makes every mount of it EBUSY.
-    const int holder = open(part.DevPath().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    const int holder = open(part().DevPath().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     EXPECT_EQ(-1, VEXABootUnlock());
     close(holder);
     EXPECT_EQ(1, SemValue());
-    EXPECT_FALSE(part.MountedOn(VEXA_BOOT_MOUNT_POINT));
+    EXPECT_FALSE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
 
     EXPECT_EQ(0, VEXABootUnlock()) << "free again, the lock can be taken";
     EXPECT_EQ(0, VEXABootLock());
@@ -151,12 +167,8 @@ TEST_F(BootLockTest, DeviceWithoutFileSystemIsReportedAndReleased)
     EXPECT_EQ(1, SemValue());
 }
 
-TEST_F(BootLockTest, MountPointMustBeAFolderOfRoot)
+TEST_F(BootPartitionTest, MountPointMustBeAFolderOfRoot)
 {
-    vexasim::BootPartition part(app);
-    if (!part.Ok()) {
-        GTEST_SKIP() << "no loop device on this machine: " << part.Why();
-    }
     struct Case {
         const char *name;
         void (*plant)();
@@ -174,22 +186,17 @@ TEST_F(BootLockTest, MountPointMustBeAFolderOfRoot)
         c.plant();
         EXPECT_EQ(-1, VEXABootUnlock()) << c.name;
         EXPECT_TRUE(app.Logged("/tmp/bootmnt is not a folder owned by root")) << c.name;
-        EXPECT_FALSE(part.MountedOn("/mnt")) << c.name;
-        EXPECT_FALSE(part.MountedOn(VEXA_BOOT_MOUNT_POINT)) << c.name;
+        EXPECT_FALSE(part().MountedOn("/mnt")) << c.name;
+        EXPECT_FALSE(part().MountedOn(VEXA_BOOT_MOUNT_POINT)) << c.name;
         EXPECT_EQ(1, SemValue()) << c.name;
         unlink(VEXA_BOOT_MOUNT_POINT);
         rmdir(VEXA_BOOT_MOUNT_POINT);
     }
 }
 
-TEST_F(BootLockTest, UsbBootRaisesAndLowersTheInstallFlag)
+TEST_F(BootPartitionTest, UsbBootRaisesAndLowersTheInstallFlag)
 {
-    vexasim::BootPartition part(app);
-    if (!part.Ok()) {
-        GTEST_SKIP() << "no loop device on this machine: " << part.Why();
-    }
-    app.SetProcFile(SZF_SYS_HAS_DYN_MODULE, "1\n");
-    app.SetProcFile(SZF_SYS_INSTALL_FLAG, "");
+    UsbBoot();
     ASSERT_EQ(0, VEXABootUnlock());
     EXPECT_EQ("1", Appliance::ReadFile(SZF_SYS_INSTALL_FLAG));
     ASSERT_EQ(0, VEXABootLock());
@@ -200,17 +207,12 @@ TEST_F(BootLockTest, UsbBootRaisesAndLowersTheInstallFlag)
     EXPECT_EQ(-1, VEXABootUnlock());
     EXPECT_TRUE(app.Logged("failed to open /proc/sys/kernel/vexa_install_flag"));
     EXPECT_EQ(1, SemValue());
-    EXPECT_FALSE(part.MountedOn(VEXA_BOOT_MOUNT_POINT));
+    EXPECT_FALSE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
 }
 
-TEST_F(BootLockTest, ReleaseWithoutHoldingLeavesTheLockAlone)
+TEST_F(BootPartitionTest, ReleaseWithoutHoldingLeavesTheLockAlone)
 {
-    vexasim::BootPartition part(app);
-    if (!part.Ok()) {
-        GTEST_SKIP() << "no loop device on this machine: " << part.Why();
-    }
-    app.SetProcFile(SZF_SYS_HAS_DYN_MODULE, "1\n");
-    app.SetProcFile(SZF_SYS_INSTALL_FLAG, "");
+    UsbBoot();
     ASSERT_EQ(0, VEXABootUnlock());
     ASSERT_EQ(0, VEXABootLock());
     EXPECT_EQ(0, VEXABootLock()) << "a second release is no failure";
@@ -225,12 +227,12 @@ TEST_F(BootLockTest, ReleaseWithoutHoldingLeavesTheLockAlone)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // A child of the holder never took the lock itself.
-        _exit(VEXABootLock() == 0 && part.MountedOn(VEXA_BOOT_MOUNT_POINT) ? 0 : 1);
+        _exit(VEXABootLock() == 0 && part().MountedOn(VEXA_BOOT_MOUNT_POINT) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_EQ(0, SemValue()) << "still held by this process";
-    EXPECT_TRUE(part.MountedOn(VEXA_BOOT_MOUNT_POINT));
+    EXPECT_TRUE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
     ASSERT_EQ(0, VEXABootLock());
     EXPECT_EQ(1, SemValue());
 }

@@ -19,18 +19,9 @@
 namespace {
 
 using vexasim::Appliance;
+using vexasim::FisEntryBytes;
 
 constexpr uint32_t kBlock = 0x10000;
-
-std::string FisEntry(const char *name, uint32_t base, uint32_t size, uint32_t length)
-{
-    std::string e(VEXA_MTD_FIS_ENTRY_SIZE, '\0');
-    std::memcpy(e.data(), name, std::strlen(name));
-    std::memcpy(e.data() + 16, &base, 4);
-    std::memcpy(e.data() + 24, &size, 4);
-    std::memcpy(e.data() + 32, &length, 4);
-    return e;
-}
 
 uint32_t U32At(const std::string &bytes, std::size_t at)
 {
@@ -42,10 +33,10 @@ uint32_t U32At(const std::string &bytes, std::size_t at)
 // The six partitions of a RedBoot flash directory.
 std::string SixEntries()
 {
-    return FisEntry("RedBoot", 0x0, 0x40000, 0x3F000) + FisEntry("zImage", 0x40000, 0x200000, 0x1E0000) +
-           FisEntry("rd.gz", 0x240000, 0x400000, 0x3A0000) + FisEntry("vendor", 0x640000, 0x10000, 0x8000) +
-           FisEntry("RedBoot Config", 0x650000, 0x10000, 0x1000) +
-           FisEntry("FIS Directory", 0x660000, 0x10000, 0x10000);
+    return FisEntryBytes("RedBoot", 0x0, 0x40000, 0x3F000) + FisEntryBytes("zImage", 0x40000, 0x200000, 0x1E0000) +
+           FisEntryBytes("rd.gz", 0x240000, 0x400000, 0x3A0000) + FisEntryBytes("vendor", 0x640000, 0x10000, 0x8000) +
+           FisEntryBytes("RedBoot Config", 0x650000, 0x10000, 0x1000) +
+           FisEntryBytes("FIS Directory", 0x660000, 0x10000, 0x10000);
 }
 
 using MtdTest = vexasim::ApplianceTest;
@@ -89,7 +80,7 @@ TEST_F(MtdTest, FlashDirectoryFailures)
         {"directory without end", "/dev/mtd5", nullptr, 0, &needed, "failed to read from /dev/mtd5(errno = 0)"},
     };
     // A directory that fills its partition: no erased entry ends it.
-    vexasim::AddMtdPartition(5, "FIS Directory", 512, 512, FisEntry("a", 0, 1, 1) + FisEntry("b", 0, 1, 1));
+    vexasim::AddMtdPartition(5, "FIS Directory", 512, 512, FisEntryBytes("a", 0, 1, 1) + FisEntryBytes("b", 0, 1, 1));
     for (const Case &c : cases) {
         app.ClearLog();
         EXPECT_EQ(-1, VEXAMTDGetPartitionInfo(c.dev, c.buf, c.cb, c.needed)) << c.name;

@@ -12,9 +12,8 @@ int VEXAMTDGetDeviceInfo(const char *szDevPath, void *pBuf, int cbBuf)
         VLIBC_LOG_FN("parameter error");
         return -1;
     }
-    updt_mtd::MtdFd fd(szDevPath, O_RDONLY);
+    updt_mtd::MtdFd fd(updt_mtd::OpenPartition(__func__, szDevPath, O_RDONLY, false));
     if (fd.get() < 0) {
-        VLIBC_LOG_FN("fail to open mtd device, errno = %d", errno);
         return -1;
     }
     if (VPLATMtdIoctl(fd.get(), MEMGETINFO, pBuf) < 0) {

@@ -15,9 +15,8 @@ int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *p
         VLIBC_LOG_FN("parameter error");
         return -1;
     }
-    updt_mtd::MtdFd fd(szDevPath, O_RDONLY);
+    updt_mtd::MtdFd fd(updt_mtd::OpenPartition(__func__, szDevPath, O_RDONLY, false));
     if (fd.get() < 0) {
-        VLIBC_LOG_FN("fail to open mtd device, errno = %d", errno);
         return -1;
     }
     uint8_t *out = static_cast<uint8_t *>(pBuf);

@@ -9,7 +9,7 @@ namespace updt_mtd {
 // An open partition, closed on every return.
 class MtdFd {
 public:
-    MtdFd(const char *path, int flags) : fd_(open(path, flags | O_CLOEXEC)) {}
+    explicit MtdFd(int fd) : fd_(fd) {}
     ~MtdFd()
     {
         if (fd_ >= 0) {
@@ -23,6 +23,10 @@ public:
 private:
     int fd_;
 };
+
+// Opens the partition for `func`, logging a failure ("fail to open mtd
+// device", with the device's path when `logPath`): the descriptor, or -1.
+int OpenPartition(const char *func, const char *szDevPath, int flags, bool logPath);
 
 // Opens the partition read-write and applies `request` ({start, length})
 // over its whole size; failures are logged under `func`, the call's own as

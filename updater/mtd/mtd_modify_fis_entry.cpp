@@ -11,9 +11,8 @@ int VEXAMTDModifyFISEntry(const char *szDevPath, const VPLAT_MTD_FIS_ENTRY *pEnt
         VLIBC_LOG_FN("parameter error");
         return -1;
     }
-    updt_mtd::MtdFd fd(szDevPath, O_RDWR);
+    updt_mtd::MtdFd fd(updt_mtd::OpenPartition(__func__, szDevPath, O_RDWR, true));
     if (fd.get() < 0) {
-        VLIBC_LOG_FN("fail to open mtd device %s, errno = %d", szDevPath, errno);
         return -1;
     }
     // The driver reads the record only; the call's type is not const.

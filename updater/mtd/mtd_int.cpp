@@ -1,4 +1,5 @@
-// The erase and lock calls over a whole partition.
+// What the MTD functions share: opening a partition, and the erase and lock
+// calls over a whole partition.
 #include <cerrno>
 
 #include "mtd_int.h"
@@ -7,15 +8,25 @@
 
 namespace updt_mtd {
 
+int OpenPartition(const char *func, const char *szDevPath, int flags, bool logPath)
+{
+    const int fd = open(szDevPath, flags | O_CLOEXEC);
+    if (fd < 0 && logPath) {
+        syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", func, __LINE__, szDevPath, errno);
+    } else if (fd < 0) {
+        syslog(LOG_ERR, "%s(%d): fail to open mtd device, errno = %d", func, __LINE__, errno);
+    }
+    return fd;
+}
+
 int WholeDeviceCall(const char *func, const char *szDevPath, unsigned long request, const char *action)
 {
     if (szDevPath == nullptr) {
         syslog(LOG_ERR, "%s(%d): parameter error", func, __LINE__);
         return -1;
     }
-    MtdFd fd(szDevPath, O_RDWR);
+    MtdFd fd(OpenPartition(func, szDevPath, O_RDWR, true));
     if (fd.get() < 0) {
-        syslog(LOG_ERR, "%s(%d): fail to open mtd device %s, errno = %d", func, __LINE__, szDevPath, errno);
         return -1;
     }
     mtd_info_user info{};
