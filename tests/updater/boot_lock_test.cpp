@@ -149,7 +149,7 @@ TEST_F(BootPartitionTest, PartitionInUseElsewhereFailsAndLeavesTheLockReleased)
     ASSERT_GE(holder, 0);
     EXPECT_EQ(-1, VEXABootUnlock());
     close(holder);
-    EXPECT_EQ(1, SemValue());
+    ASSERT_EQ(1, SemValue()) << "a lock left held would make the next take wait for ever";
     EXPECT_FALSE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
 
     EXPECT_EQ(0, VEXABootUnlock()) << "free again, the lock can be taken";
