@@ -11,6 +11,7 @@
 
 #include "appliance_test.h"
 #include "loop_disk.h"
+#include "port_fixture.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
 #include "vlibc/error.h"
@@ -277,6 +278,118 @@ TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
     EXPECT_TRUE(app.Logged("VEXAReadOneSectorFromDev("));
     EXPECT_TRUE(app.Logged("failed to open device [/dev/sdz] (errno = 2)"));
     EXPECT_TRUE(app.Logged("failed to read device [/dev/sda]"));
+}
+
+using DiskPlaceTest = storage_test::PortTest;
+
+TEST_F(DiskPlaceTest, PathsParsedIntoTheirPlace)
+{
+    WriteDefaults();
+    WriteUnit("host4", "/dev/sdha,/dev/sdhb,/dev/sdh");
+    struct Case {
+        const char *path;
+        DISK_TOPOLOGY topology;
+    } cases[] = {
+        {"/dev/sdc3", {3, DISK_BAY_INTERNAL, 0, 3}},
+        {"sdb", {2, DISK_BAY_INTERNAL, 0, 0}},
+        {"/dev/sda10", {1, DISK_BAY_INTERNAL, 0, 10}},
+        {"/dev/sde1", {5, DISK_BAY_USB, 0, 1}},
+        {"/dev/sdg", {7, DISK_BAY_ESATA, 0, 0}},
+        {"/dev/sdi2", {9, DISK_BAY_CACHE, 0, 2}},
+        {"/dev/sdh", {8, DISK_BAY_EUNIT, 8, 0}},
+        // A two-letter disk of a unit: its unit's letter, and no position
+        // until the unit can tell one.
+        {"/dev/sdhb5", {0, DISK_BAY_EUNIT, 8, 5}},
+        // Ports without a bay are taken as internal.
+        {"/dev/sdj1", {10, DISK_BAY_INTERNAL, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        DISK_TOPOLOGY t = {-7, -7, -7, -7};
+        ASSERT_EQ(0, VEXADiskPathParse(c.path, &t));
+        EXPECT_EQ(c.topology.diskNumber, t.diskNumber);
+        EXPECT_EQ(c.topology.bayType, t.bayType);
+        EXPECT_EQ(c.topology.unitIndex, t.unitIndex);
+        EXPECT_EQ(c.topology.partitionNumber, t.partitionNumber);
+    }
+    EXPECT_TRUE(app.Logged("Unknown diskType"));
+
+    DISK_TOPOLOGY t;
+    EXPECT_EQ(-1, VEXADiskPathParse("/dev/md0", &t));
+    EXPECT_TRUE(app.Logged("bad paramters: unknown device, disk path: /dev/md0"));
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXADiskPathParse(nullptr, &t));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(-1, VEXADiskPathParse("/dev/sda", nullptr));
+
+    struct Bay {
+        const char *path;
+        int ret;
+        int bit;
+    } bays[] = {
+        {"/dev/sdb3", 0, DISK_BAY_INTERNAL}, {"/dev/sde", 0, DISK_BAY_USB},   {"sdg", 0, DISK_BAY_ESATA},
+        {"/dev/sdh", 0, DISK_BAY_EUNIT},     {"sdi", 0, DISK_BAY_CACHE},      {"/dev/sdj", -1, -7},
+        {"vexaboot1", -1, -7},               {"/dev/md0", -1, -7},
+    };
+    for (const Bay &b : bays) {
+        SCOPED_TRACE(b.path);
+        int bit = -7;
+        EXPECT_EQ(b.ret, VEXADiskContainerGet(b.path, &bit));
+        EXPECT_EQ(b.bit, bit);
+    }
+    EXPECT_TRUE(app.Logged("bad paramters"));
+}
+
+TEST_F(DiskPlaceTest, InformationOfOneDisk)
+{
+    WriteDefaults();
+    const LoopDisk disk("/dev/sdb", (2 << 20) + 700);
+    Appliance::MakeDirs("/sys/block/sdb/device");
+    Appliance::WriteFile("/sys/block/sdb/device/model", "ST4000VN008-2DR1\n");
+    Appliance::WriteFile("/sys/block/sdb/device/state", "running\n");
+
+    for (const char *path : {"/dev/sdb3", "sdb"}) {
+        SCOPED_TRACE(path);
+        DISK_INFO *info = nullptr;
+        ASSERT_EQ(1, VEXADiskInfoGet(path, &info));
+        ASSERT_NE(nullptr, info);
+        EXPECT_STREQ("/dev/sdb", info->path);
+        EXPECT_STREQ("ST4000VN008-2DR1", info->model);
+        EXPECT_EQ((2u << 20) + 512, info->sizeBytes);
+        EXPECT_EQ(2, info->topology.diskNumber);
+        EXPECT_EQ(DISK_BAY_INTERNAL, info->topology.bayType);
+        EXPECT_EQ(std::string(path) == "sdb" ? 0 : 3, info->topology.partitionNumber);
+        EXPECT_EQ(-1, info->temperature);
+        VEXADiskInfoFree(info);
+    }
+    VEXADiskInfoFree(nullptr);
+}
+
+TEST_F(DiskPlaceTest, InformationOfMissingOrUnknownDisks)
+{
+    WriteDefaults();
+    ASSERT_EQ(0, mknod("/dev/sdc", S_IFBLK | 0600, makedev(240, 251)));
+    DISK_INFO *info = reinterpret_cast<DISK_INFO *>(0x1);
+    EXPECT_EQ(0, VEXADiskInfoGet("/dev/sdc", &info));
+    EXPECT_FALSE(app.Logged("/dev/sdc"));
+
+    struct Case {
+        const char *path;
+        const char *logged;
+    } cases[] = {
+        {"/dev/sdd", "Failed to open /dev/sdd, errno=No such file or directory"},
+        {"/dev/md0", "Failed to parse disk path /dev/md0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(-1, VEXADiskInfoGet(c.path, &info));
+        EXPECT_TRUE(app.Logged(c.logged));
+    }
+
+    // A disk without a model file is no usable record.
+    const LoopDisk disk("/dev/sda", 1 << 20);
+    EXPECT_EQ(-1, VEXADiskInfoGet("/dev/sda", &info));
+    EXPECT_TRUE(app.Logged("Failed to open /sys/block/sda/device/model"));
 }
 
 } // namespace
