@@ -2,6 +2,8 @@
 // of one port kind, and the disks that expansion units report.
 #pragma once
 
+#include "vlibc/list.h"
+
 // DISK_PORT_TYPE: the kind of port of a disk.
 enum {
     DISK_PORT_UNKNOWN = 0,
@@ -22,6 +24,9 @@ extern "C" {
 DISK_PORT_TYPE VEXAExternalDiskPortCheck(const char *szDevPath);
 // The port type of a disk name ("sd" or "isd" and letters).
 DISK_PORT_TYPE VEXAExternalDiskPortTypeGet(const char *szDiskName);
+// Pushes the names (without "/dev/") of the disks of that type, then sorts
+// the list in byte order; 0, or -1.
+int VEXAExternalDiskPortEnum(DISK_PORT_TYPE type, VLIBC_SZ_LIST **ppList);
 // 0 with the bare names of all expansion-unit disks, each followed by a
 // space; -1 when none was found or on failure.
 int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf);

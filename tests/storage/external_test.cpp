@@ -1,6 +1,7 @@
 // External disk ports: port types from the platform's masks and the disks
 // that expansion units list.
 #include <string>
+#include <vector>
 
 #include "port_fixture.h"
 #include "vexa/external.h"
@@ -124,6 +125,52 @@ TEST_F(ExternalPortTest, NoExpansionUnit)
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VEXAExternalDiskPortEnumEunit(0, nullptr, 64));
     EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST_F(ExternalPortTest, DisksOfOnePortType)
+{
+    WriteDefaults();
+    for (const char *name : {"sdg", "sdb", "sde", "sda", "vexaboot", "isda", "md0", "loop0", "sdj"}) {
+        Appliance::MakeDirs(std::string("/sys/block/") + name);
+    }
+    struct Case {
+        int type;
+        std::vector<std::string> names;
+    } cases[] = {
+        {DISK_PORT_INTERNAL, {"sda", "sdb"}}, {DISK_PORT_USB, {"sde"}},      {DISK_PORT_ESATA, {"sdg"}},
+        {DISK_PORT_EUNIT, {}},                {DISK_PORT_BOOT, {"vexaboot"}}, {DISK_PORT_ISD, {"isda"}},
+        {DISK_PORT_CACHE, {}},                {DISK_PORT_OTHER, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+        EXPECT_EQ(c.type == DISK_PORT_OTHER ? -1 : 0, VEXAExternalDiskPortEnum(c.type, &list));
+        std::vector<std::string> names;
+        for (int i = 0; i < list->count; ++i) {
+            names.emplace_back(VLIBCSzListGet(list, i));
+        }
+        EXPECT_EQ(c.names, names);
+        VLIBCSzListFree(list);
+    }
+    EXPECT_TRUE(app.Logged("disk port type doesn't exist"));
+
+    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+    EXPECT_EQ(-1, VEXAExternalDiskPortEnum(DISK_PORT_UNKNOWN, &list));
+    EXPECT_EQ(-1, VEXAExternalDiskPortEnum(DISK_PORT_USB, nullptr));
+    EXPECT_TRUE(app.Logged("device name list can not be NULL"));
+    VLIBCSzListFree(list);
+}
+
+TEST_F(ExternalPortTest, NoDiskOfTheType)
+{
+    WriteDefaults();
+    Appliance::MakeDirs("/sys/block/sda");
+    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+    EXPECT_EQ(0, VEXAExternalDiskPortEnum(DISK_PORT_USB, &list));
+    EXPECT_EQ(0, list->count);
+    EXPECT_EQ(0, VEXAExternalDiskPortEnum(DISK_PORT_BOOT, &list));
+    EXPECT_EQ(0, list->count);
+    VLIBCSzListFree(list);
 }
 
 } // namespace
