@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "vlibc/db185.h"
+#include "vlibc/list.h"
 
 // Positioning of the next VLIBCBdbCursorGet.
 enum : int {
@@ -85,5 +86,17 @@ int VLIBCBdbFileSyncTimeSet(VLIBC_BDB *pDb, const char *szFileName);
 // 1 when the stored sync time differs from tTime, 0 when equal, -1 when it
 // cannot be read.
 int VLIBCBdbIsNeedToRebuild(VLIBC_BDB *pDb, time_t tTime);
+
+// Stores the whole block of the list (VLIBCSzListDBPack) under the key
+// upper-cased, with its NUL, preceded by "#" when fHidden. 0 or -1.
+int VLIBCListDBSet1(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pList, int fHidden);
+// VLIBCListDBSet1 with the key hidden.
+int VLIBCListDBSetMeta(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pList);
+
+// A heap copy (free with VLIBCBdbDataFree) of the list's block of cbBlock
+// bytes, its header words and item offsets little-endian 32-bit, offsets
+// counted from the block's first byte. cbBlock must be the list's
+// blockSize. NULL (0x0D00, 0x0200).
+void *VLIBCSzListDBPack(const VLIBC_SZ_LIST *pList, int cbBlock);
 
 }

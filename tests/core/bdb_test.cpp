@@ -15,6 +15,7 @@
 #include "core/bdb_int.h"
 #include "vlibc/bdb.h"
 #include "vlibc/error.h"
+#include "vlibc/list.h"
 
 namespace {
 
@@ -615,6 +616,123 @@ TEST_F(BdbTest, FileSyncTimeRecordsTheSourcesModificationTime)
     EXPECT_EQ(-1, VLIBCBdbFileSyncTimeSet(nullptr, "/etc/passwd.src"));
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != pDb)=[0]"));
     EXPECT_EQ(0, VLIBCBdbClose(db));
+}
+
+// A sorted list of "a" and "b" in a fresh 512-byte block, as the list's own
+// layout gives it.
+VLIBC_SZ_LIST *ListOfAB()
+{
+    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(100);
+    VLIBCSzListSort(list, VLIBC_SZ_LIST_SORT_BYTE);
+    VLIBCSzListPush(&list, "a");
+    VLIBCSzListPush(&list, "b");
+    return list;
+}
+
+std::string ExpectedImageOfAB()
+{
+    std::string image(512, '\0');
+    const uint32_t words[] = {512, 2, 476, 1, 508, 511, 510, 508};
+    for (int w = 0; w < 8; ++w) {
+        for (int b = 0; b < 4; ++b) {
+            image[4 * w + b] = static_cast<char>(words[w] >> (8 * b));
+        }
+    }
+    image.replace(508, 4, std::string("b\0a\0", 4));
+    return image;
+}
+
+TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
+{
+    VLIBC_SZ_LIST *list = ListOfAB();
+    ASSERT_NE(nullptr, list);
+    VLIBC_BDB *db = VLIBCBdbOpen("/tmp/l.db", O_RDWR | O_CREAT, 0);
+    ASSERT_NE(nullptr, db);
+    ASSERT_EQ(0, VLIBCListDBSet1(db, "abc", list, 0));
+    ASSERT_EQ(0, VLIBCListDBSetMeta(db, "stra\xc3\x9f" "e", list));
+
+    const std::string key("ABC\0", 4);
+    EXPECT_EQ(ExpectedImageOfAB(), Get(db, key));
+    EXPECT_EQ(ExpectedImageOfAB(), Get(db, std::string("#STRASSE\0", 9)));
+
+    // A reader's copy is a list again: the offsets count from its start.
+    void *copy = nullptr;
+    size_t cbCopy = 0;
+    ASSERT_EQ(0, VLIBCBdbGet(db, key.data(), key.size(), &copy, &cbCopy));
+    EXPECT_STREQ("b", VLIBCSzListGet(static_cast<VLIBC_SZ_LIST *>(copy), 1));
+    VLIBCBdbDataFree(copy);
+    ASSERT_EQ(0, VLIBCBdbClose(db));
+
+    const Records raw = RawRecords("/tmp/l.db");
+    ASSERT_EQ(2u, raw.size());
+    EXPECT_EQ(std::string("#STRASSE\0", 9), raw[0].first);
+    EXPECT_EQ(key, raw[1].first);
+    EXPECT_EQ(512u, raw[1].second.size());
+    EXPECT_EQ(Scrambled(ExpectedImageOfAB()), raw[1].second);
+    VLIBCSzListFree(list);
+}
+
+TEST_F(BdbTest, ListRecordKeysMustFitUpperCased)
+{
+    // U+0149 (2 bytes) upper-cases to 3 bytes; the key buffer is the name's
+    // length + 2 bytes, "#" included.
+    const struct {
+        const char *name;
+        const char *key;
+        int hidden;
+        int rc;
+        std::string stored;
+    } cases[] = {
+        {"one longer letter", "\xc5\x89", 0, 0, std::string("\xca\xbcN\0", 4)},
+        {"one longer letter, hidden", "\xc5\x89", 1, -1, ""},
+        {"two longer letters", "\xc5\x89\xc5\x89", 0, -1, ""},
+        {"sharp s keeps its length", "\xc3\x9f", 1, 0, std::string("#SS\0", 4)},
+    };
+    VLIBC_SZ_LIST *list = ListOfAB();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VLIBC_BDB *db = VLIBCBdbOpen("/tmp/k.db", O_RDWR | O_CREAT | O_TRUNC, 0);
+        ASSERT_NE(nullptr, db);
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(c.rc, VLIBCListDBSet1(db, c.key, list, c.hidden));
+        ASSERT_EQ(0, VLIBCBdbClose(db));
+        const Records raw = RawRecords("/tmp/k.db");
+        if (c.rc == 0) {
+            ASSERT_EQ(1u, raw.size());
+            EXPECT_EQ(c.stored, raw[0].first);
+        } else {
+            EXPECT_TRUE(raw.empty());
+            EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+        }
+    }
+    VLIBCSzListFree(list);
+}
+
+TEST_F(BdbTest, PackRefusesSizesOtherThanTheBlocks)
+{
+    VLIBC_SZ_LIST *list = ListOfAB();
+    const struct {
+        const char *name;
+        const VLIBC_SZ_LIST *list;
+        int size;
+    } cases[] = {
+        {"no list", nullptr, 512},
+        {"size 0", list, 0},
+        {"larger than the block", list, 1024},
+        {"smaller than the block", list, 256},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(nullptr, VLIBCSzListDBPack(c.list, c.size));
+        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    }
+    void *packed = VLIBCSzListDBPack(list, 512);
+    ASSERT_NE(nullptr, packed);
+    EXPECT_EQ(ExpectedImageOfAB(), std::string(static_cast<char *>(packed), 512));
+    VLIBCBdbDataFree(packed);
+    EXPECT_EQ(-1, VLIBCListDBSet1(nullptr, "abc", list, 0));
+    VLIBCSzListFree(list);
 }
 
 } // namespace
