@@ -65,10 +65,7 @@ int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcb
         const int rc = pDb->db->seq(pDb->db, &key, &value, SeqFlag(pDb->cursorType, pDb->cursorState));
         pDb->cursorState = 2;
         if (rc < 0) {
-            const int err = errno;
-            VLIBC_LOG("errno=%d/%m, db->seq failed.", err);
-            VLIBC_ERR(VLIBCBdbErrnoCode(err, false, 0xB200));
-            return -1;
+            return VLIBC_BDB_CALL_FAILED("seq", false, 0xB200);
         }
         if (rc > 0) {
             VLIBC_ERR(0xB500);

@@ -14,10 +14,7 @@ int VLIBCBdbDelete(VLIBC_BDB *pDb, const void *pKey, size_t cbKey)
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     const int rc = pDb->db->del(pDb->db, &key, 0);
     if (rc < 0) {
-        const int err = errno;
-        VLIBC_LOG("errno=%d/%m, db->del failed.", err);
-        VLIBC_ERR(VLIBCBdbErrnoCode(err, true, 0xB400));
-        return -1;
+        return VLIBC_BDB_CALL_FAILED("del", true, 0xB400);
     }
     if (rc > 0) {
         VLIBC_ERR(0x2000);

@@ -18,10 +18,7 @@ int VLIBCBdbGet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, void **ppData, s
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     const int rc = pDb->db->get(pDb->db, &key, &value, 0);
     if (rc < 0) {
-        const int err = errno;
-        VLIBC_LOG("errno=%d/%m, db->get failed.", err);
-        VLIBC_ERR(VLIBCBdbErrnoCode(err, false, 0xB200));
-        return -1;
+        return VLIBC_BDB_CALL_FAILED("get", false, 0xB200);
     }
     if (rc > 0) {
         VLIBC_ERR(0x2000);

@@ -4,14 +4,21 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "vlibc/bdb.h"
+#include "vlibc/log.h"
 
 // The key of the database's own sync time: its 15 characters, no NUL.
 inline constexpr char kBdbConfSyncTimeKey[] = "#VEXA@SYNC@TIME";
 inline constexpr size_t kBdbConfSyncTimeKeyLen = sizeof(kBdbConfSyncTimeKey) - 1;
 // Stored times are 4 bytes, little-endian signed 32.
 inline constexpr size_t kBdbTimeLen = 4;
+
+// Owns a heap block of the family's (a scrambled value, a packed list).
+struct VLIBCBdbFreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
 
 inline bool VLIBCBdbKeyIsHidden(const void *pKey, size_t cbKey)
 {
@@ -33,6 +40,16 @@ inline int VLIBCBdbErrnoCode(int err, bool fNoSpace, int other)
         return other;
     }
 }
+
+// A failed call of the library handle, at the caller's file and line: logs
+// "errno=N/text, db-><call> failed.", records its code and gives -1.
+#define VLIBC_BDB_CALL_FAILED(call, fNoSpace, other)                                 \
+    ([](int err_) {                                                                  \
+        errno = err_;                                                                \
+        VLIBC_LOG("errno=%d/%m, db->" call " failed.", err_);                        \
+        VLIBC_ERR(VLIBCBdbErrnoCode(err_, (fNoSpace), (other)));                     \
+        return -1;                                                                   \
+    }(errno))
 
 // Fills a record descriptor; -1 with 0x0D00 for a missing descriptor.
 int VLIBCBdbDbtSet(DBT *pDbt, const void *pData, size_t cbData);

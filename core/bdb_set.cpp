@@ -9,27 +9,9 @@
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-
 bool SameKey(const DBT &a, const void *pKey, size_t cbKey)
 {
     return a.size == cbKey && std::memcmp(a.data, pKey, cbKey) == 0;
-}
-
-int PutFailed(int err)
-{
-    VLIBC_LOG("errno=%d/%m, db->put failed.", err);
-    VLIBC_ERR(VLIBCBdbErrnoCode(err, true, 0xB300));
-    return -1;
-}
-
-int SeqFailed(int err)
-{
-    VLIBC_LOG("errno=%d/%m, db->seq failed.", err);
-    VLIBC_ERR(VLIBCBdbErrnoCode(err, false, 0xB200));
-    return -1;
 }
 
 // A hidden key holds one record even in a file with duplicates. The new
@@ -41,7 +23,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
 {
     DB *db = pDb->db;
     if (db->put(db, key, value, 0) != 0) {
-        return PutFailed(errno);
+        return VLIBC_BDB_CALL_FAILED("put", true, 0xB300);
     }
     // Removing the older records uses the library's cursor; a walk that has
     // not begun must still start at the first record.
@@ -53,7 +35,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
     bool kept = false;
     for (int rc = db->seq(db, &at, &atValue, R_CURSOR);; rc = db->seq(db, &at, &atValue, R_NEXT)) {
         if (rc < 0) {
-            return SeqFailed(errno);
+            return VLIBC_BDB_CALL_FAILED("seq", false, 0xB200);
         }
         if (rc > 0 || !SameKey(at, key->data, key->size)) {
             return 0;
@@ -63,10 +45,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
             continue;
         }
         if (db->del(db, &at, R_CURSOR) != 0) {
-            const int err = errno;
-            VLIBC_LOG("errno=%d/%m, db->del failed.", err);
-            VLIBC_ERR(VLIBCBdbErrnoCode(err, true, 0xB400));
-            return -1;
+            return VLIBC_BDB_CALL_FAILED("del", true, 0xB400);
         }
     }
 }
@@ -82,7 +61,7 @@ int VLIBCBdbSet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, const void *pDat
     VLIBC_CHECK_ARG(NULL != pData, -1);
     VLIBC_CHECK_ARG(0 < cbData, -1);
 
-    std::unique_ptr<void, FreeDeleter> scrambled(std::calloc(cbData, 1));
+    std::unique_ptr<void, VLIBCBdbFreeDeleter> scrambled(std::calloc(cbData, 1));
     if (!scrambled) {
         VLIBC_ERR(0x0200);
         return -1;
@@ -101,7 +80,7 @@ int VLIBCBdbSet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, const void *pDat
         return PutHiddenDup(pDb, &key, &value);
     }
     if (pDb->db->put(pDb->db, &key, &value, 0) != 0) {
-        return PutFailed(errno);
+        return VLIBC_BDB_CALL_FAILED("put", true, 0xB300);
     }
     return 0;
 }

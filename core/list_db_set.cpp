@@ -7,21 +7,13 @@
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 
-namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-
-} // namespace
-
 int VLIBCListDBSet1(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pList, int fHidden)
 {
     VLIBC_CHECK_ARG(((void *)0) != pDb, -1);
     VLIBC_CHECK_ARG(NULL != szKey, -1);
     VLIBC_CHECK_ARG(NULL != pList, -1);
     const size_t cbKeyBuf = std::strlen(szKey) + 2;
-    std::unique_ptr<char, FreeDeleter> key(static_cast<char *>(std::calloc(cbKeyBuf, 1)));
+    std::unique_ptr<char, VLIBCBdbFreeDeleter> key(static_cast<char *>(std::calloc(cbKeyBuf, 1)));
     if (!key) {
         VLIBC_ERR(0x0200);
         return -1;
@@ -40,7 +32,7 @@ int VLIBCListDBSet1(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pLis
         VLIBC_ERR(0x0100);
         return -1;
     }
-    std::unique_ptr<void, FreeDeleter> packed(VLIBCSzListDBPack(pList, pList->blockSize));
+    std::unique_ptr<void, VLIBCBdbFreeDeleter> packed(VLIBCSzListDBPack(pList, pList->blockSize));
     if (!packed) {
         return -1;
     }
