@@ -4,28 +4,7 @@
 
 #include "bdb_int.h"
 #include "vlibc/log.h"
-
-namespace {
-
-// Placeholder growth until the string utilities land.
-int GrowBuffer(void **ppData, size_t *pcbAlloc, size_t cbNeed)
-{
-    if (*ppData && *pcbAlloc >= cbNeed) {
-        return 0;
-    }
-    void *p = *ppData ? std::realloc(*ppData, cbNeed) : std::calloc(cbNeed, 1);
-    if (!p) {
-        std::free(*ppData);
-        *ppData = nullptr;
-        VLIBC_ERR(0x0200);
-        return -1;
-    }
-    *ppData = p;
-    *pcbAlloc = cbNeed;
-    return 0;
-}
-
-} // namespace
+#include "vlibc/str.h"
 
 int VLIBCBdbDbtCopyout(void **ppData, size_t *pcbData, const DBT *pDbt, int fDecode)
 {
@@ -35,7 +14,13 @@ int VLIBCBdbDbtCopyout(void **ppData, size_t *pcbData, const DBT *pDbt, int fDec
     // An empty part (written by another program) still gets a buffer, so
     // that a caller never receives success with NULL.
     const size_t cbNeed = pDbt->size > 0 ? pDbt->size : 1;
-    if (GrowBuffer(ppData, pcbData, cbNeed) != 0) {
+    // After an empty part the size variable says 0 for a live buffer, which
+    // the growth refuses: that buffer is replaced.
+    if (*ppData && *pcbData == 0) {
+        std::free(*ppData);
+        *ppData = nullptr;
+    }
+    if (VLIBCCheckAndRealloc(ppData, pcbData, cbNeed) != 0) {
         VLIBC_LOG("VLIBCCheckAndRealloc failed. vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }

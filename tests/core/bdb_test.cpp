@@ -211,6 +211,23 @@ TEST_F(BdbTest, FileOfTheGenuineLibraryIsReadByOurCode)
     EXPECT_EQ(0, VLIBCBdbClose(db));
 }
 
+TEST_F(BdbTest, EmptyValuesOfOtherWritersAreReadWithOneBuffer)
+{
+    WriteWithLibrary("/tmp/e.db", {{"empty", ""}, {"full", "value"}}, false);
+    VLIBC_BDB *db = VLIBCBdbOpen("/tmp/e.db", O_RDONLY, 0);
+    ASSERT_NE(nullptr, db);
+    void *buf = nullptr;
+    size_t cb = 0;
+    for (const auto &[key, value] : Records{{"empty", ""}, {"empty", ""}, {"full", "value"}, {"empty", ""}}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(0, VLIBCBdbGet(db, key.data(), key.size(), &buf, &cb));
+        ASSERT_NE(nullptr, buf);
+        EXPECT_EQ(value, std::string(static_cast<char *>(buf), cb));
+    }
+    VLIBCBdbDataFree(buf);
+    EXPECT_EQ(0, VLIBCBdbClose(db));
+}
+
 TEST_F(BdbTest, TextFileIsMovedAsideNotDeleted)
 {
     Appliance::MakeDirs("/usr/vexa/etc");
