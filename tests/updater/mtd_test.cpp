@@ -263,10 +263,10 @@ TEST_F(MtdTest, SystemPatchFilesAsFarAsTheBufferHolds)
 // The value of a key in the message file, as the user interface reads it.
 std::string MessageValue(const std::string &key)
 {
-    if (!Appliance::Exists(UPDT_MESSAGE_FILE)) {
+    if (!Appliance::Exists(SZF_UPDT_MESSAGE)) {
         return "<no message file>";
     }
-    const std::string text = Appliance::ReadFile(UPDT_MESSAGE_FILE);
+    const std::string text = Appliance::ReadFile(SZF_UPDT_MESSAGE);
     const std::regex line("(^|\\n)" + key + "=\"([^\"]*)\"");
     std::smatch m;
     return std::regex_search(text, m, line) ? m[2].str() : "<no " + key + ">";
@@ -289,7 +289,7 @@ TEST_F(MtdTest, DriverBufferAroundTheRun)
     Appliance::MakeDirs("/sys/class/mtd/buffer");
     for (const Case &c : cases) {
         app.ClearLog();
-        unlink(UPDT_MESSAGE_FILE);
+        unlink(SZF_UPDT_MESSAGE);
         unlink("/sys/class/mtd/buffer/reserve_errno");
         unlink("/sys/class/mtd/buffer/release_errno");
         unlink("/sys/class/mtd/buffer/calls");
@@ -299,7 +299,7 @@ TEST_F(MtdTest, DriverBufferAroundTheRun)
         EXPECT_EQ(c.code, c.op == 1 ? UPDTMtdBufferReserve() : UPDTMtdBufferRelease()) << c.name;
         EXPECT_EQ(std::vector<int>{c.op}, vexasim::MtdBufferCalls()) << c.name;
         if (c.code == UPDT_EXIT_OK) {
-            EXPECT_FALSE(Appliance::Exists(UPDT_MESSAGE_FILE)) << c.name;
+            EXPECT_FALSE(Appliance::Exists(SZF_UPDT_MESSAGE)) << c.name;
             EXPECT_FALSE(app.Logged("fail to malloc mtd driver buffer")) << c.name;
         } else {
             EXPECT_EQ("Please reboot the system and upgrade immediately.", MessageValue("extramsg")) << c.name;
