@@ -143,7 +143,6 @@ ChecksumLine ChecksumLineFor(const std::string &dir, const std::string &name)
 
 std::string WriteChecksumList(const std::string &dir, const std::vector<std::string> &names, bool totals)
 {
-    InstallCksum();
     std::string text;
     uint32_t sizes = 0, offsets = 0, samples = 0;
     for (const std::string &name : names) {

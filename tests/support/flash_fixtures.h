@@ -40,8 +40,7 @@ struct ChecksumLine {
 ChecksumLine ChecksumLineFor(const std::string &dir, const std::string &name);
 
 // Writes "checksum.vexa" into `dir` for the files named (with the totals
-// line unless `totals` is false) and installs the checksum tool; returns the
-// list's text.
+// line unless `totals` is false); returns the list's text.
 std::string WriteChecksumList(const std::string &dir, const std::vector<std::string> &names, bool totals = true);
 
 // --- MTD partitions of the flash model ----------------------------------
