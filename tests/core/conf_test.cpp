@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "tests/core/lock_holder.h"
+#include "tests/core/helper_processes.h"
 #include "vlibc/conf.h"
 #include "vlibc/error.h"
 #include "vlibc/lock.h"
@@ -124,7 +124,9 @@ int InFreshProcess(const std::function<int()> &body)
         _exit(body());
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!vlibctest::WaitForChild(pid, &status)) {
+        return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,9 +1,11 @@
 // Forking with the set-up flags, and detaching.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "tests/core/lock_holder.h"
+#include "tests/core/helper_processes.h"
 #include "vlibc/error.h"
 #include "vlibc/lock.h"
 #include "vlibc/proc.h"
@@ -49,11 +51,18 @@ private:
     std::vector<std::string> saved_;
 };
 
-std::string LinkOf(const std::string &path)
+// Children forked from this test process share it with the log thread, so
+// they keep to calls that take no lock a thread may have held at the fork:
+// no heap, only the stack.
+bool LinkIs(const char *path, const char *prefix)
 {
     char buf[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), buf, sizeof(buf) - 1);
-    return n < 0 ? "" : std::string(buf, static_cast<size_t>(n));
+    const ssize_t n = readlink(path, buf, sizeof(buf) - 1);
+    if (n < 0) {
+        return false;
+    }
+    buf[n] = '\0';
+    return std::strncmp(buf, prefix, std::strlen(prefix)) == 0;
 }
 
 // What a forked child finds itself with, written where the test reads it.
@@ -68,12 +77,14 @@ std::string LinkOf(const std::string &path)
     (void)!getcwd(cwd, sizeof(cwd));
     bool lockOpen = false;
     for (int fd = 3; fd < 256; ++fd) {
-        lockOpen = lockOpen || LinkOf("/proc/self/fd/" + std::to_string(fd)).find("/tmp/lock/") == 0;
+        char path[64];
+        std::snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+        lockOpen = lockOpen || LinkIs(path, "/tmp/lock/");
     }
     char report[PATH_MAX + 512];
     std::snprintf(report, sizeof(report), "env=%d path=%d stdio=%d spare=%d lock=%d leader=%d cwd=%s parent=%d\n",
                   envCount, std::getenv("PATH") != nullptr,
-                  LinkOf("/proc/self/fd/0") == "/dev/null" && LinkOf("/proc/self/fd/2") == "/dev/null",
+                  LinkIs("/proc/self/fd/0", "/dev/null") && LinkIs("/proc/self/fd/2", "/dev/null"),
                   fcntl(spareFd, F_GETFD) != -1, lockOpen, getsid(0) == getpid(), cwd, getppid());
     const int out = open("/tmp/report.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     (void)!write(out, report, std::strlen(report));
@@ -125,7 +136,7 @@ TEST_F(ProcForkTest, EachFlagSetsUpTheChild)
         }
         ASSERT_GT(pid, 1) << c.flags;
         int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(vlibctest::WaitForChild(pid, &status)) << c.flags;
         const std::string report = AwaitReport();
         EXPECT_EQ(std::string(c.expected) + " parent=" + std::to_string(getpid()) + "\n", report)
             << "flags " << c.flags;
@@ -159,7 +170,8 @@ TEST_F(ProcForkTest, ProcForkPutsTheChildsStreamsOnDevNull)
         ReportAndExit(0);
     }
     ASSERT_GT(pid, 1);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    ASSERT_TRUE(vlibctest::WaitForChild(pid, &status));
     EXPECT_NE(std::string::npos, AwaitReport().find(" stdio=1 "));
 }
 
@@ -179,7 +191,7 @@ TEST_F(ProcForkTest, DetachingWaitsForItsOwnChildOnly)
     }
     EXPECT_EQ(1, rc);
     int status = 0;
-    ASSERT_EQ(sibling, waitpid(sibling, &status, 0)) << "the caller's other child was reaped";
+    ASSERT_TRUE(vlibctest::WaitForChild(sibling, &status)) << "the caller's other child was reaped";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
 
     const std::string report = AwaitReport();

@@ -1,5 +1,5 @@
-// Another process of the appliance that takes a lock file, as the system's
-// other programs do.
+// Helper processes of the tests: another program of the appliance that takes
+// a lock file, and a bounded wait for a child of the test.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace vlibctest {
@@ -70,6 +71,25 @@ inline bool OtherProcessCanTake(const std::string &path, int op)
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits for a child of the test, killing it when it takes longer than any
+// of them should: a stuck child fails the test instead of hanging it.
+inline bool WaitForChild(pid_t pid, int *status)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid) {
+            return true;
+        }
+        if (done < 0 && errno != EINTR) {
+            return false;
+        }
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
 }
 
 } // namespace vlibctest
