@@ -30,6 +30,12 @@ private:
 // In a fresh child: "/dev/null" on standard input, output and error.
 void VlibcProcNullStdio(void);
 
+// In a child that hands its work on to a grandchild nobody waits for: forks
+// again and ends the middle process with status 0 at once. 0 in the
+// grandchild; -1 with errno in the middle process when the fork failed, which
+// the caller logs under its own name before it ends with status 255.
+pid_t VlibcProcForkGrandchild(void);
+
 // Waits for the child, repeating on EINTR. Gives the exit status of a
 // normal exit, -1 for death by a signal or a failed wait, and `ifReaped`
 // when the child was already reaped (ECHILD).
