@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "appliance_test.h"
+#include "list_items.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
 
@@ -41,14 +42,7 @@ private:
     VLIBC_SZ_LIST *list_;
 };
 
-std::vector<std::string> Items(const VLIBC_SZ_LIST *pList)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < pList->count; ++i) {
-        items.emplace_back(VLIBCSzListGet(pList, i));
-    }
-    return items;
-}
+using listtest::Items;
 
 uint32_t Word(const VLIBC_SZ_LIST *pList, int byteOffset)
 {
