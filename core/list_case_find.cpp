@@ -1,7 +1,6 @@
 // Lookup by caseless equality of UTF-8 names.
 #include "list_int.h"
 #include "vlibc/log.h"
-#include "vlibc/unicode.h"
 
 int VLIBCSzListCaseFind(const VLIBC_SZ_LIST *pList, const char *szValue)
 {
@@ -14,7 +13,9 @@ int VLIBCSzListCaseFind(const VLIBC_SZ_LIST *pList, const char *szValue)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
+    // The list's own caseless order, in which text that is not UTF-8 still
+    // equals itself: an unsorted list finds what a sorted one finds.
     return VLIBCSzListFindItem(pList, szValue, [](const char *szItem, const char *szWanted) {
-        return VLIBCUnicodeUTF8StrCaseCmp(szItem, szWanted) == 0;
+        return VLIBCSzListCaseCmp(szItem, szWanted) == 0;
     });
 }

@@ -321,6 +321,12 @@ TEST(StringList, InvalidUtf8SortsAfterValidNamesInByteOrder)
     EXPECT_EQ(3, VLIBCSzListCaseFind(list.Get(), "\xfe"));
     EXPECT_EQ(1, VLIBCSzListCaseFind(list.Get(), "B"));
     EXPECT_EQ(-1, VLIBCSzListCaseFind(list.Get(), "\xfd"));
+
+    // An unsorted list finds what the sorted one finds.
+    List unsorted(VLIBC_SZ_LIST_UNSORTED, names);
+    EXPECT_EQ(4, VLIBCSzListCaseFind(unsorted.Get(), "\xfe"));
+    EXPECT_EQ(1, VLIBCSzListCaseFind(unsorted.Get(), "B"));
+    EXPECT_EQ(-1, VLIBCSzListCaseFind(unsorted.Get(), "\xfd"));
 }
 
 TEST(StringList, GrowthDoublesAndRepacksOnlyLiveStrings)
