@@ -51,7 +51,7 @@ int VLIBCErrorLogSet(const char *path, const char *message)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    FILE *fp = std::fopen(path, "a+");
+    FILE *fp = std::fopen(path, "a+e");
     if (!fp) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
@@ -78,7 +78,7 @@ int VLIBCErrorLogReset(const char *path)
     if (!path) {
         return 0;
     }
-    FILE *fp = std::fopen(path, "w");
+    FILE *fp = std::fopen(path, "we");
     if (!fp) {
         return 0;
     }

@@ -18,7 +18,7 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
     VLIBC_CHECK_ARG(((void *)0) != ppList, -1);
     VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
 
-    Stream in(fopen(szFile, "r"));
+    Stream in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

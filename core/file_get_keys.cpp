@@ -47,7 +47,7 @@ extern "C" int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted
                   static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }
-    Stream in(fopen(szFile, "r"));
+    Stream in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

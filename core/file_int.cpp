@@ -1,4 +1,5 @@
 // The helpers of file_int.h.
+#include <string>
 #include "file_int.h"
 
 #include <sys/stat.h>
@@ -79,7 +80,9 @@ bool LineReader::Next()
 
 OpenResult OpenExisting(const char *path, const char *mode, Stream &out)
 {
-    FILE *f = fopen(path, mode);
+    // Close-on-exec: no program started while the file is open inherits it.
+    const std::string modeCloexec = std::string(mode) + "e";
+    FILE *f = fopen(path, modeCloexec.c_str());
     if (f) {
         out.reset(f);
         return OpenResult::Opened;
@@ -234,7 +237,7 @@ mode_t Rewrite::CreateMode()
 
 int Rewrite::OpenExisting(const char *path, Stream &in, Where where)
 {
-    in.reset(fopen(path, "r"));
+    in.reset(fopen(path, "re"));
     if (!in) {
         RecordError(VLIBC_ERR_OPEN, where);
         return -1;

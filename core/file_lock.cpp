@@ -24,7 +24,7 @@ FILE *OpenLockFile(const char *path)
     if (fd < 0) {
         return nullptr;
     }
-    FILE *fp = fdopen(fd, "r");
+    FILE *fp = fdopen(fd, "re");
     if (!fp) {
         close(fd);
     }

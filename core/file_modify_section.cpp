@@ -20,7 +20,7 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
         VLIBC_CHECK_ARG(((void *)0) == pHash || HashIsStorable(pHash), -1);
     }
 
-    Stream in(fopen(szFile, "r"));
+    Stream in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

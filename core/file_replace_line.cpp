@@ -24,7 +24,7 @@ extern "C" int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szOld, -1);
 
-    Stream in(fopen(szFile, "r"));
+    Stream in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

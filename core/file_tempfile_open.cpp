@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 extern "C" FILE *VLIBCFileTempfileOpen(char *szTemplate)
 {
     VLIBC_CHECK_ARG(((void *)0) != szTemplate, nullptr);
-    int fd = mkstemp(szTemplate);
+    int fd = mkostemp(szTemplate, O_CLOEXEC);
     if (fd < 0) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return nullptr;

@@ -13,7 +13,7 @@ extern "C" int VLIBCFileTouch(const char *szPath)
     if (VLIBCFileIsRegFile(szPath)) {
         return 0;
     }
-    FILE *f = fopen(szPath, "w");
+    FILE *f = fopen(szPath, "we");
     if (!f) {
         VLIBC_LOG("file exist: %s, errno=%m", szPath);
         return -1;

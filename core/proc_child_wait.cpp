@@ -31,7 +31,7 @@ VlibcChildWaitGuard::~VlibcChildWaitGuard()
 
 void VlibcProcNullStdio(void)
 {
-    const int fd = open("/dev/null", O_RDWR);
+    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         return;
     }

@@ -23,7 +23,7 @@ int VEXADiskIsMvSocDriver(const char *szDevPath)
     }
     int ret = 0;
     for (size_t i = 0; i < found.gl_pathc && ret == 0; ++i) {
-        const vexa_storage::FilePtr fp(std::fopen(found.gl_pathv[i], "r"));
+        const vexa_storage::FilePtr fp(std::fopen(found.gl_pathv[i], "re"));
         if (!fp) {
             VLIBC_LOG("can't open %s", found.gl_pathv[i]);
             continue;

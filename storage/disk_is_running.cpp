@@ -13,7 +13,7 @@ int VEXADiskIsRunning(const char *szDevPath)
     if (!vexa_storage::FormatInto(statePath, sizeof(statePath), "/sys/block/%s/device/state", szDevPath + 5)) {
         return 0;
     }
-    const vexa_storage::FilePtr fp(std::fopen(statePath, "r"));
+    const vexa_storage::FilePtr fp(std::fopen(statePath, "re"));
     char state[16] = "";
     if (!fp || !std::fgets(state, sizeof(state), fp.get())) {
         return 0;

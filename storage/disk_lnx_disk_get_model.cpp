@@ -28,7 +28,7 @@ int VEXADiskLnxModelGet(const char *szDevPath, char *szModel, int cbModel)
                                   vexa_storage::LastComponent(szDevPath))) {
         return -1;
     }
-    const vexa_storage::FilePtr fp(std::fopen(modelPath, "r"));
+    const vexa_storage::FilePtr fp(std::fopen(modelPath, "re"));
     if (!fp) {
         VLIBC_LOG("Failed to open %s", modelPath);
         VLIBC_ERR(VLIBC_ERR_OPEN);

@@ -17,7 +17,7 @@ int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, uns
         !vexa_storage::FormatInto(path, sizeof(path), "/tmp/mkfs.progress.%s", name)) {
         return -1;
     }
-    const vexa_storage::FilePtr fp(std::fopen(path, "r"));
+    const vexa_storage::FilePtr fp(std::fopen(path, "re"));
     if (!fp) {
         VLIBC_ERR(errno == ENOENT ? VLIBC_ERR_NOT_REGULAR : VLIBC_ERR_OPEN);
         VEXA_LOG_DEBUG("Failed to open file: %s , errno : %m", path);

@@ -10,7 +10,7 @@ int VEXAChecksumLineCompare(const char *szOutPath, const char *szCrc, const char
     if (szOutPath == nullptr || szCrc == nullptr || szSize == nullptr) {
         return VEXA_CKSUM_ERR_MISMATCH;
     }
-    std::unique_ptr<FILE, int (*)(FILE *)> out(std::fopen(szOutPath, "r"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE *)> out(std::fopen(szOutPath, "re"), &std::fclose);
     if (!out) {
         return VEXA_CKSUM_ERR_OPEN;
     }

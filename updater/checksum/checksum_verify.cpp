@@ -179,7 +179,7 @@ int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired)
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof(listPath)) {
         return VEXA_CKSUM_ERR_OPEN;
     }
-    std::unique_ptr<FILE, int (*)(FILE *)> list(std::fopen(listPath, "r"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE *)> list(std::fopen(listPath, "re"), &std::fclose);
     if (!list) {
         return VEXA_CKSUM_ERR_OPEN;
     }

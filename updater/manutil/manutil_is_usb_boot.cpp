@@ -7,7 +7,7 @@
 
 int VEXAManutilIsUsbBoot(void)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(SZF_SYS_HAS_DYN_MODULE, "r"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(SZF_SYS_HAS_DYN_MODULE, "re"), &std::fclose);
     if (!file) {
         VLIBC_LOG_FN("failed to open %s", SZF_SYS_HAS_DYN_MODULE);
         return 0;
