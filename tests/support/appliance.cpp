@@ -24,6 +24,7 @@
 #include <stdexcept>
 
 #include "escape.h"
+#include "standard_tools.h"
 #include "syslog_capture.h"
 #include "vexasim.h"
 
@@ -237,6 +238,7 @@ void Appliance::BuildRoot()
     }
     LinkFolder("/usr/bin", "/.vexasim/host/usr/bin", r + "/bin");
     LinkFolder("/usr/sbin", "/.vexasim/host/usr/sbin", r + "/sbin");
+    InstallStandardTools(r);
     for (const char *lib : {"lib", "lib32", "lib64", "libx32"}) {
         struct stat st;
         if (lstat((std::string("/usr/") + lib).c_str(), &st) == 0) {

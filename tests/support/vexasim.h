@@ -80,6 +80,10 @@ public:
     static void InstallScript(const std::string &path, const std::string &body);
     // The starts of fakes, oldest first; only those of `path` when given.
     std::vector<FakeCall> Calls(const std::string &path = "") const;
+    // Places the appliance's process lister "/bin/ps": it takes the
+    // appliance's options and prints a header and, for each process of the
+    // real table, a line beginning with its pid.
+    static void InstallProcessLister();
 
     // The system log as captured so far.
     std::vector<LogLine> LogLines() const;

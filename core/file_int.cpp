@@ -1,0 +1,210 @@
+// The helpers of file_int.h.
+#include "file_int.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "vlibc/file.h"
+
+namespace vlibc_file {
+
+void RecordError(int code, Where where)
+{
+    VLIBCErrorSet(code, where.file, where.line);
+}
+
+static bool IsTrimSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+std::string_view TrimSpace(std::string_view text)
+{
+    while (!text.empty() && IsTrimSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsTrimSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+KeyLine ParseKeyLine(std::string_view line)
+{
+    KeyLine parsed;
+    std::string_view text = LineText(line);
+    size_t start = text.find_first_not_of('=');
+    if (start == std::string_view::npos) {
+        start = text.size();
+    }
+    size_t eq = text.find('=', start);
+    if (eq == std::string_view::npos) {
+        parsed.rawKey = text;
+        parsed.key = TrimSpace(text.substr(start));
+        return parsed;
+    }
+    parsed.rawKey = text.substr(0, eq);
+    parsed.key = TrimSpace(text.substr(start, eq - start));
+    parsed.hasEquals = true;
+    std::string_view rest = text.substr(eq + 1);
+    parsed.hasValue = !rest.empty();
+    parsed.value = TrimSpace(rest);
+    return parsed;
+}
+
+LineReader::~LineReader()
+{
+    free(buf_);
+}
+
+bool LineReader::Next()
+{
+    len_ = getline(&buf_, &cap_, stream_);
+    if (len_ < 0) {
+        len_ = 0;
+        return false;
+    }
+    endedInNewline_ = len_ > 0 && buf_[len_ - 1] == '\n';
+    return true;
+}
+
+OpenResult OpenExisting(const char *path, const char *mode, Stream &out)
+{
+    FILE *f = fopen(path, mode);
+    if (f) {
+        out.reset(f);
+        return OpenResult::Opened;
+    }
+    return errno == ENOENT ? OpenResult::Missing : OpenResult::Failed;
+}
+
+bool TextIsStorable(const char *text)
+{
+    return strpbrk(text, "\r\n") == nullptr;
+}
+
+bool SectionNameIsStorable(const char *name)
+{
+    return strpbrk(name, "[]\r\n") == nullptr;
+}
+
+void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value)
+{
+    std::string k(key), v(value);
+    fprintf(out, format ? format : kDefaultFormat, k.c_str(), v.c_str());
+}
+
+void EndLastLine(FILE *out, const LineReader &reader)
+{
+    if (!reader.EndedInNewline()) {
+        fputc('\n', out);
+    }
+}
+
+Rewrite::~Rewrite()
+{
+    Abandon();
+}
+
+void Rewrite::Abandon()
+{
+    if (out_) {
+        fclose(out_);
+        out_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+mode_t Rewrite::CreateMode()
+{
+    mode_t mask = umask(022);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int Rewrite::Begin(const char *path, FILE *old, Where where)
+{
+    struct stat st;
+    if (fstat(fileno(old), &st) != 0) {
+        RecordError(VLIBC_ERR_STAT, where);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        RecordError(VLIBC_ERR_OPEN, where);
+        return -1;
+    }
+    mode_ = st.st_mode & 07777;
+    uid_ = st.st_uid;
+    gid_ = st.st_gid;
+    return Open(path, where);
+}
+
+int Rewrite::BeginNew(const char *path, mode_t mode, uid_t uid, gid_t gid, Where where)
+{
+    mode_ = mode & 07777;
+    uid_ = uid;
+    gid_ = gid;
+    return Open(path, where);
+}
+
+int Rewrite::Open(const char *path, Where where)
+{
+    Abandon();
+    path_ = path;
+    std::string name = path_ + ".XXXXXX";
+    if (name.size() >= PATH_MAX) {
+        RecordError(VLIBC_ERR_OPEN, where);
+        return -1;
+    }
+    out_ = VLIBCFileTempfileOpen(name.data());
+    if (!out_) {
+        RecordError(VLIBC_ERR_OPEN, where);
+        return -1;
+    }
+    temp_ = name;
+    return 0;
+}
+
+int Rewrite::Commit(Where where)
+{
+    if (!out_) {
+        RecordError(VLIBC_ERR_WRITE, where);
+        return -1;
+    }
+    int fd = fileno(out_);
+    if (ferror(out_) || fflush(out_) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 ||
+        fchmod(fd, mode_) != 0) {
+        RecordError(VLIBC_ERR_WRITE, where);
+        Abandon();
+        return -1;
+    }
+    FILE *out = out_;
+    out_ = nullptr;
+    if (fclose(out) != 0) {
+        RecordError(VLIBC_ERR_WRITE, where);
+        Abandon();
+        return -1;
+    }
+    if (rename(temp_.c_str(), path_.c_str()) != 0) {
+        int saved = errno;
+        RecordError(VLIBC_ERR_RENAME, where);
+        Abandon();
+        errno = saved; // for the caller's log line
+        return -1;
+    }
+    temp_.clear();
+    return 0;
+}
+
+} // namespace vlibc_file

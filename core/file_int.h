@@ -1,0 +1,159 @@
+// What the key-value, section and line functions share: the line reader, the
+// key=value line parser, the checks of what a writer may store, and the one
+// rewrite of a file through a temporary file beside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "vlibc/log.h"
+
+namespace vlibc_file {
+
+// Where an error is recorded: the public function's own file and line, so
+// that the record names the caller of a shared helper, not the helper.
+struct Where {
+    const char *file;
+    int line;
+};
+#define VLIBC_HERE (::vlibc_file::Where{VLIBC_SRC_FILE, __LINE__})
+
+void RecordError(int code, Where where);
+
+// TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
+// quotes.
+std::string_view TrimSpace(std::string_view text);
+
+// ';' or '#' in the first column: never a key, never a matching line.
+inline bool IsCommentLine(std::string_view line)
+{
+    return !line.empty() && (line.front() == ';' || line.front() == '#');
+}
+
+// The line without its trailing newline.
+inline std::string_view LineText(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// One key=value line split as every reader of these files splits it: leading
+// '=' are skipped, the key ends at the next '=', key and value are trimmed.
+struct KeyLine {
+    std::string_view rawKey; // the line up to the separating '=', as written
+    std::string_view key;    // trimmed
+    std::string_view value;  // trimmed
+    bool hasEquals = false;
+    bool hasValue = false;   // text stands after the '=' (blanks count)
+};
+KeyLine ParseKeyLine(std::string_view line);
+
+// Reads lines of any length, each with its newline (the last may lack it).
+// Lines may hold NUL bytes: they are kept as read.
+class LineReader {
+public:
+    explicit LineReader(FILE *stream) : stream_(stream) {}
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    bool Next();
+    std::string_view Line() const { return {buf_, static_cast<size_t>(len_)}; }
+    // The reading stopped on an error, not at the end of the file.
+    bool Failed() const { return ferror(stream_) != 0; }
+    // The last line read ended in "\n" (true before any line: nothing to mend).
+    bool EndedInNewline() const { return endedInNewline_; }
+
+private:
+    FILE *stream_;
+    char *buf_ = nullptr;
+    size_t cap_ = 0;
+    ssize_t len_ = 0;
+    bool endedInNewline_ = true;
+};
+
+// Owns a stream; closes it on every return.
+class Stream {
+public:
+    explicit Stream(FILE *f = nullptr) : f_(f) {}
+    ~Stream() { if (f_) fclose(f_); }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+    FILE *get() const { return f_; }
+    explicit operator bool() const { return f_ != nullptr; }
+    void reset(FILE *f)
+    {
+        if (f_) fclose(f_);
+        f_ = f;
+    }
+
+private:
+    FILE *f_;
+};
+
+// Opens a file for reading or update. A file counts as missing only when the
+// open fails with ENOENT: any other failure (a loop of links, a path through
+// a regular file, an unreadable file) is an error and never a reason to
+// create the file afresh, which would throw its content away.
+enum class OpenResult { Opened, Missing, Failed };
+OpenResult OpenExisting(const char *path, const char *mode, Stream &out);
+
+// Key and value text a writer may store: no CR or LF, which would end the
+// line early and add a line of the caller's choosing to a shared file.
+bool TextIsStorable(const char *text);
+// A section name: neither a line break nor a bracket, which would make a
+// different header.
+bool SectionNameIsStorable(const char *name);
+
+// One formatted key=value line (the format already checked).
+void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value);
+// Before text is appended after the last line read: the line break that the
+// old last line lacked, so that the appended line never joins it.
+void EndLastLine(FILE *out, const LineReader &reader);
+
+constexpr const char *kDefaultFormat = "%s=%s\n";
+
+// The rewrite of a file: the new content goes to a temporary file
+// "<path>.XXXXXX" in the same folder, which is flushed, synced, given the old
+// file's owner and mode and renamed over the old file. A reader therefore
+// sees the old file or the new one, whole, even after a crash; on any failure
+// the temporary file is removed and the old file stays as it was.
+class Rewrite {
+public:
+    Rewrite() = default;
+    ~Rewrite();
+    Rewrite(const Rewrite &) = delete;
+    Rewrite &operator=(const Rewrite &) = delete;
+
+    // For an existing file, opened as `old`: its owner and mode are kept. A
+    // directory is refused. 0, or -1 with the error recorded.
+    int Begin(const char *path, FILE *old, Where where);
+    // For a file that does not exist yet: it gets this mode and owner.
+    int BeginNew(const char *path, mode_t mode, uid_t uid, gid_t gid, Where where);
+    // The mode a file created with fopen "w" would get (0666 less the umask).
+    static mode_t CreateMode();
+
+    FILE *Out() const { return out_; }
+    // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
+    // recorded (0x0B00, or 0x2800 for the rename).
+    int Commit(Where where);
+    // Drops the temporary file; the old file is left as it was.
+    void Abandon();
+
+private:
+    int Open(const char *path, Where where);
+
+    std::string path_;
+    std::string temp_;
+    FILE *out_ = nullptr;
+    mode_t mode_ = 0;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+} // namespace vlibc_file

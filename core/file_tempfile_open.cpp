@@ -1,0 +1,25 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "vlibc/file.h"
+#include "vlibc/log.h"
+
+extern "C" FILE *VLIBCFileTempfileOpen(char *szTemplate)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szTemplate, nullptr);
+    int fd = mkstemp(szTemplate);
+    if (fd < 0) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return nullptr;
+    }
+    FILE *out = fdopen(fd, "w");
+    if (!out) {
+        close(fd);
+        unlink(szTemplate);
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return nullptr;
+    }
+    return out;
+}

@@ -1,0 +1,33 @@
+// Detaches the caller's work into a grandchild that nobody waits for.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "proc_int.h"
+#include "vlibc/log.h"
+#include "vlibc/proc.h"
+
+int VLIBCProcForkNoWaitChild(void)
+{
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid > 0) {
+        // Only our middle process: any other child of the caller is the
+        // caller's to wait for.
+        VlibcProcWaitChild(pid, 0);
+        return 1;
+    }
+    const pid_t grandchild = fork();
+    if (grandchild < 0) {
+        VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
+        _exit(255);
+    }
+    if (grandchild > 0) {
+        _exit(0);
+    }
+    VlibcProcNullStdio();
+    sleep(1);
+    return 0;
+}

@@ -1,0 +1,44 @@
+// What the file-system functions share: the type-name table, the type of a
+// mounted file system and the mount-point collector.
+#pragma once
+
+#include <cstring>
+
+#include "storage_int.h"
+#include "vexa/fs.h"
+
+namespace vexa_storage {
+
+// The names by type code; mount types are compared with them.
+inline constexpr char kFsTypeNames[12][10] = {
+    "vfat", "ext3", "ext4", "btrfs", "zfs", "ntfs", "cifs", "hfsplus", "iso9660", "udf", "glusterfs", "ubifs",
+};
+
+inline constexpr const char *kMountTypeExt4 = "ext4";
+inline constexpr const char *kMountTypeGluster = "fuse.glusterfs";
+inline constexpr const char *kMountTypeAufs = "aufs";
+
+inline bool MountIsReadOnly(const char *opts)
+{
+    return opts && std::strncmp(opts, "ro", 2) == 0;
+}
+
+// The type of a mounted file system from its mount type and its magic: the
+// mount type tells ext4 from ext3 and GlusterFS from other FUSE mounts,
+// which share a magic.
+inline FS_TYPE FsTypeOfMount(const char *mountType, long magic)
+{
+    if (mountType && std::strcmp(mountType, kMountTypeExt4) == 0) {
+        return FS_TYPE_EXT4;
+    }
+    if (mountType && std::strcmp(mountType, kMountTypeGluster) == 0) {
+        return FS_TYPE_GLUSTERFS;
+    }
+    return VEXAFSTypeFromMagic(magic);
+}
+
+// Fills one slot per asked path from the mount table; the count of filled
+// slots, or -1 with every record released and *prgpFSInfo NULL.
+int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo);
+
+} // namespace vexa_storage

@@ -1,0 +1,37 @@
+// Progress of a running file-system creation.
+#include <cerrno>
+#include <cstring>
+
+#include "storage_int.h"
+#include "vexa/fs.h"
+
+int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, unsigned long long *pullTotal)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szDevPath, -1);
+    VLIBC_CHECK_ARG(((void *)0) != pullDone, -1);
+    VLIBC_CHECK_ARG(((void *)0) != pullTotal, -1);
+
+    char name[256];
+    char path[512];
+    if (VEXAFSProgressNameGet(szDevPath, name, sizeof(name)) != 0 ||
+        !vexa_storage::FormatInto(path, sizeof(path), "/tmp/mkfs.progress.%s", name)) {
+        return -1;
+    }
+    const vexa_storage::FilePtr fp(std::fopen(path, "r"));
+    if (!fp) {
+        VLIBC_ERR(errno == ENOENT ? VLIBC_ERR_NOT_REGULAR : VLIBC_ERR_OPEN);
+        VEXA_LOG_DEBUG("Failed to open file: %s , errno : %m", path);
+        return -1;
+    }
+    char line[64] = {};
+    unsigned long done = 0;
+    unsigned long total = 0;
+    if (!std::fgets(line, sizeof(line), fp.get()) || std::sscanf(line, "%lu/%lu", &done, &total) != 2) {
+        VLIBC_ERR(0x8100);
+        VLIBC_LOG("Failed to sscanf '%s' from file: %s , errno : %m", line, path);
+        return -1;
+    }
+    *pullDone = done;
+    *pullTotal = total;
+    return 0;
+}

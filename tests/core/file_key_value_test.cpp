@@ -1,0 +1,375 @@
+// Key-value files: reading, testing, writing and removing keys.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "file_fixture.h"
+#include "vlibc/file.h"
+
+namespace {
+
+using namespace filetest;
+using KeyValueFileTest = vexasim::ApplianceTest;
+
+constexpr const char *kFile = "/etc/kv.conf";
+
+TEST_F(KeyValueFileTest, GetKeyValueReadsAsTheFormatSays)
+{
+    const std::string longValue(100000, 'v');
+    struct Case {
+        const char *name;
+        std::string content;
+        const char *key;
+        int size;
+        int flags;
+        int ret;
+        int code; // 0: no error recorded
+        std::string value;
+    } cases[] = {
+        {"equals and nothing more", "k=\n", "k", 64, 0, 0, 0x2000, ""},
+        {"equals at the end of the file", "k=", "k", 64, 0, 0, 0x2000, ""},
+        {"quoted value with a blank", "k=\"a b\"\n", "k", 64, 0, 4, 0, "a b"},
+        {"key without equals", "k\n", "k", 64, 0, 0, 0x2000, ""},
+        {"blanks only read as empty", "k= \n", "k", 64, 0, 1, 0, ""},
+        {"empty quotes read as empty", "k=\"\"\n", "k", 64, 0, 1, 0, ""},
+        {"blanks around key and value", " k \t= v \r\n", "k", 64, 0, 2, 0, "v"},
+        {"further equals belong to the value", "k=a=b\n", "k", 64, 0, 4, 0, "a=b"},
+        {"leading equals are skipped", "==k=v\n", "k", 64, 0, 2, 0, "v"},
+        {"quoted key", "\"k\"=v\n", "k", 64, 0, 2, 0, "v"},
+        {"no final newline", "a=1\nk=v", "k", 64, 0, 2, 0, "v"},
+        {"hash comment never matches", "#k=1\n", "#k", 64, 0, 0, 0x2000, ""},
+        {"semicolon comment never matches", ";k=1\n", ";k", 64, 0, 0, 0x2000, ""},
+        {"blank before hash is a key", " #x=1\n", "#x", 64, 0, 2, 0, "1"},
+        {"keys are case-sensitive", "K=1\n", "k", 64, 0, 0, 0x2000, ""},
+        {"first occurrence", "k=1\nk=22\n", "k", 64, 0, 2, 0, "1"},
+        {"last occurrence", "k=1\nk=22\n", "k", 64, VLIBC_FILE_KEY_LAST, 3, 0, "22"},
+        {"first match without value ends the search", "k\nk=1\n", "k", 64, 0, 0, 0x2000, ""},
+        {"a key without value stops the copying", "k=1\nk\nk=333\n", "k", 64,
+         VLIBC_FILE_KEY_LAST, 4, 0, "1"},
+        {"ten characters into ten bytes", "k=0123456789\n", "k", 10, 0, -1, 0x0100, ""},
+        {"ten characters into eleven bytes", "k=0123456789\n", "k", 11, 0, 11, 0, "0123456789"},
+        {"a line of any length", "a=1\nk=" + longValue + "\n", "k", 100001, 0, 100001, 0,
+         longValue},
+        {"empty file", "", "k", 64, 0, 0, 0x2000, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.content);
+        ClearError();
+        std::string buf(c.size, '\x7f');
+        EXPECT_EQ(c.ret, VLIBCFileGetKeyValue(kFile, c.key, buf.data(), c.size, c.flags));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+        if (c.ret > 0) {
+            EXPECT_EQ(c.value, std::string(buf.c_str()));
+        }
+    }
+}
+
+TEST_F(KeyValueFileTest, GetKeyValueMeasuresWithoutABuffer)
+{
+    Write(kFile, "k=hello\n");
+    EXPECT_EQ(6, VLIBCFileGetKeyValue(kFile, "k", nullptr, 0, 0));
+    char small[2] = {'x', 'x'};
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileGetKeyValue(kFile, "k", small, 0, 0)) << "a buffer of size 0";
+    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ('x', small[0]);
+}
+
+TEST_F(KeyValueFileTest, GetKeyValueRefusals)
+{
+    Write(kFile, "k=1\n");
+    char buf[8];
+    struct Case {
+        const char *name;
+        const char *file;
+        const char *key;
+        char *buf;
+        int size;
+        int flags;
+        int code;
+        const char *logged;
+    } cases[] = {
+        {"no path", nullptr, "k", buf, 8, 0, 0x0D00, "(((void *)0) != szFile)=[0]"},
+        {"no key", kFile, nullptr, buf, 8, 0, 0x0D00, "(((void *)0) != szKey)"},
+        {"negative flags", kFile, "k", buf, 8, -1, 0x0D00, "(0 <= flags)"},
+        {"negative size", kFile, "k", buf, -1, 0, 0x0D00, "(0 <= cbValue)"},
+        {"size without a buffer", kFile, "k", nullptr, 8, 0, 0x0D00,
+         "(0 == cbValue || ((void *)0) != szValue)"},
+        {"missing file", "/etc/none.conf", "k", buf, 8, 0, 0x0900, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearError();
+        app.ClearLog();
+        EXPECT_EQ(-1, VLIBCFileGetKeyValue(c.file, c.key, c.buf, c.size, c.flags));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+        EXPECT_STREQ("file_get_key_value.cpp", VLIBCErrorFileGet());
+        if (c.logged) {
+            EXPECT_TRUE(app.Logged("file_get_key_value.cpp:")) << c.logged;
+            EXPECT_TRUE(app.Logged(std::string("Invaild Argument ") + c.logged)) << c.logged;
+        }
+    }
+}
+
+TEST_F(KeyValueFileTest, CheckKeyValue)
+{
+    struct Case {
+        const char *name;
+        std::string content;
+        const char *expect;
+        int def;
+        int ret;
+    } cases[] = {
+        {"equal ignoring case", "k=Yes\n", "yes", 7, 1},
+        {"different", "k=no\n", "yes", 7, 0},
+        {"absent gives the default", "a=1\n", "yes", 7, 7},
+        {"empty value", "k= \n", "", 7, 1},
+        {"value too long for the check", "k=" + std::string(600, 'y') + "\n", "y", 7, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.content);
+        EXPECT_EQ(c.ret, VLIBCFileCheckKeyValue(kFile, "k", c.expect, c.def));
+    }
+    ClearError();
+    EXPECT_EQ(0, VLIBCFileCheckKeyValue("/etc/none.conf", "k", "x", 7)) << "read error";
+    EXPECT_TRUE(app.Logged("VLIBCFileGetKeyValue(/etc/none.conf) failed [0x0900 "));
+    ClearError();
+    EXPECT_EQ(0, VLIBCFileCheckKeyValue(kFile, "k", nullptr, 7));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST_F(KeyValueFileTest, LineKeyMatch)
+{
+    struct Case {
+        const char *line;
+        const char *key;
+        int ret;
+        const char *lineAfter;
+    } cases[] = {
+        {"k=1\n", "k", 1, "k"},
+        {" k = 1\n", "k", 1, " k "},
+        {"kk=1\n", "k", 0, "kk"},
+        {"#k=1\n", "#k", 0, "#k=1\n"},
+        {";k=1\n", ";k", 0, ";k=1\n"},
+        {" #k=1\n", "#k", 1, " #k"},
+        {"k\n", "k", 1, "k\n"},
+        {"\"k\"=1", "k", 1, "\"k\""},
+        {"=k=1", "k", 1, "=k"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string line(c.line);
+        EXPECT_EQ(c.ret, VLIBCFileLineKeyMatch(line.data(), c.key));
+        EXPECT_STREQ(c.lineAfter, line.c_str());
+    }
+    ClearError();
+    EXPECT_EQ(0, VLIBCFileLineKeyMatch(nullptr, "k"));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST_F(KeyValueFileTest, SetKeyValueRewritesTheFile)
+{
+    const std::string longLine = std::string(70000, 'x') + "=1\n";
+    const std::string withNul("a=x\0y\nk=1\n", 10);
+    struct Case {
+        const char *name;
+        bool exists;
+        std::string before;
+        const char *value;
+        const char *format;
+        std::string after;
+    } cases[] = {
+        {"first replaced, later dropped", true, "a=1\nk=1\nb=1\nk=3\n", "2", nullptr,
+         "a=1\nk=2\nb=1\n"},
+        {"no final newline", true, "a=1", "2", nullptr, "a=1\nk=2\n"},
+        {"empty file", true, "", "2", nullptr, "k=2\n"},
+        {"missing file", false, "", "2", nullptr, "k=2\n"},
+        {"the key keeps its spelling", true, " k = 1\n", "2", nullptr, " k =2\n"},
+        {"quoted format", true, "k=\"1\"\n", "a b", "%s=\"%s\"\n", "k=\"a b\"\n"},
+        {"comments are no keys", true, "#k=1\n;k=1\n", "2", nullptr, "#k=1\n;k=1\nk=2\n"},
+        {"key without equals is replaced", true, "k\n", "2", nullptr, "k=2\n"},
+        {"empty value", true, "k=1\n", "", nullptr, "k=\n"},
+        {"long lines kept whole", true, longLine + "k=1\n" + longLine, "2", nullptr,
+         longLine + "k=2\n" + longLine},
+        {"bytes kept as they are", true, withNul, "2", nullptr, std::string("a=x\0y\nk=2\n", 10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kFile);
+        if (c.exists) {
+            Write(kFile, c.before);
+        }
+        EXPECT_EQ(1, VLIBCFileSetKeyValue(kFile, "k", c.value, c.format));
+        EXPECT_EQ(c.after, Read(kFile));
+        EXPECT_TRUE(TempFilesIn("/etc").empty());
+    }
+}
+
+TEST_F(KeyValueFileTest, SetKeyValueCreatesWithTheUsualMode)
+{
+    mode_t old = umask(027);
+    EXPECT_EQ(1, VLIBCFileSetKeyValue("/etc/new.conf", "k", "v", nullptr));
+    umask(old);
+    EXPECT_EQ(0640u, StatOf("/etc/new.conf").st_mode & 07777);
+    EXPECT_EQ("k=v\n", Read("/etc/new.conf"));
+}
+
+TEST_F(KeyValueFileTest, SetKeyValueRefusesWhatCannotBeStored)
+{
+    struct Case {
+        const char *name;
+        const char *key;
+        const char *value;
+        const char *format;
+        int code;
+    } cases[] = {
+        {"line feed in the value", "k", "1\nadmin=yes", nullptr, 0x0D00},
+        {"carriage return in the value", "k", "1\r", nullptr, 0x0D00},
+        {"line feed in the key", "a\nk", "1", nullptr, 0x0D00},
+        {"no key", nullptr, "1", nullptr, 0x0D00},
+        {"no value", "k", nullptr, nullptr, 0x0D00},
+        {"number conversion", "k", "1", "%s=%d\n", 0x4000},
+        {"three conversions", "k", "1", "%s=%s%s\n", 0x4000},
+        {"percent sign", "k", "1", "%s=%s%%\n", 0x4000},
+        {"no equals", "k", "1", "%s: %s\n", 0x4000},
+        {"no newline", "k", "1", "%s=%s", 0x4000},
+    };
+    const std::string before = "a=1\nk=1\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, before);
+        ClearError();
+        EXPECT_EQ(-1, VLIBCFileSetKeyValue(kFile, c.key, c.value, c.format));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+        EXPECT_EQ(before, Read(kFile));
+    }
+}
+
+TEST_F(KeyValueFileTest, OnlyAMissingFileIsCreated)
+{
+    Write("/etc/plain", "x\n");
+    ASSERT_EQ(0, symlink("/etc/loop", "/etc/loop"));
+    ASSERT_EQ(0, mkdir("/etc/dir.conf", 0755));
+    struct Case {
+        const char *name;
+        const char *path;
+        int code;
+    } cases[] = {
+        {"path through a regular file", "/etc/plain/kv.conf", 0x0900},
+        {"loop of links", "/etc/loop", 0x0900},
+        {"a directory", "/etc/dir.conf", 0x0900},
+        {"missing folder", "/etc/nodir/kv.conf", 0x0900},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearError();
+        EXPECT_EQ(-1, VLIBCFileSetKeyValue(c.path, "k", "1", nullptr));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+    }
+    EXPECT_EQ("x\n", Read("/etc/plain"));
+    EXPECT_TRUE(S_ISLNK(StatOf("/etc/loop").st_mode));
+    EXPECT_TRUE(S_ISDIR(StatOf("/etc/dir.conf").st_mode));
+    EXPECT_TRUE(TempFilesIn("/etc").empty());
+}
+
+TEST_F(KeyValueFileTest, RemoveKey)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+        int ret;
+        std::string after;
+    } cases[] = {
+        {"every occurrence", "a=1\nk=1\nb=2\n k = 3\n", 2, "a=1\nb=2\n"},
+        {"key without value", "k\na=1\n", 1, "a=1\n"},
+        {"comments stay", "#k=1\n;k=2\nk=3", 1, "#k=1\n;k=2\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.before);
+        EXPECT_EQ(c.ret, VLIBCFileRemoveKey(kFile, "k"));
+        EXPECT_EQ(c.after, Read(kFile));
+    }
+}
+
+TEST_F(KeyValueFileTest, RemovingAnAbsentKeyLeavesTheFileAlone)
+{
+    Write(kFile, "a=1\n#k=2\n");
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, kFile, times, 0));
+    const ino_t inode = StatOf(kFile).st_ino;
+    ClearError();
+    EXPECT_EQ(0, VLIBCFileRemoveKey(kFile, "k"));
+    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    struct stat st = StatOf(kFile);
+    EXPECT_EQ(1000000000, st.st_mtim.tv_sec);
+    EXPECT_EQ(inode, st.st_ino);
+    EXPECT_TRUE(TempFilesIn("/etc").empty());
+
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileRemoveKey("/etc/none.conf", "k"));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+}
+
+TEST_F(KeyValueFileTest, TempfileOpen)
+{
+    char name[] = "/etc/t.XXXXXX";
+    FILE *f = VLIBCFileTempfileOpen(name);
+    ASSERT_NE(nullptr, f);
+    EXPECT_STRNE("/etc/t.XXXXXX", name);
+    EXPECT_EQ(3, static_cast<int>(fwrite("abc", 1, 3, f)));
+    fclose(f);
+    EXPECT_EQ("abc", Read(name));
+
+    struct Case {
+        const char *name;
+        const char *tmpl;
+        int code;
+    } cases[] = {
+        {"no template", nullptr, 0x0D00},
+        {"no XXXXXX", "/etc/t.abc", 0x0900},
+        {"missing folder", "/nodir/t.XXXXXX", 0x0900},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tmpl = c.tmpl ? c.tmpl : "";
+        ClearError();
+        EXPECT_EQ(nullptr, VLIBCFileTempfileOpen(c.tmpl ? tmpl.data() : nullptr));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+    }
+}
+
+TEST_F(KeyValueFileTest, CheckFormat)
+{
+    struct Case {
+        const char *format;
+        int ret;
+    } cases[] = {
+        {nullptr, 1},
+        {"%s=%s\n", 1},
+        {"%s=\"%s\"\n", 1},
+        {"%s = %s\n", 1},
+        {"%s: %s\n", 0},
+        {"%s=%s", 0},
+        {"=%s%s\n", 0},
+        {"%s%s=\n", 0},
+        {"%s=%d\n", 0},
+        {"%s=%s\n%s", 0},
+        {"%s=%s %%\n", 0},
+        {"%s=%s%n\n", 0},
+        {"%s=%s\n%", 0},
+        {"\n%s=%s", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format ? c.format : "NULL");
+        ClearError();
+        EXPECT_EQ(c.ret, VLIBCFileCheckFormat(c.format));
+        EXPECT_EQ(c.ret ? 0 : 0x4000, VLIBCErrorCodeGet());
+    }
+}
+
+} // namespace
