@@ -1,6 +1,8 @@
 // Comparing dotted version texts such as "4.3.rc" or "2.beta".
 #include <strings.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,7 +15,8 @@ namespace {
 int ComponentValue(std::string_view component)
 {
     const std::string text(component);
-    const int value = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    const long number = std::strtol(text.c_str(), nullptr, 10);
+    const int value = static_cast<int>(std::clamp<long>(number, INT_MIN, INT_MAX));
     if (value != 0) {
         return value;
     }
