@@ -109,6 +109,36 @@ void EndLastLine(FILE *out, const LineReader &reader)
     }
 }
 
+long FindMatchingLine(FILE *in, const char *pattern, int flags)
+{
+    long found = 0;
+    long number = 0;
+    {
+        LineReader reader(in);
+        while (reader.Next()) {
+            ++number;
+            std::string line(reader.Line());
+            if (VLIBCFileLineMatch(line.c_str(), pattern, flags)) {
+                found = number;
+                if (!(flags & VLIBC_FILE_LINE_LAST)) {
+                    break;
+                }
+            }
+        }
+        if (reader.Failed()) {
+            return -1;
+        }
+    }
+    rewind(in);
+    return found;
+}
+
+void WriteLine(FILE *out, std::string_view text)
+{
+    fwrite(text.data(), 1, text.size(), out);
+    fputc('\n', out);
+}
+
 Rewrite::~Rewrite()
 {
     Abandon();
@@ -131,6 +161,31 @@ mode_t Rewrite::CreateMode()
     mode_t mask = umask(022);
     umask(mask);
     return 0666 & ~mask;
+}
+
+int Rewrite::OpenExisting(const char *path, Stream &in, Where where)
+{
+    in.reset(fopen(path, "r"));
+    if (!in) {
+        RecordError(VLIBC_ERR_OPEN, where);
+        return -1;
+    }
+    return Begin(path, in.get(), where);
+}
+
+int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, Stream &in,
+                          Where where)
+{
+    switch (vlibc_file::OpenExisting(path, openMode, in)) {
+    case OpenResult::Opened:
+        return Begin(path, in.get(), where);
+    case OpenResult::Missing:
+        return BeginNew(path, createMode, geteuid(), getegid(), where);
+    case OpenResult::Failed:
+        break;
+    }
+    RecordError(VLIBC_ERR_OPEN, where);
+    return -1;
 }
 
 int Rewrite::Begin(const char *path, FILE *old, Where where)

@@ -116,6 +116,14 @@ void WritePair(FILE *out, const char *format, std::string_view key, std::string_
 // old last line lacked, so that the appended line never joins it.
 void EndLastLine(FILE *out, const LineReader &reader);
 
+// Number (from 1) of the first line that passes VLIBCFileLineMatch, or of
+// the last with VLIBC_FILE_LINE_LAST; 0 when none; -1 on a read error. The
+// stream is left at its start again.
+long FindMatchingLine(FILE *in, const char *pattern, int flags);
+
+// Text and a line break, as the line functions write every line they add.
+void WriteLine(FILE *out, std::string_view text);
+
 constexpr const char *kDefaultFormat = "%s=%s\n";
 
 // The rewrite of a file: the new content goes to a temporary file
@@ -137,6 +145,15 @@ public:
     int BeginNew(const char *path, mode_t mode, uid_t uid, gid_t gid, Where where);
     // The mode a file created with fopen "w" would get (0666 less the umask).
     static mode_t CreateMode();
+
+    // Opens an existing file for reading into `in` and begins its rewrite.
+    // 0, or -1 with the error recorded (0x0900 when it cannot be opened).
+    int OpenExisting(const char *path, Stream &in, Where where);
+    // The same, but a missing file (OpenExisting) is begun empty, to be
+    // created with `createMode` and the caller's owner; `in` then stays
+    // without a stream.
+    int OpenOrCreate(const char *path, const char *openMode, mode_t createMode, Stream &in,
+                     Where where);
 
     FILE *Out() const { return out_; }
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "fs_int.h"
 
@@ -108,6 +109,20 @@ int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo)
 }
 
 } // namespace vexa_storage
+
+int FSInfoGetAll(const VLIBC_SZ_LIST *pList, FS_INFO ***prgpFSInfo)
+{
+    if (!pList || !prgpFSInfo) {
+        VLIBC_LOG("null input found in FSInfoGetAll()");
+        return -1;
+    }
+    std::vector<const char *> paths;
+    paths.reserve(static_cast<size_t>(pList->count));
+    for (int i = 0; i < pList->count; ++i) {
+        paths.push_back(VLIBCSzListGet(pList, i));
+    }
+    return vexa_storage::FsInfoCollect(paths.data(), static_cast<int>(paths.size()), prgpFSInfo);
+}
 
 int FSInfoGet(const char *szPath, FS_INFO **ppFSInfo)
 {

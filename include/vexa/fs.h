@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "vlibc/list.h"
+
 // File-system types, by the position of their names in the type table.
 enum {
     FS_TYPE_UNKNOWN = -1,
@@ -41,11 +43,25 @@ typedef struct _tag_FS_INFO {
     FS_TYPE type;
 } FS_INFO;
 
+// Which mount points VEXAFSPathEnum lists.
+typedef struct _tag_FS_PATH_FILTER {
+    const char *szPrefix; // the mount point begins with it; NULL for any
+    int access;           // FS_ACCESS_RW and/or FS_ACCESS_RO bits; 0 for both
+} FS_PATH_FILTER;
+
 extern "C" {
 
+// The number of listed mount points found; *prgpFSInfo gets one slot per
+// list item (NULL for those not found), which the caller frees with each
+// record. -1 on failure.
+int FSInfoGetAll(const VLIBC_SZ_LIST *pList, FS_INFO ***prgpFSInfo);
 // 1 with a new record, 0 when the path is no mount point (NULL stored), -1.
 int FSInfoGet(const char *szPath, FS_INFO **ppFSInfo);
 void FSInfoFree(FS_INFO *pFSInfo);
+
+// Pushes the mount points that pass the filter (NULL: all), in mount-table
+// order; 0, or -1.
+int VEXAFSPathEnum(const FS_PATH_FILTER *pFilter, VLIBC_SZ_LIST **ppList);
 
 // Bytes available on the file system that holds the path; 0 on failure.
 unsigned long long VEXAGetFSAvailSize(const char *szPath);

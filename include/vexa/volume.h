@@ -31,5 +31,8 @@ int VEXAVolumePathParse(const char *szPath, VOL_PATH_NUM *pVolNum);
 int VEXAVolumeRootPathParse(const char *szPath, VOL_PATH_INFO *pInfo);
 // 0 with the path cut after its first iComponents components, -1.
 int VEXAPathComponentsCut(const char *szPath, int iComponents, char *szBuf, int cbBuf);
+// 1 when the volume holds a brick of the clustered file system, 0 when
+// not, negative on failure.
+int VEXAVolumeIsUsedByGlusterfs(const char *szVolPath);
 
 }

@@ -1,4 +1,5 @@
-// Configuration files of key=value lines.
+// Configuration files of key=value lines, plain text files edited line by
+// line, and small file predicates, wrappers and the extended stat.
 //
 // Every writer of an existing file replaces it whole through a temporary
 // file "<path>.XXXXXX" beside it (flushed, synced, with the old file's owner
@@ -10,6 +11,9 @@
 #include <sys/types.h>
 #include <stdio.h>
 #include <time.h>
+
+#include "platform/xstat.h"
+#include "vlibc/list.h"
 
 extern "C" {
 
@@ -44,5 +48,71 @@ int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 FILE *VLIBCFileTempfileOpen(char *szTemplate);
 // 1 when the line format is NULL or valid; 0 (0x4000).
 int VLIBCFileCheckFormat(const char *szFormat);
+
+// ---- Line utilities -----------------------------------------------------
+
+// Line-match flags.
+enum : int {
+    VLIBC_FILE_LINE_LAST = 0x001,    // the last matching line (get, set, add)
+    VLIBC_FILE_LINE_PREFIX = 0x002,  // the pattern begins the line
+    VLIBC_FILE_LINE_SUFFIX = 0x004,  // the pattern ends the line's text
+    VLIBC_FILE_ENUM_DIR = 0x040,     // directory listing: directories
+    VLIBC_FILE_ENUM_REG = 0x080,     // directory listing: regular files
+    VLIBC_FILE_LINE_AFTER = 0x200,   // add after the matching line (no pattern: at the end)
+    VLIBC_FILE_LINE_UPPER = 0x400,   // compare upper-cased (UTF-8)
+};
+
+// 1 match; 0 no match or error. Comment lines (';' or '#' first) never match.
+int VLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags);
+// 1 added; 0 no matching line (0x2000); -1.
+int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szText, int flags);
+// Length of the line without its newline plus 1; 0 (0x2000); -1.
+int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int cbBuf, int flags);
+// 1 replaced (or deleted when szText is NULL); 0 no matching line (0x2000); -1.
+int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szText, int flags);
+// Lines replaced (or, with iMax 0, counted); 0 (0x2000); -1. iMax < 0: all.
+int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNew, int iMax);
+// 1 changed; 0 nothing to change (0x2000); -1.
+int VLIBCFileLineComment(const char *szFile, const char *szPattern, int uncomment);
+// Pushes the file's lines onto the list in pieces of at most 1023 bytes (a
+// longer line gives several items, each newline stays with its piece).
+// 0 at the end of the file; -1.
+int VLIBCFileReadLines(const char *szFile, VLIBC_SZ_LIST **ppList);
+// Pushes the names of the folder's directories and regular files (flags
+// VLIBC_FILE_ENUM_DIR, VLIBC_FILE_ENUM_REG; neither: both), links counting
+// as what they point to, names passing VLIBCFileLineMatch with the pattern
+// and the same flags when one is given. The list's item count; -1.
+int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_SZ_LIST **ppList, int flags);
+
+// ---- File predicates and wrappers ---------------------------------------
+
+int VLIBCFileCheckDir(const char *szPath);
+int VLIBCFileIsRegFile(const char *szPath);
+int VLIBCFileTouch(const char *szPath);
+int VLIBCFileRemove(const char *szPath);
+int VLIBCFileUnlink(const char *szPath);
+int VLIBCFileRename(const char *szOldPath, const char *szNewPath);
+
+// ---- Extended stat ------------------------------------------------------
+//
+// flags: VEXAST_BASIC_STATS, VEXAST_CRTIME (platform/xstat.h). When the
+// creation time is asked and the file system keeps none, the earliest of the
+// file's other times stands in for it. 0, or -1 (0x0A00 the call failed).
+
+int VLIBCFileStat(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
+int VLIBCFileStatCaseless(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
+int VLIBCFileFstat(int fd, unsigned int flags, VEXASTAT *pSt);
+int VLIBCFileLstat(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
+int VLIBCFileLstatCaseless(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
+// The creation time of a path; pSt, when given, is a record of the same file
+// the caller already holds (input only). caseless: 1 = look up caselessly.
+int VLIBCFileCrtimeGet(const char *szFilePath, const VEXASTAT *pSt, int caseless,
+                       struct timespec *pTimeSpec);
+// 1 when the seconds are 0 or -1.
+int VLIBCFileTimeIsUnset(time_t sec);
+// Stores in *pTimeSpec the earliest of the record's access, modification and
+// change times (the earlier of modification and change when that one is
+// unset) and returns pTimeSpec.
+struct timespec *VLIBCFileCrtimeSynthesize(struct timespec *pTimeSpec, const VEXASTAT *pSt);
 
 }

@@ -35,6 +35,12 @@ std::vector<Writer> Writers()
         {"SetKeyValue append", [](const char *p) { return VLIBCFileSetKeyValue(p, "n", "2", nullptr); },
          1},
         {"RemoveKey", [](const char *p) { return VLIBCFileRemoveKey(p, "k"); }, 1},
+        {"AddLine", [](const char *p) { return VLIBCFileAddLine(p, "line", "new", 0); }, 1},
+        {"AddLine at the end", [](const char *p) { return VLIBCFileAddLine(p, nullptr, "new", 0x200); },
+         1},
+        {"SetLine", [](const char *p) { return VLIBCFileSetLine(p, "two", "new", 0); }, 1},
+        {"ReplaceLine", [](const char *p) { return VLIBCFileReplaceLine(p, "k=1", nullptr, -1); }, 1},
+        {"LineComment", [](const char *p) { return VLIBCFileLineComment(p, "two", 0); }, 1},
     };
 }
 

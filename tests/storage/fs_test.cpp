@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appliance_test.h"
 #include "vexa/fs.h"
@@ -130,6 +132,104 @@ TEST_F(FsInfoTest, RealTmpfsVolumeSizesAndType)
     EXPECT_EQ(4ull << 20, info->total);
     EXPECT_EQ(3ull << 20, info->available);
     EXPECT_EQ(FS_TYPE_EXT3, info->type);
+}
+
+// The items of a list, in order.
+std::vector<std::string> Items(const VLIBC_SZ_LIST *list)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count; ++i) {
+        items.emplace_back(VLIBCSzListGet(list, i));
+    }
+    return items;
+}
+
+struct ListDeleter {
+    void operator()(VLIBC_SZ_LIST *p) const { VLIBCSzListFree(p); }
+};
+using ListPtr = std::unique_ptr<VLIBC_SZ_LIST, ListDeleter>;
+
+ListPtr List(std::initializer_list<const char *> items)
+{
+    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+    for (const char *item : items) {
+        VLIBCSzListPush(&list, item);
+    }
+    return ListPtr(list);
+}
+
+TEST_F(FsInfoTest, ManyMountPointsInOneCall)
+{
+    Appliance::MakeDirs("/volume2");
+    app.SetProcFile("/proc/mounts",
+                    "/dev/md0 / ext4 rw 0 0\n"
+                    "/dev/md2 /volume1 ext4 rw 0 0\n"
+                    "/dev/md3 /volume2 btrfs ro 0 0\n");
+    const ListPtr paths = List({"/volume2", "/", "/volume9", "/volume1"});
+    FS_INFO **infos = nullptr;
+    ASSERT_EQ(3, FSInfoGetAll(paths.get(), &infos));
+    ASSERT_NE(nullptr, infos);
+    const char *devices[] = {"/dev/md3", "/dev/md0", nullptr, "/dev/md2"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        if (!devices[i]) {
+            EXPECT_EQ(nullptr, infos[i]);
+            continue;
+        }
+        ASSERT_NE(nullptr, infos[i]);
+        EXPECT_STREQ(devices[i], infos[i]->device);
+        EXPECT_STREQ(VLIBCSzListGet(paths.get(), i), infos[i]->path);
+        FSInfoFree(infos[i]);
+    }
+    std::free(infos);
+
+    EXPECT_EQ(-1, FSInfoGetAll(nullptr, &infos));
+    EXPECT_EQ(-1, FSInfoGetAll(paths.get(), nullptr));
+    EXPECT_TRUE(app.Logged("null input found in FSInfoGetAll()"));
+}
+
+TEST_F(FsInfoTest, MountPointsByPrefixAndAccess)
+{
+    app.SetProcFile("/proc/mounts",
+                    "/dev/md0 / ext4 rw 0 0\n"
+                    "/dev/md2 /volume1 ext4 rw,relatime 0 0\n"
+                    "none /volume1/@eaDir aufs rw 0 0\n"
+                    "/dev/md3 /volume2 btrfs ro,relatime 0 0\n"
+                    "/dev/sdq1 /volumeUSB1/usbshare vfat rw 0 0\n"
+                    "tmpfs /tmp tmpfs ro 0 0\n");
+    const FS_PATH_FILTER rwVolumes = {"/volume", FS_ACCESS_RW};
+    const FS_PATH_FILTER roVolumes = {"/volume", FS_ACCESS_RO};
+    const FS_PATH_FILTER allVolumes = {"/volume", 0};
+    const FS_PATH_FILTER bothVolumes = {"/volume", FS_ACCESS_RW | FS_ACCESS_RO};
+    const FS_PATH_FILTER usb = {"/volumeUSB", 0};
+    const FS_PATH_FILTER readOnly = {nullptr, FS_ACCESS_RO};
+    struct Case {
+        const char *name;
+        const FS_PATH_FILTER *filter;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"no filter", nullptr, {"/", "/volume1", "/volume2", "/volumeUSB1/usbshare", "/tmp"}},
+        {"read-write volumes", &rwVolumes, {"/volume1", "/volumeUSB1/usbshare"}},
+        {"read-only volumes", &roVolumes, {"/volume2"}},
+        {"all volumes", &allVolumes, {"/volume1", "/volume2", "/volumeUSB1/usbshare"}},
+        {"both bits", &bothVolumes, {"/volume1", "/volume2", "/volumeUSB1/usbshare"}},
+        {"USB", &usb, {"/volumeUSB1/usbshare"}},
+        {"read-only anywhere", &readOnly, {"/volume2", "/tmp"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPtr list = List({"kept"});
+        VLIBC_SZ_LIST *raw = list.release();
+        EXPECT_EQ(0, VEXAFSPathEnum(c.filter, &raw));
+        list.reset(raw);
+        std::vector<std::string> expected = {"kept"};
+        expected.insert(expected.end(), c.paths.begin(), c.paths.end());
+        EXPECT_EQ(expected, Items(list.get()));
+    }
+    EXPECT_EQ(-1, VEXAFSPathEnum(nullptr, nullptr));
+    VLIBC_SZ_LIST *none = nullptr;
+    EXPECT_EQ(-1, VEXAFSPathEnum(nullptr, &none));
+    EXPECT_TRUE(app.Logged("bad parameter"));
 }
 
 using FsAvailTest = vexasim::ApplianceTest;

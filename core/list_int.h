@@ -1,0 +1,90 @@
+// What the string-list operations share: item access inside the block, the
+// growth routine, the search and the two orders.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "vlibc/list.h"
+
+namespace vlibc_list {
+
+inline const char *Text(const VLIBC_SZ_LIST *pList, int offset)
+{
+    return reinterpret_cast<const char *>(pList) + offset;
+}
+
+inline char *Text(VLIBC_SZ_LIST *pList, int offset)
+{
+    return reinterpret_cast<char *>(pList) + offset;
+}
+
+inline const char *ItemText(const VLIBC_SZ_LIST *pList, int index)
+{
+    return Text(pList, pList->items[index]);
+}
+
+inline bool ItemEmpty(const VLIBC_SZ_LIST *pList, int index)
+{
+    return pList->items[index] == pList->emptyItem;
+}
+
+inline bool IsSorted(int sortMode)
+{
+    return sortMode != VLIBC_SZ_LIST_UNSORTED;
+}
+
+// A caller may hand in a string of the list itself; growth frees the old
+// block, so such a string is copied out first. Returns the string to use.
+inline const char *Detach(const VLIBC_SZ_LIST *pList, const char *szValue, std::string &copy)
+{
+    const auto *begin = reinterpret_cast<const char *>(pList);
+    if (szValue >= begin && szValue < begin + pList->blockSize) {
+        copy = szValue;
+        return copy.c_str();
+    }
+    return szValue;
+}
+
+// Sets up an empty list in a block of cbBlock bytes.
+void InitBlock(VLIBC_SZ_LIST *pList, int cbBlock, int sortMode);
+
+} // namespace vlibc_list
+
+// Makes room for cbNeed more bytes by doubling the block and repacking the
+// live strings: 0, or -1 with 0x0200 and the old block kept.
+int VLIBCSzListExpand(VLIBC_SZ_LIST **ppList, int64_t cbNeed);
+
+// The item's index when an equal item exists, else the bitwise complement of
+// the insertion point.
+int VLIBCSzListBinarySearch(const VLIBC_SZ_LIST *pList, const char *szValue, int sortMode);
+
+int VLIBCSzListCmp(const char *szA, const char *szB);
+int VLIBCSzListCaseCmp(const char *szA, const char *szB);
+
+// The comparison of a sort mode: caseless collation for
+// VLIBC_SZ_LIST_SORT_CASE, byte order otherwise.
+inline int VLIBCSzListModeCmp(int sortMode, const char *szA, const char *szB)
+{
+    return sortMode == VLIBC_SZ_LIST_SORT_CASE ? VLIBCSzListCaseCmp(szA, szB) : VLIBCSzListCmp(szA, szB);
+}
+
+// Sorts the item offsets in the list's order; empty items are not dropped.
+void VLIBCSzListSortItems(VLIBC_SZ_LIST *pList, int sortMode);
+
+// Whether an item from index `from` on equals the string in the order of
+// cmpMode: by the binary search when the list is sorted in that order, else
+// by a walk over its non-empty items.
+bool VLIBCSzListHas(const VLIBC_SZ_LIST *pList, const char *szValue, int cmpMode, int from = 0);
+
+// Bytes a list occupies beside its free gap: the requested size of a result
+// list built from it.
+inline int64_t VLIBCSzListUsedBytes(const VLIBC_SZ_LIST *pList)
+{
+    return static_cast<int64_t>(pList->blockSize) - pList->bytesFree;
+}
+
+// A new unsorted list for a result of cbSize bytes; NULL with 0x0200 when
+// that is more than a list can hold.
+VLIBC_SZ_LIST *VLIBCSzListAllocResult(int64_t cbSize);

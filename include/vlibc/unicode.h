@@ -1,0 +1,35 @@
+// Case mapping, caseless comparison and code-point counting of UTF-8 names
+// (user, group and share names), through ICU.
+#pragma once
+
+struct UCollator;
+
+extern "C" {
+
+// -1, 0 or 1 as the process collation orders upper(a) against upper(b);
+// -2 when either text is NULL (0x0D00) or cannot be converted (0x8000,
+// 0x0200), or when there is no collator (0x0900).
+int VLIBCUnicodeUTF8StrCaseCmp(const char *szA, const char *szB);
+
+// Byte length of the upper-cased UTF-8 text, -1 on failure. With a positive
+// capacity the text is written when it fits with its NUL, else the empty
+// text: a caller detects the cut by comparing the result with its capacity.
+// A capacity of 0 measures only.
+int VLIBCUnicodeUTF8StrUpper(const char *szSrc, char *szDst, int cbDst);
+
+// Number of code points (a surrogate pair counts once); -1 on failure.
+int VLIBCUnicodeUTF8StrCountChar(const char *szSrc);
+
+// Upper-cases a NUL-terminated UTF-16 text into the heap buffer *ppDst of
+// cchDst code units, reallocating it when the result does not fit. Length in
+// code units, or -1.
+int VLIBCUnicodeUTF16StrUpper(const char16_t *pSrc, char16_t **ppDst, int cchDst);
+
+// The process collator, opened on the first call and kept; NULL (0x0900).
+UCollator *VLIBCUnicodeOpenCollator(void);
+
+// 1 and the process locale name in *pszLocale, -1 (0x2000) when the name
+// is not a supported one. A non-NULL first argument forces the check again.
+int VLIBCUnicodeGetLocale(const char *szRecheck, const char **pszLocale);
+
+}

@@ -1,0 +1,29 @@
+// What the disk functions share: device names and the expansion-unit
+// position of a disk.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "storage_int.h"
+
+namespace vexa_storage {
+
+// The name of a device path: what follows "/dev/", or the text itself.
+inline const char *DiskNameOf(const char *path)
+{
+    return std::strncmp(path, "/dev/", 5) == 0 ? path + 5 : path;
+}
+
+// The last component of a path.
+inline const char *LastComponent(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The position of a two-letter expansion-unit disk in its unit's device
+// list, from 0; -1 when the unit cannot tell.
+int DiskEunitPosition(const char *szDevPath);
+
+} // namespace vexa_storage

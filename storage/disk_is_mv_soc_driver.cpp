@@ -1,0 +1,40 @@
+// Whether a disk hangs on the SoC's own SATA controller.
+#include <glob.h>
+
+#include <cstring>
+
+#include "disk_int.h"
+#include "vexa/disk.h"
+
+int VEXADiskIsMvSocDriver(const char *szDevPath)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szDevPath, -1);
+
+    char pattern[256];
+    if (!vexa_storage::FormatInto(pattern, sizeof(pattern), "/sys/block/%s/device/../../scsi_host/host*/proc_name",
+                                  vexa_storage::LastComponent(szDevPath))) {
+        return -1;
+    }
+    glob_t found{};
+    if (glob(pattern, 0, nullptr, &found) != 0) {
+        VLIBC_LOG("Can't get sata chip name from pattern %s", pattern);
+        globfree(&found);
+        return -1;
+    }
+    int ret = 0;
+    for (size_t i = 0; i < found.gl_pathc && ret == 0; ++i) {
+        const vexa_storage::FilePtr fp(std::fopen(found.gl_pathv[i], "r"));
+        if (!fp) {
+            VLIBC_LOG("can't open %s", found.gl_pathv[i]);
+            continue;
+        }
+        char name[16] = "";
+        const size_t n = std::fread(name, 1, 15, fp.get());
+        // "mvSata\n" over what was read, at most its 8 bytes with the NUL.
+        if (n > 0 && std::strncmp(name, "mvSata\n", n < 8 ? n : 8) == 0) {
+            ret = 1;
+        }
+    }
+    globfree(&found);
+    return ret;
+}

@@ -1,0 +1,395 @@
+// Disks: partition names and numbers, device sizes, models and states,
+// single sectors and the dd copies of a disk.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "appliance_test.h"
+#include "loop_disk.h"
+#include "port_fixture.h"
+#include "vexa/disk.h"
+#include "vexa/external.h"
+#include "vlibc/error.h"
+
+namespace {
+
+using vexasim::Appliance;
+using vexasim::LoopDisk;
+
+TEST(DiskNameTest, BayTypeBitOfEachPort)
+{
+    struct Case {
+        int port;
+        int ret;
+        int bit;
+    } cases[] = {
+        {DISK_PORT_INTERNAL, 0, DISK_BAY_INTERNAL}, {DISK_PORT_ESATA, 0, DISK_BAY_ESATA},
+        {DISK_PORT_EUNIT, 0, DISK_BAY_EUNIT},       {DISK_PORT_USB, 0, DISK_BAY_USB},
+        {DISK_PORT_CACHE, 0, DISK_BAY_CACHE},       {DISK_PORT_BOOT, -1, -7},
+        {DISK_PORT_ISD, -1, -7},                    {DISK_PORT_OTHER, -1, -7},
+        {DISK_PORT_UNKNOWN, -1, -7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        int bit = -7;
+        EXPECT_EQ(c.ret, VEXADiskTypeBitGet(c.port, &bit));
+        EXPECT_EQ(c.bit, bit);
+    }
+}
+
+TEST(DiskNameTest, PartitionNumbers)
+{
+    struct Case {
+        const char *path;
+        int capacity;
+        int ret;
+        const char *name;
+    } cases[] = {
+        {"md0", 32, 0, "md0"},
+        {"sda10", 32, 10, "sda"},
+        {"sdb", 32, 0, "sdb"},
+        {"/dev/sdc3", 32, 3, "/dev/sdc"},
+        {"sdaa5", 32, 5, "sdaa"},
+        {"vexaboot1", 32, 1, "vexaboot"},
+        {"md10", 32, 10, "md"},
+        {"sdb3", 4, 3, "sdb"},
+        {"sdb", 4, 0, "sdb"},
+        {"sdbc3", 4, -1, ""},
+        {"/dev/sdzz", 4, -1, ""},
+        {"sdb3", 1, -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(c.capacity));
+        char name[32] = "x";
+        EXPECT_EQ(c.ret, VEXADiskPartitionNumGet(c.path, name, c.capacity));
+        if (c.ret >= 0) {
+            EXPECT_STREQ(c.name, name);
+        }
+    }
+    char name[32];
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXADiskPartitionNumGet(nullptr, name, sizeof(name)));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST(DiskNameTest, PartitionNumberRemoved)
+{
+    struct Case {
+        const char *path;
+        int capacity;
+        int ret;
+        const char *disk;
+    } cases[] = {
+        {"/dev/sdb3", 32, 0, "/dev/sdb"},
+        {"sda10", 32, 0, "sda"},
+        {"/dev/sdb", 32, 0, "/dev/sdb"},
+        {"vexaboot2", 32, 0, "vexaboot"},
+        {"/dev/md0", 32, 0, "/dev/md"},
+        {"/dev/sdb3", 10, 0, "/dev/sdb"},
+        {"/dev/sdb3", 9, -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        char disk[32] = "";
+        EXPECT_EQ(c.ret, VEXADiskPartitionNumRemove(c.path, disk, c.capacity));
+        if (c.ret == 0) {
+            EXPECT_STREQ(c.disk, disk);
+        }
+    }
+}
+
+using DiskPartitionNameTest = vexasim::ApplianceTest;
+
+TEST_F(DiskPartitionNameTest, NamesAndPathsOfPartitions)
+{
+    struct Case {
+        const char *disk;
+        int partition;
+        int ret;
+        const char *name;
+    } cases[] = {
+        {"/dev/sdb", 5, 0, "sdb5"},
+        {"sdb", 1, 0, "sdb1"},
+        {"/dev/sdaa", 3, 0, "sdaa3"},
+        {"/dev/md2", 1, 0, "md21"},
+        {"/dev/vexaboot", 1, -1, ""},
+        {"vexaboot", 2, -1, ""},
+        {"/dev/sdb", 0, -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.disk) + " " + std::to_string(c.partition));
+        char name[32] = "";
+        char path[32] = "";
+        EXPECT_EQ(c.ret, VEXADiskDevicePartitionNameGet(c.disk, c.partition, name, sizeof(name)));
+        EXPECT_EQ(c.ret, VEXADiskDevicePartitionPathGet(c.disk, c.partition, path, sizeof(path)));
+        if (c.ret == 0) {
+            EXPECT_STREQ(c.name, name);
+            EXPECT_EQ("/dev/" + std::string(c.name), path);
+        }
+    }
+    EXPECT_TRUE(app.Logged("we don't generate vexaboot partition name here"));
+
+    char small[9];
+    EXPECT_EQ(-1, VEXADiskDevicePartitionPathGet("/dev/sdb", 5, small, sizeof(small)));
+    char fits[10];
+    EXPECT_EQ(0, VEXADiskDevicePartitionPathGet("/dev/sdb", 5, fits, sizeof(fits)));
+    EXPECT_STREQ("/dev/sdb5", fits);
+}
+
+using DiskDeviceTest = vexasim::ApplianceTest;
+
+TEST_F(DiskDeviceTest, SizeAndExistenceOfABlockDevice)
+{
+    const LoopDisk disk("/dev/sdb", 3 << 20);
+    uint64_t sectors = 0;
+    EXPECT_EQ(1, VEXADiskSizeGet("/dev/sdb", &sectors));
+    EXPECT_EQ((3u << 20) / 512, sectors);
+    EXPECT_EQ(1, VEXADiskIsExist("/dev/sdb"));
+
+    // A regular file opens but answers no size; a missing node does not open.
+    Appliance::WriteFile("/dev/sdc", std::string(4096, '\0'));
+    EXPECT_EQ(0, VEXADiskIsExist("/dev/sdc"));
+    EXPECT_EQ(-1, VEXADiskSizeGet("/dev/sdc", &sectors));
+    EXPECT_EQ(0, VEXADiskIsExist("/dev/sdd"));
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXADiskSizeGet("/dev/sdd", &sectors));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(-1, VEXADiskIsExist(nullptr));
+}
+
+TEST_F(DiskDeviceTest, NodeOfAMissingDeviceIsNotAnError)
+{
+    // A block node of a major that no driver holds opens with ENXIO: a bay
+    // without a disk.
+    ASSERT_EQ(0, mknod("/dev/sde", S_IFBLK | 0600, makedev(240, 250)));
+    uint64_t sectors = 7;
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(0, VEXADiskSizeGet("/dev/sde", &sectors));
+    EXPECT_EQ(7u, sectors);
+    EXPECT_EQ(0, VLIBCErrorCodeGet());
+    EXPECT_FALSE(app.Logged("Failed to open /dev/sde"));
+}
+
+TEST_F(DiskDeviceTest, ModelFromTheScsiDevice)
+{
+    const LoopDisk disk("/dev/sdb", 1 << 20);
+    Appliance::MakeDirs("/sys/block/sdb/device");
+    Appliance::WriteFile("/sys/block/sdb/device/model", "WD40EFRX-68N32N0\nsecond line\n");
+    char model[128] = "";
+    EXPECT_EQ(0, VEXADiskLnxModelGet("/dev/sdb", model, sizeof(model)));
+    EXPECT_STREQ("WD40EFRX-68N32N0", model);
+
+    char small[6];
+    EXPECT_EQ(0, VEXADiskLnxModelGet("/dev/sdb", small, sizeof(small)));
+    EXPECT_STREQ("WD40E", small);
+
+    Appliance::WriteFile("/sys/block/sdb/device/model", "");
+    EXPECT_EQ(-1, VEXADiskLnxModelGet("/dev/sdb", model, sizeof(model)));
+    EXPECT_TRUE(app.Logged("Failed get disk model"));
+
+    EXPECT_EQ(-1, VEXADiskLnxModelGet("/dev/sdx", model, sizeof(model)));
+    EXPECT_TRUE(app.Logged("Failed to open /dev/sdx. 2 (No such file or directory)"));
+}
+
+TEST_F(DiskDeviceTest, RunningStateAndTemperature)
+{
+    Appliance::MakeDirs("/sys/block/sda/device");
+    Appliance::MakeDirs("/sys/block/sdb/device");
+    Appliance::WriteFile("/sys/block/sda/device/state", "running\n");
+    Appliance::WriteFile("/sys/block/sdb/device/state", "offline\n");
+    struct Case {
+        const char *path;
+        int running;
+    } cases[] = {
+        {"/dev/sda", 1}, {"/dev/sdb", 0}, {"/dev/sdc", 0}, {"sda", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.running, VEXADiskIsRunning(c.path));
+    }
+    EXPECT_EQ(-1, VEXADiskTemperatureGet("/dev/sdb"));
+    EXPECT_EQ(0, VEXADiskTransportTypeGet("/dev/sda"));
+}
+
+TEST_F(DiskDeviceTest, SocSataDriver)
+{
+    // Like the kernel's own tree: the disk's device is a link into the
+    // device tree, two levels below its SCSI host.
+    const std::string host = "/sys/devices/soc/sata/host0";
+    Appliance::MakeDirs(host + "/target0:0:0/0:0:0:0");
+    Appliance::MakeDirs(host + "/scsi_host/host0");
+    Appliance::MakeDirs(host.substr(0, host.size() - 1) + "1/target1:0:0/1:0:0:0");
+    Appliance::MakeDirs(host.substr(0, host.size() - 1) + "1/scsi_host/host1");
+    Appliance::MakeDirs("/sys/block/sda");
+    Appliance::MakeDirs("/sys/block/sdb");
+    Appliance::MakeDirs("/sys/block/sdc");
+    ASSERT_EQ(0, symlink((host + "/target0:0:0/0:0:0:0").c_str(), "/sys/block/sda/device"));
+    ASSERT_EQ(0, symlink("/sys/devices/soc/sata/host1/target1:0:0/1:0:0:0", "/sys/block/sdb/device"));
+    Appliance::WriteFile(host + "/scsi_host/host0/proc_name", "mvSata\n");
+    Appliance::WriteFile("/sys/devices/soc/sata/host1/scsi_host/host1/proc_name", "ahci\n");
+
+    EXPECT_EQ(1, VEXADiskIsMvSocDriver("/dev/sda"));
+    EXPECT_EQ(0, VEXADiskIsMvSocDriver("/dev/sdb"));
+    EXPECT_EQ(-1, VEXADiskIsMvSocDriver("/dev/sdc"));
+    EXPECT_TRUE(app.Logged("Can't get sata chip name from pattern /sys/block/sdc/device/../../scsi_host/host*/proc_name"));
+}
+
+TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
+{
+    const LoopDisk disk("/dev/sda", 1 << 20);
+    {
+        const int fd = open("/dev/sda", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(512, pwrite(fd, std::string(512, 'A').data(), 512, 0));
+        ASSERT_EQ(512, pwrite(fd, std::string(512, 'D').data(), 512, 3 * 512));
+        ASSERT_EQ(0, fsync(fd));
+        close(fd);
+    }
+    struct Case {
+        const char *dev;
+        uint64_t sector;
+        int ret;
+        char fill;
+    } cases[] = {
+        {"sda", 0, 0, 'A'},
+        {"/dev/sda", 3, 0, 'D'},
+        {"sda", 2, 0, '\0'},
+        {"sda", 2047, 0, '\0'},
+        {"sda", 2048, -1, 0},
+        {"sdz", 0, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.dev) + " " + std::to_string(c.sector));
+        unsigned char sector[512];
+        std::memset(sector, 0x5A, sizeof(sector));
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(c.ret, VEXAReadOneSectorFromDev(c.dev, c.sector, sector));
+        if (c.ret == 0) {
+            EXPECT_EQ(std::string(512, c.fill), std::string(reinterpret_cast<char *>(sector), 512));
+        } else {
+            EXPECT_NE(0, VLIBCErrorCodeGet());
+        }
+    }
+    EXPECT_TRUE(app.Logged("VEXAReadOneSectorFromDev("));
+    EXPECT_TRUE(app.Logged("failed to open device [/dev/sdz] (errno = 2)"));
+    EXPECT_TRUE(app.Logged("failed to read device [/dev/sda]"));
+}
+
+using DiskPlaceTest = storage_test::PortTest;
+
+TEST_F(DiskPlaceTest, PathsParsedIntoTheirPlace)
+{
+    WriteDefaults();
+    WriteUnit("host4", "/dev/sdha,/dev/sdhb,/dev/sdh");
+    struct Case {
+        const char *path;
+        DISK_TOPOLOGY topology;
+    } cases[] = {
+        {"/dev/sdc3", {3, DISK_BAY_INTERNAL, 0, 3}},
+        {"sdb", {2, DISK_BAY_INTERNAL, 0, 0}},
+        {"/dev/sda10", {1, DISK_BAY_INTERNAL, 0, 10}},
+        {"/dev/sde1", {5, DISK_BAY_USB, 0, 1}},
+        {"/dev/sdg", {7, DISK_BAY_ESATA, 0, 0}},
+        {"/dev/sdi2", {9, DISK_BAY_CACHE, 0, 2}},
+        {"/dev/sdh", {8, DISK_BAY_EUNIT, 8, 0}},
+        // A two-letter disk of a unit: its unit's letter, and no position
+        // until the unit can tell one.
+        {"/dev/sdhb5", {0, DISK_BAY_EUNIT, 8, 5}},
+        // Ports without a bay are taken as internal.
+        {"/dev/sdj1", {10, DISK_BAY_INTERNAL, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        DISK_TOPOLOGY t = {-7, -7, -7, -7};
+        ASSERT_EQ(0, VEXADiskPathParse(c.path, &t));
+        EXPECT_EQ(c.topology.diskNumber, t.diskNumber);
+        EXPECT_EQ(c.topology.bayType, t.bayType);
+        EXPECT_EQ(c.topology.unitIndex, t.unitIndex);
+        EXPECT_EQ(c.topology.partitionNumber, t.partitionNumber);
+    }
+    EXPECT_TRUE(app.Logged("Unknown diskType"));
+
+    DISK_TOPOLOGY t;
+    EXPECT_EQ(-1, VEXADiskPathParse("/dev/md0", &t));
+    EXPECT_TRUE(app.Logged("bad paramters: unknown device, disk path: /dev/md0"));
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXADiskPathParse(nullptr, &t));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(-1, VEXADiskPathParse("/dev/sda", nullptr));
+
+    struct Bay {
+        const char *path;
+        int ret;
+        int bit;
+    } bays[] = {
+        {"/dev/sdb3", 0, DISK_BAY_INTERNAL}, {"/dev/sde", 0, DISK_BAY_USB},   {"sdg", 0, DISK_BAY_ESATA},
+        {"/dev/sdh", 0, DISK_BAY_EUNIT},     {"sdi", 0, DISK_BAY_CACHE},      {"/dev/sdj", -1, -7},
+        {"vexaboot1", -1, -7},               {"/dev/md0", -1, -7},
+    };
+    for (const Bay &b : bays) {
+        SCOPED_TRACE(b.path);
+        int bit = -7;
+        EXPECT_EQ(b.ret, VEXADiskContainerGet(b.path, &bit));
+        EXPECT_EQ(b.bit, bit);
+    }
+    EXPECT_TRUE(app.Logged("bad paramters"));
+}
+
+TEST_F(DiskPlaceTest, InformationOfOneDisk)
+{
+    WriteDefaults();
+    const LoopDisk disk("/dev/sdb", (2 << 20) + 700);
+    Appliance::MakeDirs("/sys/block/sdb/device");
+    Appliance::WriteFile("/sys/block/sdb/device/model", "ST4000VN008-2DR1\n");
+    Appliance::WriteFile("/sys/block/sdb/device/state", "running\n");
+
+    for (const char *path : {"/dev/sdb3", "sdb"}) {
+        SCOPED_TRACE(path);
+        DISK_INFO *info = nullptr;
+        ASSERT_EQ(1, VEXADiskInfoGet(path, &info));
+        ASSERT_NE(nullptr, info);
+        EXPECT_STREQ("/dev/sdb", info->path);
+        EXPECT_STREQ("ST4000VN008-2DR1", info->model);
+        EXPECT_EQ((2u << 20) + 512, info->sizeBytes);
+        EXPECT_EQ(2, info->topology.diskNumber);
+        EXPECT_EQ(DISK_BAY_INTERNAL, info->topology.bayType);
+        EXPECT_EQ(std::string(path) == "sdb" ? 0 : 3, info->topology.partitionNumber);
+        EXPECT_EQ(-1, info->temperature);
+        VEXADiskInfoFree(info);
+    }
+    VEXADiskInfoFree(nullptr);
+}
+
+TEST_F(DiskPlaceTest, InformationOfMissingOrUnknownDisks)
+{
+    WriteDefaults();
+    ASSERT_EQ(0, mknod("/dev/sdc", S_IFBLK | 0600, makedev(240, 251)));
+    DISK_INFO *info = reinterpret_cast<DISK_INFO *>(0x1);
+    EXPECT_EQ(0, VEXADiskInfoGet("/dev/sdc", &info));
+    EXPECT_FALSE(app.Logged("/dev/sdc"));
+
+    struct Case {
+        const char *path;
+        const char *logged;
+    } cases[] = {
+        {"/dev/sdd", "Failed to open /dev/sdd, errno=No such file or directory"},
+        {"/dev/md0", "Failed to parse disk path /dev/md0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(-1, VEXADiskInfoGet(c.path, &info));
+        EXPECT_TRUE(app.Logged(c.logged));
+    }
+
+    // A disk without a model file is no usable record.
+    const LoopDisk disk("/dev/sda", 1 << 20);
+    EXPECT_EQ(-1, VEXADiskInfoGet("/dev/sda", &info));
+    EXPECT_TRUE(app.Logged("Failed to open /sys/block/sda/device/model"));
+}
+
+} // namespace
