@@ -11,7 +11,7 @@
 #include "vexa/partition.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
-#include "vlibc/settings.h"
+#include "vlibc/conf.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ struct UPDT_RUN_STATE {
     char szUpdateDir[UPDT_UPDATE_DIR_SIZE];
     char szEvent[UPDT_EVENT_SIZE];
     char szVersionFile[UPDT_VERSION_FILE_SIZE];
-    // The patch directory of -d: a path, too long for the volume field.
+    // The patch directory of -d, a whole path rather than a volume name.
     char szDiskCheckDir[UPDT_DISK_CHECK_DIR_SIZE];
     int isUsbBoot;
     int isUbifs;

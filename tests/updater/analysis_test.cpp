@@ -335,29 +335,26 @@ TEST_F(AnalysisTest, SystemPartitionLogLines)
     EXPECT_TRUE(app.Logged("RCPartitionConfigs(/dev/hda3) failed"));
 }
 
-TEST_F(AnalysisTest, SystemPartitionOfDualHeadAndRaidIsTheDevice)
+TEST_F(AnalysisTest, SystemPartitionOfDualHeadIsItsOwnDevice)
 {
-    struct Case {
-        const char *name;
-        const char *defaults;
-        const char *logged;
-    } cases[] = {
-        {"dual head", "support_dual_head=\"yes\"\nsupportraid=\"yes\"\n", "Failed to open [/dev/vexaboot4]"},
-        {"raid", "supportraid=\"yes\"\n", "Failed to open [/dev/md0]"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Appliance::MakeDirs("/etc.defaults");
-        Appliance::WriteFile("/etc.defaults/vexainfo.conf", c.defaults);
-        EXPECT_EQ(0, UPDTCheckSysPartitionSize(1));
-        EXPECT_TRUE(app.Logged(c.logged));
-    }
-    // A device that answers no size.
     Appliance::MakeDirs("/etc.defaults");
-    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "support_dual_head=\"yes\"\n");
+    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "support_dual_head=\"yes\"\nsupportraid=\"yes\"\n");
+    EXPECT_EQ(0, UPDTCheckSysPartitionSize(1));
+    EXPECT_TRUE(app.Logged("Failed to open [/dev/vexaboot4]"));
+    // A device that answers no size.
     Appliance::WriteFile("/dev/vexaboot4", std::string(4096, 'x'));
     EXPECT_EQ(0, UPDTCheckSysPartitionSize(1));
     EXPECT_TRUE(app.Logged("Failed to ioctl get size [BLKGETSIZE64]"));
+}
+
+// The RAID switch is read once per process: this test needs a process of
+// its own, as ctest gives each test.
+TEST_F(AnalysisTest, SystemPartitionOfRaidIsMd0)
+{
+    Appliance::MakeDirs("/etc.defaults");
+    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "supportraid=\"yes\"\n");
+    EXPECT_EQ(0, UPDTCheckSysPartitionSize(1));
+    EXPECT_TRUE(app.Logged("Failed to open [/dev/md0]"));
 }
 
 TEST_F(AnalysisTest, UbiSystemPartitionIsNotChecked)

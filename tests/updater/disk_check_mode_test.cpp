@@ -1,9 +1,11 @@
 // `updater -d DIR`: the patch in DIR checked against the system installed on
 // the disk, run as the real program in the appliance.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "updt/updater.h"
 
 namespace {
 
@@ -125,6 +127,25 @@ TEST_F(DiskCheckModeTest, PatchDirectoryIsTakenWholeOrRefused)
     const std::string tooLong = dir + "q";
     EXPECT_EQ(255, RunCheck(tooLong));
     EXPECT_TRUE(app.Logged("argument of option [d] is longer than 255 bytes"));
+}
+
+TEST_F(DiskCheckModeTest, UbiPlatformMountsTheRootVolume)
+{
+    UPDTRunStateReset();
+    gUpdtRun.isUbifs = 1;
+    gUpdtRun.isNetworkInstall = 1;
+    std::snprintf(gUpdtRun.szDiskCheckDir, sizeof(gUpdtRun.szDiskCheckDir), "%s", kPatchDir);
+    WriteDisk("majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n");
+    Appliance::WriteFile(std::string(kPatchDir) + "/VERSION", kPatchVersion);
+    EXPECT_EQ(10, UPDTRunDiskCheck());
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"-t", "ubifs", "ubi0:rootfs", "/tmpRoot"}}), Args("/bin/mount"));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"-f", "/tmpRoot"}}), Args("/bin/umount"));
+
+    vexasim::FakeSpec failing;
+    failing.responses = {{1, "", ""}};
+    app.InstallFake("/bin/mount", failing);
+    EXPECT_EQ(5, UPDTRunDiskCheck());
+    EXPECT_TRUE(app.Logged("Fail to mount ubifs root on [/tmpRoot]"));
 }
 
 } // namespace
