@@ -186,6 +186,14 @@ TEST_F(AnalysisTest, VersionPairsGiveTheirCodeAndMessage)
              "factory default.")},
         {"packages too big for the volume", {}, {{"packageextractsize", "40000"}}, {}, 16,
          Msg("Insufficient capacity for update. Please make sure the volume has at least 79.00 MB available.")},
+        // The checks run in order: the first failing one decides.
+        {"older build for another model", {}, {{"buildnumber", "24922"}, {"unique", "vexa_x86_ds3617"}}, {}, 10, ""},
+        {"other model with packages too big", {}, {{"unique", "vexa_x86_ds3617"}, {"packageextractsize", "40000"}},
+         {}, 12, ""},
+        {"too big for the system partition, older build", {}, {{"extractsize", "2480001"}, {"buildnumber", "1"}},
+         {}, 16,
+         Msg("System volume is insufficient to extract upgrade patch, please backup all files and restore to "
+             "factory default.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
