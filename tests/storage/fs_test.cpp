@@ -578,8 +578,25 @@ protected:
     }
 };
 
-TEST_F(FsExpandTest, PercentOfARunningResize)
+// One test for every case that depends on whether resize2fs runs: the
+// process table is the machine's, so these cases must not run beside each
+// other.
+TEST_F(FsExpandTest, PollingOfAResize)
 {
+    {
+        SCOPED_TRACE("no resize running: gives up after about four seconds");
+        Appliance::WriteFile("/tmp/resize2fs.progress.md2", "50\n");
+        float percent = 13;
+        int ret = 0;
+        const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+        EXPECT_EQ(-1, ret);
+        EXPECT_FLOAT_EQ(13, percent);
+        EXPECT_GE(seconds, 3.5);
+        // Each pass also lists the processes, which takes its own time.
+        EXPECT_LT(seconds, 12);
+        unlink("/tmp/resize2fs.progress.md2");
+    }
+
     Appliance::InstallScript("/usr/sbin/resize2fs", "while :; do sleep 1; done\n");
     storage_test::BackgroundProgram resize({"/usr/sbin/resize2fs", "/dev/md2"});
     struct Case {
@@ -598,34 +615,19 @@ TEST_F(FsExpandTest, PercentOfARunningResize)
         EXPECT_EQ(0, VEXAFSExpandProgress("/dev/vg1/volume_1", &percent));
         EXPECT_FLOAT_EQ(c.percent, percent);
     }
-}
 
-TEST_F(FsExpandTest, NoResizeRunningGivesUpAfterAboutFourSeconds)
-{
-    Appliance::WriteFile("/tmp/resize2fs.progress.md2", "50\n");
-    float percent = 13;
-    int ret = 0;
-    const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
-    EXPECT_EQ(-1, ret);
-    EXPECT_FLOAT_EQ(13, percent);
-    EXPECT_GE(seconds, 3.5);
-    // Each pass also lists the processes, which takes its own time.
-    EXPECT_LT(seconds, 12);
-}
-
-TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
-{
-    Appliance::InstallScript("/usr/sbin/resize2fs", "while :; do sleep 1; done\n");
-    storage_test::BackgroundProgram resize({"/usr/sbin/resize2fs", "/dev/md2"});
-    float percent = 13;
-    int ret = 0;
-    VLIBCErrorCodeSet(0);
-    const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
-    EXPECT_EQ(-1, ret);
-    EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
-    EXPECT_FLOAT_EQ(0, percent);
-    EXPECT_LT(seconds, 30);
-    EXPECT_LT(resize.Status(), 0) << "the resize itself is left alone";
+    {
+        SCOPED_TRACE("running without a figure: not waited for ever");
+        float percent = 13;
+        int ret = 0;
+        VLIBCErrorCodeSet(0);
+        const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+        EXPECT_EQ(-1, ret);
+        EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
+        EXPECT_FLOAT_EQ(0, percent);
+        EXPECT_LT(seconds, 30);
+        EXPECT_LT(resize.Status(), 0) << "the resize itself is left alone";
+    }
 }
 
 TEST_F(FsExpandTest, RefusedArguments)
