@@ -2,8 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "storage_int.h"
-#include "vexa/fs.h"
+#include "fs_int.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -22,10 +21,8 @@ int VEXAFSExpandProgress(const char *szDevPath, float *pflPercent)
     VLIBC_CHECK_ARG(((void *)0) != szDevPath, -1);
     VLIBC_CHECK_ARG(((void *)0) != pflPercent, -1);
 
-    char name[256];
     char path[512];
-    if (VEXAFSProgressNameGet(szDevPath, name, sizeof(name)) != 0 ||
-        !vexa_storage::FormatInto(path, sizeof(path), "/tmp/resize2fs.progress.%s", name)) {
+    if (!vexa_storage::ProgressFilePath(szDevPath, "/tmp/resize2fs.progress.", path, sizeof(path))) {
         return -1;
     }
     int counter = 0;
