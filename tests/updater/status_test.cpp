@@ -79,7 +79,7 @@ TEST_F(StatusTest, MessageRecordOverwritesTheStartOfTheFile)
 {
     ASSERT_EQ(0, UPDTMessageSet("extramsg", "a longer first message"));
     ASSERT_EQ(0, UPDTMessageSet("extramsg", "short"));
-    EXPECT_EQ("extramsg=\"short\"first message\"", Appliance::ReadFile("/tmp/update.message"));
+    EXPECT_EQ("extramsg=\"short\"er first message\"", Appliance::ReadFile("/tmp/update.message"));
 }
 
 TEST_F(StatusTest, LogLinesCarryTheirTime)
