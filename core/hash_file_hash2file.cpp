@@ -7,9 +7,9 @@
 namespace {
 
 // A line format holds "%s", later "=", later a second "%s" and later a
-// newline. Beyond that, "%%" is the only other conversion allowed: the line
-// is built here from the two strings, never handed to printf, so no format
-// can read arguments that are not there.
+// newline, and no other conversion: the line is built here from the two
+// strings, never handed to printf, so no format can make the writer read
+// arguments that are not there.
 bool LineFormatValid(const char *szFormat)
 {
     int conversions = 0;
@@ -17,12 +17,10 @@ bool LineFormatValid(const char *szFormat)
     bool newlineAfter = false;
     for (const char *p = szFormat; *p; ++p) {
         if (*p == '%') {
-            ++p;
-            if (*p == 's') {
-                ++conversions;
-            } else if (*p != '%') {
+            if (*++p != 's') {
                 return false;
             }
+            ++conversions;
         } else if (*p == '=' && conversions == 1) {
             equalsBetween = true;
         } else if (*p == '\n' && conversions == 2) {
@@ -38,12 +36,11 @@ std::string FormatLine(const char *szFormat, const char *szKey, const char *szVa
     const char *args[] = {szKey, szValue};
     int next = 0;
     for (const char *p = szFormat; *p; ++p) {
-        if (*p != '%') {
-            line += *p;
-        } else if (*++p == 's') {
+        if (*p == '%') {
             line += args[next++];
+            ++p;
         } else {
-            line += '%';
+            line += *p;
         }
     }
     return line;
