@@ -17,18 +17,12 @@ extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const
 
     Stream in;
     Rewrite rw;
-    switch (OpenExisting(szFile, "r+", in)) {
-    case OpenResult::Failed:
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    if (rw.OpenOrCreate(szFile, "r+", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;
-    case OpenResult::Missing:
-        if (rw.BeginNew(szFile, Rewrite::CreateMode(), geteuid(), getegid(), VLIBC_HERE) != 0) {
-            return -1;
-        }
+    }
+    if (!in) {
         WriteLine(rw.Out(), szText);
         return rw.Commit(VLIBC_HERE) == 0 ? 1 : -1;
-    case OpenResult::Opened:
-        break;
     }
     // The text goes just before line `target` (numbered from 1), or at the
     // end when the file has fewer lines. Appending at the end rewrites the
@@ -47,9 +41,6 @@ extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const
         target = (flags & VLIBC_FILE_LINE_AFTER) ? found + 1 : found;
     } else if (flags & VLIBC_FILE_LINE_AFTER) {
         target = LONG_MAX;
-    }
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
-        return -1;
     }
     long number = 1;
     LineReader reader(in.get());

@@ -1,9 +1,11 @@
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "file_int.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
+#include "vlibc/unicode.h"
 
 using namespace vlibc_file;
 
@@ -11,8 +13,17 @@ using namespace vlibc_file;
 // be converted (then nothing matches).
 static bool Upper(std::string &text)
 {
-    (void)text;
-    return false;
+    int len = VLIBCUnicodeUTF8StrUpper(text.c_str(), nullptr, 0);
+    if (len < 0) {
+        return false;
+    }
+    std::string upper(static_cast<size_t>(len) + 1, '\0');
+    if (VLIBCUnicodeUTF8StrUpper(text.c_str(), upper.data(), len + 1) != len) {
+        return false;
+    }
+    upper.resize(static_cast<size_t>(len));
+    text = std::move(upper);
+    return true;
 }
 
 extern "C" int VLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags)

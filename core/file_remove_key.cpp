@@ -11,13 +11,9 @@ extern "C" int VLIBCFileRemoveKey(const char *szFile, const char *szKey)
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
 
-    Stream in(fopen(szFile, "r"));
-    if (!in) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        return -1;
-    }
+    Stream in;
     Rewrite rw;
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
+    if (rw.OpenExisting(szFile, in, VLIBC_HERE) != 0) {
         return -1;
     }
     const std::string_view key(szKey);

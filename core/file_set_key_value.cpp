@@ -23,21 +23,12 @@ extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
 
     Stream in;
     Rewrite rw;
-    switch (OpenExisting(szFile, "r", in)) {
-    case OpenResult::Failed:
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;
-    case OpenResult::Missing:
-        if (rw.BeginNew(szFile, Rewrite::CreateMode(), geteuid(), getegid(), VLIBC_HERE) != 0) {
-            return -1;
-        }
+    }
+    if (!in) {
         WritePair(rw.Out(), format, szKey, szValue);
         return rw.Commit(VLIBC_HERE) == 0 ? 1 : -1;
-    case OpenResult::Opened:
-        break;
-    }
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
-        return -1;
     }
     const std::string_view key(szKey);
     bool replaced = false;

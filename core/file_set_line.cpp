@@ -14,20 +14,14 @@ extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const
 
     Stream in;
     Rewrite rw;
-    switch (OpenExisting(szFile, "r", in)) {
-    case OpenResult::Failed:
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;
-    case OpenResult::Missing:
-        if (rw.BeginNew(szFile, Rewrite::CreateMode(), geteuid(), getegid(), VLIBC_HERE) != 0) {
-            return -1;
-        }
+    }
+    if (!in) {
         if (szText) {
             WriteLine(rw.Out(), szText);
         }
         return rw.Commit(VLIBC_HERE) == 0 ? 1 : -1;
-    case OpenResult::Opened:
-        break;
     }
     long target = FindMatchingLine(in.get(), szPattern, flags);
     if (target < 0) {
@@ -37,9 +31,6 @@ extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const
     if (target == 0) {
         VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
         return 0;
-    }
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
-        return -1;
     }
     long number = 0;
     LineReader reader(in.get());

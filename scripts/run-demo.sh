@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh normal >/dev/null
 bin=build/normal/bin
+root=scripts/demo/root
+prog=/usr/vexa/bin/updater
 
-echo "=== updater -h, in the simulated appliance ==="
-"$bin/vexasim_run" --updater /volume1/upd@te/updater -- /volume1/upd@te/updater -h || true
+echo "=== updater -h ==="
+"$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -h || true
+echo
+echo "=== updater -c before_service_start -p /etc.defaults/VERSION (an appliance upgraded from build 4401) ==="
+"$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -c before_service_start -p /etc.defaults/VERSION || true

@@ -1,6 +1,7 @@
 // updater: the upgrade tool of the KRM operating system.
 #include <unistd.h>
 
+#include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char *argv[])
     UPDTRunStateReset();
     ReadPlatformSwitches();
     VLIBC_LOG("Start of the updater...");
+    UPDTProgressSet(UPDT_STAGE_ANALYSIS, 0);
+    UPDTLogRotate();
+    UPDTLogWrite("Start of the update...");
 
     if (UPDTParseOptions(argc, argv) < 0) {
         return UPDT_EXIT_FAILURE;

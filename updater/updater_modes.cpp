@@ -1,13 +1,22 @@
-// The modes whose work arrives with the configuration-update runner, the
-// patch analysis and the boot-image stages. Until then a run in one of them
-// says so and fails, so that nothing takes it for a finished update.
+// The three modes of a run. The disk check and the normal update arrive with
+// the patch analysis and the boot-image stages; until then a run in one of
+// them says so and fails, so that nothing takes it for a finished update.
+#include "updt/config_update.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
 int UPDTRunConfigUpdate(void)
 {
-    VLIBC_LOG("updater: the configuration update is not available in this build");
-    return UPDT_EXIT_FAILURE;
+    CONFIG_UPDATE_INFO info;
+    if (ConfigUpdateGetOrigInfo(gUpdtRun.szVersionFile, gUpdtRun.szEvent, &info) < 0) {
+        return UPDT_EXIT_FAILURE;
+    }
+    // Both tables always run: a failing version step must not keep the
+    // boot event's own steps from running.
+    const uint32_t build = static_cast<uint32_t>(info.build);
+    const int versionSteps = ConfigUpdateRunSteps(build, info.event, gConfigUpdateVersionSteps);
+    const int bootSteps = ConfigUpdateRunSteps(build, info.event, gConfigUpdateBootSteps);
+    return versionSteps < 0 || bootSteps < 0 ? UPDT_EXIT_FAILURE : UPDT_EXIT_OK;
 }
 
 int UPDTRunDiskCheck(void)

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "file_fixture.h"
+#include "list_items.h"
 #include "vlibc/file.h"
+#include "vlibc/list.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ TEST_F(LineFileTest, LineMatch)
         {";abc\n", "abc", 0, 0},
         {" #abc\n", "abc", 0, 1},
         {"abc\n", "", 0, 1},
+        {"Share Éclair\n", "éclair", 0, 0},
+        {"Share Éclair\n", "éclair", VLIBC_FILE_LINE_UPPER, 1},
+        {"Straße 1\n", "STRASSE", VLIBC_FILE_LINE_UPPER | VLIBC_FILE_LINE_PREFIX, 1},
+        {"user=admin\n", "USER", VLIBC_FILE_LINE_UPPER | VLIBC_FILE_LINE_SUFFIX, 0},
+        {"bad \xff utf-8\n", "bad", VLIBC_FILE_LINE_UPPER, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.line) + " / " + c.pattern + " / " + std::to_string(c.flags));
@@ -250,6 +258,73 @@ TEST_F(LineFileTest, OnlyAMissingFileIsCreated)
         EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
     }
     EXPECT_TRUE(S_ISLNK(StatOf("/etc/loop").st_mode));
+}
+
+struct ListGuard {
+    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+    ~ListGuard() { VLIBCSzListFree(list); }
+    std::vector<std::string> Items() const { return listtest::Items(list); }
+};
+
+TEST_F(LineFileTest, ReadLines)
+{
+    const std::string longLine(3000, 'x');
+    Write(kFile, "a\n" + longLine + "\nlast");
+    ListGuard g;
+    VLIBCSzListPush(&g.list, "before");
+    EXPECT_EQ(0, VLIBCFileReadLines(kFile, &g.list));
+    EXPECT_EQ((std::vector<std::string>{"before", "a\n", std::string(1023, 'x'),
+                                        std::string(1023, 'x'), std::string(954, 'x') + "\n",
+                                        "last"}),
+              g.Items());
+
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileReadLines("/etc/none", &g.list));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    VLIBC_SZ_LIST *none = nullptr;
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileReadLines(kFile, &none));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST_F(LineFileTest, EnumDir)
+{
+    Appliance::MakeDirs("/etc/d/sub_a");
+    Appliance::MakeDirs("/etc/d/other");
+    Write("/etc/d/file_a", "");
+    Write("/etc/d/file_b", "");
+    ASSERT_EQ(0, symlink("sub_a", "/etc/d/link_dir"));
+    ASSERT_EQ(0, symlink("nowhere", "/etc/d/link_dangling"));
+    ASSERT_EQ(0, mkfifo("/etc/d/fifo", 0600));
+    struct Case {
+        const char *name;
+        const char *pattern;
+        int flags;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"both kinds", nullptr, 0, {"file_a", "file_b", "link_dir", "other", "sub_a"}},
+        {"directories", nullptr, VLIBC_FILE_ENUM_DIR, {"link_dir", "other", "sub_a"}},
+        {"regular files", nullptr, VLIBC_FILE_ENUM_REG, {"file_a", "file_b"}},
+        {"pattern anywhere", "_a", 0, {"file_a", "sub_a"}},
+        {"pattern as prefix", "file", VLIBC_FILE_ENUM_REG | VLIBC_FILE_LINE_PREFIX,
+         {"file_a", "file_b"}},
+        {"caseless pattern", "SUB", VLIBC_FILE_LINE_UPPER, {"sub_a"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListGuard g;
+        EXPECT_EQ(static_cast<int>(c.items.size()),
+                  VLIBCFileEnumDir("/etc/d", c.pattern, &g.list, c.flags));
+        VLIBCSzListSort(g.list, VLIBC_SZ_LIST_SORT_BYTE);
+        EXPECT_EQ(c.items, g.Items());
+    }
+    ListGuard g;
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileEnumDir("/etc/none", nullptr, &g.list, 0));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileEnumDir("/etc/d", nullptr, &g.list, -1));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
 }
 
 TEST_F(LineFileTest, FilePredicatesAndTouch)

@@ -1,0 +1,16 @@
+// Emptying a table for reuse: shape kept, every used slot left as deleted.
+#include "hash_int.h"
+
+VLIBC_SZ_HASH *VLIBCSzHashReset(VLIBC_SZ_HASH *pHash)
+{
+    if (!pHash) {
+        return nullptr;
+    }
+    for (int slot = 0; slot < pHash->slotCount; ++slot) {
+        pHash->slots[slot].key = 0;
+    }
+    pHash->pairCount = 0;
+    pHash->areaFree = pHash->areaSize;
+    pHash->areaNext = static_cast<int>(vlibc_hash::AreaStart(pHash->slotCount));
+    return pHash;
+}

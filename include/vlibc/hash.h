@@ -1,0 +1,58 @@
+// VLIBC_SZ_HASH: a string-to-string table in one heap block, open addressing
+// with linear probing. Its slot order is also the order in which keys are
+// listed and written to files, so the placement rules are a contract.
+//
+// The block holds a header of five 32-bit words, the slots (two 32-bit
+// offsets each: key and value, 0 for none) and the string area with private
+// copies of every key and value. Offsets count from the block's first byte.
+// The block moves when it grows, which is why setting takes its address.
+#pragma once
+
+#include <stdio.h>
+
+#include "vlibc/list.h"
+
+enum : int {
+    VLIBC_SZ_HASH_FIRST_SLOTS = 31,
+    VLIBC_SZ_HASH_MIN_AREA = 512,
+    VLIBC_SZ_HASH_HEADER_BYTES = 20,
+};
+
+extern "C" {
+
+// A slot is empty (key 0, value 0), used (key not 0) or deleted (key 0,
+// value not 0: the stale value is the mark that keeps probe chains intact).
+typedef struct VLIBC_SZ_HASH_SLOT {
+    int key;
+    int value;
+} VLIBC_SZ_HASH_SLOT;
+
+typedef struct VLIBC_SZ_HASH {
+    int areaSize;   // bytes in the string area
+    int areaFree;   // bytes of the string area not yet used
+    int slotCount;
+    int pairCount;
+    int areaNext;   // offset of the next free byte of the string area
+    VLIBC_SZ_HASH_SLOT slots[];
+} VLIBC_SZ_HASH;
+
+VLIBC_SZ_HASH *VLIBCSzHashAlloc(int cbArea);
+VLIBC_SZ_HASH *VLIBCSzHashAllocator(int cSlot, int cbArea);
+void VLIBCSzHashFree(VLIBC_SZ_HASH *pHash);
+
+// Values point into the block: valid until it is rebuilt, reset or freed.
+const char *VLIBCSzHashGetValue(const VLIBC_SZ_HASH *pHash, const char *szKey);
+// Index of the slot holding the pair, or -1.
+int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *szValue);
+const char *VLIBCSzHashRemoveKey(VLIBC_SZ_HASH *pHash, const char *szKey);
+VLIBC_SZ_HASH *VLIBCSzHashReset(VLIBC_SZ_HASH *pHash);
+int VLIBCSzHashPairNum(const VLIBC_SZ_HASH *pHash);
+
+// Number of keys; with a list, each key is pushed onto it in slot order.
+int VLIBCSzHashEnumKey(const VLIBC_SZ_HASH *pHash, VLIBC_SZ_LIST **ppList);
+
+// Writes "[section]\n" (when given) and one line per pair in slot order with
+// the format (default "%s=%s\n": two "%s", key first, then "=", then "\n").
+int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
+
+}

@@ -1,0 +1,74 @@
+// String utilities shared by every library: trimming, splitting into string
+// lists, replacement, printf into growable heap buffers, appending, ASCII
+// lower-casing, the colon escapes of the account files and backslash
+// escaping. A growable buffer is a heap block and its byte count, both owned
+// by the caller; functions that may grow one take the addresses of both.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+
+#include "vlibc/list.h"
+
+#define VLIBC_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+
+extern "C" {
+
+// Trims TAB, LF, CR and SPACE from both ends and then one pair of enclosing
+// double quotes. With szDst NULL (or the text itself) the text is trimmed in
+// place and cbDst is not used; otherwise the result and its NUL must fit in
+// cbDst bytes (else 0x0100, -1, and the destination gets the empty text).
+// Length of the trimmed text, or -1.
+int VLIBCStrTrimSpace(char *szText, char *szDst, int cbDst);
+
+// Fields cut at any delimiter character, pushed in order: VLIBCStrSep keeps
+// empty fields, VLIBCStrTok skips them. Number pushed, or -1.
+int VLIBCStrSep(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList);
+int VLIBCStrTok(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList);
+// Next non-empty field at the cursor (cut in place), or NULL.
+char *VLIBCStrSepToken(char **pszCursor, const char *szDelim);
+// Pushes the trimmed key and the trimmed value of "key=value": 0 or -1.
+int VLIBCStrSepPair(const char *szText, VLIBC_SZ_LIST **ppList);
+
+// Replaces the first occurrence of the pattern, into szDst or (NULL) in the
+// text itself; cbDst is the capacity of whichever is written. 1 replaced,
+// 0 no occurrence, -1 (0x0D00, 0x0100).
+int VLIBCStrReplace(char *szText, const char *szPattern, const char *szReplace, char *szDst, int cbDst);
+int VLIBCStrRemove(char *szText, const char *szPattern, char *szDst, int cbDst);
+
+// A new heap string with the formatted text, or NULL. Release with
+// VLIBCStrFree.
+char *VLIBCStrGet(const char *format, ...) VLIBC_PRINTF_FORMAT(1, 2);
+// Formats into the heap buffer szBuf of *pcbAlloc bytes (a fresh one when
+// NULL), growing it as needed; the buffer to use from now on, or NULL.
+char *VLIBCStrSet(char *szBuf, size_t *pcbAlloc, int *pcchLen, const char *format, ...) VLIBC_PRINTF_FORMAT(4, 5);
+// One formatting pass: 0 done, 1 buffer grown (call again with the same
+// arguments), -1 failed (a buffer it freed is left NULL).
+int VLIBCStrVFormat(char **pszNew, size_t *pcbAlloc, int *pcchLen, const char *format, va_list args)
+    VLIBC_PRINTF_FORMAT(4, 0);
+void VLIBCStrFree(char *sz);
+
+// Appends the text to the heap buffer *pszBuf of *pcbBuf bytes, creating or
+// growing it: 0 or -1.
+int VLIBCStrCat(char **pszBuf, int *pcbBuf, const char *szText);
+
+// ASCII lower-casing in place (szDst NULL) or into szDst of cbDst bytes; the
+// lower-cased text, or NULL. The second argument is not used.
+char *VLIBCStrCaseLower(char *szText, int unused, char *szDst, int cbDst);
+
+// Undoes the colon escapes of the account files (";," for ":", ";;" for
+// ";"); any other ";" ends the text. Decoded length, or -1.
+int VLIBCStrDecodeColon(const char *szSrc, char *szDst, int cbDst);
+
+// Every character preceded by a backslash; 0, or -1 when the destination
+// (which needs 2 x length + 1 bytes) is too small: the output is then cut,
+// still terminated.
+int VLIBCStrBackslashEscape(const char *szSrc, char *szDst, int cbDst);
+
+// Makes *ppData hold at least cbNeed bytes (a NULL buffer is allocated
+// zeroed, a smaller one reallocated to exactly cbNeed): 0 or -1.
+int VLIBCCheckAndRealloc(void **ppData, size_t *pcbAlloc, size_t cbNeed);
+// realloc that frees the old block when it fails; size 0 frees and gives NULL.
+void *VLIBCReallocOrFree(void *pData, size_t cbNew);
+
+}
