@@ -1,0 +1,35 @@
+// The record instance of the rotor machine: every stored value passes
+// through it, so its tables are built once and kept for the process.
+#include "bdb_int.h"
+#include "crypt_int.h"
+#include "vlibc/log.h"
+
+namespace {
+
+VEXA_ROTOR gRecordRotor;
+bool gRecordRotorReady = false;
+
+} // namespace
+
+int VLIBCBdbDbtEncode(const void *pSrc, size_t iLen, void **ppData, size_t *pcbData)
+{
+    VLIBC_CHECK_ARG(((void *)0) != ppData, -1);
+    VLIBC_CHECK_ARG(NULL != pcbData, -1);
+    VLIBC_CHECK_ARG(NULL != *ppData || 0 == iLen, -1);
+    VLIBC_CHECK_ARG(NULL != pSrc || 0 == iLen, -1);
+    if (*pcbData < iLen) {
+        VLIBC_LOG("iLen is not enough!!");
+        VLIBC_ERR(0x0100);
+        return -1;
+    }
+    if (!gRecordRotorReady) {
+        if (VEXABufCryptTableInit(&gRecordRotor, VEXA_ROTOR_RECORD) != 0) {
+            return -1;
+        }
+        gRecordRotorReady = true;
+    }
+    VEXARotorPass(&gRecordRotor, static_cast<const unsigned char *>(pSrc), iLen,
+                  static_cast<unsigned char *>(*ppData));
+    *pcbData = iLen;
+    return 0;
+}
