@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "partition_int.h"
+#include "vlibc/fd.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
@@ -19,25 +20,6 @@
 namespace {
 
 constexpr const char *kScratchDir = "/var/run";
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 int WaitExitStatus(pid_t pid)
 {
@@ -106,8 +88,8 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
     }
     args.push_back(nullptr);
 
-    Fd readEnd;
-    Fd outFd;
+    vlibc::UniqueFd readEnd;
+    vlibc::UniqueFd outFd;
     std::string scratchPath;
     if (output == PartitionToolOutput::Capture) {
         int fds[2];
@@ -115,8 +97,8 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
             VLIBC_LOG("Failed to make a pipe for [%s], errno=%d", argv[0].c_str(), errno);
             return -1;
         }
-        readEnd.Reset(fds[0]);
-        outFd.Reset(fds[1]);
+        readEnd = vlibc::UniqueFd(fds[0]);
+        outFd = vlibc::UniqueFd(fds[1]);
     } else if (output == PartitionToolOutput::Scratch) {
         scratchPath = ScratchTemplate(szScratchName, szDisk);
         const int fd = mkostemp(scratchPath.data(), O_CLOEXEC);
@@ -124,7 +106,7 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
             VLIBC_LOG("Failed to create [%s], errno=%d", scratchPath.c_str(), errno);
             return -1;
         }
-        outFd.Reset(fd);
+        outFd = vlibc::UniqueFd(fd);
     }
 
     const int pid = VLIBCProcForkEx(VLIBC_EXEC_FLAGS);
@@ -147,7 +129,7 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
         _exit(127);
     }
 
-    outFd.Reset();
+    outFd = vlibc::UniqueFd();
     if (readEnd.get() >= 0 && pOut) {
         char buf[4096];
         for (;;) {
@@ -159,7 +141,7 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
             }
         }
     }
-    readEnd.Reset();
+    readEnd = vlibc::UniqueFd();
     const int status = WaitExitStatus(pid);
     if (!scratchPath.empty()) {
         if (status == 0) {

@@ -2,13 +2,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <climits>
 
 #include "updt/analysis.h"
 #include "updt/updater.h"
 #include "vexa/partition.h"
+#include "vlibc/fd.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/conf.h"
@@ -25,15 +25,13 @@ constexpr uint64_t kLastUnresizeableStart = 1333331;
 // The size of a block device in KB; -1 after logging why.
 long long DeviceSizeKb(const char *szDevice)
 {
-    const int fd = open(szDevice, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const vlibc::UniqueFd fd(open(szDevice, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         VLIBC_LOG("Failed to open [%s]", szDevice);
         return -1;
     }
     uint64_t bytes = 0;
-    const int rc = ioctl(fd, BLKGETSIZE64, &bytes);
-    close(fd);
-    if (rc != 0) {
+    if (ioctl(fd.get(), BLKGETSIZE64, &bytes) != 0) {
         VLIBC_LOG("Failed to ioctl get size [BLKGETSIZE64]");
         return -1;
     }
