@@ -1,19 +1,24 @@
-// Disks: partition names and numbers, device sizes, models and states,
-// single sectors and the dd copies of a disk.
+// Disks: partition names and numbers, places, device sizes, models and
+// states, single sectors, the dd copies of a disk, the swap disks and the
+// system devices.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "appliance_test.h"
+#include "child_process.h"
 #include "loop_disk.h"
 #include "port_fixture.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
+#include "vlibc/lock.h"
 #include "vlibc/error.h"
 
 namespace {
@@ -21,7 +26,10 @@ namespace {
 using vexasim::Appliance;
 using vexasim::LoopDisk;
 
-TEST(DiskNameTest, BayTypeBitOfEachPort)
+// The system log is the appliance's: refused arguments are logged.
+using DiskNameTest = vexasim::ApplianceTest;
+
+TEST_F(DiskNameTest, BayTypeBitOfEachPort)
 {
     struct Case {
         int port;
@@ -42,7 +50,7 @@ TEST(DiskNameTest, BayTypeBitOfEachPort)
     }
 }
 
-TEST(DiskNameTest, PartitionNumbers)
+TEST_F(DiskNameTest, PartitionNumbers)
 {
     struct Case {
         const char *path;
@@ -77,7 +85,7 @@ TEST(DiskNameTest, PartitionNumbers)
     EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
 }
 
-TEST(DiskNameTest, PartitionNumberRemoved)
+TEST_F(DiskNameTest, PartitionNumberRemoved)
 {
     struct Case {
         const char *path;
@@ -390,6 +398,278 @@ TEST_F(DiskPlaceTest, InformationOfMissingOrUnknownDisks)
     const LoopDisk disk("/dev/sda", 1 << 20);
     EXPECT_EQ(-1, VEXADiskInfoGet("/dev/sda", &info));
     EXPECT_TRUE(app.Logged("Failed to open /sys/block/sda/device/model"));
+}
+
+using DiskDdTest = vexasim::ApplianceTest;
+
+std::string StatusFile(const char *disk, pid_t pid)
+{
+    return std::string("/tmp/vexadd.") + disk + "." + std::to_string(pid);
+}
+
+// A pid that no process has any more.
+pid_t EndedPid()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(0);
+    }
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(DiskDdTest, StatusOfALiveCopy)
+{
+    storage_test::BackgroundProgram copy({"/usr/bin/sleep", "30"});
+    const std::string live = StatusFile("sdb", copy.Pid());
+    Appliance::WriteFile(live, "1048576000/2097152000\n");
+    Appliance::WriteFile("/tmp/vexadd.sdc.1", "1/2\n");
+
+    char file[128] = "";
+    int pid = 0;
+    ASSERT_EQ(0, VEXADiskDdStatusFileFind("/dev/sdb", file, sizeof(file), &pid));
+    EXPECT_EQ(live, file);
+    EXPECT_EQ(copy.Pid(), pid);
+    EXPECT_EQ(0, VEXADiskDdStatusFileFind("sdb", nullptr, 0, nullptr));
+
+    uint64_t copied = 0;
+    uint64_t total = 0;
+    ASSERT_EQ(0, VEXADiskDdStatusGet("/dev/sdb", &copied, &total));
+    EXPECT_EQ(1000u, copied);
+    EXPECT_EQ(2000u, total);
+
+    Appliance::WriteFile(live, "half done\n");
+    EXPECT_EQ(-1, VEXADiskDdStatusGet("/dev/sdb", &copied, &total));
+    EXPECT_EQ(-1, VEXADiskDdStatusGet(nullptr, &copied, &total));
+}
+
+TEST_F(DiskDdTest, NoCopyRunning)
+{
+    const std::string stale = StatusFile("sdd", EndedPid());
+    Appliance::WriteFile(stale, "5/10\n");
+    // Names that end in no pid are never taken for a process.
+    for (const char *name : {"/tmp/vexadd.sdd.0", "/tmp/vexadd.sdd.-1", "/tmp/vexadd.sdd.12x", "/tmp/vexadd.sdd."}) {
+        Appliance::WriteFile(name, "5/10\n");
+    }
+    EXPECT_EQ(-1, VEXADiskDdStatusFileFind("/dev/sdd", nullptr, 0, nullptr));
+    EXPECT_FALSE(Appliance::Exists(stale)) << "the file of an ended copy is removed";
+    EXPECT_TRUE(Appliance::Exists("/tmp/vexadd.sdd.0"));
+    uint64_t copied = 7;
+    uint64_t total = 7;
+    EXPECT_EQ(0, VEXADiskDdStatusGet("/dev/sdd", &copied, &total));
+    EXPECT_EQ(7u, copied);
+    EXPECT_EQ(7u, total);
+    EXPECT_EQ(0, VEXADiskDdKill("/dev/sdd"));
+    EXPECT_EQ(0, VEXADiskDdKill("/dev/sde"));
+}
+
+TEST_F(DiskDdTest, KillsARunningDd)
+{
+    storage_test::BackgroundProgram copy({"/usr/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=512"});
+    Appliance::WriteFile(StatusFile("sdb", copy.Pid()), "512/1024\n");
+    EXPECT_EQ(0, VEXADiskDdKill("/dev/sdb"));
+    for (int i = 0; i < 50 && copy.Status() < 0; ++i) {
+        usleep(20 * 1000);
+    }
+    ASSERT_GE(copy.Status(), 0);
+    EXPECT_TRUE(WIFSIGNALED(copy.Status()));
+    EXPECT_EQ(SIGKILL, WTERMSIG(copy.Status()));
+}
+
+TEST_F(DiskDdTest, SignalsNothingButRootsOwnFileOfADd)
+{
+    storage_test::BackgroundProgram dd({"/usr/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=512"});
+    storage_test::BackgroundProgram other({"/usr/bin/sleep", "30"});
+    struct Case {
+        const char *name;
+        pid_t pid;
+        bool link;
+        uid_t owner;
+    } cases[] = {
+        {"a pid that is no dd", other.Pid(), false, 0},
+        {"a file of another user", dd.Pid(), false, 1000},
+        {"a link", dd.Pid(), true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = StatusFile("sdf", c.pid);
+        if (c.link) {
+            Appliance::WriteFile("/tmp/elsewhere", "1/2\n");
+            ASSERT_EQ(0, symlink("/tmp/elsewhere", file.c_str()));
+        } else {
+            Appliance::WriteFile(file, "1/2\n");
+            ASSERT_EQ(0, chown(file.c_str(), c.owner, c.owner));
+        }
+        EXPECT_EQ(-1, VEXADiskDdKill("/dev/sdf"));
+        unlink(file.c_str());
+    }
+    EXPECT_TRUE(app.Logged("does not belong to a running dd"));
+    usleep(50 * 1000);
+    EXPECT_LT(dd.Status(), 0);
+    EXPECT_LT(other.Status(), 0);
+    EXPECT_EQ(-1, VEXADiskDdKill(nullptr));
+}
+
+// Runs `body` in a child process of the test (inside the appliance) and
+// gives its exit status: for answers that a process reads only once.
+int InChild(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+std::string SwapLine()
+{
+    const std::string text = Appliance::ReadFile("/etc/vexainfo.conf");
+    const std::size_t at = text.find("swap_disks=");
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+using DiskSwapTest = storage_test::PortTest;
+
+TEST_F(DiskSwapTest, AddAndRemoveInternalDisks)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/etc/vexainfo.conf", "hostname=\"nas\"\nswap_disks=\"1 2\"\n");
+    struct Step {
+        const char *disk;
+        int operation;
+        int ret;
+        const char *line; // "" when the key is gone
+    } steps[] = {
+        {"/dev/sdc", DISK_SWAP_ADD, 0, "swap_disks=\"1 2 3\""},
+        {"/dev/sdc3", DISK_SWAP_ADD, 0, "swap_disks=\"1 2 3\""},
+        {"/dev/sdb", DISK_SWAP_REMOVE, 0, "swap_disks=\"1 3\""},
+        {"/dev/sdb", DISK_SWAP_REMOVE, 0, "swap_disks=\"1 3\""},
+        {"/dev/sde", DISK_SWAP_ADD, 0, "swap_disks=\"1 3\""},
+        {"/dev/sda", DISK_SWAP_REMOVE, 0, "swap_disks=\"3\""},
+        {"/dev/sdc", DISK_SWAP_REMOVE, 0, ""},
+        {"/dev/sdd", DISK_SWAP_ADD, 0, "swap_disks=\"4\""},
+        {"/dev/md0", DISK_SWAP_ADD, -1, "swap_disks=\"4\""},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.disk) + (s.operation == DISK_SWAP_ADD ? " add" : " remove"));
+        EXPECT_EQ(s.ret, VEXADiskAssignToSwap(s.disk, s.operation));
+        EXPECT_EQ(s.line, SwapLine());
+        const std::string copy = s.line[0] ? std::string(s.line).substr(12, std::strlen(s.line) - 13) : "";
+        if (copy.empty()) {
+            EXPECT_FALSE(Appliance::Exists("/tmp/swap_disks"));
+        } else {
+            EXPECT_EQ(copy, Appliance::ReadFile("/tmp/swap_disks"));
+        }
+    }
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/etc/vexainfo.conf").find("hostname=\"nas\"\n"));
+}
+
+TEST_F(DiskSwapTest, WritesOnlyUnderTheSettingsLock)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/etc/vexainfo.conf", "swap_disks=\"1\"\n");
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        const char ok = VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, 0) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(1, read(ready[0], &ok, 1));
+    close(ready[0]);
+    ASSERT_EQ('y', ok);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, VEXADiskAssignToSwap("/dev/sdb", DISK_SWAP_ADD));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_GE(seconds, 4.5);
+    EXPECT_EQ("swap_disks=\"1\"", SwapLine());
+
+    EXPECT_EQ(0, VEXADiskAssignToSwap("/dev/sdb", DISK_SWAP_ADD));
+    EXPECT_EQ("swap_disks=\"1 2\"", SwapLine());
+}
+
+TEST_F(DiskSwapTest, ListedDisksFromTheCopy)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/tmp/swap_disks", "1 3");
+    struct Case {
+        const char *disk;
+        int ret;
+    } cases[] = {
+        {"/dev/sda", 1}, {"/dev/sdc5", 1}, {"/dev/sdb", 0}, {"/dev/sde", 0}, {"/dev/md0", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.disk);
+        EXPECT_EQ(c.ret, VEXADiskIsAssignedToSwap(c.disk));
+    }
+    Appliance::WriteFile("/tmp/swap_disks", "");
+    EXPECT_EQ(2, VEXADiskIsAssignedToSwap("/dev/sda"));
+}
+
+TEST_F(DiskSwapTest, SettingsReadOnceWhenTheCopyIsMissing)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/etc/vexainfo.conf", "swap_disks=\"2\"\n");
+    EXPECT_EQ(0, InChild([] {
+        // A USB disk is answered without any read.
+        if (VEXADiskIsAssignedToSwap("/dev/sde") != 0 || vexasim::Appliance::Exists("/tmp/swap_disks")) {
+            return 1;
+        }
+        if (VEXADiskIsAssignedToSwap("/dev/sdb") != 1) {
+            return 2;
+        }
+        if (vexasim::Appliance::ReadFile("/tmp/swap_disks") != "2") {
+            return 3;
+        }
+        unlink("/tmp/swap_disks");
+        // Later queries take a missing copy as an empty key.
+        return VEXADiskIsAssignedToSwap("/dev/sdb") == 2 ? 0 : 4;
+    }));
+    Appliance::WriteFile("/etc/vexainfo.conf", "other=\"x\"\n");
+    EXPECT_EQ(2, InChild([] { return VEXADiskIsAssignedToSwap("/dev/sdb"); }));
+}
+
+TEST_F(DiskSwapTest, SystemAndFirstDataDevices)
+{
+    struct Case {
+        const char *supportraid;
+        const char *system;
+        const char *data;
+    } cases[] = {
+        {"yes", "/dev/md0", "/dev/md2"},
+        {"YES", "/dev/md0", "/dev/md2"},
+        {"no", "/dev/sda1", "/dev/sda3"},
+        {nullptr, "/dev/sda1", "/dev/sda3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.supportraid ? c.supportraid : "(absent)");
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf",
+                             c.supportraid ? std::string("supportraid=\"") + c.supportraid + "\"\n" : "");
+        const std::string system = c.system;
+        const std::string data = c.data;
+        EXPECT_EQ(0, InChild([&] {
+            char path[32];
+            if (VEXADiskSysDevicePathGet(path, sizeof(path)) != 0 || system != path) {
+                return 1;
+            }
+            if (VEXADiskFirstDataDevicePathGet(path, sizeof(path)) != 0 || data != path) {
+                return 2;
+            }
+            char small[8];
+            return VEXADiskSysDevicePathGet(small, sizeof(small)) == -1 ? 0 : 3;
+        }));
+    }
+    EXPECT_EQ(-1, VEXADiskSysDevicePathGet(nullptr, 32));
 }
 
 } // namespace

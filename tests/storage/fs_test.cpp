@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "appliance_test.h"
 #include "vexa/fs.h"
 #include "vlibc/error.h"
@@ -560,6 +562,101 @@ TEST_F(FsProgressTest, MkfsStatus)
     unsigned long long total;
     EXPECT_EQ(-1, VEXAFSMkfsStatusGet("/volume2/dir", &done, &total));
     EXPECT_EQ(-1, VEXAFSMkfsStatusGet("/dev/md2", nullptr, &total));
+}
+
+// The process table is this machine's, where any other test may be running
+// a resize: the appliance's lister is a fake that shows the processes of
+// each case.
+class FsExpandTest : public vexasim::ApplianceTest {
+protected:
+    void Processes(const std::string &lines)
+    {
+        vexasim::FakeSpec spec;
+        spec.responses = {{0, "  PID USER       COMMAND\n" + lines, ""}};
+        app.InstallFake("/bin/ps", spec);
+    }
+
+    // Seconds that a call takes.
+    template <class F> static double Timed(F call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+TEST_F(FsExpandTest, PercentOfARunningResize)
+{
+    Processes("  812 root       /sbin/resize2fs -p /dev/vg1/volume_1\n");
+    struct Case {
+        const char *content;
+        float percent;
+    } cases[] = {
+        {"42.5\n", 42.5f},
+        {"100", 100.0f},
+        {"", 0.0f},
+        {"7.25abc", 7.25f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        Appliance::WriteFile("/tmp/resize2fs.progress.vg1.volume_1", c.content);
+        float percent = -1;
+        EXPECT_EQ(0, VEXAFSExpandProgress("/dev/vg1/volume_1", &percent));
+        EXPECT_FLOAT_EQ(c.percent, percent);
+    }
+    EXPECT_FALSE(app.Calls("/bin/ps").empty());
+}
+
+TEST_F(FsExpandTest, NoResizeRunningGivesUpAfterAboutFourSeconds)
+{
+    Processes("    1 root       /sbin/init\n  900 root       /usr/sbin/sshd\n");
+    Appliance::WriteFile("/tmp/resize2fs.progress.md2", "50\n");
+    float percent = 13;
+    int ret = 0;
+    const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+    EXPECT_EQ(-1, ret);
+    EXPECT_FLOAT_EQ(13, percent);
+    EXPECT_GE(seconds, 3.5);
+    EXPECT_LT(seconds, 8);
+}
+
+TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
+{
+    Processes("  812 root       /sbin/resize2fs -p /dev/md2\n");
+    struct Case {
+        const char *name;
+        const char *content; // NULL: no progress file
+        float percent;
+    } cases[] = {
+        {"no progress file", nullptr, 0},
+        {"a negative figure", "-3\n", 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/tmp/resize2fs.progress.md2");
+        if (c.content) {
+            Appliance::WriteFile("/tmp/resize2fs.progress.md2", c.content);
+        }
+        float percent = 13;
+        int ret = 0;
+        VLIBCErrorCodeSet(0);
+        const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+        EXPECT_EQ(-1, ret);
+        EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
+        EXPECT_FLOAT_EQ(c.percent, percent);
+        EXPECT_GE(seconds, 9);
+        EXPECT_LT(seconds, 20);
+    }
+    EXPECT_TRUE(app.Logged("percent is illegal after fget and atof, progress file /tmp/resize2fs.progress.md2"));
+}
+
+TEST_F(FsExpandTest, RefusedArguments)
+{
+    float percent;
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXAFSExpandProgress(nullptr, &percent));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(-1, VEXAFSExpandProgress("/dev/md2", nullptr));
 }
 
 } // namespace
