@@ -22,6 +22,10 @@ inline const char *LastComponent(const char *path)
     return slash ? slash + 1 : path;
 }
 
+// A system device: the md array where RAID is supported, else the given
+// partition of the first disk ("/dev/sda1").
+int SystemDevicePathGet(char *szPath, int cbPath, const char *szRaidDevice, int iPartition);
+
 // The position of a two-letter expansion-unit disk in its unit's device
 // list, from 0; -1 when the unit cannot tell.
 int DiskEunitPosition(const char *szDevPath);

@@ -3,17 +3,26 @@
 #include "vexa/disk.h"
 #include "vlibc/conf.h"
 
-int VEXADiskSysDevicePathGet(char *szPath, int cbPath)
+namespace vexa_storage {
+
+int SystemDevicePathGet(char *szPath, int cbPath, const char *szRaidDevice, int iPartition)
 {
-    VLIBC_CHECK_ARG(((void *)0) != szPath, -1);
-    VLIBC_CHECK_ARG(0 < cbPath, -1);
-    // With RAID the system partitions of all internal disks form md0;
-    // without it the first disk's first partition is the system.
-    const bool ok = VLIBCConfSupportRaid() ? vexa_storage::FormatInto(szPath, cbPath, "%s", "/dev/md0")
-                                           : vexa_storage::FormatInto(szPath, cbPath, "%s/%sa1", "/dev", "sd");
+    // With RAID the same partition of every internal disk is a member of one
+    // array; without it the first disk alone carries it.
+    const bool ok = VLIBCConfSupportRaid() ? FormatInto(szPath, cbPath, "%s", szRaidDevice)
+                                           : FormatInto(szPath, cbPath, "%s/%sa%d", "/dev", "sd", iPartition);
     if (!ok) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
     return 0;
+}
+
+} // namespace vexa_storage
+
+int VEXADiskSysDevicePathGet(char *szPath, int cbPath)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szPath, -1);
+    VLIBC_CHECK_ARG(0 < cbPath, -1);
+    return vexa_storage::SystemDevicePathGet(szPath, cbPath, "/dev/md0", 1);
 }

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "appliance_test.h"
 #include "child_process.h"
+#include "tests/core/lock_holder.h"
 #include "loop_disk.h"
 #include "port_fixture.h"
 #include "vexa/disk.h"
@@ -570,27 +572,14 @@ TEST_F(DiskSwapTest, WritesOnlyUnderTheSettingsLock)
 {
     WriteDefaults();
     Appliance::WriteFile("/etc/vexainfo.conf", "swap_disks=\"1\"\n");
-    int ready[2];
-    ASSERT_EQ(0, pipe(ready));
-    const pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        const char ok = VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, 0) == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char ok = 0;
-    ASSERT_EQ(1, read(ready[0], &ok, 1));
-    close(ready[0]);
-    ASSERT_EQ('y', ok);
+    ASSERT_EQ(0, VLIBCFileLockCheckDir());
+    std::optional<vlibctest::LockHolder> holder(std::in_place, "/tmp/lock/lock_vexainfo", LOCK_EX);
+    ASSERT_TRUE(holder->held());
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, VEXADiskAssignToSwap("/dev/sdb", DISK_SWAP_ADD));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.reset();
     EXPECT_GE(seconds, 4.5);
     EXPECT_EQ("swap_disks=\"1\"", SwapLine());
 
