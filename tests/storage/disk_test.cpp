@@ -15,7 +15,7 @@
 
 #include "appliance_test.h"
 #include "child_process.h"
-#include "tests/core/lock_holder.h"
+#include "tests/core/helper_processes.h"
 #include "loop_disk.h"
 #include "port_fixture.h"
 #include "vexa/disk.h"
