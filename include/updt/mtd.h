@@ -1,0 +1,39 @@
+// The MTD flash partitions as the updater uses them: information, erase,
+// lock, the flash directory, the flash driver's geometry and directory calls,
+// and the driver's buffer reserved around a normal update.
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/mtd.h"
+
+extern "C" {
+
+enum : int {
+    VEXA_MTD_INFO_SIZE = VPLAT_MTD_INFO_SIZE,
+    VEXA_MTD_FIS_ENTRY_SIZE = VPLAT_MTD_FIS_ENTRY_SIZE,
+};
+
+// MEMGETINFO into pBuf (at least 32 bytes): 0, or -1.
+int VEXAMTDGetDeviceInfo(const char *szDevPath, void *pBuf, int cbBuf);
+// Erases the whole partition: 0, or -1.
+int VEXAMTDErasePartition(const char *szDevPath);
+// Locks (1) or unlocks (0) the whole partition: 0, or -1.
+int VEXAMTDILock(const char *szDevPath, int fLock);
+int VEXAMTDUnlock(const char *szDevPath);
+// Reads the flash directory at the start of the partition: the number of
+// entries before the first erased one, with *pcbNeeded their bytes; copies
+// them into pBuf when given. -1 on failure.
+int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *pcbNeeded);
+// The flash driver's calls: a partition's offset and size, one directory
+// entry. 0, or -1.
+int VEXAMTDModifyPartitionSize(const char *szDevPath, uint32_t ulOffset, uint32_t ulSize);
+int VEXAMTDModifyFISEntry(const char *szDevPath, const VPLAT_MTD_FIS_ENTRY *pEntry);
+
+// Reserves (before stage P) and releases (at the end of the run) the MTD
+// driver's buffer. A kernel without the call is no error. 0, or the exit
+// code 23 after logging and telling the user to reboot.
+int UPDTMtdBufferReserve(void);
+int UPDTMtdBufferRelease(void);
+
+}

@@ -1,0 +1,228 @@
+// The check of a checksum list against the files of its folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "checksum_int.h"
+#include "updt/checksum.h"
+
+namespace {
+
+constexpr std::size_t kPathSize = 256;
+
+// The checksum tool's output for one file, in a scratch file of this run
+// only (a fixed name in /tmp could be a link planted by anyone).
+class ScratchFile {
+public:
+    ScratchFile()
+    {
+        std::strcpy(path_, "/tmp/cksum.XXXXXX");
+        fd_ = mkostemp(path_, O_CLOEXEC);
+    }
+    ~ScratchFile()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+            unlink(path_);
+        }
+    }
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const char *path() const { return path_; }
+
+    bool Reset() { return ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
+    bool Write(const std::string &text)
+    {
+        return Reset() && write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+private:
+    char path_[32];
+    int fd_ = -1;
+};
+
+// Runs the checksum tool on one file without a shell, its output into the
+// scratch file: true when it exits with 0.
+bool RunTool(const char *path, ScratchFile &out)
+{
+    if (!out.Reset()) {
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+        }
+        dup2(out.fd(), STDOUT_FILENO);
+        execl(VEXA_CHECKSUM_TOOL, VEXA_CHECKSUM_TOOL, "-o", "3", path, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A listed name stays inside the folder: not absolute, no ".." part.
+bool NameStaysInside(const std::string &name)
+{
+    if (name.empty() || name[0] == '/') {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Sums of the data lines so far, kept modulo 2^32 as the list's producer
+// writes them.
+struct Totals {
+    uint32_t size = 0;
+    uint32_t offset = 0;
+    uint32_t sample = 0;
+};
+
+uint32_t Number(const std::string &token)
+{
+    return static_cast<uint32_t>(std::atol(token.c_str()));
+}
+
+int CheckTotalsLine(const std::string &rest, const Totals &totals)
+{
+    const std::vector<std::string> t = updt_cksum::Tokens(rest, {updt_cksum::kNumberTokenMax}, 4);
+    if (t.size() < 4 || t[0] != "Vexacksum") {
+        return VEXA_CKSUM_ERR_MISMATCH;
+    }
+    if (Number(t[1]) != totals.size || Number(t[2]) != totals.offset || Number(t[3]) != totals.sample) {
+        return VEXA_CKSUM_ERR_MISMATCH;
+    }
+    return 0;
+}
+
+int CheckDataLine(const char *szDir, const std::vector<std::string> &t, ScratchFile &out, Totals &totals)
+{
+    const std::string &crc = t[0], &sizeText = t[1], &name = t[2], &offsetText = t[3], &sampleText = t[4];
+    if (!NameStaysInside(name)) {
+        return VEXA_CKSUM_ERR_MISMATCH;
+    }
+    char path[kPathSize];
+    const int n = std::snprintf(path, sizeof(path), "%s/%s", szDir, name.c_str());
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof(path)) {
+        return VEXA_CKSUM_ERR_MISMATCH;
+    }
+    struct stat st;
+    if (lstat(path, &st) < 0) {
+        return VEXA_CKSUM_ERR_STAT;
+    }
+    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+        if (!out.Write("0 0\n")) {
+            return VEXA_CKSUM_ERR_OPEN;
+        }
+    } else if (S_ISLNK(st.st_mode)) {
+        if (!out.Write("0 " + std::to_string(st.st_size) + "\n")) {
+            return VEXA_CKSUM_ERR_OPEN;
+        }
+    } else if (!RunTool(path, out)) {
+        return VEXA_CKSUM_ERR_TOOL;
+    }
+
+    totals.offset += Number(offsetText);
+    long position = std::atol(offsetText.c_str());
+    unsigned long sample = 0, size = 0;
+    if (const int rc = VEXAChecksumSampleSum(path, &position, &sample, &size); rc != 0) {
+        return rc;
+    }
+    if (Number(sampleText) != static_cast<uint32_t>(sample) || Number(sizeText) != static_cast<uint32_t>(size)) {
+        return VEXA_CKSUM_ERR_MISMATCH;
+    }
+    totals.sample += static_cast<uint32_t>(sample);
+    if (const int rc = VEXAChecksumLineCompare(out.path(), crc.c_str(), sizeText.c_str()); rc != 0) {
+        return rc;
+    }
+    totals.size += static_cast<uint32_t>(size);
+    return 0;
+}
+
+} // namespace
+
+int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired)
+{
+    if (szDir == nullptr || szDir[0] == '\0') {
+        return VEXA_CKSUM_ERR_NO_DIR;
+    }
+    char listPath[kPathSize];
+    const int n = std::snprintf(listPath, sizeof(listPath), "%s/%s", szDir, VEXA_CHECKSUM_LIST);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof(listPath)) {
+        return VEXA_CKSUM_ERR_OPEN;
+    }
+    std::unique_ptr<FILE, int (*)(FILE *)> list(std::fopen(listPath, "r"), &std::fclose);
+    if (!list) {
+        return VEXA_CKSUM_ERR_OPEN;
+    }
+    ScratchFile out;
+    if (!out.ok()) {
+        return VEXA_CKSUM_ERR_OPEN;
+    }
+
+    Totals totals;
+    bool sawData = false, sawTotals = false;
+    char line[updt_cksum::kLineSize];
+    while (std::fgets(line, sizeof(line), list.get()) != nullptr) {
+        const std::string_view text(line);
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first != std::string_view::npos && text[first] == '#') {
+            if (const int rc = CheckTotalsLine(std::string(text.substr(first + 1)), totals); rc != 0) {
+                return rc;
+            }
+            sawTotals = true;
+            break;
+        }
+        const std::vector<std::string> tokens = updt_cksum::Tokens(
+            text, {updt_cksum::kNumberTokenMax, updt_cksum::kNumberTokenMax, updt_cksum::kNameTokenMax,
+                   updt_cksum::kNumberTokenMax, updt_cksum::kNumberTokenMax},
+            5);
+        if (tokens.size() < 5) {
+            return VEXA_CKSUM_ERR_MISMATCH;
+        }
+        if (const int rc = CheckDataLine(szDir, tokens, out, totals); rc != 0) {
+            return rc;
+        }
+        sawData = true;
+    }
+    if ((fTotalsRequired && !sawTotals) || !sawData) {
+        return VEXA_CKSUM_ERR_MISMATCH;
+    }
+    return 0;
+}
+
+int VEXAChecksumVerify(const char *szDir)
+{
+    if (szDir == nullptr || szDir[0] == '\0') {
+        return VEXA_CKSUM_ERR_NO_DIR;
+    }
+    return VEXAChecksumListCheck(szDir, 0);
+}

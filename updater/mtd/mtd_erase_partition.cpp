@@ -1,0 +1,8 @@
+// Erases a whole MTD partition.
+#include "mtd_int.h"
+#include "updt/mtd.h"
+
+int VEXAMTDErasePartition(const char *szDevPath)
+{
+    return updt_mtd::WholeDeviceCall(__func__, szDevPath, MEMERASE, "erase");
+}
