@@ -1,4 +1,5 @@
-// Key-value reads and writes on files of 100 and 10,000 lines. The files live
+// Key-value reads and writes on files of 100 and 10,000 lines, and a section
+// lookup in a file of 1,000 sections. The files live
 // in a scratch folder of this machine's temporary directory, made afresh for
 // each run.
 #include <benchmark/benchmark.h>
@@ -9,12 +10,13 @@
 #include <string>
 
 #include "vlibc/file.h"
+#include "vlibc/section.h"
 
 namespace {
 
 class ScratchFile {
 public:
-    explicit ScratchFile(int lines)
+    explicit ScratchFile(int lines, int linesPerSection = 0)
     {
         char dir[] = "/tmp/vexa_bench.XXXXXX";
         if (mkdtemp(dir)) {
@@ -23,6 +25,9 @@ public:
         path_ = dir_ + "/kv.conf";
         std::ofstream out(path_);
         for (int i = 0; i < lines; ++i) {
+            if (linesPerSection && i % linesPerSection == 0) {
+                out << "[section" << i / linesPerSection << "]\n";
+            }
             out << "key" << i << "=\"value number " << i << "\"\n";
         }
     }
@@ -64,5 +69,19 @@ void BM_FileSetKeyValue(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FileSetKeyValue)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The last of 1,000 sections of 5 keys each (a share configuration of that
+// size): the reader walks the whole file.
+void BM_FileGetSectionValue(benchmark::State &state)
+{
+    ScratchFile file(5000, 5);
+    const std::string key = "key4999";
+    char value[128];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            VLIBCFileGetSectionValue(file.path(), "section999", key.c_str(), value, sizeof value));
+    }
+}
+BENCHMARK(BM_FileGetSectionValue)->Unit(benchmark::kMicrosecond);
 
 } // namespace

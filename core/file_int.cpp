@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "vlibc/file.h"
+#include "vlibc/section.h"
 
 namespace vlibc_file {
 
@@ -94,6 +95,74 @@ bool TextIsStorable(const char *text)
 bool SectionNameIsStorable(const char *name)
 {
     return strpbrk(name, "[]\r\n") == nullptr;
+}
+
+int ReadSection(const char *file, const char *section, Hash &hash, Where where)
+{
+    hash.reset(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        return -1;
+    }
+    int pairs = VLIBCFileGetSection(file, section, hash.ptr());
+    if (pairs == 0) {
+        RecordError(VLIBC_ERR_SECTION_NOT_FOUND, where);
+        return -1;
+    }
+    return pairs;
+}
+
+bool HashIsStorable(const VLIBC_SZ_HASH *hash)
+{
+    List keys(VLIBCSzListAlloc(0));
+    if (!keys || VLIBCSzHashEnumKey(hash, keys.ptr()) < 0) {
+        return false;
+    }
+    for (int i = 0; i < keys.get()->count; ++i) {
+        const char *key = VLIBCSzListGet(keys.get(), i);
+        const char *value = VLIBCSzHashGetValue(hash, key);
+        if (!TextIsStorable(key) || (value && !TextIsStorable(value))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+static std::string_view TrimTrailingWhite(std::string_view text)
+{
+    while (!text.empty() && IsWhiteSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool LineIsSection(std::string_view line)
+{
+    std::string_view text = TrimTrailingWhite(line);
+    return text.size() >= 2 && text.front() == '[' && text.back() == ']';
+}
+
+bool HeaderMatches(std::string_view line, std::string_view name)
+{
+    std::string_view text = TrimTrailingWhite(line);
+    return text.size() == name.size() + 2 && text.front() == '[' && text.back() == ']' &&
+           text.substr(1, name.size()) == name;
+}
+
+bool SplitPair(std::string_view line, std::string &key, std::string &value)
+{
+    std::string_view text = LineText(line);
+    size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    key.assign(TrimSpace(text.substr(0, eq)));
+    value.assign(TrimSpace(text.substr(eq + 1)));
+    return !key.empty();
 }
 
 void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value)

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
 #include "vlibc/log.h"
 
 namespace vlibc_file {
@@ -95,6 +97,57 @@ public:
 private:
     FILE *f_;
 };
+
+// Owns a string list or a string hash; frees it on every return. ptr() is
+// the address that growing functions take.
+class List {
+public:
+    explicit List(VLIBC_SZ_LIST *list) : list_(list) {}
+    ~List() { VLIBCSzListFree(list_); }
+    List(const List &) = delete;
+    List &operator=(const List &) = delete;
+    VLIBC_SZ_LIST *get() const { return list_; }
+    VLIBC_SZ_LIST **ptr() { return &list_; }
+    explicit operator bool() const { return list_ != nullptr; }
+
+private:
+    VLIBC_SZ_LIST *list_;
+};
+
+class Hash {
+public:
+    explicit Hash(VLIBC_SZ_HASH *hash = nullptr) : hash_(hash) {}
+    ~Hash() { VLIBCSzHashFree(hash_); }
+    void reset(VLIBC_SZ_HASH *hash)
+    {
+        VLIBCSzHashFree(hash_);
+        hash_ = hash;
+    }
+    Hash(const Hash &) = delete;
+    Hash &operator=(const Hash &) = delete;
+    VLIBC_SZ_HASH *get() const { return hash_; }
+    VLIBC_SZ_HASH **ptr() { return &hash_; }
+    explicit operator bool() const { return hash_ != nullptr; }
+
+private:
+    VLIBC_SZ_HASH *hash_;
+};
+
+// Reads the section into a new hash of 1024 bytes: its pair count, or -1
+// (0x2200 recorded when the section is absent or empty).
+int ReadSection(const char *file, const char *section, Hash &hash, Where where);
+
+// Every key and value of the hash is storable text (TextIsStorable).
+bool HashIsStorable(const VLIBC_SZ_HASH *hash);
+
+// A section header: '[' first, ']' the last character that is not white
+// space.
+bool LineIsSection(std::string_view line);
+// The header of exactly that section: "[name]" and only white space after.
+bool HeaderMatches(std::string_view line, std::string_view name);
+// A body line split at its first '=', both sides trimmed; false when the
+// line has no '=' or its key is empty.
+bool SplitPair(std::string_view line, std::string &key, std::string &value);
 
 // Opens a file for reading or update. A file counts as missing only when the
 // open fails with ENOENT: any other failure (a loop of links, a path through

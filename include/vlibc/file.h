@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "platform/xstat.h"
+#include "vlibc/hash.h"
 #include "vlibc/list.h"
 
 extern "C" {
@@ -35,12 +36,23 @@ int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
 // 1 when the value equals szExpect ignoring case; iDefault when absent; 0.
 int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpect,
                            int iDefault);
+// Reads key/value pairs split at any one of the separator characters into
+// the hash: all of them (a later line wins) or, with a list of wanted keys,
+// the first occurrence of each. The hash's pair count; -1.
+int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted, VLIBC_SZ_HASH **ppHash,
+                     const char *szSep);
 // 1 when the line's key equals szKey (the line is cut at its '=').
 int VLIBCFileLineKeyMatch(char *szLine, const char *szKey);
 // 1, or -1. Replaces the first line of the key (later ones are dropped) or
 // appends one; creates a missing file.
 int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
                          const char *szFormat);
+// One pass over the file: the first line of each key of *ppRemove is
+// dropped, the first line of each key of *ppSet replaced; keys of *ppSet
+// without a line are appended. Keys done are taken out of the hashes. Lines
+// written, replaced or dropped; -1. A missing file is made with mode 0644.
+int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC_SZ_HASH **ppRemove,
+                     const char *szFormat);
 // Number of lines dropped; 0 when none (0x2000, file untouched); -1.
 int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 // A writable stream on a new file made from the template ("...XXXXXX",

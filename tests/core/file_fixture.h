@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
 #include "vlibc/error.h"
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
 
 namespace filetest {
 
@@ -82,6 +86,32 @@ inline void FillUp(const std::string &dir)
     }
     fclose(f);
 }
+
+// A string hash made from pairs, freed at the end of the scope.
+struct HashGuard {
+    VLIBC_SZ_HASH *hash = VLIBCSzHashAlloc(0);
+    HashGuard(std::initializer_list<std::pair<const char *, const char *>> pairs = {})
+    {
+        for (const auto &[k, v] : pairs) {
+            VLIBCSzHashSetValue(&hash, k, v);
+        }
+    }
+    ~HashGuard() { VLIBCSzHashFree(hash); }
+    HashGuard(const HashGuard &) = delete;
+    HashGuard &operator=(const HashGuard &) = delete;
+    std::map<std::string, std::string> Pairs() const
+    {
+        std::map<std::string, std::string> pairs;
+        VLIBC_SZ_LIST *keys = VLIBCSzListAlloc(0);
+        VLIBCSzHashEnumKey(hash, &keys);
+        for (int i = 0; i < keys->count; ++i) {
+            const char *k = VLIBCSzListGet(keys, i);
+            pairs[k] = VLIBCSzHashGetValue(hash, k);
+        }
+        VLIBCSzListFree(keys);
+        return pairs;
+    }
+};
 
 inline void ClearError()
 {

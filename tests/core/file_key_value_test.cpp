@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "file_fixture.h"
 #include "vlibc/file.h"
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
 
 namespace {
 
@@ -313,6 +317,94 @@ TEST_F(KeyValueFileTest, RemovingAnAbsentKeyLeavesTheFileAlone)
     ClearError();
     EXPECT_EQ(-1, VLIBCFileRemoveKey("/etc/none.conf", "k"));
     EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+}
+
+TEST_F(KeyValueFileTest, GetKeys)
+{
+    Write(kFile, "a=1\n#b=2\n;c=3\n d : \"4 4\" \n=e=5\nnokey\n =6\nf=\na=7\nlast=8");
+    using Pairs = std::map<std::string, std::string>;
+    struct Case {
+        const char *name;
+        std::vector<const char *> wanted; // empty: no list
+        bool list;
+        const char *sep;
+        Pairs pairs;
+    } cases[] = {
+        {"every pair, a later line wins", {}, false, "=",
+         {{"a", "7"}, {"e", "5"}, {"f", ""}, {"last", "8"}}},
+        {"an empty list wants every pair", {}, true, "=",
+         {{"a", "7"}, {"e", "5"}, {"f", ""}, {"last", "8"}}},
+        {"wanted keys: the first occurrence", {"a", "last", "zz"}, true, "=",
+         {{"a", "1"}, {"last", "8"}}},
+        {"a set of separators", {"d", "e"}, true, ":=", {{"d", "4 4"}, {"e", "5"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VLIBC_SZ_LIST *wanted = c.list ? VLIBCSzListAlloc(0) : nullptr;
+        for (const char *w : c.wanted) {
+            VLIBCSzListPush(&wanted, w);
+        }
+        HashGuard h;
+        EXPECT_EQ(static_cast<int>(c.pairs.size()), VLIBCFileGetKeys(kFile, wanted, &h.hash, c.sep));
+        EXPECT_EQ(c.pairs, h.Pairs());
+        VLIBCSzListFree(wanted);
+    }
+    HashGuard h;
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileGetKeys("/etc/none", nullptr, &h.hash, "="));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileGetKeys(kFile, nullptr, &h.hash, nullptr));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST_F(KeyValueFileTest, SetKeys)
+{
+    struct Case {
+        const char *name;
+        bool exists;
+        std::string before;
+        bool remove;
+        int ret;
+        std::string after;
+    } cases[] = {
+        {"replace, drop, append after a missing newline", true,
+         "a=1\n# k=0\n\nk = 1\nk=9\nb=2", true, 3, "# k=0\n\nk=2\nk=9\nb=2\nn=3\n"},
+        {"without a remove hash", true, "a=1\nk=1\n", false, 2, "a=1\nk=2\nn=3\n"},
+        {"comments and blank lines are copied", true, " ;k=1\n\t#n=1\n \n", false, 2,
+         " ;k=1\n\t#n=1\n \nk=2\nn=3\n"},
+        {"missing file", false, "", false, 1, "k=2\nn=3\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kFile);
+        if (c.exists) {
+            Write(kFile, c.before);
+        }
+        HashGuard set{{"k", "2"}, {"n", "3"}};
+        HashGuard remove{{"a", ""}};
+        int ret = VLIBCFileSetKeys(kFile, &set.hash, c.remove ? &remove.hash : nullptr, nullptr);
+        EXPECT_EQ(c.ret + (c.exists ? 0 : 1), ret);
+        // Two keys of the set hash fit in either order in an appended tail.
+        std::string after = Read(kFile);
+        if (after != c.after) {
+            std::string swapped = c.after;
+            size_t at = swapped.find("k=2\nn=3\n");
+            if (at != std::string::npos) {
+                swapped.replace(at, 8, "n=3\nk=2\n");
+            }
+            EXPECT_EQ(swapped, after);
+        }
+        EXPECT_TRUE(TempFilesIn("/etc").empty());
+    }
+    EXPECT_EQ(0644u, StatOf(kFile).st_mode & 07777) << "a missing file gets mode 0644";
+
+    Write(kFile, "k=1\n");
+    HashGuard bad{{"k", "2\nadmin=1"}};
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileSetKeys(kFile, &bad.hash, nullptr, nullptr));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ("k=1\n", Read(kFile));
 }
 
 TEST_F(KeyValueFileTest, TempfileOpen)

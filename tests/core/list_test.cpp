@@ -203,6 +203,19 @@ TEST(StringList, RefusedArgumentsSetBadArgument)
     EXPECT_EQ(nullptr, VLIBCSzListReset(nullptr));
 }
 
+TEST(StringList, AGapPastWhatABlockCanDescribeFailsWithoutAllocating)
+{
+    List list(VLIBC_SZ_LIST_UNSORTED, {"kept"});
+    // 400 million offsets need 1.6 GB: doubling from 512 bytes passes the
+    // largest block 32-bit offsets can describe before it gets there.
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBCSzListInsert(list.Address(), 400000000, "x"));
+    EXPECT_EQ(0x0200, VLIBCErrorCodeGet());
+    EXPECT_EQ(512, list->blockSize);
+    EXPECT_THAT(Items(list.Get()), ElementsAre("kept"));
+    EXPECT_EQ(488 - 9, list->bytesFree);
+}
+
 TEST(StringList, ReplacementReusesBytesOnlyWhenTheNewStringFits)
 {
     List list(VLIBC_SZ_LIST_UNSORTED, {"alpha", "beta"});

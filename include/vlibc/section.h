@@ -1,0 +1,48 @@
+// Configuration files divided into sections: a header line "[name]", then
+// key=value lines up to the next header (the Samba configuration, the task
+// file, the DDNS and backup files).
+//
+// Every change goes through a rewrite of the whole file through a temporary
+// file beside it and a rename, as for key-value files (vlibc/file.h).
+#pragma once
+
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
+
+extern "C" {
+
+// Flag of VLIBCFileModifySection: write the new section in place of the old.
+enum : int { VLIBC_FILE_SECTION_WRITE = 0x1 };
+
+// 1 when the line (of cbLine bytes) is a header: '[' first, ']' last but for
+// white space.
+int VLIBCFileLineIsSection(const char *szLine, int cbLine);
+// 1 when the line is exactly "[szSection]" and white space; 0; -1 (0x0D00).
+int VLIBCFileMatchSection(const char *szLine, int cbLine, const char *szSection);
+// Pushes every section name; the list's item count; -1.
+int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList);
+// Stores the pairs of the first section of that name; the hash's pair count
+// (a missing section adds nothing); -1.
+int VLIBCFileGetSection(const char *szFile, const char *szSection, VLIBC_SZ_HASH **ppHash);
+// 0; -1 (0x2200 section absent or empty, 0x2000 key absent, 0x0100 too small).
+int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                             char *szValue, int cbValue);
+// Appends the section; 1 added; 0 the section exists already; -1.
+int VLIBCFileAddSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash,
+                        const char *szFormat);
+// Replaces every section of that name (renamed when szNewSection is given);
+// comment lines of the old body stay after the new one. 1; 0 when none
+// (0x2000); -1.
+int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewSection,
+                        const VLIBC_SZ_HASH *pHash, const char *szFormat);
+// Sets one key of an existing, non-empty section. 0; -1.
+int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                             const char *szValue, const char *szFormat);
+// Removes every section of that name (its comment lines stay). 1; 0 (0x2000); -1.
+int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
+// What the three above share: flags VLIBC_FILE_SECTION_WRITE writes the new
+// section (pHash may then be NULL: the header alone).
+int VLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewSection,
+                           const VLIBC_SZ_HASH *pHash, int flags, const char *szFormat);
+
+}

@@ -1,0 +1,277 @@
+// Section files: headers, listing, reading, adding, replacing, renaming and
+// removing sections.
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
+#include "vlibc/section.h"
+
+namespace {
+
+using namespace filetest;
+using SectionFileTest = vexasim::ApplianceTest;
+
+constexpr const char *kFile = "/usr/vexa/etc/smb.conf";
+
+TEST_F(SectionFileTest, HeaderLines)
+{
+    struct Case {
+        const char *line;
+        int isHeader;
+        int matchesA;
+    } cases[] = {
+        {"[a] \n", 1, 1},      {"[a]\n", 1, 1},   {"[a]\t\r\n", 1, 1}, {"[a]b\n", 0, 0},
+        {" [a]\n", 0, 0},      {"[A]\n", 1, 0},   {"[ab]\n", 1, 0},    {"[a b]\n", 1, 0},
+        {"[]\n", 1, 0},        {"[a\n", 0, 0},    {"a]\n", 0, 0},      {"[a]]\n", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        int len = static_cast<int>(strlen(c.line));
+        EXPECT_EQ(c.isHeader, VLIBCFileLineIsSection(c.line, len));
+        EXPECT_EQ(c.matchesA, VLIBCFileMatchSection(c.line, len, "a"));
+    }
+    EXPECT_EQ(1, VLIBCFileMatchSection("[a]xyz", 3, "a")) << "only the given length counts";
+    EXPECT_EQ(1, VLIBCFileMatchSection("[a b]", 5, "a b"));
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileMatchSection(nullptr, 3, "a"));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileMatchSection("[a]", 3, nullptr));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+}
+
+TEST_F(SectionFileTest, EnumSection)
+{
+    Write(kFile, "; head\n[global]\nk=1\n" + std::string(5000, 'x') + "\n[ homes ]  \n[a]\n[a]\n");
+    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+    VLIBCSzListPush(&list, "before");
+    EXPECT_EQ(5, VLIBCFileEnumSection(kFile, &list));
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count; ++i) {
+        items.emplace_back(VLIBCSzListGet(list, i));
+    }
+    EXPECT_EQ((std::vector<std::string>{"before", "global", " homes ", "a", "a"}), items);
+
+    struct Case {
+        const char *name;
+        size_t headerBytes; // with its newline
+        int ret;
+    } cases[] = {
+        {"1023 bytes", 1023, 1},
+        {"1024 bytes", 1024, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, "[" + std::string(c.headerBytes - 3, 's') + "]\n");
+        VLIBCSzListReset(list);
+        EXPECT_EQ(c.ret, VLIBCFileEnumSection(kFile, &list));
+    }
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileEnumSection("/etc/none", &list));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    VLIBCSzListFree(list);
+}
+
+TEST_F(SectionFileTest, GetSection)
+{
+    struct Case {
+        const char *name;
+        std::string content;
+        std::map<std::string, std::string> pairs;
+    } cases[] = {
+        {"lines without key are ignored", "[a]\nk = v\nx\n=y\n[b]\nj=2\n", {{"k", "v"}}},
+        {"later duplicate wins", "[a]\nk=1\nk=\"2\"\n", {{"k", "2"}}},
+        {"first section of the name", "[a]\nk=1\n[a]\nj=1\n", {{"k", "1"}}},
+        {"a comment line is a key", "[a]\n#c=1\n", {{"#c", "1"}}},
+        {"ends at any line starting with a bracket", "[a]\nk=1\n[junk\nj=1\n", {{"k", "1"}}},
+        {"empty value", "[a]\nk=\n", {{"k", ""}}},
+        {"missing section adds nothing", "[b]\nk=1\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.content);
+        HashGuard h;
+        EXPECT_EQ(static_cast<int>(c.pairs.size()), VLIBCFileGetSection(kFile, "a", &h.hash));
+        EXPECT_EQ(c.pairs, h.Pairs());
+    }
+    HashGuard h;
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileGetSection("/etc/none", "a", &h.hash));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+}
+
+TEST_F(SectionFileTest, GetSectionValue)
+{
+    Write(kFile, "[a]\nk=hello\n[empty]\n[b]\nj=1\n");
+    struct Case {
+        const char *name;
+        const char *section;
+        const char *key;
+        int size;
+        int ret;
+        int code;
+        const char *value;
+    } cases[] = {
+        {"found", "a", "k", 64, 0, 0, "hello"},
+        {"just fits", "a", "k", 6, 0, 0, "hello"},
+        {"does not fit", "a", "k", 5, -1, 0x0100, ""},
+        {"key absent", "a", "j", 64, -1, 0x2000, nullptr},
+        {"section absent", "c", "k", 64, -1, 0x2200, nullptr},
+        {"section empty", "empty", "k", 64, -1, 0x2200, nullptr},
+        {"no size", "a", "k", 0, -1, 0x0D00, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[64] = "untouched";
+        ClearError();
+        EXPECT_EQ(c.ret, VLIBCFileGetSectionValue(kFile, c.section, c.key, buf, c.size));
+        EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+        if (c.value) {
+            EXPECT_STREQ(c.value, buf);
+        }
+    }
+    app.ClearLog();
+    EXPECT_EQ(-1, VLIBCFileGetSectionValue(kFile, "a", "k", nullptr, 8));
+    EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szValue)=[0]"));
+}
+
+TEST_F(SectionFileTest, AddSection)
+{
+    struct Case {
+        const char *name;
+        bool exists;
+        std::string before;
+        int ret;
+        std::string after;
+    } cases[] = {
+        {"after a last line without newline", true, "[a]\nk=1", 1, "[a]\nk=1\n[new]\nk=v\n"},
+        {"after a whole line", true, "[a]\nk=1\n", 1, "[a]\nk=1\n[new]\nk=v\n"},
+        {"empty file starts with an empty line", true, "", 1, "\n[new]\nk=v\n"},
+        {"missing file", false, "", 1, "\n[new]\nk=v\n"},
+        {"existing section", true, "[new]\nj=1", 0, "[new]\nj=1"},
+        {"existing section with blanks", true, "[new]  \n", 0, "[new]  \n"},
+    };
+    HashGuard h{{"k", "v"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kFile);
+        if (c.exists) {
+            Write(kFile, c.before);
+        }
+        EXPECT_EQ(c.ret, VLIBCFileAddSection(kFile, "new", h.hash, nullptr));
+        EXPECT_EQ(c.after, Read(kFile));
+        EXPECT_TRUE(TempFilesIn("/usr/vexa/etc").empty());
+    }
+}
+
+TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
+{
+    const std::string before = "[a]\nk=1\n";
+    HashGuard good{{"k", "v"}};
+    HashGuard badValue{{"k", "v\n[admin]\nwrite list = guest"}};
+    HashGuard badKey{{"k\rx", "v"}};
+    struct Case {
+        const char *name;
+        std::function<int()> call;
+    } cases[] = {
+        {"add: bracket in the name", [&] { return VLIBCFileAddSection(kFile, "x]", good.hash, nullptr); }},
+        {"add: newline in the name",
+         [&] { return VLIBCFileAddSection(kFile, "x\n[y", good.hash, nullptr); }},
+        {"add: newline in a value", [&] { return VLIBCFileAddSection(kFile, "x", badValue.hash, nullptr); }},
+        {"add: carriage return in a key",
+         [&] { return VLIBCFileAddSection(kFile, "x", badKey.hash, nullptr); }},
+        {"set: bracket in the new name",
+         [&] { return VLIBCFileSetSection(kFile, "a", "[b", good.hash, nullptr); }},
+        {"set: newline in a value",
+         [&] { return VLIBCFileSetSection(kFile, "a", nullptr, badValue.hash, nullptr); }},
+        {"set value: newline in the value",
+         [&] { return VLIBCFileSetSectionValue(kFile, "a", "k", "1\n[b]", "%s=%s\n"); }},
+        {"set: no hash", [&] { return VLIBCFileSetSection(kFile, "a", nullptr, nullptr, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, before);
+        ClearError();
+        EXPECT_EQ(-1, c.call());
+        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+        EXPECT_EQ(before, Read(kFile));
+    }
+}
+
+TEST_F(SectionFileTest, SetSection)
+{
+    const std::string other = "[b]\n  x = 1 \n\n; note\n";
+    struct Case {
+        const char *name;
+        std::string before;
+        const char *newName;
+        int ret;
+        std::string after;
+    } cases[] = {
+        {"comment lines follow the new body", "[a]\nk=1\n#c\nj=2\n" + other, nullptr, 1,
+         "[a]\nk=5\n#c\n" + other},
+        {"renamed", other + "[a]\nk=1\n", "z", 1, other + "[z]\nk=5\n"},
+        {"every matching header", "[a]\nk=1\n" + other + "[a] \nj=1\n", nullptr, 1,
+         "[a]\nk=5\n" + other + "[a]\nk=5\n"},
+        {"no match leaves the content", other, nullptr, 0, other},
+    };
+    HashGuard h{{"k", "5"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.before);
+        ClearError();
+        EXPECT_EQ(c.ret, VLIBCFileSetSection(kFile, "a", c.newName, h.hash, nullptr));
+        EXPECT_EQ(c.ret == 0 ? 0x2000 : 0, VLIBCErrorCodeGet());
+        EXPECT_EQ(c.after, Read(kFile));
+    }
+}
+
+TEST_F(SectionFileTest, RemoveAndModifySection)
+{
+    const std::string other = "[b]\n  x = 1 \n\n;note\r\n[bb]\n";
+    Write(kFile, "# top\n[a]\nk=1\n#keep\n" + other + "[a]\nj=2\n\n");
+    EXPECT_EQ(1, VLIBCFileRemoveSection(kFile, "a"));
+    EXPECT_EQ("# top\n#keep\n" + other, Read(kFile));
+
+    ClearError();
+    EXPECT_EQ(0, VLIBCFileRemoveSection(kFile, "a"));
+    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    EXPECT_EQ("# top\n#keep\n" + other, Read(kFile));
+
+    EXPECT_EQ(1, VLIBCFileModifySection(kFile, "b", "c", nullptr, VLIBC_FILE_SECTION_WRITE, nullptr));
+    EXPECT_EQ("# top\n#keep\n[c]\n;note\r\n[bb]\n", Read(kFile)) << "a header alone without a hash";
+
+    ClearError();
+    EXPECT_EQ(-1, VLIBCFileRemoveSection("/etc/none", "a"));
+    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+}
+
+TEST_F(SectionFileTest, SetSectionValue)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+        int ret;
+        std::string after;
+    } cases[] = {
+        {"existing key", "[a]\nk=1\n[b]\nk=1\n", 0, "[a]\nk=\"2\"\n[b]\nk=1\n"},
+        {"absent section is not made", "[b]\nk=1\n", -1, "[b]\nk=1\n"},
+        {"empty section", "[a]\n[b]\n", -1, "[a]\n[b]\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.before);
+        EXPECT_EQ(c.ret, VLIBCFileSetSectionValue(kFile, "a", "k", "2", "%s=\"%s\"\n"));
+        EXPECT_EQ(c.after, Read(kFile));
+    }
+    app.ClearLog();
+    EXPECT_EQ(-1, VLIBCFileSetSectionValue(kFile, "a", "k", "2", nullptr));
+    EXPECT_TRUE(app.Logged("Invaild Argument (NULL != szFormat)=[0]"));
+}
+
+} // namespace
