@@ -2,48 +2,25 @@
 #include <string>
 
 #include "hash_int.h"
+#include "vlibc/file.h"
 #include "vlibc/log.h"
 
 namespace {
 
-// A line format holds "%s", later "=", later a second "%s" and later a
-// newline. Beyond that, "%%" is the only other conversion allowed: the line
-// is built here from the two strings, never handed to printf, so no format
-// can read arguments that are not there.
-bool LineFormatValid(const char *szFormat)
-{
-    int conversions = 0;
-    bool equalsBetween = false;
-    bool newlineAfter = false;
-    for (const char *p = szFormat; *p; ++p) {
-        if (*p == '%') {
-            ++p;
-            if (*p == 's') {
-                ++conversions;
-            } else if (*p != '%') {
-                return false;
-            }
-        } else if (*p == '=' && conversions == 1) {
-            equalsBetween = true;
-        } else if (*p == '\n' && conversions == 2) {
-            newlineAfter = true;
-        }
-    }
-    return conversions == 2 && equalsBetween && newlineAfter;
-}
-
+// The line is built here from the two strings, never handed to printf: the
+// format check admits the two "%s" and no other conversion, so no format can
+// make the writer read arguments that are not there.
 std::string FormatLine(const char *szFormat, const char *szKey, const char *szValue)
 {
     std::string line;
     const char *args[] = {szKey, szValue};
     int next = 0;
     for (const char *p = szFormat; *p; ++p) {
-        if (*p != '%') {
-            line += *p;
-        } else if (*++p == 's') {
+        if (*p == '%') {
             line += args[next++];
+            ++p;
         } else {
-            line += '%';
+            line += *p;
         }
     }
     return line;
@@ -57,7 +34,7 @@ int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *p
     if (!szFormat) {
         szFormat = "%s=%s\n";
     }
-    VLIBC_CHECK_ARG(LineFormatValid(szFormat), -1);
+    VLIBC_CHECK_ARG(1 == VLIBCFileCheckFormat(szFormat), -1);
     if (szSection && std::fprintf(fp, "[%s]\n", szSection) < 0) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;

@@ -7,6 +7,7 @@
 #include "updt/mtd.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "vlibc/file.h"
 #include "vlibc/log.h"
 
 namespace {
@@ -21,7 +22,7 @@ int BufferCall(int op)
     }
     const int err = errno;
     VLIBC_LOG("fail to malloc mtd driver buffer, error = %d, %s", err, std::strerror(err));
-    UPDTMessageSet("extramsg", kRebootMessage);
+    VLIBCFileSetKeyValue(SZF_UPDT_MESSAGE, "extramsg", kRebootMessage, "%s=\"%s\"\n");
     return UPDT_EXIT_MTD_BUFFER;
 }
 

@@ -273,6 +273,7 @@ TEST_F(KeyValueFileTest, OnlyAMissingFileIsCreated)
         ClearError();
         EXPECT_EQ(-1, VLIBCFileSetKeyValue(c.path, "k", "1", nullptr));
         EXPECT_EQ(c.code, VLIBCErrorCodeGet());
+        EXPECT_STREQ("file_set_key_value.cpp", VLIBCErrorFileGet()) << "the caller's file";
     }
     EXPECT_EQ("x\n", Read("/etc/plain"));
     EXPECT_TRUE(S_ISLNK(StatOf("/etc/loop").st_mode));

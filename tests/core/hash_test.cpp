@@ -130,10 +130,6 @@ TEST(StringHash, EnumerationAndFilesFollowSlotOrder)
     EXPECT_EQ(0, result);
     EXPECT_EQ(0u, quoted.find("printcap name=\"v-printcap name\"\nserver string=\"v-server string\"\n"));
 
-    Hash one;
-    one.Set("load", "x");
-    EXPECT_EQ("load at 100%=x\n", Written(nullptr, one.Get(), "%s at 100%%=%s\n", &result));
-    EXPECT_EQ(0, result);
 }
 
 TEST(StringHash, TheTwentyFifthPairGrowsTheSlotsTo119)
@@ -311,7 +307,7 @@ TEST_F(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
         {"%s=%s\n", true},        {"%s = %s\n", true},    {"%s=\"%s\"\n", true},
         {"%s: %s\n", false},      {"%s=%s", false},       {"=%s%s\n", false},
         {"%s%s=\n", false},       {"%d=%s\n", false},     {"%s=%s%n\n", false},
-        {"%s=%s\n%s\n", false},   {"%s=%s\n%", false},    {"%s=%s %%\n", true},
+        {"%s=%s\n%s\n", false},   {"%s=%s\n%", false},    {"%s=%s %%\n", false},
     };
     for (const auto &c : cases) {
         VLIBCErrorCodeSet(0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "flash_fixtures.h"
 #include "standard_tools.h"
 #include "vexasim.h"
 
@@ -73,6 +74,7 @@ void WriteExecutable(const std::string &path, const char *text)
 void InstallStandardTools(const std::string &root)
 {
     WriteExecutable(root + "/bin/get_key_value", kGetKeyValueScript);
+    InstallCksumTool(root);
 }
 
 void Appliance::InstallProcessLister()

@@ -1,7 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/loop.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +13,7 @@
 
 #include "crc32.h"
 #include "flash_fixtures.h"
+#include "loop_disk.h"
 #include "platform/mtd.h"
 
 #ifndef VEXASIM_CKSUM_HOST_PATH
@@ -24,19 +23,23 @@
 namespace vexasim {
 namespace {
 
-// The tool is read while the process still sees this machine's files: inside
-// an appliance its build folder is out of reach.
-const std::string &CksumProgram()
+// The copy every appliance keeps of the checksum tool, for InstallCksum.
+constexpr const char *kCksumCopy = "/.vexasim/bin/vexasim_cksum";
+
+void CopyProgram(const std::string &from, const std::string &to)
 {
-    static const std::string program = [] {
-        std::ifstream in(VEXASIM_CKSUM_HOST_PATH, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }();
-    return program;
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("flash fixtures: no checksum tool at " + from);
+    }
+    unlink(to.c_str());
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!out || chmod(to.c_str(), 0755) != 0) {
+        throw std::runtime_error("flash fixtures: install " + to + ": " + std::strerror(errno));
+    }
 }
-[[maybe_unused]] const bool gCksumLoaded = !CksumProgram().empty();
 
 std::string SysDir(int number)
 {
@@ -86,14 +89,16 @@ void WriteGeometry(int number, const std::string &name, uint32_t size, uint32_t 
 
 } // namespace
 
+void InstallCksumTool(const std::string &root)
+{
+    CopyProgram(VEXASIM_CKSUM_HOST_PATH, root + kCksumCopy);
+    CopyProgram(root + kCksumCopy, root + "/usr/bin/cksum");
+    CopyProgram(root + kCksumCopy, root + "/bin/cksum");
+}
+
 void InstallCksum()
 {
-    if (CksumProgram().empty()) {
-        throw std::runtime_error("flash fixtures: the checksum tool was not built at " +
-                                 std::string(VEXASIM_CKSUM_HOST_PATH));
-    }
-    unlink("/usr/bin/cksum");
-    Appliance::WriteFile("/usr/bin/cksum", CksumProgram(), 0755);
+    CopyProgram(kCksumCopy, "/usr/bin/cksum");
 }
 
 std::string ChecksumLine::Text() const
@@ -138,7 +143,6 @@ ChecksumLine ChecksumLineFor(const std::string &dir, const std::string &name)
 
 std::string WriteChecksumList(const std::string &dir, const std::vector<std::string> &names, bool totals)
 {
-    InstallCksum();
     std::string text;
     uint32_t sizes = 0, offsets = 0, samples = 0;
     for (const std::string &name : names) {
@@ -248,73 +252,22 @@ BootPartition::BootPartition(const Appliance &app, const std::string &devPath, c
                              unsigned sizeKiB)
     : devPath_(devPath)
 {
-    image_ = std::string(kSimDir) + "/boot" + std::to_string(getpid()) + ".img";
-    Appliance::WriteFile(image_, std::string(static_cast<std::size_t>(sizeKiB) * 1024, '\0'), 0600);
+    try {
+        disk_ = std::make_unique<LoopDisk>(devPath, static_cast<off_t>(sizeKiB) * 1024);
+    } catch (const std::exception &e) {
+        why_ = e.what();
+        return;
+    }
+    struct stat st;
+    if (stat(devPath_.c_str(), &st) != 0) {
+        Fail("stat " + devPath_);
+    }
+    dev_ = st.st_rdev;
     if (!mkfs.empty()) {
-        const RunResult r = app.Run({"/sbin/mkfs." + mkfs, "-q", "-F", image_});
+        const RunResult r = app.Run({"/sbin/mkfs." + mkfs, "-q", "-F", devPath_});
         if (r.status != 0) {
             throw std::runtime_error("flash fixtures: mkfs." + mkfs + " failed: " + r.err);
         }
-    }
-
-    // The loop devices are this machine's: their control node is made
-    // inside the appliance, since its /dev has none of the machine's nodes.
-    const std::string control = std::string(kSimDir) + "/loop-control";
-    unlink(control.c_str());
-    if (mknod(control.c_str(), S_IFCHR | 0600, makedev(10, 237)) != 0) {
-        why_ = std::string("no loop-control node: ") + std::strerror(errno);
-        return;
-    }
-    const int ctl = open(control.c_str(), O_RDWR | O_CLOEXEC);
-    if (ctl < 0) {
-        why_ = std::string("loop-control: ") + std::strerror(errno);
-        return;
-    }
-    const int backing = open(image_.c_str(), O_RDWR | O_CLOEXEC);
-    if (backing < 0) {
-        why_ = std::string("open image: ") + std::strerror(errno);
-    }
-    // Another test may take the free device between the question and the
-    // attach: ask again.
-    for (int attempt = 0; attempt < 32 && loopFd_ < 0 && backing >= 0; ++attempt) {
-        const int number = ioctl(ctl, LOOP_CTL_GET_FREE);
-        if (number < 0) {
-            why_ = std::string("no free loop device: ") + std::strerror(errno);
-            break;
-        }
-        dev_ = makedev(7, static_cast<unsigned>(number));
-        unlink(devPath_.c_str());
-        Appliance::MakeDirs(devPath_.substr(0, devPath_.rfind('/')));
-        if (mknod(devPath_.c_str(), S_IFBLK | 0600, dev_) != 0) {
-            why_ = std::string("no block node: ") + std::strerror(errno);
-            break;
-        }
-        const int fd = open(devPath_.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            why_ = std::string("open loop device: ") + std::strerror(errno);
-            break;
-        }
-        loop_config config{};
-        config.fd = static_cast<uint32_t>(backing);
-        // Detached by the kernel once the last user is gone, should this
-        // process die before the destructor runs.
-        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        if (ioctl(fd, LOOP_CONFIGURE, &config) == 0) {
-            loopFd_ = fd;
-        } else {
-            why_ = std::string("attach loop device: ") + std::strerror(errno);
-            close(fd);
-            if (errno != EBUSY) {
-                break;
-            }
-        }
-    }
-    if (backing >= 0) {
-        close(backing);
-    }
-    close(ctl);
-    if (loopFd_ < 0) {
-        unlink(devPath_.c_str());
     }
 }
 
@@ -335,14 +288,10 @@ bool BootPartition::MountedOn(const std::string &mountPoint) const
 
 BootPartition::~BootPartition()
 {
-    if (loopFd_ >= 0) {
+    if (disk_) {
         while (MountedOn("/tmp/bootmnt") && umount2("/tmp/bootmnt", MNT_DETACH) == 0) {
         }
-        ioctl(loopFd_, LOOP_CLR_FD);
-        close(loopFd_);
-        unlink(devPath_.c_str());
     }
-    unlink(image_.c_str());
 }
 
 } // namespace vexasim

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@
 
 namespace vexasim {
 
+class LoopDisk;
+
 // --- The checksum tool and checksum lists -------------------------------
 
-// Places the appliance's checksum tool at "/usr/bin/cksum" ("-o 3": the
-// Ethernet/zlib CRC-32; no option: the POSIX CRC).
+// Every appliance has the appliance's checksum tool at "/usr/bin/cksum" and
+// "/bin/cksum" ("-o 3": the Ethernet/zlib CRC-32; no option: the POSIX CRC):
+// InstallCksumTool places it under the root being built (this machine's
+// path, before entering), InstallCksum places it again inside an appliance
+// (after a fake stood in for it).
+void InstallCksumTool(const std::string &root);
 void InstallCksum();
 
 // One data line of a checksum list as the patch build writes it, for the
@@ -33,8 +40,7 @@ struct ChecksumLine {
 ChecksumLine ChecksumLineFor(const std::string &dir, const std::string &name);
 
 // Writes "checksum.vexa" into `dir` for the files named (with the totals
-// line unless `totals` is false) and installs the checksum tool; returns the
-// list's text.
+// line unless `totals` is false); returns the list's text.
 std::string WriteChecksumList(const std::string &dir, const std::vector<std::string> &names, bool totals = true);
 
 // --- MTD partitions of the flash model ----------------------------------
@@ -70,10 +76,10 @@ std::vector<int> MtdBufferCalls();
 
 // --- The boot partition ----------------------------------------------------
 
-// A file-system image on a loop device, its node at `devPath` of the
+// A file system on a loop-backed disk (LoopDisk) at `devPath` of the
 // appliance. Where this machine gives no loop device, Ok() is false and
 // Why() says why: tests that need the real mount skip then. Leaving (the
-// destructor) unmounts the mount point when the partition is mounted there
+// destructor) unmounts "/tmp/bootmnt" when the partition is mounted there
 // and detaches the loop device.
 class BootPartition {
 public:
@@ -85,7 +91,7 @@ public:
     BootPartition(const BootPartition &) = delete;
     BootPartition &operator=(const BootPartition &) = delete;
 
-    bool Ok() const { return loopFd_ >= 0; }
+    bool Ok() const { return disk_ != nullptr; }
     const std::string &Why() const { return why_; }
     const std::string &DevPath() const { return devPath_; }
     // Whether the mount point has this partition mounted (per /proc/self/mountinfo).
@@ -93,9 +99,8 @@ public:
 
 private:
     std::string devPath_;
-    std::string image_;
     std::string why_;
-    int loopFd_ = -1;
+    std::unique_ptr<LoopDisk> disk_;
     dev_t dev_ = 0;
 };
 

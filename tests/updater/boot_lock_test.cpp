@@ -1,6 +1,7 @@
 // The boot lock and the mount of the boot partition, on a real ext2 file
 // system behind a loop device of the simulated appliance.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,7 +137,17 @@ TEST_F(BootPartitionTest, ASecondTakeInAnotherProcessWaitsForTheRelease)
     EXPECT_FALSE(Appliance::Exists("/tmp/child-took"));
 
     ASSERT_EQ(0, VEXABootLock());
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    // The child takes the lock now; should it not, it is ended, not waited for.
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = waitpid(child, &status, WNOHANG);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the release did not let the waiting process take the lock";
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(Appliance::Exists("/tmp/child-took"));
     EXPECT_EQ(1, SemValue());
@@ -149,7 +160,7 @@ TEST_F(BootPartitionTest, PartitionInUseElsewhereFailsAndLeavesTheLockReleased)
     ASSERT_GE(holder, 0);
     EXPECT_EQ(-1, VEXABootUnlock());
     close(holder);
-    EXPECT_EQ(1, SemValue());
+    ASSERT_EQ(1, SemValue()) << "a lock left held would make the next take wait for ever";
     EXPECT_FALSE(part().MountedOn(VEXA_BOOT_MOUNT_POINT));
 
     EXPECT_EQ(0, VEXABootUnlock()) << "free again, the lock can be taken";

@@ -26,7 +26,6 @@ protected:
     {
         Appliance::WriteFile(std::string(kDir) + "/zImage", kKernel);
         Appliance::WriteFile(std::string(kDir) + "/rd.bin", "ramdisk");
-        vexasim::InstallCksum();
     }
 
     static std::string Line(const std::string &name) { return vexasim::ChecksumLineFor(kDir, name).Text() + "\n"; }
@@ -130,11 +129,15 @@ TEST_F(ChecksumTest, FailingToolIsReported)
 {
     vexasim::FakeSpec spec;
     spec.responses = {{1, "", "cksum: broken\n"}};
+    const std::string list = Line("zImage");
     app.InstallFake("/usr/bin/cksum", spec);
-    EXPECT_EQ(VEXA_CKSUM_ERR_TOOL, Check(Line("zImage"), 0));
+    EXPECT_EQ(VEXA_CKSUM_ERR_TOOL, Check(list, 0));
     const std::vector<vexasim::FakeCall> calls = app.Calls("/usr/bin/cksum");
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ((std::vector<std::string>{"-o", "3", "/volume1/img/zImage"}), calls[0].args);
+
+    vexasim::InstallCksum();
+    EXPECT_EQ(0, Check(list, 0)) << "the appliance's tool is back";
 }
 
 TEST_F(ChecksumTest, ToolOutputNeedsBothFieldsExactly)
