@@ -350,3 +350,34 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NormalUpdateTest, TheProgramStopsAtStagePOnPlatformsNotBuiltYet)
+{
+    struct Case {
+        const char *name;
+        const char *ubiSetting; // "support_ubifs_volume" of the defaults, or nullptr
+        const char *logged;
+    } cases[] = {
+        {"a UBI appliance", "yes", "boot images on the UBI platform are not available in this build"},
+        {"a RedBoot appliance", nullptr, "boot images on the RedBoot platform are not available in this build"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        app.SetProcFile("/proc/sys/kernel/vexa_dyn_module", "0\n");
+        if (c.ubiSetting) {
+            Appliance::WriteFile("/etc.defaults/vexainfo.conf", "unique=\"vexa_x86_ds918\"\nsupport_ubifs_volume=\"" +
+                                                                     std::string(c.ubiSetting) + "\"\n");
+        }
+        const vexasim::RunResult run = app.Run({kProgram});
+        EXPECT_EQ(19, run.status);
+        EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
+        EXPECT_TRUE(app.Logged(c.logged));
+        EXPECT_EQ(bootBefore_, Boot());
+        EXPECT_FALSE(Staged());
+    }
+}
+
+} // namespace
