@@ -372,6 +372,16 @@ TEST_F(NormalUpdateTest, AnotherTargetVolumeReceivesTheBackupAndTheStagedFiles)
     app.Run({"/bin/rm", "-rf", "/volume2"});
 }
 
+TEST_F(NormalUpdateTest, ThePatchsBootLoaderScriptRunsFromTheUpdateDirectory)
+{
+    Prepare();
+    // Its own exit status does not matter.
+    Appliance::WriteFile(std::string(kPatch) + "/uboot_do_upd.sh", "pwd > /volume1/uboot.ran\nexit 3\n");
+    ASSERT_EQ(0, RunInProcess());
+    EXPECT_EQ(std::string(kPatch) + "\n", Appliance::ReadFile("/volume1/uboot.ran"));
+    EXPECT_FALSE(app.Logged("Skip bootloader update"));
+}
+
 TEST_F(NormalUpdateTest, TheProgramStopsAtStagePOnPlatformsNotBuiltYet)
 {
     struct Case {
