@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "bdb_int.h"
+#include "vlibc/fd.h"
 #include "vlibc/log.h"
 
 namespace {
@@ -17,23 +18,6 @@ namespace {
 // The open flags the library accepts, beside the two we always add.
 constexpr int kPassedFlags = O_CREAT | O_EXCL | O_TRUNC | O_NONBLOCK;
 constexpr int kAlwaysFlags = O_NOFOLLOW | O_CLOEXEC;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 int OpenErrnoCode(int err)
 {
@@ -94,7 +78,7 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     // The library opens by name and cannot be given O_NOFOLLOW; the file is
     // opened (and created, with the explicit mode) here first, and the
     // library's descriptor must then name the same file.
-    const Fd own(open(szPath, (iFlags & (O_ACCMODE | O_CREAT | O_EXCL)) | O_NONBLOCK | kAlwaysFlags, mode));
+    const vlibc::UniqueFd own(open(szPath, (iFlags & (O_ACCMODE | O_CREAT | O_EXCL)) | O_NONBLOCK | kAlwaysFlags, mode));
     struct stat stOwn;
     if (own.get() < 0 || fstat(own.get(), &stOwn) != 0) {
         const int err = errno;

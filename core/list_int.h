@@ -70,6 +70,24 @@ inline int VLIBCSzListModeCmp(int sortMode, const char *szA, const char *szB)
     return sortMode == VLIBC_SZ_LIST_SORT_CASE ? VLIBCSzListCaseCmp(szA, szB) : VLIBCSzListCmp(szA, szB);
 }
 
+// The index of an item equal to szValue in a list that is unsorted or sorted
+// in the order `equal` agrees with: by the binary search when sorted, else
+// the first non-empty item for which `equal` holds; -1 when there is none.
+template <typename Equal>
+int VLIBCSzListFindItem(const VLIBC_SZ_LIST *pList, const char *szValue, Equal equal)
+{
+    if (vlibc_list::IsSorted(pList->sortMode)) {
+        const int found = VLIBCSzListBinarySearch(pList, szValue, pList->sortMode);
+        return found >= 0 ? found : -1;
+    }
+    for (int i = 0; i < pList->count; ++i) {
+        if (!vlibc_list::ItemEmpty(pList, i) && equal(vlibc_list::ItemText(pList, i), szValue)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // Sorts the item offsets in the list's order; empty items are not dropped.
 void VLIBCSzListSortItems(VLIBC_SZ_LIST *pList, int sortMode);
 

@@ -1,5 +1,6 @@
 // The pieces the process functions share around a child: the SIGCHLD
-// action during a wait, the child's standard streams and the wait.
+// action during a wait, the child's standard streams, the fork that detaches a
+// grandchild and the wait.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,15 @@ void VlibcProcNullStdio(void)
     if (fd > STDERR_FILENO) {
         close(fd);
     }
+}
+
+pid_t VlibcProcForkGrandchild(void)
+{
+    const pid_t grandchild = fork();
+    if (grandchild > 0) {
+        _exit(0);
+    }
+    return grandchild < 0 ? -1 : 0;
 }
 
 int VlibcProcExitResult(int status)

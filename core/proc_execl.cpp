@@ -15,9 +15,7 @@ int VLIBCExecl(const char *szProg, int flags, ...)
     std::vector<char *> argv{const_cast<char *>(szProg)};
     va_list ap;
     va_start(ap, flags);
-    while (const char *arg = va_arg(ap, const char *)) {
-        argv.push_back(const_cast<char *>(arg));
-    }
+    VlibcProcAppendArgs(argv, ap);
     va_end(ap);
     argv.push_back(nullptr);
 

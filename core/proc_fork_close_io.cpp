@@ -72,13 +72,9 @@ int VLIBCProcForkEx(int flags)
         CloseFromThree();
     }
     if (flags & VLIBC_FORK_DOUBLE) {
-        const pid_t grandchild = fork();
-        if (grandchild < 0) {
+        if (VlibcProcForkGrandchild() < 0) {
             VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
             _exit(255);
-        }
-        if (grandchild > 0) {
-            _exit(0);
         }
         usleep(1);
     }

@@ -19,13 +19,9 @@ int VLIBCProcForkNoWaitChild(void)
         VlibcProcWaitChild(pid, 0);
         return 1;
     }
-    const pid_t grandchild = fork();
-    if (grandchild < 0) {
+    if (VlibcProcForkGrandchild() < 0) {
         VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
         _exit(255);
-    }
-    if (grandchild > 0) {
-        _exit(0);
     }
     VlibcProcNullStdio();
     sleep(1);

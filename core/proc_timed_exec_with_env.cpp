@@ -121,9 +121,7 @@ int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, .
     std::vector<char *> argv{const_cast<char *>(szfProg)};
     va_list ap;
     va_start(ap, szfProg);
-    while (const char *arg = va_arg(ap, const char *)) {
-        argv.push_back(const_cast<char *>(arg));
-    }
+    VlibcProcAppendArgs(argv, ap);
     va_end(ap);
     // A command cut short of its arguments could do something else
     // entirely: refuse it.

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "string_int.h"
 #include "vlibc/log.h"
 #include "vlibc/str.h"
 
@@ -11,21 +12,12 @@ int VLIBCStrSep(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    char *szCopy = strdup(szText);
-    if (!szCopy) {
+    const vlibc_str::TextCopy copy = vlibc_str::CopyText(szText);
+    if (!copy) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    int count = 0;
-    char *cursor = szCopy;
-    while (cursor) {
-        const char *szField = strsep(&cursor, szDelim);
-        if (VLIBCSzListPush(ppList, szField) < 0) {
-            count = -1;
-            break;
-        }
-        ++count;
-    }
-    std::free(szCopy);
-    return count;
+    // strsep yields a field, empty ones included, until the cursor runs out.
+    return vlibc_str::PushFields(copy.get(), ppList,
+                                 [szDelim](char **pCursor) { return *pCursor ? strsep(pCursor, szDelim) : nullptr; });
 }

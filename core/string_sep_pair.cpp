@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "string_int.h"
 #include "vlibc/log.h"
 #include "vlibc/str.h"
 
@@ -11,24 +12,25 @@ int VLIBCStrSepPair(const char *szText, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    char *szCopy = strdup(szText);
-    if (!szCopy) {
+    const vlibc_str::TextCopy copy = vlibc_str::CopyText(szText);
+    if (!copy) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    int result = -1;
-    char *szValue = std::strchr(szCopy, '=');
+    char *szKey = copy.get();
+    char *szValue = std::strchr(szKey, '=');
     if (!szValue) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-    } else {
-        *szValue++ = '\0';
-        if (VLIBCStrTrimSpace(szCopy, nullptr, 0) <= 0) {
-            VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        } else if (VLIBCSzListPush(ppList, szCopy) >= 0 && VLIBCStrTrimSpace(szValue, nullptr, 0) >= 0 &&
-                   VLIBCSzListPush(ppList, szValue) >= 0) {
-            result = 0;
-        }
+        return -1;
     }
-    std::free(szCopy);
-    return result;
+    *szValue++ = '\0';
+    if (VLIBCStrTrimSpace(szKey, nullptr, 0) <= 0) {
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    if (VLIBCSzListPush(ppList, szKey) < 0 || VLIBCStrTrimSpace(szValue, nullptr, 0) < 0 ||
+        VLIBCSzListPush(ppList, szValue) < 0) {
+        return -1;
+    }
+    return 0;
 }

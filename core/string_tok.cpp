@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "string_int.h"
 #include "vlibc/log.h"
 #include "vlibc/str.h"
 
@@ -25,20 +26,11 @@ int VLIBCStrTok(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    char *szCopy = strdup(szText);
-    if (!szCopy) {
+    const vlibc_str::TextCopy copy = vlibc_str::CopyText(szText);
+    if (!copy) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    int count = 0;
-    char *cursor = szCopy;
-    while (const char *szField = VLIBCStrSepToken(&cursor, szDelim)) {
-        if (VLIBCSzListPush(ppList, szField) < 0) {
-            count = -1;
-            break;
-        }
-        ++count;
-    }
-    std::free(szCopy);
-    return count;
+    return vlibc_str::PushFields(copy.get(), ppList,
+                                 [szDelim](char **pCursor) { return VLIBCStrSepToken(pCursor, szDelim); });
 }

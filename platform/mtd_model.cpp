@@ -15,32 +15,16 @@
 #include <sstream>
 
 #include "mtd_int.h"
+#include "vlibc/fd.h"
 
 namespace vplat_mtd {
 namespace {
 
 constexpr const char *kSysClass = "/sys/class/mtd";
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool ReadBytes(const std::string &path, std::vector<uint8_t> &bytes)
 {
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return false;
     }
@@ -65,7 +49,7 @@ bool ReadBytes(const std::string &path, std::vector<uint8_t> &bytes)
 // holds on a partition keep seeing it.
 bool WriteBytes(const std::string &path, const uint8_t *data, std::size_t size)
 {
-    Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    vlibc::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
         return false;
     }

@@ -41,7 +41,7 @@ int VEXADiskInfoGet(const char *szPath, DISK_INFO **ppInfo)
     }
 
     {
-        const vexa_storage::Fd fd(open(info->path, O_RDONLY | O_CLOEXEC));
+        const vlibc::UniqueFd fd(open(info->path, O_RDONLY | O_CLOEXEC));
         if (!fd) {
             if (errno == ENXIO) {
                 return 0;

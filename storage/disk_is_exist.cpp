@@ -11,7 +11,7 @@
 int VEXADiskIsExist(const char *szDevPath)
 {
     VLIBC_CHECK_ARG(((void *)0) != szDevPath, -1);
-    const vexa_storage::Fd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    const vlibc::UniqueFd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
     uint64_t bytes = 0;
     return fd && ioctl(fd.get(), BLKGETSIZE64, &bytes) == 0 ? 1 : 0;
 }

@@ -15,7 +15,7 @@ int VEXADiskLnxModelGet(const char *szDevPath, char *szModel, int cbModel)
 
     {
         // The device itself must answer: a model file can outlive its disk.
-        const vexa_storage::Fd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
+        const vlibc::UniqueFd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
         if (!fd) {
             const int err = errno;
             VLIBC_LOG("Failed to open %s. %d (%s)", szDevPath, err, std::strerror(err));

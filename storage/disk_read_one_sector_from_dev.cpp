@@ -18,7 +18,7 @@ int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned cha
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const vexa_storage::Fd fd(open(path, O_RDONLY | O_CLOEXEC));
+    const vlibc::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
     if (!fd) {
         VLIBC_LOG_FN("failed to open device [%s] (errno = %d)", path, errno);
         VLIBC_ERR(VLIBC_ERR_OPEN);

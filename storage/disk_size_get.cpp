@@ -13,7 +13,7 @@ int VEXADiskSizeGet(const char *szDevPath, uint64_t *pullSectors)
     VLIBC_CHECK_ARG(((void *)0) != szDevPath, -1);
     VLIBC_CHECK_ARG(((void *)0) != pullSectors, -1);
 
-    const vexa_storage::Fd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
+    const vlibc::UniqueFd fd(open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (!fd) {
         if (errno == ENXIO) {
             return 0;

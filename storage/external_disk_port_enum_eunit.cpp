@@ -66,7 +66,7 @@ int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
             if (blOpenTest) {
                 usable = false;
                 if (vexa_storage::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
-                    const vexa_storage::Fd fd(open(devPath, O_RDWR | O_CLOEXEC));
+                    const vlibc::UniqueFd fd(open(devPath, O_RDWR | O_CLOEXEC));
                     usable = static_cast<bool>(fd);
                 }
             }

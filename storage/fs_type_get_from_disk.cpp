@@ -60,7 +60,7 @@ FS_TYPE VEXAFSTypeGetFromDisk(const char *szPath)
     if (VEXAFSVolPathToDevPath(szPath, devPath, sizeof(devPath)) != 0) {
         return FS_TYPE_UNKNOWN;
     }
-    const vexa_storage::Fd fd(open(devPath, O_RDONLY | O_CLOEXEC));
+    const vlibc::UniqueFd fd(open(devPath, O_RDONLY | O_CLOEXEC));
     if (!fd) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return FS_TYPE_UNKNOWN;

@@ -1,5 +1,5 @@
 // What the storage families share: the debug-level log line, bounded
-// formatting into fixed fields and owners of C resources.
+// formatting into fixed fields and owners of C streams.
 #pragma once
 
 #include <cstdarg>
@@ -9,6 +9,7 @@
 #include <mntent.h>
 #include <unistd.h>
 
+#include "vlibc/fd.h"
 #include "vlibc/log.h"
 
 // "file:line text" at LOG_DEBUG, for the expected misses of the queries.
@@ -40,24 +41,6 @@ struct PipeCloser {
     void operator()(FILE *fp) const { pclose(fp); }
 };
 using PipePtr = std::unique_ptr<FILE, PipeCloser>;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // The kernel's mount table, one entry at a time.
 class MountTable {

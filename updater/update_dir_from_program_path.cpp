@@ -6,18 +6,28 @@
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
+namespace {
+
+// A path that does not fit the field is refused whole, instead of running
+// from a cut, different directory.
+int RefuseTooLong()
+{
+    gUpdtRun.szUpdateDir[0] = '\0';
+    VLIBC_LOG("updater: the program path is too long for the update directory (%zu bytes at most)",
+              sizeof(gUpdtRun.szUpdateDir) - 1);
+    VLIBC_ERR(0xC300);
+    return -1;
+}
+
+} // namespace
+
 int UPDTUpdateDirFromProgramPath(const char *szProgramPath)
 {
     VLIBC_CHECK_ARG(((void *)0) != szProgramPath, -1);
     gUpdtRun.szUpdateDir[0] = '\0';
 
-    // A path that does not fit the field is refused whole, instead of
-    // running from a cut, different directory.
     if (std::strlen(szProgramPath) >= sizeof(gUpdtRun.szUpdateDir)) {
-        VLIBC_LOG("updater: the program path is too long for the update directory (%zu bytes at most)",
-                  sizeof(gUpdtRun.szUpdateDir) - 1);
-        VLIBC_ERR(0xC300);
-        return -1;
+        return RefuseTooLong();
     }
 
     const char *slash = std::strrchr(szProgramPath, '/');
@@ -35,11 +45,7 @@ int UPDTUpdateDirFromProgramPath(const char *szProgramPath)
                                 static_cast<int>(len), szProgramPath);
     }
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof(gUpdtRun.szUpdateDir)) {
-        VLIBC_LOG("updater: the program path is too long for the update directory (%zu bytes at most)",
-                  sizeof(gUpdtRun.szUpdateDir) - 1);
-        gUpdtRun.szUpdateDir[0] = '\0';
-        VLIBC_ERR(0xC300);
-        return -1;
+        return RefuseTooLong();
     }
     return 0;
 }

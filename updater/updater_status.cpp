@@ -10,25 +10,9 @@
 #include <cstring>
 
 #include "updt/status.h"
+#include "vlibc/fd.h"
 
 namespace {
-
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    FdGuard(const FdGuard &) = delete;
-    FdGuard &operator=(const FdGuard &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The files live in the world-writable /tmp: never follow a link planted
 // there, and create them readable by the display programs.
@@ -55,7 +39,7 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int fRetry)
     if (!szPath || !szText) {
         return UPDT_STATUS_OPEN_FAILED;
     }
-    FdGuard fd(OpenStatusFile(szPath));
+    vlibc::UniqueFd fd(OpenStatusFile(szPath));
     if (fd.get() < 0) {
         return UPDT_STATUS_OPEN_FAILED;
     }

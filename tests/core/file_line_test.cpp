@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "list_items.h"
 #include "vlibc/file.h"
 #include "vlibc/list.h"
 
@@ -262,14 +263,7 @@ TEST_F(LineFileTest, OnlyAMissingFileIsCreated)
 struct ListGuard {
     VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
     ~ListGuard() { VLIBCSzListFree(list); }
-    std::vector<std::string> Items() const
-    {
-        std::vector<std::string> items;
-        for (int i = 0; i < list->count; ++i) {
-            items.emplace_back(VLIBCSzListGet(list, i));
-        }
-        return items;
-    }
+    std::vector<std::string> Items() const { return listtest::Items(list); }
 };
 
 TEST_F(LineFileTest, ReadLines)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "list_items.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 #include "vlibc/section.h"
@@ -51,11 +52,7 @@ TEST_F(SectionFileTest, EnumSection)
     VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
     VLIBCSzListPush(&list, "before");
     EXPECT_EQ(5, VLIBCFileEnumSection(kFile, &list));
-    std::vector<std::string> items;
-    for (int i = 0; i < list->count; ++i) {
-        items.emplace_back(VLIBCSzListGet(list, i));
-    }
-    EXPECT_EQ((std::vector<std::string>{"before", "global", " homes ", "a", "a"}), items);
+    EXPECT_EQ((std::vector<std::string>{"before", "global", " homes ", "a", "a"}), listtest::Items(list));
 
     struct Case {
         const char *name;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "appliance_test.h"
+#include "list_items.h"
 #include "vlibc/error.h"
 #include "vlibc/hash.h"
 
@@ -37,10 +38,7 @@ std::vector<std::string> Keys(const VLIBC_SZ_HASH *pHash)
 {
     VLIBC_SZ_LIST *pList = VLIBCSzListAlloc(0);
     EXPECT_EQ(pHash->pairCount, VLIBCSzHashEnumKey(pHash, &pList));
-    std::vector<std::string> keys;
-    for (int i = 0; i < pList->count; ++i) {
-        keys.emplace_back(VLIBCSzListGet(pList, i));
-    }
+    std::vector<std::string> keys = listtest::Items(pList);
     VLIBCSzListFree(pList);
     return keys;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "appliance_test.h"
+#include "list_items.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
 
@@ -41,14 +42,7 @@ private:
     VLIBC_SZ_LIST *list_;
 };
 
-std::vector<std::string> Items(const VLIBC_SZ_LIST *pList)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < pList->count; ++i) {
-        items.emplace_back(VLIBCSzListGet(pList, i));
-    }
-    return items;
-}
+using listtest::Items;
 
 uint32_t Word(const VLIBC_SZ_LIST *pList, int byteOffset)
 {
@@ -327,6 +321,12 @@ TEST(StringList, InvalidUtf8SortsAfterValidNamesInByteOrder)
     EXPECT_EQ(3, VLIBCSzListCaseFind(list.Get(), "\xfe"));
     EXPECT_EQ(1, VLIBCSzListCaseFind(list.Get(), "B"));
     EXPECT_EQ(-1, VLIBCSzListCaseFind(list.Get(), "\xfd"));
+
+    // An unsorted list finds what the sorted one finds.
+    List unsorted(VLIBC_SZ_LIST_UNSORTED, names);
+    EXPECT_EQ(4, VLIBCSzListCaseFind(unsorted.Get(), "\xfe"));
+    EXPECT_EQ(1, VLIBCSzListCaseFind(unsorted.Get(), "B"));
+    EXPECT_EQ(-1, VLIBCSzListCaseFind(unsorted.Get(), "\xfd"));
 }
 
 TEST(StringList, GrowthDoublesAndRepacksOnlyLiveStrings)

@@ -263,6 +263,31 @@ TEST_F(ProcExecTest, TheTimedExecRefusesBadArguments)
     EXPECT_NE(std::string::npos, Appliance::ReadFile("/tmp/args").find("\n30\n", 4));
 }
 
+// An exit handler of this process that speaks up only in a child while
+// armed: a child that leaves through exit() instead of _exit() runs it.
+bool gExitHandlerArmed = false;
+pid_t gExitHandlerOwner = 0;
+
+void ExitHandlerOfTheParent()
+{
+    if (gExitHandlerArmed && getpid() != gExitHandlerOwner) {
+        Appliance::WriteFile("/tmp/exit-handler-ran", "");
+    }
+}
+
+TEST_F(ProcExecTest, AChildThatCannotExecRunsNoneOfOurExitHandlers)
+{
+    static const bool registered = std::atexit(ExitHandlerOfTheParent) == 0;
+    ASSERT_TRUE(registered);
+    gExitHandlerOwner = getpid();
+    gExitHandlerArmed = true;
+    EXPECT_EQ(255, VLIBCExec("/usr/vexa/bin/missing", nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(255, VLIBCExecl("/usr/vexa/bin/missing", 0, static_cast<char *>(nullptr)));
+    EXPECT_EQ(255, VLIBCProcTimedExecWithEnv(5, "/usr/vexa/bin/missing", static_cast<char *>(nullptr)));
+    gExitHandlerArmed = false;
+    EXPECT_FALSE(Appliance::Exists("/tmp/exit-handler-ran"));
+}
+
 void OnChild(int) {}
 
 struct SigchldCase {

@@ -321,25 +321,29 @@ TEST_F(ProcInfoTest, PsGrepDecidesOnTheFirstMatchingLine)
 TEST_F(ProcInfoTest, PsFindsALiveProcessThroughTheLister)
 {
     Appliance::InstallProcessLister();
+    // The process table is the whole machine's: an argument no other
+    // process has.
+    const std::string seconds = "37." + std::to_string(getpid());
+    const std::string pattern = "sleep 37\\." + std::to_string(getpid()) + "$";
     const pid_t child = fork();
     if (child == 0) {
-        execl("/bin/sleep", "sleep", "37.25", static_cast<char *>(nullptr));
+        execl("/bin/sleep", "sleep", seconds.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int pids[4] = {0};
     int count = 0;
     for (int i = 0; i < 50 && count == 0; ++i) {
-        count = VLIBCPs("sleep 37\\.25", pids, 4);
+        count = VLIBCPs(pattern.c_str(), pids, 4);
         if (count == 0) {
             usleep(20000);
         }
     }
     EXPECT_EQ(1, count);
     EXPECT_EQ(child, pids[0]);
-    EXPECT_EQ(1, VLIBCProcIsProcAlive("sleep 37\\.25"));
+    EXPECT_EQ(1, VLIBCProcIsProcAlive(pattern.c_str()));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_EQ(0, VLIBCProcIsProcAlive("sleep 37\\.25"));
+    EXPECT_EQ(0, VLIBCProcIsProcAlive(pattern.c_str()));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "appliance_test.h"
+#include "list_items.h"
 #include "vlibc/error.h"
 #include "vlibc/str.h"
 
@@ -18,14 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<std::string> Items(const VLIBC_SZ_LIST *pList)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < pList->count; ++i) {
-        items.emplace_back(VLIBCSzListGet(pList, i));
-    }
-    return items;
-}
+using listtest::Items;
 
 struct ListGuard {
     VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);

@@ -1,12 +1,15 @@
-// Disks: partition names and numbers, device sizes, models and states,
-// single sectors and the dd copies of a disk.
+// Disks: partition names and numbers, places, device sizes, models and
+// states, single sectors, the dd copies of a disk, the swap disks and the
+// system devices.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "appliance_test.h"
@@ -15,6 +18,7 @@
 #include "port_fixture.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
+#include "vlibc/lock.h"
 #include "vlibc/error.h"
 
 namespace {
@@ -504,6 +508,168 @@ TEST_F(DiskDdTest, SignalsNothingButRootsOwnFileOfADd)
     EXPECT_LT(dd.Status(), 0);
     EXPECT_LT(other.Status(), 0);
     EXPECT_EQ(-1, VEXADiskDdKill(nullptr));
+}
+
+// Runs `body` in a child process of the test (inside the appliance) and
+// gives its exit status: for answers that a process reads only once.
+int InChild(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+std::string SwapLine()
+{
+    const std::string text = Appliance::ReadFile("/etc/vexainfo.conf");
+    const std::size_t at = text.find("swap_disks=");
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+using DiskSwapTest = storage_test::PortTest;
+
+TEST_F(DiskSwapTest, AddAndRemoveInternalDisks)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/etc/vexainfo.conf", "hostname=\"nas\"\nswap_disks=\"1 2\"\n");
+    struct Step {
+        const char *disk;
+        int operation;
+        int ret;
+        const char *line; // "" when the key is gone
+    } steps[] = {
+        {"/dev/sdc", DISK_SWAP_ADD, 0, "swap_disks=\"1 2 3\""},
+        {"/dev/sdc3", DISK_SWAP_ADD, 0, "swap_disks=\"1 2 3\""},
+        {"/dev/sdb", DISK_SWAP_REMOVE, 0, "swap_disks=\"1 3\""},
+        {"/dev/sdb", DISK_SWAP_REMOVE, 0, "swap_disks=\"1 3\""},
+        {"/dev/sde", DISK_SWAP_ADD, 0, "swap_disks=\"1 3\""},
+        {"/dev/sda", DISK_SWAP_REMOVE, 0, "swap_disks=\"3\""},
+        {"/dev/sdc", DISK_SWAP_REMOVE, 0, ""},
+        {"/dev/sdd", DISK_SWAP_ADD, 0, "swap_disks=\"4\""},
+        {"/dev/md0", DISK_SWAP_ADD, -1, "swap_disks=\"4\""},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(std::string(s.disk) + (s.operation == DISK_SWAP_ADD ? " add" : " remove"));
+        EXPECT_EQ(s.ret, VEXADiskAssignToSwap(s.disk, s.operation));
+        EXPECT_EQ(s.line, SwapLine());
+        const std::string copy = s.line[0] ? std::string(s.line).substr(12, std::strlen(s.line) - 13) : "";
+        if (copy.empty()) {
+            EXPECT_FALSE(Appliance::Exists("/tmp/swap_disks"));
+        } else {
+            EXPECT_EQ(copy, Appliance::ReadFile("/tmp/swap_disks"));
+        }
+    }
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/etc/vexainfo.conf").find("hostname=\"nas\"\n"));
+}
+
+TEST_F(DiskSwapTest, WritesOnlyUnderTheSettingsLock)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/etc/vexainfo.conf", "swap_disks=\"1\"\n");
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        const char ok = VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, 0) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(1, read(ready[0], &ok, 1));
+    close(ready[0]);
+    ASSERT_EQ('y', ok);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, VEXADiskAssignToSwap("/dev/sdb", DISK_SWAP_ADD));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_GE(seconds, 4.5);
+    EXPECT_EQ("swap_disks=\"1\"", SwapLine());
+
+    EXPECT_EQ(0, VEXADiskAssignToSwap("/dev/sdb", DISK_SWAP_ADD));
+    EXPECT_EQ("swap_disks=\"1 2\"", SwapLine());
+}
+
+TEST_F(DiskSwapTest, ListedDisksFromTheCopy)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/tmp/swap_disks", "1 3");
+    struct Case {
+        const char *disk;
+        int ret;
+    } cases[] = {
+        {"/dev/sda", 1}, {"/dev/sdc5", 1}, {"/dev/sdb", 0}, {"/dev/sde", 0}, {"/dev/md0", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.disk);
+        EXPECT_EQ(c.ret, VEXADiskIsAssignedToSwap(c.disk));
+    }
+    Appliance::WriteFile("/tmp/swap_disks", "");
+    EXPECT_EQ(2, VEXADiskIsAssignedToSwap("/dev/sda"));
+}
+
+TEST_F(DiskSwapTest, SettingsReadOnceWhenTheCopyIsMissing)
+{
+    WriteDefaults();
+    Appliance::WriteFile("/etc/vexainfo.conf", "swap_disks=\"2\"\n");
+    EXPECT_EQ(0, InChild([] {
+        // A USB disk is answered without any read.
+        if (VEXADiskIsAssignedToSwap("/dev/sde") != 0 || vexasim::Appliance::Exists("/tmp/swap_disks")) {
+            return 1;
+        }
+        if (VEXADiskIsAssignedToSwap("/dev/sdb") != 1) {
+            return 2;
+        }
+        if (vexasim::Appliance::ReadFile("/tmp/swap_disks") != "2") {
+            return 3;
+        }
+        unlink("/tmp/swap_disks");
+        // Later queries take a missing copy as an empty key.
+        return VEXADiskIsAssignedToSwap("/dev/sdb") == 2 ? 0 : 4;
+    }));
+    Appliance::WriteFile("/etc/vexainfo.conf", "other=\"x\"\n");
+    EXPECT_EQ(2, InChild([] { return VEXADiskIsAssignedToSwap("/dev/sdb"); }));
+}
+
+TEST_F(DiskSwapTest, SystemAndFirstDataDevices)
+{
+    struct Case {
+        const char *supportraid;
+        const char *system;
+        const char *data;
+    } cases[] = {
+        {"yes", "/dev/md0", "/dev/md2"},
+        {"YES", "/dev/md0", "/dev/md2"},
+        {"no", "/dev/sda1", "/dev/sda3"},
+        {nullptr, "/dev/sda1", "/dev/sda3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.supportraid ? c.supportraid : "(absent)");
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf",
+                             c.supportraid ? std::string("supportraid=\"") + c.supportraid + "\"\n" : "");
+        const std::string system = c.system;
+        const std::string data = c.data;
+        EXPECT_EQ(0, InChild([&] {
+            char path[32];
+            if (VEXADiskSysDevicePathGet(path, sizeof(path)) != 0 || system != path) {
+                return 1;
+            }
+            if (VEXADiskFirstDataDevicePathGet(path, sizeof(path)) != 0 || data != path) {
+                return 2;
+            }
+            char small[8];
+            return VEXADiskSysDevicePathGet(small, sizeof(small)) == -1 ? 0 : 3;
+        }));
+    }
+    EXPECT_EQ(-1, VEXADiskSysDevicePathGet(nullptr, 32));
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include <chrono>
 
 #include "appliance_test.h"
-#include "child_process.h"
 #include "vexa/fs.h"
 #include "vlibc/error.h"
 
@@ -565,9 +564,17 @@ TEST_F(FsProgressTest, MkfsStatus)
     EXPECT_EQ(-1, VEXAFSMkfsStatusGet("/dev/md2", nullptr, &total));
 }
 
+// The process table is this machine's, where any other test may be running
+// a resize: the appliance's lister is a fake that shows the processes of
+// each case.
 class FsExpandTest : public vexasim::ApplianceTest {
 protected:
-    void SetUp() override { Appliance::InstallProcessLister(); }
+    void Processes(const std::string &lines)
+    {
+        vexasim::FakeSpec spec;
+        spec.responses = {{0, "  PID USER       COMMAND\n" + lines, ""}};
+        app.InstallFake("/bin/ps", spec);
+    }
 
     // Seconds that a call takes.
     template <class F> static double Timed(F call)
@@ -578,27 +585,9 @@ protected:
     }
 };
 
-// One test for every case that depends on whether resize2fs runs: the
-// process table is the machine's, so these cases must not run beside each
-// other.
-TEST_F(FsExpandTest, PollingOfAResize)
+TEST_F(FsExpandTest, PercentOfARunningResize)
 {
-    {
-        SCOPED_TRACE("no resize running: gives up after about four seconds");
-        Appliance::WriteFile("/tmp/resize2fs.progress.md2", "50\n");
-        float percent = 13;
-        int ret = 0;
-        const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
-        EXPECT_EQ(-1, ret);
-        EXPECT_FLOAT_EQ(13, percent);
-        EXPECT_GE(seconds, 3.5);
-        // Each pass also lists the processes, which takes its own time.
-        EXPECT_LT(seconds, 12);
-        unlink("/tmp/resize2fs.progress.md2");
-    }
-
-    Appliance::InstallScript("/usr/sbin/resize2fs", "while :; do sleep 1; done\n");
-    storage_test::BackgroundProgram resize({"/usr/sbin/resize2fs", "/dev/md2"});
+    Processes("  812 root       /sbin/resize2fs -p /dev/vg1/volume_1\n");
     struct Case {
         const char *content;
         float percent;
@@ -615,19 +604,50 @@ TEST_F(FsExpandTest, PollingOfAResize)
         EXPECT_EQ(0, VEXAFSExpandProgress("/dev/vg1/volume_1", &percent));
         EXPECT_FLOAT_EQ(c.percent, percent);
     }
+    EXPECT_FALSE(app.Calls("/bin/ps").empty());
+}
 
-    {
-        SCOPED_TRACE("running without a figure: not waited for ever");
+TEST_F(FsExpandTest, NoResizeRunningGivesUpAfterAboutFourSeconds)
+{
+    Processes("    1 root       /sbin/init\n  900 root       /usr/sbin/sshd\n");
+    Appliance::WriteFile("/tmp/resize2fs.progress.md2", "50\n");
+    float percent = 13;
+    int ret = 0;
+    const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+    EXPECT_EQ(-1, ret);
+    EXPECT_FLOAT_EQ(13, percent);
+    EXPECT_GE(seconds, 3.5);
+    EXPECT_LT(seconds, 8);
+}
+
+TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
+{
+    Processes("  812 root       /sbin/resize2fs -p /dev/md2\n");
+    struct Case {
+        const char *name;
+        const char *content; // NULL: no progress file
+        float percent;
+    } cases[] = {
+        {"no progress file", nullptr, 0},
+        {"a negative figure", "-3\n", 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/tmp/resize2fs.progress.md2");
+        if (c.content) {
+            Appliance::WriteFile("/tmp/resize2fs.progress.md2", c.content);
+        }
         float percent = 13;
         int ret = 0;
         VLIBCErrorCodeSet(0);
         const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
         EXPECT_EQ(-1, ret);
         EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
-        EXPECT_FLOAT_EQ(0, percent);
-        EXPECT_LT(seconds, 30);
-        EXPECT_LT(resize.Status(), 0) << "the resize itself is left alone";
+        EXPECT_FLOAT_EQ(c.percent, percent);
+        EXPECT_GE(seconds, 9);
+        EXPECT_LT(seconds, 20);
     }
+    EXPECT_TRUE(app.Logged("percent is illegal after fget and atof, progress file /tmp/resize2fs.progress.md2"));
 }
 
 TEST_F(FsExpandTest, RefusedArguments)

@@ -46,10 +46,13 @@ TEST_F(ApplianceToolsTest, GetKeyValuePrintsTheValueWithoutQuotes)
 TEST_F(ApplianceToolsTest, ProcessListerTakesTheAppliancesOptionsAndListsPidsFirst)
 {
     Appliance::InstallProcessLister();
+    // The process table is the whole machine's: an argument no other
+    // process has.
+    const std::string seconds = "31." + std::to_string(getpid());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        execl("/bin/sleep", "sleep", "31.5", static_cast<char *>(nullptr));
+        execl("/bin/sleep", "sleep", seconds.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     // The child is listed once it has become "sleep".
@@ -62,7 +65,7 @@ TEST_F(ApplianceToolsTest, ProcessListerTakesTheAppliancesOptionsAndListsPidsFir
             int pid = 0;
             char rest[64] = "";
             if (std::sscanf(line.c_str(), "%d %*s %63[^\n]", &pid, rest) == 2 && pid == child) {
-                found = std::string(rest) == "sleep 31.5";
+                found = std::string(rest) == "sleep " + seconds;
             }
         }
         if (!found) {

@@ -4,25 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "vlibc/fd.h"
+
 namespace updt_mtd {
 
 // An open partition, closed on every return.
-class MtdFd {
-public:
-    explicit MtdFd(int fd) : fd_(fd) {}
-    ~MtdFd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    MtdFd(const MtdFd &) = delete;
-    MtdFd &operator=(const MtdFd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using MtdFd = vlibc::UniqueFd;
 
 // Opens the partition for `func`, logging a failure ("fail to open mtd
 // device", with the device's path when `logPath`): the descriptor, or -1.
