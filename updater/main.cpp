@@ -1,18 +1,18 @@
 // updater: the upgrade tool of the KRM operating system.
 #include <unistd.h>
 
+#include "updt/boot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "vlibc/conf.h"
 #include "vlibc/log.h"
 
 namespace {
 
 void ReadPlatformSwitches()
 {
-    // The UBI switch is read through the system settings once they are
-    // built; until then only the x86 and RedBoot platforms are told apart.
-    gUpdtRun.isUsbBoot = 0;
-    gUpdtRun.isUbifs = 0;
+    gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
+    gUpdtRun.isUbifs = VLIBCConfSupportUbifsVolume();
 }
 
 int SelectAndRunMode(const char *szProgramPath)

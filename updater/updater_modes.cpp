@@ -1,6 +1,5 @@
-// The three modes of a run. The normal update arrives with the boot-image
-// stages; until then a run says so and fails, so that nothing takes it for a
-// finished update.
+// Two modes of a run: the configuration update and the disk check. The
+// normal update has a file of its own.
 #include <cstring>
 
 #include "updt/analysis.h"
@@ -57,13 +56,4 @@ int UPDTRunDiskCheck(void)
     }
     UPDTUmount(SZ_UPDT_TMP_ROOT);
     return result;
-}
-
-int UPDTRunNormalUpdate(const char *szProgramPath)
-{
-    if (UPDTUpdateDirFromProgramPath(szProgramPath) < 0) {
-        return UPDT_EXIT_CHDIR;
-    }
-    VLIBC_LOG("updater: the normal update is not available in this build");
-    return UPDT_EXIT_FAILURE;
 }
