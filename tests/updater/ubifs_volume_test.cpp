@@ -431,3 +431,109 @@ TEST_F(UbiVolumeTest, StagePatch)
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char *kProgram = "/volume1/upd@te/updater";
+
+// The program itself on a UBI appliance: the platform comes from
+// "support_ubifs_volume" of the platform defaults.
+class UbiUpdateTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        vexasim::WriteInstalledUbiSystem(app, kOld);
+        oldVolume_ = vexasim::ReadTree(Volume());
+        vexasim::SamplePatchSpec spec;
+        spec.images = kNew;
+        tar_ = vexasim::WriteSamplePatch(app, kPatchDir, spec);
+        app.ClearLog();
+    }
+
+    static std::string Progress() { return Appliance::ReadFile("/tmp/update.progress"); }
+    static bool Mounted(const std::string &dir)
+    {
+        return Appliance::ReadFile("/proc/mounts").find(" " + dir + " ") != std::string::npos;
+    }
+    static bool MtdHolds(const std::string &file, const std::string &image)
+    {
+        return vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(image);
+    }
+
+    Files oldVolume_;
+    std::string tar_;
+};
+
+TEST_F(UbiUpdateTest, TheProgramUpdatesTheAppliance)
+{
+    const vexasim::RunResult run = app.Run({kProgram});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+    EXPECT_EQ(VolumeWith(kNew), vexasim::ReadTree(Volume()));
+    for (const char *file : {"zImage", "rd.bin", "vendor"}) {
+        EXPECT_TRUE(MtdHolds(file, kNew.at(file))) << file;
+    }
+    EXPECT_EQ(oldVolume_, vexasim::ReadTree("/volume1/vexab@ckup"));
+    EXPECT_EQ(tar_, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+    EXPECT_FALSE(Mounted("/tmp/bootmnt"));
+    EXPECT_EQ((std::vector<std::string>{"mount -t ubifs ubi0:patch /tmp/bootmnt", "umount -f /tmp/bootmnt"}),
+              vexasim::UbiMountCalls());
+    // The system-migration copy is not made on this platform.
+    EXPECT_FALSE(Appliance::Exists("/tmpRoot/.vexa/patch"));
+}
+
+TEST_F(UbiUpdateTest, AnMtdCopyDifferingInOneByteIsRolledBack)
+{
+    Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "staged by an earlier run\n");
+    CorruptKernelWrites();
+    const vexasim::RunResult run = app.Run({kProgram});
+    EXPECT_EQ(21, run.status) << run.out << run.err;
+    EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
+    EXPECT_TRUE(app.Logged("Checksum of [zImage] and MTD [/dev/mtd3] are not match."));
+    EXPECT_TRUE(app.Logged("failed to verify images"));
+    EXPECT_EQ(oldVolume_, vexasim::ReadTree(Volume()));
+    for (const char *file : {"zImage", "rd.bin", "vendor"}) {
+        EXPECT_TRUE(MtdHolds(file, kOld.at(file))) << file;
+    }
+    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
+    EXPECT_FALSE(Mounted("/tmp/bootmnt"));
+    EXPECT_EQ((std::vector<std::string>{"mount -t ubifs ubi0:patch /tmp/bootmnt", "umount -f /tmp/bootmnt",
+                                        "mount -t ubifs ubi0:patch /tmp/bootmnt", "umount -f /tmp/bootmnt"}),
+              vexasim::UbiMountCalls());
+}
+
+TEST_F(UbiUpdateTest, DiskCheckReadsTheRootVolume)
+{
+    const struct {
+        const char *name;
+        int installedBuild; // 0: no VERSION on the volume
+        int status;
+    } cases[] = {
+        {"no installed version", 0, 0},
+        {"an older installed build", 25426, 0},
+        {"the same build", 25556, 0},
+        {"a newer installed build", 25600, 10},
+    };
+    rmdir("/initrd");
+    const std::string root = vexasim::UbiVolumeDir("ubi0:rootfs");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Run({"/bin/rm", "-rf", root + "/etc.defaults"});
+        if (c.installedBuild) {
+            vexasim::X86Release installed;
+            installed.build = c.installedBuild;
+            Appliance::MakeDirs(root + "/etc.defaults");
+            Appliance::WriteFile(root + "/etc.defaults/VERSION",
+                                 vexasim::PatchVersionText(installed, 1, 1));
+            Appliance::WriteFile(root + "/etc.defaults/vexainfo.conf", "unique=\"" + installed.unique + "\"\n");
+        }
+        Appliance::WriteFile("/.vexasim/ubi/calls", "");
+        const vexasim::RunResult run = app.Run({kProgram, "-d", kPatchDir});
+        EXPECT_EQ(c.status, run.status) << run.out << run.err;
+        EXPECT_EQ((std::vector<std::string>{"mount -t ubifs ubi0:rootfs /tmpRoot", "umount -f /tmpRoot"}),
+                  vexasim::UbiMountCalls());
+        EXPECT_FALSE(Mounted("/tmpRoot"));
+    }
+}
+
+} // namespace
