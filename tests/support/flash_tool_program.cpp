@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,22 +90,16 @@ int FlashErase(const char *tool, int argc, char **argv)
     return 0;
 }
 
-bool ReadAll(int fd, std::vector<char> *pBytes)
+// The whole file; false when it cannot be read.
+bool ReadFile(const char *path, std::string *pBytes)
 {
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof(buf));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        pBytes->insert(pBytes->end(), buf, buf + n);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) {
+        return false;
     }
+    *pBytes = bytes.str();
+    return true;
 }
 
 int NandWrite(const char *tool, int argc, char **argv)
@@ -111,13 +107,8 @@ int NandWrite(const char *tool, int argc, char **argv)
     if (argc != 4 || std::strcmp(argv[1], "-p") != 0) {
         return Usage(tool);
     }
-    const int in = open(argv[3], O_RDONLY | O_CLOEXEC);
-    std::vector<char> bytes;
-    const bool read = in >= 0 && ReadAll(in, &bytes);
-    if (in >= 0) {
-        close(in);
-    }
-    if (!read) {
+    std::string bytes;
+    if (!ReadFile(argv[3], &bytes)) {
         return Fail(tool, argv[3]);
     }
     Device dev;
@@ -184,20 +175,10 @@ int NandDump(const char *tool, int argc, char **argv)
         }
         done += static_cast<std::size_t>(n);
     }
-    const int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Fail(tool, out);
-    }
-    done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            close(fd);
-            return Fail(tool, out);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return close(fd) == 0 ? 0 : Fail(tool, out);
+    std::ofstream dump(out, std::ios::binary | std::ios::trunc);
+    dump.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    dump.close();
+    return dump ? 0 : Fail(tool, out);
 }
 
 } // namespace
