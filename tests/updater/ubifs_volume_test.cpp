@@ -206,10 +206,15 @@ TEST_F(UbiVolumeTest, FailedFlashToolsAreReported)
 
 TEST_F(UbiVolumeTest, VerificationReadsBackTheVolumeAndEveryMtdCopy)
 {
+    // A list planted at the old fixed scratch name is neither followed nor
+    // installed.
+    Appliance::WriteFile("/volume1/victim", "kept\n");
+    ASSERT_EQ(0, symlink("/volume1/victim", "/tmp/checksum.vexa.tmp"));
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
     ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
     EXPECT_EQ(VolumeWith(kNew), vexasim::ReadTree(Volume()));
+    EXPECT_EQ("kept\n", Appliance::ReadFile("/volume1/victim"));
     for (const char *file : {"zImage", "rd.bin", "vendor"}) {
         EXPECT_EQ("", MtdDiff(file, kNew.at(file))) << file;
     }
@@ -393,6 +398,9 @@ TEST_F(UbiVolumeTest, StagePatch)
         EXPECT_EQ(c.code, UPDTStagePatchUbi(&rollback));
         EXPECT_EQ(c.rollback ? 1 : 0, rollback);
         EXPECT_FALSE(Mounted());
+        if (c.code == 0) {
+            EXPECT_EQ(0u, Appliance::ReadFile("/tmp/update.progress").rfind("P:100:", 0));
+        }
         if (rollback) {
             if (Appliance::Exists("/usr/vexa/real/nandwrite")) {
                 rename("/usr/vexa/real/nandwrite", "/usr/vexa/bin/nandwrite");

@@ -115,7 +115,7 @@ int VEXAUbifsVolumeVerifyPatch(void)
     }
     const DumpDir dumps;
     if (!dumps.Ok()) {
-        VLIBC_LOG("Fail to do command [%s]", "mkdir -p /tmp/mtdImage");
+        VLIBC_LOG("Fail to do command [%s]", "mkdtemp /tmp/mtdImage.XXXXXX");
         VLIBC_LOG("Fail to verify MTD image");
         return -1;
     }
