@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -267,6 +268,30 @@ TEST_F(UbiVolumeTest, VerificationReadsBackTheVolumeAndEveryMtdCopy)
     const vexasim::RunResult left = app.Run({"/bin/sh", "-c", "ls -d /tmp/mtdImage.* 2>/dev/null"});
     EXPECT_EQ("", left.out);
     UnmountVolume();
+}
+
+TEST_F(UbiVolumeTest, AnImageOfSeveralMegabytesIsVerified)
+{
+    vexasim::UbiFlash flash;
+    flash.partitionSize = 8 * 1024 * 1024;
+    flash.eraseSize = 128 * 1024;
+    flash.pageSize = 2048;
+    vexasim::WriteInstalledUbiSystem(app, kOld, vexasim::X86Release{}, flash);
+    vexasim::BootImages images = kNew;
+    std::string kernel(6 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < kernel.size(); ++i) {
+        kernel[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    images["zImage"] = kernel;
+    WritePatch(images);
+    MountVolume();
+    ASSERT_EQ(0, VEXABootInitPatch());
+    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, VEXAUbifsVolumeVerifyPatch());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+    UnmountVolume();
+    EXPECT_TRUE(vexasim::MtdContent(3) == vexasim::UbiMtdBytes(kernel, flash));
 }
 
 TEST_F(UbiVolumeTest, APatchWithoutVendorLeavesItsPartitionAlone)
