@@ -2,6 +2,7 @@
 #include "updt/boot.h"
 #include "updt/boot_image.h"
 #include "updt/normal_update.h"
+#include "updt/stage_patch_ubi.h"
 #include "updt/pause.h"
 #include "updt/status.h"
 #include "updt/updater.h"
@@ -99,6 +100,8 @@ void UPDTRollBackBootImages(void)
             VEXABootRestorePatch();
             VEXABootLock();
         }
+    } else if (gUpdtRun.isUbifs) {
+        UPDTRollBackUbi();
     }
     UPDTRemoveUpgradeFiles();
 }

@@ -15,6 +15,7 @@
 #include "updt/config_update.h"
 #include "updt/mtd.h"
 #include "updt/normal_update.h"
+#include "updt/stage_patch_ubi.h"
 #include "updt/staging.h"
 #include "updt/status.h"
 #include "updt/updater.h"
@@ -107,13 +108,12 @@ int RunBootLoaderScript()
 // Step 7: the boot images, by platform.
 int InstallBootImages(bool *pRollback)
 {
-    if (!IsX86()) {
-        VLIBC_LOG("updater: boot images on the %s platform are not available in this build",
-                  IsUbi() ? "UBI" : "RedBoot");
+    if (!IsX86() && !IsUbi()) {
+        VLIBC_LOG("updater: boot images on the %s platform are not available in this build", "RedBoot");
         return Fail(UPDT_STAGE_PATCH, UPDT_EXIT_PATCH_INFO);
     }
     int rollback = 0;
-    const int code = UPDTStagePatchX86(&rollback);
+    const int code = IsX86() ? UPDTStagePatchX86(&rollback) : UPDTStagePatchUbi(&rollback);
     *pRollback = rollback != 0;
     return code == UPDT_EXIT_OK ? code : Fail(UPDT_STAGE_PATCH, code);
 }

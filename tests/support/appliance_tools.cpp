@@ -10,6 +10,7 @@
 
 #include "flash_fixtures.h"
 #include "standard_tools.h"
+#include "ubi_appliance.h"
 #include "vexasim.h"
 
 namespace vexasim {
@@ -75,6 +76,7 @@ void InstallStandardTools(const std::string &root)
 {
     WriteExecutable(root + "/bin/get_key_value", kGetKeyValueScript);
     InstallCksumTool(root);
+    InstallFlashTools(root);
 }
 
 void Appliance::InstallProcessLister()

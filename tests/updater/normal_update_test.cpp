@@ -389,7 +389,6 @@ TEST_F(NormalUpdateTest, TheProgramStopsAtStagePOnPlatformsNotBuiltYet)
         const char *ubiSetting; // "support_ubifs_volume" of the defaults, or nullptr
         const char *logged;
     } cases[] = {
-        {"a UBI appliance", "yes", "boot images on the UBI platform are not available in this build"},
         {"a RedBoot appliance", nullptr, "boot images on the RedBoot platform are not available in this build"},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,133 @@
+// Reads the installed images back: the volume against its checksum list,
+// and each MTD partition against the patch's image.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ubifs_int.h"
+#include "vlibc/log.h"
+#include "vlibc/proc.h"
+
+namespace {
+
+// The read-back folder: made afresh for the run, private to root, and
+// removed with what it holds when the check is done.
+class DumpDir {
+public:
+    DumpDir()
+    {
+        char name[] = "/tmp/mtdImage.XXXXXX";
+        if (mkdtemp(name)) {
+            path_ = name;
+        }
+    }
+    ~DumpDir()
+    {
+        if (!path_.empty()) {
+            VLIBCExec("/bin/rm", "-rf", path_.c_str(), nullptr, nullptr);
+        }
+    }
+    DumpDir(const DumpDir &) = delete;
+    DumpDir &operator=(const DumpDir &) = delete;
+    bool Ok() const { return !path_.empty(); }
+    std::string File(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The CRC that the checksum tool prints first for a file.
+bool CrcOf(const std::string &path, std::string *pCrc)
+{
+    const std::string cmd = "cksum " + path;
+    std::unique_ptr<FILE, int (*)(FILE *)> out(popen(cmd.c_str(), "r"), &pclose);
+    if (!out) {
+        VLIBC_LOG("Fail to popen cmd = '%s', errno=%m.", cmd.c_str());
+        return false;
+    }
+    char line[1024];
+    const char *blank = nullptr;
+    if (std::fgets(line, sizeof(line), out.get())) {
+        blank = std::strchr(line, ' ');
+    }
+    if (!blank) {
+        VLIBC_LOG("Fail to get checksum result from command [%s]", cmd.c_str());
+        return false;
+    }
+    pCrc->assign(line, static_cast<std::size_t>(blank - line));
+    return true;
+}
+
+// Dumps as many bytes of the device as the image has and compares the CRCs.
+bool VerifyMtdCopy(const UPDT_PART_ENTRY &row, const DumpDir &dumps)
+{
+    const char *szDevice = nullptr;
+    if (UPDTGetUbifsMtdDevice(row.szName, &szDevice) != 0 || !szDevice) {
+        VLIBC_LOG("Fail to get MTD device path of partition [%s]", row.szName);
+        return false;
+    }
+    struct stat st;
+    if (stat(row.szFile, &st) != 0) {
+        VLIBC_LOG("Fail to do stat to [%s]", row.szFile);
+        return false;
+    }
+    const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+    const std::string sizeText = std::to_string(size);
+    const std::string raw = dumps.File(std::string(row.szFile) + ".tmp");
+    const std::string dump = dumps.File(row.szFile);
+    if (VLIBCExecl(UPDT_NAND_DUMP_TOOL, VLIBC_EXEC_FLAGS, "-l", sizeText.c_str(), "-f", raw.c_str(), szDevice,
+                   nullptr) != 0) {
+        VLIBC_LOG("Fail to do command [%s -l %llu -f %s %s]", UPDT_NAND_DUMP_TOOL, size, raw.c_str(), szDevice);
+        return false;
+    }
+    // The tool dumps whole pages; the image ends inside the last one. The
+    // dump is cut where the image ends in one step, not copied byte by byte.
+    struct stat dumped;
+    if (stat(raw.c_str(), &dumped) != 0 || static_cast<unsigned long long>(dumped.st_size) < size ||
+        truncate(raw.c_str(), st.st_size) != 0 || rename(raw.c_str(), dump.c_str()) != 0) {
+        VLIBC_LOG("Fail to do command [truncate -s %llu %s && mv %s %s]", size, raw.c_str(), raw.c_str(),
+                  dump.c_str());
+        return false;
+    }
+    std::string mtdCrc, fileCrc;
+    if (!CrcOf(dump, &mtdCrc) || !CrcOf(row.szFile, &fileCrc)) {
+        return false;
+    }
+    if (mtdCrc != fileCrc) {
+        VLIBC_LOG("Checksum of [%s] and MTD [%s] are not match.", row.szFile, szDevice);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int VEXAUbifsVolumeVerifyPatch(void)
+{
+    if (VEXAChecksumVerify(VEXA_BOOT_MOUNT_POINT) != 0) {
+        VLIBC_LOG_FN("fail to copy checksum file.");
+        return -1;
+    }
+    const DumpDir dumps;
+    if (!dumps.Ok()) {
+        VLIBC_LOG("Fail to do command [%s]", "mkdtemp /tmp/mtdImage.XXXXXX");
+        VLIBC_LOG("Fail to verify MTD image");
+        return -1;
+    }
+    for (int i = 0; i < gUpdtPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gUpdtPartTable[i];
+        if (row.flag != 1 || !updt_ubifs::HasMtdCopy(row.szName)) {
+            continue;
+        }
+        if (!VerifyMtdCopy(row, dumps)) {
+            VLIBC_LOG("Fail to verify MTD image");
+            return -1;
+        }
+    }
+    return 0;
+}
