@@ -14,7 +14,8 @@ struct VLIBC_LOCK_ENTRY {
     int heldOp;        // operation of the current (or last) hold
 };
 
-inline constexpr const char *kVlibcLockDir = "/tmp/lock/";
+// Without a final slash: lstat of "/tmp/lock/" would follow a link.
+inline constexpr const char *kVlibcLockDir = "/tmp/lock";
 
 // Mode of lock files we create: other programs open them read-only.
 inline constexpr unsigned int kVlibcLockFileMode = 0644;

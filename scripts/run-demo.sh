@@ -14,3 +14,6 @@ echo "=== updater -h ==="
 echo
 echo "=== updater -c before_service_start -p /etc.defaults/VERSION (an appliance upgraded from build 4401) ==="
 "$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -c before_service_start -p /etc.defaults/VERSION || true
+echo
+echo "=== a normal update of a sample patch on a simulated x86 appliance ==="
+"$bin/vexasim_demo_update"

@@ -37,6 +37,14 @@ inline FS_TYPE FsTypeOfMount(const char *mountType, long magic)
     return VEXAFSTypeFromMagic(magic);
 }
 
+// The progress file of a tool for a device: the tool's prefix
+// ("/tmp/mkfs.progress.") and the device's progress name.
+inline bool ProgressFilePath(const char *devPath, const char *prefix, char *path, long cbPath)
+{
+    char name[256];
+    return VEXAFSProgressNameGet(devPath, name, sizeof(name)) == 0 && FormatInto(path, cbPath, "%s%s", prefix, name);
+}
+
 // Fills one slot per asked path from the mount table; the count of filled
 // slots, or -1 with every record released and *prgpFSInfo NULL.
 int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo);

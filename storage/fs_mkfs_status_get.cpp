@@ -2,8 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "storage_int.h"
-#include "vexa/fs.h"
+#include "fs_int.h"
 
 int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, unsigned long long *pullTotal)
 {
@@ -11,10 +10,8 @@ int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, uns
     VLIBC_CHECK_ARG(((void *)0) != pullDone, -1);
     VLIBC_CHECK_ARG(((void *)0) != pullTotal, -1);
 
-    char name[256];
     char path[512];
-    if (VEXAFSProgressNameGet(szDevPath, name, sizeof(name)) != 0 ||
-        !vexa_storage::FormatInto(path, sizeof(path), "/tmp/mkfs.progress.%s", name)) {
+    if (!vexa_storage::ProgressFilePath(szDevPath, "/tmp/mkfs.progress.", path, sizeof(path))) {
         return -1;
     }
     const vexa_storage::FilePtr fp(std::fopen(path, "r"));

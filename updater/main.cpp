@@ -1,6 +1,7 @@
 // updater: the upgrade tool of the KRM operating system.
 #include <unistd.h>
 
+#include "updt/boot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
@@ -9,9 +10,9 @@ namespace {
 
 void ReadPlatformSwitches()
 {
+    gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
     // The UBI switch is read through the system settings once they are
     // built; until then only the x86 and RedBoot platforms are told apart.
-    gUpdtRun.isUsbBoot = 0;
     gUpdtRun.isUbifs = 0;
 }
 

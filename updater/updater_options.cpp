@@ -54,7 +54,7 @@ int UPDTParseOptions(int argc, char *argv[])
             break;
         case 'd':
             gUpdtRun.isDiskCheck = 1;
-            ok = CopyOptionArg(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), optarg, opt);
+            ok = CopyOptionArg(gUpdtRun.szDiskCheckDir, sizeof(gUpdtRun.szDiskCheckDir), optarg, opt);
             break;
         default:
             VLIBC_LOG("updater: invalid option [%c]", opt);

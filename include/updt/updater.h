@@ -9,6 +9,7 @@ enum : std::size_t {
     UPDT_UPDATE_DIR_SIZE = 256,
     UPDT_EVENT_SIZE = 64,
     UPDT_VERSION_FILE_SIZE = 128,
+    UPDT_DISK_CHECK_DIR_SIZE = 256,
 };
 
 // Stages of a run, as the progress record names them.
@@ -43,6 +44,8 @@ struct UPDT_RUN_STATE {
     char szUpdateDir[UPDT_UPDATE_DIR_SIZE];
     char szEvent[UPDT_EVENT_SIZE];
     char szVersionFile[UPDT_VERSION_FILE_SIZE];
+    // The patch directory of -d, a whole path rather than a volume name.
+    char szDiskCheckDir[UPDT_DISK_CHECK_DIR_SIZE];
     int isUsbBoot;
     int isUbifs;
     int isNetworkInstall;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "child_process.h"
 #include "loop_disk.h"
 #include "port_fixture.h"
 #include "vexa/disk.h"
@@ -390,6 +391,116 @@ TEST_F(DiskPlaceTest, InformationOfMissingOrUnknownDisks)
     const LoopDisk disk("/dev/sda", 1 << 20);
     EXPECT_EQ(-1, VEXADiskInfoGet("/dev/sda", &info));
     EXPECT_TRUE(app.Logged("Failed to open /sys/block/sda/device/model"));
+}
+
+using DiskDdTest = vexasim::ApplianceTest;
+
+std::string StatusFile(const char *disk, pid_t pid)
+{
+    return std::string("/tmp/vexadd.") + disk + "." + std::to_string(pid);
+}
+
+// A pid that no process has any more.
+pid_t EndedPid()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(0);
+    }
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(DiskDdTest, StatusOfALiveCopy)
+{
+    storage_test::BackgroundProgram copy({"/usr/bin/sleep", "30"});
+    const std::string live = StatusFile("sdb", copy.Pid());
+    Appliance::WriteFile(live, "1048576000/2097152000\n");
+    Appliance::WriteFile("/tmp/vexadd.sdc.1", "1/2\n");
+
+    char file[128] = "";
+    int pid = 0;
+    ASSERT_EQ(0, VEXADiskDdStatusFileFind("/dev/sdb", file, sizeof(file), &pid));
+    EXPECT_EQ(live, file);
+    EXPECT_EQ(copy.Pid(), pid);
+    EXPECT_EQ(0, VEXADiskDdStatusFileFind("sdb", nullptr, 0, nullptr));
+
+    uint64_t copied = 0;
+    uint64_t total = 0;
+    ASSERT_EQ(0, VEXADiskDdStatusGet("/dev/sdb", &copied, &total));
+    EXPECT_EQ(1000u, copied);
+    EXPECT_EQ(2000u, total);
+
+    Appliance::WriteFile(live, "half done\n");
+    EXPECT_EQ(-1, VEXADiskDdStatusGet("/dev/sdb", &copied, &total));
+    EXPECT_EQ(-1, VEXADiskDdStatusGet(nullptr, &copied, &total));
+}
+
+TEST_F(DiskDdTest, NoCopyRunning)
+{
+    const std::string stale = StatusFile("sdd", EndedPid());
+    Appliance::WriteFile(stale, "5/10\n");
+    // Names that end in no pid are never taken for a process.
+    for (const char *name : {"/tmp/vexadd.sdd.0", "/tmp/vexadd.sdd.-1", "/tmp/vexadd.sdd.12x", "/tmp/vexadd.sdd."}) {
+        Appliance::WriteFile(name, "5/10\n");
+    }
+    EXPECT_EQ(-1, VEXADiskDdStatusFileFind("/dev/sdd", nullptr, 0, nullptr));
+    EXPECT_FALSE(Appliance::Exists(stale)) << "the file of an ended copy is removed";
+    EXPECT_TRUE(Appliance::Exists("/tmp/vexadd.sdd.0"));
+    uint64_t copied = 7;
+    uint64_t total = 7;
+    EXPECT_EQ(0, VEXADiskDdStatusGet("/dev/sdd", &copied, &total));
+    EXPECT_EQ(7u, copied);
+    EXPECT_EQ(7u, total);
+    EXPECT_EQ(0, VEXADiskDdKill("/dev/sdd"));
+    EXPECT_EQ(0, VEXADiskDdKill("/dev/sde"));
+}
+
+TEST_F(DiskDdTest, KillsARunningDd)
+{
+    storage_test::BackgroundProgram copy({"/usr/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=512"});
+    Appliance::WriteFile(StatusFile("sdb", copy.Pid()), "512/1024\n");
+    EXPECT_EQ(0, VEXADiskDdKill("/dev/sdb"));
+    for (int i = 0; i < 50 && copy.Status() < 0; ++i) {
+        usleep(20 * 1000);
+    }
+    ASSERT_GE(copy.Status(), 0);
+    EXPECT_TRUE(WIFSIGNALED(copy.Status()));
+    EXPECT_EQ(SIGKILL, WTERMSIG(copy.Status()));
+}
+
+TEST_F(DiskDdTest, SignalsNothingButRootsOwnFileOfADd)
+{
+    storage_test::BackgroundProgram dd({"/usr/bin/dd", "if=/dev/zero", "of=/dev/null", "bs=512"});
+    storage_test::BackgroundProgram other({"/usr/bin/sleep", "30"});
+    struct Case {
+        const char *name;
+        pid_t pid;
+        bool link;
+        uid_t owner;
+    } cases[] = {
+        {"a pid that is no dd", other.Pid(), false, 0},
+        {"a file of another user", dd.Pid(), false, 1000},
+        {"a link", dd.Pid(), true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = StatusFile("sdf", c.pid);
+        if (c.link) {
+            Appliance::WriteFile("/tmp/elsewhere", "1/2\n");
+            ASSERT_EQ(0, symlink("/tmp/elsewhere", file.c_str()));
+        } else {
+            Appliance::WriteFile(file, "1/2\n");
+            ASSERT_EQ(0, chown(file.c_str(), c.owner, c.owner));
+        }
+        EXPECT_EQ(-1, VEXADiskDdKill("/dev/sdf"));
+        unlink(file.c_str());
+    }
+    EXPECT_TRUE(app.Logged("does not belong to a running dd"));
+    usleep(50 * 1000);
+    EXPECT_LT(dd.Status(), 0);
+    EXPECT_LT(other.Status(), 0);
+    EXPECT_EQ(-1, VEXADiskDdKill(nullptr));
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "appliance_test.h"
+#include "child_process.h"
 #include "vexa/fs.h"
 #include "vlibc/error.h"
 
@@ -560,6 +563,80 @@ TEST_F(FsProgressTest, MkfsStatus)
     unsigned long long total;
     EXPECT_EQ(-1, VEXAFSMkfsStatusGet("/volume2/dir", &done, &total));
     EXPECT_EQ(-1, VEXAFSMkfsStatusGet("/dev/md2", nullptr, &total));
+}
+
+class FsExpandTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override { Appliance::InstallProcessLister(); }
+
+    // Seconds that a call takes.
+    template <class F> static double Timed(F call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// One test for every case that depends on whether resize2fs runs: the
+// process table is the machine's, so these cases must not run beside each
+// other.
+TEST_F(FsExpandTest, PollingOfAResize)
+{
+    {
+        SCOPED_TRACE("no resize running: gives up after about four seconds");
+        Appliance::WriteFile("/tmp/resize2fs.progress.md2", "50\n");
+        float percent = 13;
+        int ret = 0;
+        const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+        EXPECT_EQ(-1, ret);
+        EXPECT_FLOAT_EQ(13, percent);
+        EXPECT_GE(seconds, 3.5);
+        // Each pass also lists the processes, which takes its own time.
+        EXPECT_LT(seconds, 12);
+        unlink("/tmp/resize2fs.progress.md2");
+    }
+
+    Appliance::InstallScript("/usr/sbin/resize2fs", "while :; do sleep 1; done\n");
+    storage_test::BackgroundProgram resize({"/usr/sbin/resize2fs", "/dev/md2"});
+    struct Case {
+        const char *content;
+        float percent;
+    } cases[] = {
+        {"42.5\n", 42.5f},
+        {"100", 100.0f},
+        {"", 0.0f},
+        {"7.25abc", 7.25f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        Appliance::WriteFile("/tmp/resize2fs.progress.vg1.volume_1", c.content);
+        float percent = -1;
+        EXPECT_EQ(0, VEXAFSExpandProgress("/dev/vg1/volume_1", &percent));
+        EXPECT_FLOAT_EQ(c.percent, percent);
+    }
+
+    {
+        SCOPED_TRACE("running without a figure: not waited for ever");
+        float percent = 13;
+        int ret = 0;
+        VLIBCErrorCodeSet(0);
+        const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
+        EXPECT_EQ(-1, ret);
+        EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
+        EXPECT_FLOAT_EQ(0, percent);
+        EXPECT_LT(seconds, 30);
+        EXPECT_LT(resize.Status(), 0) << "the resize itself is left alone";
+    }
+}
+
+TEST_F(FsExpandTest, RefusedArguments)
+{
+    float percent;
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXAFSExpandProgress(nullptr, &percent));
+    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(-1, VEXAFSExpandProgress("/dev/md2", nullptr));
 }
 
 } // namespace

@@ -1,0 +1,409 @@
+// The boot images on the x86 boot partition: which images the patch
+// carries, the backup on the target volume, the installation with its
+// rebuilt checksum list, the verification and the restore. The partition is
+// a plain folder at its mount point here; the whole-update tests use a real
+// ext2 partition.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "flash_fixtures.h"
+#include "updt/boot_image.h"
+#include "updt/updater.h"
+#include "x86_appliance.h"
+
+namespace {
+
+using vexasim::Appliance;
+using vexasim::BootImages;
+
+constexpr const char *kBoot = "/tmp/bootmnt";
+constexpr const char *kPatch = "/volume1/upd@te";
+constexpr const char *kSaved = "/volume1/vexab@ckup";
+
+class BootImageTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        vexasim::WriteInstalledX86System(app);
+        UPDTRunStateReset();
+        Appliance::MakeDirs(kBoot, 0777);
+        Appliance::MakeDirs(kPatch);
+        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatch);
+        ASSERT_EQ(0, chdir(kPatch));
+        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+    }
+
+    // Images of the patch with the patch's checksum list (and its VERSION).
+    static void WritePatch(const BootImages &images, int build = 25556)
+    {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : images) {
+            Appliance::WriteFile(std::string(kPatch) + "/" + name, bytes);
+            names.push_back(name);
+        }
+        vexasim::WriteChecksumList(kPatch, names);
+        vexasim::X86Release release{"vexa_x86_ds918", 6, 2, 4, build};
+        Appliance::WriteFile(std::string(kPatch) + "/VERSION", vexasim::PatchVersionText(release, 100, 100));
+    }
+
+    static void WriteBoot(const BootImages &images)
+    {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : images) {
+            Appliance::WriteFile(std::string(kBoot) + "/" + name, bytes);
+            names.push_back(name);
+        }
+        vexasim::WriteChecksumList(kBoot, names);
+    }
+
+    static const UPDT_PART_ENTRY &Row(const char *file)
+    {
+        for (int i = 0; i < gUpdtPartCount; ++i) {
+            if (std::string(gUpdtPartTable[i].szFile) == file) {
+                return gUpdtPartTable[i];
+            }
+        }
+        throw std::runtime_error(std::string("no row ") + file);
+    }
+
+    static uint32_t Allocated(const std::string &path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_blocks * 512) : 0;
+    }
+};
+
+const BootImages kOld = {{"zImage", "old kernel\n"}, {"rd.bin", "old ramdisk\n"}, {"vendor", "old vendor\n"}};
+const BootImages kNew = {{"zImage", std::string(5000, 'k')}, {"rd.bin", "new ramdisk\n"}, {"vendor", "new vendor\n"}};
+
+TEST_F(BootImageTest, TemplateNamesTheRamdiskByItsPatchFile)
+{
+    ASSERT_EQ(3, gUpdtPartCount);
+    const std::vector<std::vector<std::string>> expected = {
+        {"zImage", "zImage", "1"}, {"rd.gz", "rd.bin", "1"}, {"vendor", "vendor", "0"}};
+    for (int i = 0; i < gUpdtPartCount; ++i) {
+        EXPECT_EQ(expected[i][0], gUpdtPartTable[i].szName);
+        EXPECT_EQ(expected[i][1], gUpdtPartTable[i].szFile);
+        EXPECT_EQ(expected[i][2], std::to_string(gUpdtPartTable[i].required));
+    }
+}
+
+TEST_F(BootImageTest, InitMarksTheCarriedImages)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> patchFiles;
+        bool installedVendor;
+        int result;
+        std::map<std::string, int> flags; // file -> flag, when the result is 0
+        const char *logged;
+    } cases[] = {
+        {"all three", {"zImage", "rd.bin", "vendor"}, true, 0, {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 1}}, nullptr},
+        {"no vendor: the installed one's room", {"zImage", "rd.bin"}, true, 0,
+         {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 0}}, nullptr},
+        {"no vendor anywhere", {"zImage", "rd.bin"}, false, 0, {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 0}}, nullptr},
+        {"no ramdisk", {"zImage", "vendor"}, true, -1, {}, "Lake of rd.bin for upgrade"},
+        {"no kernel", {"rd.bin", "vendor"}, true, -1, {}, "Lake of zImage for upgrade"},
+    };
+    for (const Case &c : cases) {
+        app.ClearLog();
+        for (const char *file : {"zImage", "rd.bin", "vendor"}) {
+            unlink((std::string(kPatch) + "/" + file).c_str());
+            unlink((std::string(kBoot) + "/" + file).c_str());
+        }
+        for (const std::string &file : c.patchFiles) {
+            Appliance::WriteFile(std::string(kPatch) + "/" + file, kNew.at(file));
+        }
+        if (c.installedVendor) {
+            Appliance::WriteFile(std::string(kBoot) + "/vendor", std::string(9000, 'v'));
+        }
+        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        EXPECT_EQ(c.result, VEXABootInitPatch()) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(app.Logged(c.logged)) << c.name;
+            continue;
+        }
+        for (const auto &[file, flag] : c.flags) {
+            EXPECT_EQ(flag, Row(file.c_str()).flag) << c.name << " " << file;
+            const std::string where = flag ? std::string(kPatch) + "/" + file : std::string(kBoot) + "/" + file;
+            EXPECT_EQ(Allocated(where), Row(file.c_str()).length) << c.name << " " << file;
+        }
+        if (!c.installedVendor) {
+            EXPECT_EQ(0u, Row("vendor").length) << c.name;
+        }
+    }
+}
+
+TEST_F(BootImageTest, BackupSavesTheReplacedImagesAndTheList)
+{
+    WriteBoot(kOld);
+    const std::string oldList = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
+    WritePatch({{"zImage", "z"}, {"rd.bin", "r"}});
+    // Left by an earlier run: a restore must never bring these back.
+    Appliance::MakeDirs(kSaved);
+    Appliance::WriteFile(std::string(kSaved) + "/vendor", "stale vendor\n");
+    Appliance::WriteFile(std::string(kSaved) + "/zImage", "stale kernel\n");
+    ASSERT_EQ(0, VEXABootInitPatch());
+
+    ASSERT_EQ(0, VEXABootBackupPatch());
+    const std::map<std::string, std::string> expected = {
+        {"zImage", "old kernel\n"}, {"rd.bin", "old ramdisk\n"}, {"checksum.vexa", oldList}};
+    EXPECT_EQ(expected, vexasim::ReadTree(kSaved));
+}
+
+TEST_F(BootImageTest, BackupFailures)
+{
+    struct Case {
+        const char *name;
+        const char *missingOnBoot; // an installed image that is not there
+        bool volumeIsAFile;
+        int result;
+        const char *logged;
+    } cases[] = {
+        {"a required image cannot be copied", "rd.bin", false, -1, "fail to backup images. /bin/cp -f /tmp/bootmnt/rd.bin"},
+        {"an optional image cannot be copied", "vendor", false, 0, nullptr},
+        {"the folder cannot be made", nullptr, true, -1, "fail to create /volume2/vexab@ckup."},
+    };
+    for (const Case &c : cases) {
+        app.ClearLog();
+        WriteBoot(kOld);
+        WritePatch(kNew);
+        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, VEXABootInitPatch());
+        if (c.missingOnBoot) {
+            unlink((std::string(kBoot) + "/" + c.missingOnBoot).c_str());
+        }
+        std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s",
+                      c.volumeIsAFile ? "/volume2" : "/volume1");
+        if (c.volumeIsAFile) {
+            Appliance::WriteFile("/volume2", "not a folder\n");
+        }
+        EXPECT_EQ(c.result, VEXABootBackupPatch()) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(app.Logged(c.logged)) << c.name;
+        }
+    }
+}
+
+TEST_F(BootImageTest, BackupAndRestoreTakeATargetVolumeNameAsOneArgument)
+{
+    const std::string volume = "/volume1/a b;touch pwned";
+    Appliance::MakeDirs(volume);
+    std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", volume.c_str());
+    WriteBoot(kOld);
+    WritePatch(kNew);
+    ASSERT_EQ(0, VEXABootInitPatch());
+    ASSERT_EQ(0, VEXABootBackupPatch());
+    EXPECT_EQ("old kernel\n", Appliance::ReadFile(volume + "/vexab@ckup/zImage"));
+    Appliance::WriteFile(std::string(kBoot) + "/zImage", "broken\n");
+    ASSERT_EQ(0, VEXABootRestorePatch());
+    EXPECT_EQ("old kernel\n", Appliance::ReadFile(std::string(kBoot) + "/zImage"));
+    EXPECT_FALSE(Appliance::Exists("/pwned"));
+    EXPECT_FALSE(Appliance::Exists("pwned"));
+}
+
+TEST_F(BootImageTest, InstallCopiesTheImagesUnderAListOfExactlyThem)
+{
+    WriteBoot(kOld);
+    WritePatch({{"zImage", std::string(5000, 'k')}, {"rd.bin", "new ramdisk\n"}});
+    // Lines of other files whose names contain an image's name, or differ in
+    // case only, are not the image's.
+    const std::string list = std::string(kPatch) + "/checksum.vexa";
+    const std::string patchList = Appliance::ReadFile(list);
+    Appliance::WriteFile(list, "1 2 zImage.old 2 10\n11 12 ZIMAGE 2 10\n" + patchList);
+    ASSERT_EQ(0, VEXABootInitPatch());
+
+    ASSERT_EQ(0, VEXABootInstallPatch(0));
+    EXPECT_EQ(std::string(5000, 'k'), Appliance::ReadFile(std::string(kBoot) + "/zImage"));
+    EXPECT_EQ("new ramdisk\n", Appliance::ReadFile(std::string(kBoot) + "/rd.bin"));
+    EXPECT_EQ("old vendor\n", Appliance::ReadFile(std::string(kBoot) + "/vendor"));
+    const std::string expected = vexasim::ChecksumLineFor(kPatch, "rd.bin").Text() + "\n" +
+                                 vexasim::ChecksumLineFor(kPatch, "zImage").Text() + "\n";
+    // The table's order: zImage, then rd.bin.
+    const std::string installed = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
+    EXPECT_EQ(vexasim::ChecksumLineFor(kPatch, "zImage").Text() + "\n" +
+                  vexasim::ChecksumLineFor(kPatch, "rd.bin").Text() + "\n",
+              installed);
+    EXPECT_EQ(0, VEXABootVerifyPatch());
+    // No scratch list is left behind.
+    EXPECT_EQ(0u, vexasim::ReadTree("/tmp").count("checksum.vexa.tmp"));
+    for (const auto &[path, bytes] : vexasim::ReadTree("/tmp")) {
+        EXPECT_EQ(std::string::npos, path.find("checksum.vexa.")) << path;
+    }
+}
+
+TEST_F(BootImageTest, InstallFailures)
+{
+    struct Case {
+        const char *name;
+        bool listWithoutVendor;
+        bool copyFails;
+        bool noInstalledVersion;
+        int result;
+        const char *logged;
+    } cases[] = {
+        {"an image without a line", true, false, false, -1, "Fail to get checksum. [vendor]"},
+        {"the copy into the partition fails", false, true, false, -1, "fail to install patch."},
+        {"the installed version unreadable", false, false, true, 6, "Failed to get sys (/) info"},
+    };
+    for (const Case &c : cases) {
+        app.ClearLog();
+        vexasim::WriteInstalledX86System(app);
+        Appliance::WriteFile(std::string(kBoot) + "/placeholder", "");
+        WritePatch(kNew);
+        if (c.listWithoutVendor) {
+            vexasim::WriteChecksumList(kPatch, {"zImage", "rd.bin"});
+        }
+        if (c.noInstalledVersion) {
+            unlink("/etc.defaults/VERSION");
+        }
+        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, VEXABootInitPatch());
+        if (c.copyFails) {
+            vexasim::FakeSpec failing;
+            failing.responses = {{1, "", "cp: No space left on device\n"}};
+            app.InstallFake("/bin/cp", failing);
+        }
+        EXPECT_EQ(c.result, VEXABootInstallPatch(0)) << c.name;
+        EXPECT_TRUE(app.Logged(c.logged)) << c.name;
+        if (c.copyFails) {
+            unlink("/bin/cp");
+            symlink("/.vexasim/host/usr/bin/cp", "/bin/cp");
+        }
+    }
+}
+
+TEST_F(BootImageTest, RepairRunMergesLinesOnlyForTheInstalledBuild)
+{
+    struct Case {
+        const char *name;
+        int patchBuild;
+        bool merged;
+    } cases[] = {
+        {"same build", 25426, true},
+        {"another build", 25556, false},
+    };
+    for (const Case &c : cases) {
+        WriteBoot(kOld);
+        const std::string before = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
+        WritePatch({{"zImage", "repaired kernel\n"}, {"rd.bin", "repaired ramdisk\n"}}, c.patchBuild);
+        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, VEXABootInitPatch());
+        ASSERT_EQ(0, VEXABootInstallPatch(1)) << c.name;
+        EXPECT_EQ("repaired kernel\n", Appliance::ReadFile(std::string(kBoot) + "/zImage")) << c.name;
+        const std::string after = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
+        if (!c.merged) {
+            EXPECT_EQ(before, after) << c.name;
+            continue;
+        }
+        // The vendor line and the totals line stay in their order; the
+        // images' new lines come last, in the table's order.
+        const std::string vendorLine = vexasim::ChecksumLineFor(kBoot, "vendor").Text() + "\n";
+        const std::string totals = before.substr(before.find("# Vexacksum"));
+        EXPECT_EQ(vendorLine + totals + vexasim::ChecksumLineFor(kPatch, "zImage").Text() + "\n" +
+                      vexasim::ChecksumLineFor(kPatch, "rd.bin").Text() + "\n",
+                  after)
+            << c.name;
+    }
+}
+
+TEST_F(BootImageTest, MergeChecksumLine)
+{
+    const std::string installed = std::string(kBoot) + "/checksum.vexa";
+    const std::string fresh = std::string(kPatch) + "/checksum.vexa";
+    struct Case {
+        const char *name;
+        const char *freshList; // nullptr: missing
+        const char *installedList;
+        int result;
+        const char *expected; // the installed list afterwards
+        const char *logged;
+    } cases[] = {
+        {"moved last", "9 9 rd.bin 9 9\n1 1 zImage 1 1\n", "2 2 zImage 2 2\n3 3 rd.bin 3 3\n4 4 zImage.old 4 4\n", 0,
+         "2 2 zImage 2 2\n4 4 zImage.old 4 4\n9 9 rd.bin 9 9\n", nullptr},
+        {"first line of the name taken", "9 9 rd.bin 9 9\n8 8 rd.bin 8 8\n", "3 3 rd.bin 3 3\n", 0,
+         "9 9 rd.bin 9 9\n", nullptr},
+        {"not in the new list", "1 1 zImage 1 1\n5 5 rd.bin.sig 5 5\n", "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n",
+         "Pattern [rd.bin] doesn't present in [/volume1/upd@te/checksum.vexa]"},
+        {"no new list", nullptr, "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n", "Failed to open /volume1/upd@te/checksum.vexa"},
+    };
+    for (const Case &c : cases) {
+        app.ClearLog();
+        unlink(fresh.c_str());
+        if (c.freshList) {
+            Appliance::WriteFile(fresh, c.freshList);
+        }
+        Appliance::WriteFile(installed, c.installedList);
+        EXPECT_EQ(c.result, UPDTMergeChecksumLine(fresh.c_str(), installed.c_str(), "rd.bin")) << c.name;
+        EXPECT_EQ(c.expected, Appliance::ReadFile(installed)) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(app.Logged(c.logged)) << c.name;
+        }
+        // Only the list itself is left in its folder.
+        for (const auto &[path, bytes] : vexasim::ReadTree(kBoot)) {
+            EXPECT_EQ(std::string::npos, path.find(".tmp")) << c.name << " " << path;
+        }
+    }
+    EXPECT_EQ(-1, UPDTMergeChecksumLine(nullptr, installed.c_str(), "rd.bin"));
+    EXPECT_TRUE(app.Logged("Bad parameter"));
+}
+
+TEST_F(BootImageTest, VerifyReadsTheImagesBack)
+{
+    WriteBoot(kNew);
+    EXPECT_EQ(0, VEXABootVerifyPatch());
+    Appliance::WriteFile(std::string(kBoot) + "/rd.bin", "new ramdisc\n");
+    EXPECT_EQ(-1, VEXABootVerifyPatch());
+    EXPECT_TRUE(app.Logged("VEXABootVerifyPatch("));
+    EXPECT_TRUE(app.Logged("fail to copy checksum file."));
+}
+
+TEST_F(BootImageTest, RestorePutsBackWhatWasThere)
+{
+    struct Case {
+        const char *name;
+        BootImages before; // the installed images (with their list)
+    } cases[] = {
+        {"all three saved", kOld},
+        {"no vendor before: the new one is taken out", {{"zImage", "old kernel\n"}, {"rd.bin", "old ramdisk\n"}}},
+    };
+    for (const Case &c : cases) {
+        app.Run({"/bin/rm", "-rf", kBoot, kSaved});
+        Appliance::MakeDirs(kBoot, 0777);
+        WriteBoot(c.before);
+        const auto before = vexasim::ReadTree(kBoot);
+        WritePatch(kNew);
+        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, VEXABootInitPatch());
+        ASSERT_EQ(0, VEXABootBackupPatch()) << c.name;
+        ASSERT_EQ(0, VEXABootInstallPatch(0)) << c.name;
+        ASSERT_NE(before, vexasim::ReadTree(kBoot)) << c.name;
+        EXPECT_EQ(0, VEXABootRestorePatch()) << c.name;
+        EXPECT_EQ(before, vexasim::ReadTree(kBoot)) << c.name;
+        EXPECT_EQ(0, VEXABootVerifyPatch()) << c.name;
+    }
+}
+
+TEST_F(BootImageTest, RestoreGoesOnPastARowThatFails)
+{
+    WriteBoot(kOld);
+    WritePatch(kNew);
+    ASSERT_EQ(0, VEXABootInitPatch());
+    ASSERT_EQ(0, VEXABootBackupPatch());
+    ASSERT_EQ(0, VEXABootInstallPatch(0));
+    // The kernel's saved copy cannot be read.
+    unlink((std::string(kSaved) + "/zImage").c_str());
+    ASSERT_EQ(0, symlink("/nowhere", (std::string(kSaved) + "/zImage").c_str()));
+    EXPECT_EQ(-1, VEXABootRestorePatch());
+    EXPECT_TRUE(app.Logged("Restore [zImage] fail, remove it from vexaboot"));
+    EXPECT_EQ("old ramdisk\n", Appliance::ReadFile(std::string(kBoot) + "/rd.bin"));
+    EXPECT_EQ("old vendor\n", Appliance::ReadFile(std::string(kBoot) + "/vendor"));
+}
+
+} // namespace

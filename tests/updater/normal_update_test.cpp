@@ -1,0 +1,352 @@
+// The whole normal update on a simulated x86 appliance whose boot partition
+// is a real ext2 file system: the program itself for the successful run, and
+// the run sequence in this process (with the pauses shortened) for the
+// failures and the options.
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "flash_fixtures.h"
+#include "updt/boot.h"
+#include "updt/pause.h"
+#include "updt/updater.h"
+#include "x86_appliance.h"
+
+namespace {
+
+using vexasim::Appliance;
+using Files = std::map<std::string, std::string>;
+
+constexpr const char *kPatch = vexasim::kSamplePatchDir;
+constexpr const char *kProgram = "/volume1/upd@te/updater";
+constexpr const char *kHostTool = "/.vexasim/host/usr/bin/";
+
+const vexasim::BootImages kOldImages = {
+    {"zImage", "old kernel image\n"}, {"rd.bin", "old ramdisk image\n"}, {"vendor", "old vendor data\n"}};
+
+std::vector<unsigned> gPauses;
+std::function<void()> gBeforeReadBack; // run in the pause before a read-back
+
+void CountPause(unsigned int seconds)
+{
+    gPauses.push_back(seconds);
+    if (seconds == 5 && gBeforeReadBack) {
+        gBeforeReadBack();
+    }
+    usleep(5000);
+}
+
+int SemValue()
+{
+    const int id = semget(VEXA_BOOT_SEM_KEY, 1, 0);
+    return id < 0 ? -1 : semctl(id, 0, GETVAL);
+}
+
+// A tool of this machine back at its appliance path after a test replaced it.
+void RestoreTool(const std::string &path, const std::string &name)
+{
+    unlink(path.c_str());
+    ASSERT_EQ(0, symlink((kHostTool + name).c_str(), path.c_str())) << path;
+}
+
+class NormalUpdateTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        part_ = std::make_unique<vexasim::BootPartition>(app);
+        if (!part_->Ok()) {
+            GTEST_SKIP() << "no loop device on this machine: " << part_->Why();
+        }
+        Appliance::MakeDirs("/volume1");
+        ASSERT_EQ(0, mount("tmpfs", "/volume1", "tmpfs", 0, "size=96m")) << std::strerror(errno);
+        // The installed root of the system-migration copy is a folder here.
+        app.InstallFake("/bin/mount");
+        app.InstallFake("/bin/umount");
+        UPDTPauseHookSet(&CountPause);
+    }
+    void TearDown() override
+    {
+        UPDTPauseHookSet(nullptr);
+        chdir("/");
+        VEXABootLock();
+        part_.reset();
+        umount2("/volume1", MNT_DETACH);
+    }
+
+    // A fresh installed system, old boot partition and sample patch.
+    void Prepare(const vexasim::SamplePatchSpec &spec = {})
+    {
+        ASSERT_EQ(0, chdir("/"));
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/* /tmpRoot /tmp/update.* /var/log/vexaupdate.log"});
+        RestoreTool("/bin/cp", "cp");
+        RestoreTool("/usr/bin/xz", "xz");
+        vexasim::WriteInstalledX86System(app);
+        // Only the old images and their list on the partition.
+        ClearBootPartition();
+        vexasim::WriteBootPartition(part_->DevPath(), kOldImages);
+        bootBefore_ = vexasim::ReadBootPartition(part_->DevPath());
+        tar_ = vexasim::WriteSamplePatch(app, kPatch, spec);
+        Appliance::MakeDirs(std::string(kPatch) + "/b@ckup");
+        Appliance::WriteFile(std::string(kPatch) + "/b@ckup/mtd0.img", "a partition dump\n");
+        app.ClearLog();
+    }
+
+    void ClearBootPartition()
+    {
+        Appliance::MakeDirs("/tmp/bootmnt", 0777);
+        ASSERT_EQ(0, mount(part_->DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr));
+        app.Run({"/bin/sh", "-c", "rm -rf /tmp/bootmnt/*"});
+        umount("/tmp/bootmnt");
+    }
+
+    // The run sequence in this process, as main starts it.
+    int RunInProcess(const std::function<void()> &options = {})
+    {
+        UPDTRunStateReset();
+        gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
+        gUpdtRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+        if (options) {
+            options();
+        }
+        gPauses.clear();
+        return UPDTRunNormalUpdate(kProgram);
+    }
+
+    static std::string Progress() { return Appliance::ReadFile("/tmp/update.progress"); }
+    static std::string UpdateLog()
+    {
+        return Appliance::Exists("/var/log/vexaupdate.log") ? Appliance::ReadFile("/var/log/vexaupdate.log") : "";
+    }
+    Files Boot() const { return vexasim::ReadBootPartition(part_->DevPath()); }
+
+    // The patch's images and a list of exactly them, in the table's order.
+    static Files NewBoot(const vexasim::BootImages &images)
+    {
+        Files files(images.begin(), images.end());
+        std::string list;
+        for (const char *name : {"zImage", "rd.bin", "vendor"}) {
+            if (images.count(name)) {
+                list += vexasim::ChecksumLineFor(kPatch, name).Text() + "\n";
+            }
+        }
+        files["checksum.vexa"] = list;
+        return files;
+    }
+
+    static bool Staged()
+    {
+        for (const char *name : {"VexaUpgrade.tar", "VexaUpgrade.tar.gz", "VexaUpgradePackages",
+                                 "VexaUpgradeIndexdb.tgz", "VexaUpgradeVexahdpackImg.tgz"}) {
+            if (Appliance::Exists(std::string("/volume1/") + name)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<vexasim::BootPartition> part_;
+    Files bootBefore_;
+    std::string tar_;
+};
+
+TEST_F(NormalUpdateTest, TheProgramUpdatesTheAppliance)
+{
+    Prepare();
+    const vexasim::SamplePatchSpec spec;
+    const vexasim::RunResult run = app.Run({kProgram});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+    const std::string log = UpdateLog();
+    EXPECT_NE(std::string::npos, log.find("\tUpgrade from version 6.2.4.25426 to version 6.2.4.25556\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("\tCongratulation!! The update has been completed!!\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Failed to accomplish")) << log;
+
+    EXPECT_EQ(NewBoot(spec.images), Boot());
+    EXPECT_EQ(bootBefore_, vexasim::ReadTree("/volume1/vexab@ckup"));
+    EXPECT_EQ(tar_, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+    EXPECT_EQ("a package\n", Appliance::ReadFile("/volume1/VexaUpgradePackages/photo.vpk"));
+    EXPECT_EQ("the index database\n", Appliance::ReadFile("/volume1/VexaUpgradeIndexdb.tgz"));
+    EXPECT_EQ("the hard-disk pack\n", Appliance::ReadFile("/volume1/VexaUpgradeVexahdpackImg.tgz"));
+    const Files migration = vexasim::ReadTree("/tmpRoot/.vexa/patch");
+    EXPECT_EQ(4u, migration.size());
+    for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
+        EXPECT_EQ(Appliance::ReadFile(std::string(kPatch) + "/" + name), migration.at(name)) << name;
+    }
+    EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
+    EXPECT_EQ(1, SemValue());
+    EXPECT_FALSE(part_->MountedOn("/tmp/bootmnt"));
+    EXPECT_TRUE(app.Logged("This is X86 platform"));
+}
+
+TEST_F(NormalUpdateTest, AShortVolumeGetsTheArchiveMovedInstead)
+{
+    vexasim::SamplePatchSpec spec;
+    spec.extractKb = 200 * 1024; // more than the 96 MB volume holds
+    Prepare(spec);
+    const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
+    ASSERT_EQ(0, RunInProcess());
+    EXPECT_EQ(archive, Appliance::ReadFile("/volume1/VexaUpgrade.tar.gz"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+}
+
+// What a failed or optioned run leaves on the boot partition.
+enum class BootAfter { Unchanged, New };
+
+TEST_F(NormalUpdateTest, FailuresAndOptions)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Appliance &, vexasim::SamplePatchSpec &)> patch; // before the patch is written
+        std::function<void(Appliance &)> arrange;                              // after it
+        std::function<void()> options;
+        int code;
+        int rounds;         // read-backs, each after a pause of 5 s
+        const char *record; // the final progress record's start
+        BootAfter boot;
+        bool staged;
+        bool backup;     // "vexab@ckup" made
+        bool dumpsGone;  // "b@ckup" removed
+        std::vector<const char *> logged;
+        std::vector<const char *> notLogged;
+    };
+    const auto cksumFailing = [](int failures) {
+        return [failures](Appliance &) {
+            rename("/usr/bin/cksum", "/usr/bin/cksum.real");
+            Appliance::InstallScript("/usr/bin/cksum",
+                                     "n=$(cat /.vexasim/cksum.count 2>/dev/null || echo 0)\n"
+                                     "echo $((n + 1)) > /.vexasim/cksum.count\n"
+                                     "[ \"$n\" -lt " + std::to_string(failures) + " ] && exit 1\n"
+                                     "exec /usr/bin/cksum.real \"$@\"\n");
+            unlink("/.vexasim/cksum.count");
+        };
+    };
+    const Case cases[] = {
+        {"a patch without rd.bin",
+         [](Appliance &, vexasim::SamplePatchSpec &s) { s.images.erase("rd.bin"); }, nullptr, nullptr, 19, 0, "P:-19:",
+         BootAfter::Unchanged, false, false, false, {"Lake of rd.bin for upgrade", "fail to initialize patch info"}, {}},
+        {"the backup fails", nullptr,
+         [](Appliance &) { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, nullptr, 15, 0,
+         "P:-15:", BootAfter::Unchanged, false, false, false, {"failed to backup images"}, {}},
+        {"a copy into the boot partition fails", nullptr,
+         [](Appliance &) {
+             unlink("/bin/cp");
+             Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
+                                                 "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+         },
+         nullptr, 16, 0, "P:-16:", BootAfter::Unchanged, false, true, false,
+         {"fail to install patch.", "failed to install images"}, {}},
+        {"four failed verifications, then a good one", nullptr, cksumFailing(4), nullptr, 0, 5, "R:0:", BootAfter::New,
+         true, true, true, {"failed to verify images, retry 3"}, {"failed to verify images, retry 4"}},
+        {"five failed verifications", nullptr, cksumFailing(5), nullptr, 21, 5, "P:-21:", BootAfter::Unchanged, false,
+         true, true, {"failed to verify images, retry 4", "Failed to accomplish the update! (errno = 21)"}, {}},
+        {"the decompressor's child killed", nullptr,
+         [](Appliance &) {
+             unlink("/usr/bin/xz");
+             Appliance::InstallScript("/usr/bin/xz", "kill -9 $PPID\n");
+         },
+         nullptr, 26, 1, "C:-26:", BootAfter::Unchanged, false, true, true, {"Fail to move/extract hda1 and packages!!"},
+         {}},
+        {"a patch for another model",
+         [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_ds1618"; }, nullptr, nullptr, 12, 0,
+         "A:-12:", BootAfter::Unchanged, false, false, false, {"fail to analyze, error = 12"}, {}},
+        {"a group update: no analysis, staging or configuration update",
+         [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_ds1618"; }, nullptr,
+         [] { gUpdtRun.isGroupUpdate = 1; }, 0, 1, "R:0:", BootAfter::New, false, false, true, {},
+         {"fail to analyze", "Original info before upgrade"}},
+        {"a group update ends at the first failed verification, without rollback", nullptr, cksumFailing(5),
+         [] { gUpdtRun.isGroupUpdate = 1; }, 21, 1, "P:-21:", BootAfter::New, false, false, false,
+         {"failed to verify images, retry 0"}, {"failed to verify images, retry 1"}},
+        {"a network install: no configuration update", nullptr, [](Appliance &) { rmdir("/initrd"); }, nullptr, 0, 1,
+         "R:0:", BootAfter::New, true, true, true, {"Congratulation!! The update has been completed!!"},
+         {"Original info before upgrade"}},
+        {"a repair run: no analysis, verification or staging",
+         [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.build = 25426; }, cksumFailing(100),
+         [] { gUpdtRun.isRepair = 1; }, 0, 0, "R:0:", BootAfter::Unchanged, false, true, true, {},
+         {"failed to verify images", "fail to analyze"}},
+        {"the MTD driver's buffer refused", nullptr, [](Appliance &) { vexasim::SetMtdBufferAnswer(1, EPERM); },
+         nullptr, 23, 0, "A:-23:", BootAfter::Unchanged, false, false, false, {"fail to malloc mtd driver buffer"}, {}},
+        {"the fresh mount before a read-back fails", nullptr,
+         [](Appliance &) { gBeforeReadBack = [] { rename("/dev/vexaboot2", "/dev/vexaboot2.away"); }; }, nullptr, 21,
+         1, "P:-21:", BootAfter::New, false, true, true, {"fail to unlock boot partition"},
+         {"failed to verify images"}},
+        {"a RedBoot appliance", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 19, 0, "P:-19:", BootAfter::Unchanged,
+         false, false, false, {"not available in this build"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vexasim::SamplePatchSpec spec;
+        if (c.patch) {
+            c.patch(app, spec);
+        }
+        Prepare(spec);
+        Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "staged by an earlier run\n");
+        if (c.arrange) {
+            c.arrange(app);
+        }
+        EXPECT_EQ(c.code, RunInProcess(c.options));
+        gBeforeReadBack = nullptr;
+        if (Appliance::Exists("/dev/vexaboot2.away")) {
+            rename("/dev/vexaboot2.away", "/dev/vexaboot2");
+        }
+        // A rollback also takes away what an earlier run had staged.
+        const bool rolledBack = (c.code == 21 || c.code == 26) && !gUpdtRun.isGroupUpdate;
+        EXPECT_EQ(!rolledBack, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
+        EXPECT_EQ(0u, Progress().rfind(c.record, 0)) << Progress();
+        EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), 5u));
+        // A repair run of the installed build keeps the installed list and
+        // replaces the lines of the images it copied.
+        if (std::string(c.name).rfind("a repair run", 0) == 0) {
+            const Files boot = Boot();
+            const std::string &list = boot.at("checksum.vexa");
+            for (const auto &[name, bytes] : spec.images) {
+                EXPECT_EQ(bytes, boot.at(name)) << name;
+                EXPECT_NE(std::string::npos, list.find(vexasim::ChecksumLineFor(kPatch, name).Text() + "\n")) << list;
+            }
+            // The three new lines and the totals line: no old image line.
+            EXPECT_EQ(4, std::count(list.begin(), list.end(), '\n')) << list;
+        } else {
+            EXPECT_EQ(c.boot == BootAfter::New ? NewBoot(spec.images) : bootBefore_, Boot());
+        }
+        // An earlier run's staged archive is gone after a rollback or a
+        // successful staging, and left alone by runs that stage nothing.
+        if (c.staged) {
+            EXPECT_EQ(tar_, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+        } else {
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+        }
+        EXPECT_EQ(c.backup, Appliance::Exists("/volume1/vexab@ckup/zImage"));
+        EXPECT_EQ(c.dumpsGone, !Appliance::Exists(std::string(kPatch) + "/b@ckup"));
+        EXPECT_EQ(1, SemValue());
+        EXPECT_FALSE(part_->MountedOn("/tmp/bootmnt"));
+        for (const char *text : c.logged) {
+            EXPECT_TRUE(app.Logged(text)) << text;
+        }
+        for (const char *text : c.notLogged) {
+            EXPECT_FALSE(app.Logged(text)) << text;
+        }
+        if (c.code != 0) {
+            EXPECT_NE(std::string::npos,
+                      UpdateLog().find("Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")"));
+        }
+        // The working folder is given back.
+        char cwd[256];
+        EXPECT_STREQ("/", getcwd(cwd, sizeof(cwd)));
+        if (Appliance::Exists("/usr/bin/cksum.real")) {
+            rename("/usr/bin/cksum.real", "/usr/bin/cksum");
+        }
+        unlink("/sys/class/mtd/buffer/reserve_errno");
+    }
+}
+
+} // namespace
