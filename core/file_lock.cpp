@@ -58,7 +58,9 @@ Attempt TryOnce(unsigned int mask, int op)
         row->stream = fp;
         row->refcount = 1;
         touched |= row->bit;
-        if (flock(fileno(fp), op) != 0) {
+        // Never a blocking flock, whatever the caller passed: the retry loop
+        // does the waiting, so the time-out always holds.
+        if (flock(fileno(fp), op | LOCK_NB) != 0) {
             VLIBCFileUnlock(touched);
             return Attempt::Busy;
         }

@@ -6,49 +6,31 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "proc_int.h"
+#include "vlibc/file.h"
+#include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-
 struct InfoFree {
     void operator()(VLIBC_PROC_INFO *p) const { VLIBCProcInfoFree(p); }
 };
 
-bool ReadLines(const char *path, std::vector<std::string> *lines)
-{
-    std::unique_ptr<FILE, FileCloser> fp(std::fopen(path, "re"));
-    if (!fp) {
-        return false;
-    }
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while ((n = getline(&buf, &cap, fp.get())) >= 0) {
-        std::string line(buf, static_cast<size_t>(n));
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-        }
-        lines->push_back(std::move(line));
-    }
-    std::free(buf);
-    return true;
-}
+struct ListFree {
+    void operator()(VLIBC_SZ_LIST *p) const { VLIBCSzListFree(p); }
+};
 
 // The line that carries the label. Kernels add lines between these (this
 // kernel has "Umask:" second), so the label finds it, not the position.
-const std::string *FindLabel(const std::vector<std::string> &lines, std::string_view label)
+const char *FindLabel(const VLIBC_SZ_LIST *lines, std::string_view label)
 {
-    for (const std::string &line : lines) {
-        if (std::string_view(line).substr(0, label.size()) == label) {
-            return &line;
+    for (int i = 0; i < lines->count; ++i) {
+        const char *line = VLIBCSzListGet(lines, i);
+        if (line && std::string_view(line).substr(0, label.size()) == label) {
+            return line;
         }
     }
     return nullptr;
@@ -57,21 +39,22 @@ const std::string *FindLabel(const std::vector<std::string> &lines, std::string_
 // Reads the labelled line with the format. A line that is there but does
 // not read is logged with its text; a missing one only fails.
 __attribute__((format(scanf, 5, 6)))
-bool ParseLabelled(const std::vector<std::string> &lines, std::string_view label, const char *what, int count,
+bool ParseLabelled(const VLIBC_SZ_LIST *lines, std::string_view label, const char *what, int count,
                    const char *format, ...)
 {
-    const std::string *line = FindLabel(lines, label);
+    const char *line = FindLabel(lines, label);
     if (!line) {
         VLIBC_ERR(kVlibcErrSignal);
         return false;
     }
     va_list ap;
     va_start(ap, format);
-    const int got = std::vsscanf(line->c_str(), format, ap);
+    const int got = std::vsscanf(line, format, ap);
     va_end(ap);
     if (got != count) {
         VLIBC_ERR(kVlibcErrSignal);
-        VLIBC_LOG("Fail to parse %s from %s" VLIBC_ERR_SUFFIX, what, line->c_str(), VLIBC_ERR_ARGS);
+        const std::string text(line, std::strcspn(line, "\n"));
+        VLIBC_LOG("Fail to parse %s from %s" VLIBC_ERR_SUFFIX, what, text.c_str(), VLIBC_ERR_ARGS);
         return false;
     }
     return true;
@@ -97,19 +80,25 @@ int VLIBCProcGetByPid(int pid, VLIBC_PROC_INFO **ppInfo)
     }
     info->pid = pid;
 
+    std::unique_ptr<VLIBC_SZ_LIST, ListFree> lines(VLIBCSzListAlloc(VLIBC_SZ_LIST_MIN_BYTES));
+    if (!lines) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    VLIBC_SZ_LIST *list = lines.release();
     const std::string path = "/proc/" + std::to_string(pid) + "/status";
-    std::vector<std::string> lines;
-    if (!ReadLines(path.c_str(), &lines)) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    const int read = VLIBCFileReadLines(path.c_str(), &list);
+    lines.reset(list);
+    if (read < 0) {
         return -1;
     }
 
     char name[256] = "";
-    if (!ParseLabelled(lines, "Name:", "Name", 1, "Name:\t%255s", name) ||
-        !ParseLabelled(lines, "State:", "State", 1, "State:\t%c", &info->state) ||
-        !ParseLabelled(lines, "PPid:", "PPid", 1, "PPid:\t%d", &info->ppid) ||
-        !ParseLabelled(lines, "Uid:", "Uid", 2, "Uid:\t%d\t%d\t%*d\t%*d", &info->uid, &info->euid) ||
-        !ParseLabelled(lines, "Gid:", "Gid", 2, "Gid:\t%d\t%d\t%*d\t%*d", &info->gid, &info->egid)) {
+    if (!ParseLabelled(lines.get(), "Name:", "Name", 1, "Name:\t%255s", name) ||
+        !ParseLabelled(lines.get(), "State:", "State", 1, "State:\t%c", &info->state) ||
+        !ParseLabelled(lines.get(), "PPid:", "PPid", 1, "PPid:\t%d", &info->ppid) ||
+        !ParseLabelled(lines.get(), "Uid:", "Uid", 2, "Uid:\t%d\t%d\t%*d\t%*d", &info->uid, &info->euid) ||
+        !ParseLabelled(lines.get(), "Gid:", "Gid", 2, "Gid:\t%d\t%d\t%*d\t%*d", &info->gid, &info->egid)) {
         return -1;
     }
 

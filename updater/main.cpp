@@ -4,6 +4,7 @@
 #include "updt/boot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "vlibc/conf.h"
 #include "vlibc/log.h"
 
 namespace {
@@ -11,9 +12,7 @@ namespace {
 void ReadPlatformSwitches()
 {
     gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
-    // The UBI switch is read through the system settings once they are
-    // built; until then only the x86 and RedBoot platforms are told apart.
-    gUpdtRun.isUbifs = 0;
+    gUpdtRun.isUbifs = VLIBCConfSupportUbifsVolume();
 }
 
 int SelectAndRunMode(const char *szProgramPath)

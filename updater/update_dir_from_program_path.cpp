@@ -38,15 +38,6 @@ int UPDTUpdateDirFromProgramPath(const char *szProgramPath)
         VLIBC_LOG("updater: the program path is too long for the update directory (%zu bytes at most)",
                   sizeof(gUpdtRun.szUpdateDir) - 1);
         gUpdtRun.szUpdateDir[0] = '\0';
-
-    // A path that does not fit the field is refused whole, instead of
-    // running from a cut, different directory.
-    if (std::strlen(szProgramPath) >= sizeof(gUpdtRun.szUpdateDir)) {
-        VLIBC_LOG("updater: the program path is too long for the update directory (%zu bytes at most)",
-                  sizeof(gUpdtRun.szUpdateDir) - 1);
-        VLIBC_ERR(0xC300);
-        return -1;
-    }
         VLIBC_ERR(0xC300);
         return -1;
     }

@@ -2,15 +2,13 @@
 // the shared configuration file families, taken by a bit mask.
 #pragma once
 
-// The low four bits of a mask carry the flock operation.
+// The low four bits of a mask carry the flock operation; each bit above
+// them names one lock file.
 enum : unsigned int {
     VLIBC_LOCK_SH = 0x5, // LOCK_SH | LOCK_NB
     VLIBC_LOCK_EX = 0x6, // LOCK_EX | LOCK_NB
     VLIBC_LOCK_OP_MASK = 0xF,
-};
 
-// One bit per lock file.
-enum : unsigned int {
     VLIBC_LOCK_PW = 0x10,
     VLIBC_LOCK_GR = 0x20,
     VLIBC_LOCK_SMB = 0x40,

@@ -63,7 +63,11 @@ const LockFile kLockFiles[] = {
 
 TEST_F(FileLockTest, CheckDirMakesTheFolderAndEveryLockFile)
 {
-    ASSERT_EQ(0, VLIBCFileLockCheckDir());
+    // No mask of ours: the modes are the library's own.
+    const mode_t mask = umask(0);
+    const int rc = VLIBCFileLockCheckDir();
+    umask(mask);
+    ASSERT_EQ(0, rc);
     struct stat st;
     ASSERT_EQ(0, lstat("/tmp/lock", &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -72,7 +76,7 @@ TEST_F(FileLockTest, CheckDirMakesTheFolderAndEveryLockFile)
         const std::string path = std::string("/tmp/lock/") + f.name;
         ASSERT_EQ(0, lstat(path.c_str(), &st)) << path;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
-        EXPECT_EQ(0644u, st.st_mode & 0777 & ~0022u) << path;
+        EXPECT_EQ(0644u, st.st_mode & 07777) << path;
     }
 }
 
@@ -138,6 +142,19 @@ TEST_F(FileLockTest, LongTimeOutsKeepWaiting)
         ASSERT_EQ(waiter, waitpid(waiter, &status, 0));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << timeout;
     }
+}
+
+TEST_F(FileLockTest, ABlockingOperationStillKeepsTheTimeOut)
+{
+    ASSERT_EQ(0, VLIBCFileLockCheckDir());
+    // Let go after 3 s, so that a blocking flock would end too.
+    LockHolder holder(kSmb, LOCK_EX, 3000000);
+    ASSERT_TRUE(holder.held());
+    int rc = 0;
+    const double took = SecondsOf([&] { rc = VLIBCFileLock(0x40 | LOCK_EX, 1); });
+    EXPECT_EQ(-1, rc);
+    EXPECT_EQ(0x0400, VLIBCErrorCodeGet());
+    EXPECT_LE(took, 1.8);
 }
 
 TEST_F(FileLockTest, OtherNegativeTimeOutsFailWithoutAnAttempt)

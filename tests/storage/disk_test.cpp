@@ -22,7 +22,10 @@ namespace {
 using vexasim::Appliance;
 using vexasim::LoopDisk;
 
-TEST(DiskNameTest, BayTypeBitOfEachPort)
+// The system log is the appliance's: refused arguments are logged.
+using DiskNameTest = vexasim::ApplianceTest;
+
+TEST_F(DiskNameTest, BayTypeBitOfEachPort)
 {
     struct Case {
         int port;
@@ -43,7 +46,7 @@ TEST(DiskNameTest, BayTypeBitOfEachPort)
     }
 }
 
-TEST(DiskNameTest, PartitionNumbers)
+TEST_F(DiskNameTest, PartitionNumbers)
 {
     struct Case {
         const char *path;
@@ -78,7 +81,7 @@ TEST(DiskNameTest, PartitionNumbers)
     EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
 }
 
-TEST(DiskNameTest, PartitionNumberRemoved)
+TEST_F(DiskNameTest, PartitionNumberRemoved)
 {
     struct Case {
         const char *path;

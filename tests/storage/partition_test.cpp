@@ -91,7 +91,8 @@ TEST_F(PartitionTest, ReadsOnePartitionLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        app.InstallFake(kTool, Answers({{0, c.out, ""}}));
+        // What the tool says on its error stream is never taken for a line.
+        app.InstallFake(kTool, Answers({{0, c.out, "/dev/sda9 1 2 3 83\n"}}));
         uint64_t start = 0;
         int type = 0;
         EXPECT_EQ(c.size, RCPartitionConfigs(1, "sda", &start, &type));

@@ -280,6 +280,12 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          [](Appliance &) { gBeforeReadBack = [] { rename("/dev/vexaboot2", "/dev/vexaboot2.away"); }; }, nullptr, 21,
          1, "P:-21:", BootAfter::New, false, true, true, {"fail to unlock boot partition"},
          {"failed to verify images"}},
+        {"the installed release unreadable for the configuration update", nullptr,
+         [](Appliance &) { gBeforeReadBack = [] { unlink("/etc.defaults/VERSION"); }; }, nullptr, 0, 1, "R:0:",
+         BootAfter::New, true, true, true,
+         {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
+          "Congratulation!! The update has been completed!!"},
+         {"Original info before upgrade"}},
         {"a RedBoot appliance", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 19, 0, "P:-19:", BootAfter::Unchanged,
          false, false, false, {"not available in this build"}, {}},
     };
@@ -346,6 +352,50 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
             rename("/usr/bin/cksum.real", "/usr/bin/cksum");
         }
         unlink("/sys/class/mtd/buffer/reserve_errno");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NormalUpdateTest, AnotherTargetVolumeReceivesTheBackupAndTheStagedFiles)
+{
+    Prepare();
+    Appliance::MakeDirs("/volume2");
+    ASSERT_EQ(0, RunInProcess([] { std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "/volume2"); }));
+    EXPECT_EQ(tar_, Appliance::ReadFile("/volume2/VexaUpgrade.tar"));
+    EXPECT_EQ("a package\n", Appliance::ReadFile("/volume2/VexaUpgradePackages/photo.vpk"));
+    EXPECT_EQ(bootBefore_, vexasim::ReadTree("/volume2/vexab@ckup"));
+    EXPECT_FALSE(Staged());
+    EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup"));
+    app.Run({"/bin/rm", "-rf", "/volume2"});
+}
+
+TEST_F(NormalUpdateTest, TheProgramStopsAtStagePOnPlatformsNotBuiltYet)
+{
+    struct Case {
+        const char *name;
+        const char *ubiSetting; // "support_ubifs_volume" of the defaults, or nullptr
+        const char *logged;
+    } cases[] = {
+        {"a UBI appliance", "yes", "boot images on the UBI platform are not available in this build"},
+        {"a RedBoot appliance", nullptr, "boot images on the RedBoot platform are not available in this build"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        app.SetProcFile("/proc/sys/kernel/vexa_dyn_module", "0\n");
+        if (c.ubiSetting) {
+            Appliance::WriteFile("/etc.defaults/vexainfo.conf", "unique=\"vexa_x86_ds918\"\nsupport_ubifs_volume=\"" +
+                                                                     std::string(c.ubiSetting) + "\"\n");
+        }
+        const vexasim::RunResult run = app.Run({kProgram});
+        EXPECT_EQ(19, run.status);
+        EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
+        EXPECT_TRUE(app.Logged(c.logged));
+        EXPECT_EQ(bootBefore_, Boot());
+        EXPECT_FALSE(Staged());
     }
 }
 

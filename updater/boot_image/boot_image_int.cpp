@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "updater_int.h"
 #include "updt/updater.h"
 #include "vlibc/proc.h"
 
@@ -17,11 +18,7 @@ std::string BootPath(const char *szFile)
 
 std::string PatchPath(const char *szFile)
 {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd))) {
-        return szFile;
-    }
-    return std::string(cwd) + "/" + szFile;
+    return UpdtPatchPath(szFile);
 }
 
 std::string BackupDir()

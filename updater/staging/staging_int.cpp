@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "updater_int.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
@@ -11,8 +12,7 @@ namespace updt_stage {
 
 std::string PatchPath(const char *szFile)
 {
-    char cwd[4096];
-    return getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/" + szFile : std::string(szFile);
+    return UpdtPatchPath(szFile);
 }
 
 std::string VolumePath(const char *szFile)

@@ -1,0 +1,190 @@
+// Forking with the set-up flags, and detaching.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "tests/core/lock_holder.h"
+#include "vlibc/error.h"
+#include "vlibc/lock.h"
+#include "vlibc/proc.h"
+
+namespace {
+
+using vexasim::Appliance;
+
+class ProcForkTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override { VLIBCErrorCodeSet(0); }
+    void TearDown() override { VLIBCFileUnlockAll(); }
+};
+
+// Puts the test process's environment back as it was.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard()
+    {
+        for (char **e = environ; e && *e; ++e) {
+            saved_.emplace_back(*e);
+        }
+    }
+    ~EnvironmentGuard()
+    {
+        clearenv();
+        for (const std::string &entry : saved_) {
+            const size_t eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+    }
+
+private:
+    std::vector<std::string> saved_;
+};
+
+std::string LinkOf(const std::string &path)
+{
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof(buf) - 1);
+    return n < 0 ? "" : std::string(buf, static_cast<size_t>(n));
+}
+
+// What a forked child finds itself with, written where the test reads it.
+// Runs in the child and never returns.
+[[noreturn]] void ReportAndExit(int spareFd)
+{
+    int envCount = 0;
+    for (char **e = environ; e && *e; ++e) {
+        ++envCount;
+    }
+    char cwd[PATH_MAX] = "";
+    (void)!getcwd(cwd, sizeof(cwd));
+    bool lockOpen = false;
+    for (int fd = 3; fd < 256; ++fd) {
+        lockOpen = lockOpen || LinkOf("/proc/self/fd/" + std::to_string(fd)).find("/tmp/lock/") == 0;
+    }
+    char report[PATH_MAX + 512];
+    std::snprintf(report, sizeof(report), "env=%d path=%d stdio=%d spare=%d lock=%d leader=%d cwd=%s parent=%d\n",
+                  envCount, std::getenv("PATH") != nullptr,
+                  LinkOf("/proc/self/fd/0") == "/dev/null" && LinkOf("/proc/self/fd/2") == "/dev/null",
+                  fcntl(spareFd, F_GETFD) != -1, lockOpen, getsid(0) == getpid(), cwd, getppid());
+    const int out = open("/tmp/report.tmp", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    (void)!write(out, report, std::strlen(report));
+    close(out);
+    rename("/tmp/report.tmp", "/tmp/report");
+    _exit(0);
+}
+
+std::string AwaitReport()
+{
+    for (int i = 0; i < 300 && !Appliance::Exists("/tmp/report"); ++i) {
+        usleep(10000);
+    }
+    return Appliance::Exists("/tmp/report") ? Appliance::ReadFile("/tmp/report") : "";
+}
+
+TEST_F(ProcForkTest, EachFlagSetsUpTheChild)
+{
+    struct Case {
+        int flags;
+        const char *expected; // the report without its parent field
+    };
+    const Case cases[] = {
+        {0x00, "env=2 path=1 stdio=0 spare=1 lock=1 leader=0 cwd=/tmp"},
+        {0x01, "env=2 path=1 stdio=1 spare=1 lock=1 leader=0 cwd=/tmp"},
+        {0x02, "env=2 path=1 stdio=0 spare=1 lock=0 leader=0 cwd=/tmp"},
+        {0x04, "env=2 path=1 stdio=0 spare=0 lock=0 leader=0 cwd=/tmp"},
+        {0x08, "env=1 path=1 stdio=0 spare=1 lock=1 leader=0 cwd=/tmp"},
+        {0x10, "env=2 path=1 stdio=0 spare=1 lock=1 leader=0 cwd=/"},
+        {0x20, "env=2 path=1 stdio=0 spare=1 lock=1 leader=1 cwd=/tmp"},
+        {0x3B, "env=1 path=1 stdio=1 spare=1 lock=0 leader=1 cwd=/"},
+        {0x33, "env=2 path=1 stdio=1 spare=1 lock=0 leader=1 cwd=/"},
+    };
+    // The lock descriptors are close-on-exec, so only a child that does not
+    // exec shows whether the flags forget them.
+    EnvironmentGuard environment;
+    clearenv();
+    setenv("PATH", "/usr/bin:/bin", 1);
+    setenv("VEXA_OTHER", "1", 1);
+    ASSERT_EQ(0, chdir("/tmp"));
+    const int spare = open("/dev/zero", O_RDONLY);
+    ASSERT_GT(spare, 2);
+    for (const Case &c : cases) {
+        ASSERT_EQ(0, VLIBCFileLock(0x806, 0));
+        unlink("/tmp/report");
+        const int pid = VLIBCProcForkEx(c.flags);
+        if (pid == 0) {
+            ReportAndExit(spare);
+        }
+        ASSERT_GT(pid, 1) << c.flags;
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        const std::string report = AwaitReport();
+        EXPECT_EQ(std::string(c.expected) + " parent=" + std::to_string(getpid()) + "\n", report)
+            << "flags " << c.flags;
+        EXPECT_EQ(0, VLIBCFileUnlock(0x800));
+        EXPECT_TRUE(vlibctest::OtherProcessCanTake("/tmp/lock/lock_vexainfo", LOCK_EX))
+            << "flags " << c.flags << ": the child's forgetting released nothing of ours early, nor kept it";
+    }
+    close(spare);
+    ASSERT_EQ(0, chdir("/"));
+}
+
+TEST_F(ProcForkTest, ADoubleForkDetachesAndMakesTheGrandchildTheSessionLeader)
+{
+    unlink("/tmp/report");
+    const int rc = VLIBCProcForkEx(VLIBC_FORK_DOUBLE | VLIBC_FORK_SETSID | VLIBC_FORK_CHDIR_ROOT);
+    if (rc == 0) {
+        ReportAndExit(0);
+    }
+    EXPECT_EQ(1, rc);
+    const std::string report = AwaitReport();
+    EXPECT_NE(std::string::npos, report.find("leader=1 cwd=/ ")) << report;
+    EXPECT_EQ(std::string::npos, report.find(" parent=" + std::to_string(getpid()) + "\n"))
+        << "the grandchild is not ours: " << report;
+}
+
+TEST_F(ProcForkTest, ProcForkPutsTheChildsStreamsOnDevNull)
+{
+    unlink("/tmp/report");
+    const int pid = VLIBCProcFork();
+    if (pid == 0) {
+        ReportAndExit(0);
+    }
+    ASSERT_GT(pid, 1);
+    waitpid(pid, nullptr, 0);
+    EXPECT_NE(std::string::npos, AwaitReport().find(" stdio=1 "));
+}
+
+TEST_F(ProcForkTest, DetachingWaitsForItsOwnChildOnly)
+{
+    // A child of the caller that has already ended, not yet waited for.
+    const pid_t sibling = fork();
+    if (sibling == 0) {
+        _exit(7);
+    }
+    usleep(100000);
+
+    unlink("/tmp/report");
+    const int rc = VLIBCProcForkNoWaitChild();
+    if (rc == 0) {
+        ReportAndExit(0);
+    }
+    EXPECT_EQ(1, rc);
+    int status = 0;
+    ASSERT_EQ(sibling, waitpid(sibling, &status, 0)) << "the caller's other child was reaped";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+
+    const std::string report = AwaitReport();
+    EXPECT_NE(std::string::npos, report.find(" stdio=1 ")) << report;
+    EXPECT_EQ(std::string::npos, report.find(" parent=" + std::to_string(getpid()) + "\n")) << report;
+}
+
+} // namespace
