@@ -3,6 +3,7 @@
 #include "updt/boot_image.h"
 #include "updt/normal_update.h"
 #include "updt/pause.h"
+#include "updt/redboot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
@@ -99,6 +100,8 @@ void UPDTRollBackBootImages(void)
             VEXABootRestorePatch();
             VEXABootLock();
         }
+    } else if (!gUpdtRun.isUbifs) {
+        UPDTRedBootRollBack();
     }
     UPDTRemoveUpgradeFiles();
 }

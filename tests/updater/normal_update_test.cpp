@@ -286,8 +286,8 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
           "Congratulation!! The update has been completed!!"},
          {"Original info before upgrade"}},
-        {"a RedBoot appliance", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 19, 0, "P:-19:", BootAfter::Unchanged,
-         false, false, false, {"not available in this build"}, {}},
+        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 18, 0,
+         "P:-18:", BootAfter::Unchanged, false, false, false, {"This is junior", "fail to get partition info"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,7 +380,6 @@ TEST_F(NormalUpdateTest, TheProgramStopsAtStagePOnPlatformsNotBuiltYet)
         const char *logged;
     } cases[] = {
         {"a UBI appliance", "yes", "boot images on the UBI platform are not available in this build"},
-        {"a RedBoot appliance", nullptr, "boot images on the RedBoot platform are not available in this build"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
