@@ -3,6 +3,7 @@
 // moving and resizing a partition moves real bytes and the whole chip can be
 // compared afterwards.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "updt/redboot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "x86_appliance.h"
 
 namespace {
 
@@ -622,6 +624,80 @@ TEST_F(RedBootTest, AGroupUpdateTakesNoDumpsAndMovesNothingItCannotRewrite)
     std::vector<Part> expected = layout;
     expected[1].data = kernel;
     EXPECT_TRUE(ReadChip() == ChipOf(expected));
+}
+
+// --- The whole program on a RedBoot appliance ------------------------------
+
+// The installed appliance with neither platform switch on, a flash of six
+// windows, and the sample patch with a boot loader beside it.
+class RedBootProgramTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        Appliance::MakeDirs("/volume1");
+        ASSERT_EQ(0, mount("tmpfs", "/volume1", "tmpfs", 0, "size=64m")) << std::strerror(errno);
+        // The installed root of the system-migration copy is a folder here.
+        app.InstallFake("/bin/mount");
+        app.InstallFake("/bin/umount");
+        vexasim::WriteInstalledX86System(app);
+        app.SetProcFile("/proc/sys/kernel/vexa_dyn_module", "0\n");
+        spec_.images["RedBoot.msys"] = Pattern("new RedBoot", 0x3000);
+        spec_.images["zImage"] = Pattern("new zImage", 0x7000);
+        spec_.images["rd.bin"] = Pattern("new rd.bin", 0x9000);
+        vexasim::WriteSamplePatch(app, vexasim::kSamplePatchDir, spec_);
+        MakeFlash(InstalledLayout());
+        before_ = ReadChip();
+        app.ClearLog();
+    }
+    void TearDown() override
+    {
+        chdir("/");
+        umount2("/volume1", MNT_DETACH);
+    }
+
+    vexasim::RunResult RunUpdater()
+    {
+        return app.Run({std::string(vexasim::kSamplePatchDir) + "/updater"});
+    }
+    static std::string Progress() { return Appliance::ReadFile("/tmp/update.progress"); }
+
+    vexasim::SamplePatchSpec spec_;
+    std::string before_;
+};
+
+TEST_F(RedBootProgramTest, TheProgramUpdatesTheFlash)
+{
+    const vexasim::RunResult run = RunUpdater();
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+
+    // The installed build is above 3798: the boot loader stays. The others
+    // hold their new images, the fixed ones stay where they are.
+    std::vector<Part> expected = InstalledLayout();
+    expected[1].data = spec_.images["zImage"];
+    expected[2].data = spec_.images["rd.bin"];
+    expected[3].data = spec_.images["vendor"];
+    EXPECT_TRUE(ReadChip() == ChipOf(expected)) << "the chip holds the new images and entries";
+    const std::string dir = vexasim::MtdContent(5);
+    EXPECT_EQ(spec_.images["vendor"].size(), U32At(dir, 3 * 256 + 32));
+    EXPECT_TRUE(app.Logged("This is junior, gszDevMtdPartition=[/dev/mtd5]"));
+    EXPECT_TRUE(app.Logged("Skipping RedBoot.msys due to the checksum matches"));
+    EXPECT_TRUE(app.Logged("Congratulation!! The update has been completed!!"));
+    EXPECT_FALSE(Appliance::Exists(std::string(vexasim::kSamplePatchDir) + "/b@ckup"));
+    EXPECT_TRUE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+}
+
+TEST_F(RedBootProgramTest, AFlashThatCannotBeWrittenIsRolledBack)
+{
+    vexasim::InjectMtdFault(2, "write", 3, EIO);
+    const vexasim::RunResult run = RunUpdater();
+    EXPECT_EQ(UPDT_EXIT_FLASH_WRITE, run.status) << run.out << run.err;
+    EXPECT_EQ("P:-20:      ", Progress());
+    EXPECT_TRUE(ReadChip() == before_) << "the chip is byte-identical to before";
+    EXPECT_TRUE(app.Logged("fail to patch new binaries!!"));
+    EXPECT_FALSE(app.Logged("UPDTRollBack() fail"));
+    EXPECT_FALSE(Appliance::Exists(std::string(vexasim::kSamplePatchDir) + "/b@ckup"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
 }
 
 // --- The msys layout ------------------------------------------------------
