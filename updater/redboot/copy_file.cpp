@@ -7,27 +7,11 @@
 #include <cstring>
 #include <memory>
 
+#include "../mtd/mtd_int.h"
 #include "platform/mtd.h"
 #include "redboot_int.h"
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads up to cb bytes, retrying interrupted and partial reads: the count,
 // short only at the end of the file; -1.
@@ -58,13 +42,13 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
     if (szImage == nullptr || szDevice == nullptr || cbChunk == 0 || ullLength == 0) {
         return -1;
     }
-    Fd image(open(szImage, O_RDONLY | O_CLOEXEC));
+    updt_mtd::MtdFd image(open(szImage, O_RDONLY | O_CLOEXEC));
     if (image.get() < 0) {
         syslog(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func, szImage, errno,
                std::strerror(errno));
         return -1;
     }
-    Fd device(open(szDevice, (mode == Mode::Copy ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
+    updt_mtd::MtdFd device(open(szDevice, (mode == Mode::Copy ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
     if (device.get() < 0) {
         syslog(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func, szDevice, errno,
                std::strerror(errno));

@@ -2,7 +2,6 @@
 // verify, up to three attempts each, then the partition's directory entry.
 #include <unistd.h>
 
-#include <cstring>
 
 #include "redboot_int.h"
 #include "updt/mtd.h"
@@ -109,13 +108,9 @@ int UPDTDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
             UPDT_LOG_AT("Try to Update [%s] %zd counts failed ...", dev, static_cast<ssize_t>(kAttempts));
             return -1;
         }
-        VPLAT_MTD_FIS_ENTRY entry{};
-        std::strncpy(entry.szName, row.szName, sizeof(entry.szName) - 1);
-        entry.ulFlashBase = row.start;
-        entry.ulSize = row.size;
-        entry.ulDataLength = row.length;
-        if (VEXAMTDModifyFISEntry(gszDevMtdPartition, &entry) != 0) {
-            syslog(LOG_ERR, "%s: VEXAMTDModifyFISEntry() fail", __func__);
+        // The record carries 15 characters of the name and its end.
+        const std::string name = std::string(row.szName).substr(0, UPDT_FIS_NAME_SIZE - 1);
+        if (!updt_redboot::WriteFisEntry(__func__, name, row.start, row.size, row.length)) {
             return -1;
         }
         syslog(LOG_ERR, "%s: Finish updating [%s]", __func__, row.szName);

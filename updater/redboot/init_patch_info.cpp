@@ -47,19 +47,9 @@ int UPDTInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
     }
     syslog(LOG_ERR, "flashsize = 0x%08X, eraseblock = 0x%08X", flashSize, gEraseBlockSize);
 
-    long total = 0;
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        UPDT_PART_ENTRY &row = gUpdtPartTable[r];
-        const int idx = GetIdxByName(row.szName, pEntries, cEntries);
-        if (idx < 0) {
-            VLIBC_LOG_FN("get idx of partition %d [%s] fail", r, row.szName);
-            return -1;
-        }
-        const int blocks = updt_redboot::PlanRow(row, pEntries[idx], gEraseBlockSize);
-        if (blocks < 0) {
-            return -1;
-        }
-        total += blocks;
+    const long total = updt_redboot::PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
+    if (total < 0) {
+        return -1;
     }
     if (total > static_cast<long>(flashSize / gEraseBlockSize)) {
         VLIBC_LOG_FN("the binary size exceeds flash size limit(total = %d)", static_cast<int>(total));

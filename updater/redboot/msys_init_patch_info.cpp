@@ -10,19 +10,9 @@ int UPDTMSysInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
     gEraseBlockSize = UPDT_MSYS_ERASE_BLOCK;
     syslog(LOG_ERR, "Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_FLASH_BLOCKS,
            UPDT_MSYS_ERASE_BLOCK);
-    long total = 0;
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        UPDT_PART_ENTRY &row = gUpdtPartTable[r];
-        const int idx = GetIdxByName(row.szName, pEntries, cEntries);
-        if (idx < 0) {
-            VLIBC_LOG_FN("get idx of partition %d [%s] fail", r, row.szName);
-            return -1;
-        }
-        const int blocks = updt_redboot::PlanRow(row, pEntries[idx], gEraseBlockSize);
-        if (blocks < 0) {
-            return -1;
-        }
-        total += blocks;
+    const long total = updt_redboot::PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
+    if (total < 0) {
+        return -1;
     }
     if (total > UPDT_MSYS_FLASH_BLOCKS) {
         VLIBC_LOG_FN("the binary size exceeds flash size limit(total = %d blocks)", static_cast<int>(total));

@@ -4,11 +4,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "redboot_int.h"
 #include "updt/analysis.h"
+#include "updt/mtd.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/file.h"
@@ -110,6 +112,39 @@ int PlanRow(UPDT_PART_ENTRY &row, const UPDT_FIS_ENTRY &entry, uint32_t eraseBlo
            row.szName, row.szFile, row.start, row.size, static_cast<unsigned long>(row.length), blocks,
            row.balance, row.flag);
     return blocks;
+}
+
+long PlanTable(const char *func, const UPDT_FIS_ENTRY *pEntries, int cEntries, uint32_t eraseBlock)
+{
+    long total = 0;
+    for (int r = 0; r < gUpdtPartCount; ++r) {
+        UPDT_PART_ENTRY &row = gUpdtPartTable[r];
+        const int idx = GetIdxByName(row.szName, pEntries, cEntries);
+        if (idx < 0) {
+            syslog(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", func, __LINE__, r, row.szName);
+            return -1;
+        }
+        const int blocks = PlanRow(row, pEntries[idx], eraseBlock);
+        if (blocks < 0) {
+            return -1;
+        }
+        total += blocks;
+    }
+    return total;
+}
+
+bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uint32_t size, uint32_t length)
+{
+    VPLAT_MTD_FIS_ENTRY entry{};
+    std::memcpy(entry.szName, name.data(), std::min(name.size(), sizeof(entry.szName)));
+    entry.ulFlashBase = base;
+    entry.ulSize = size;
+    entry.ulDataLength = length;
+    if (VEXAMTDModifyFISEntry(gszDevMtdPartition, &entry) != 0) {
+        syslog(LOG_ERR, "%s: VEXAMTDModifyFISEntry() fail", func);
+        return false;
+    }
+    return true;
 }
 
 void FlashProgress()

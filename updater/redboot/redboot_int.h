@@ -31,6 +31,15 @@ uint32_t BlocksFor(uint64_t bytes, uint32_t eraseBlock);
 // flash, or -1 when the image cannot be examined.
 int PlanRow(UPDT_PART_ENTRY &row, const UPDT_FIS_ENTRY &entry, uint32_t eraseBlock);
 
+// Plans every row of the table against its entry of the directory: the
+// blocks the written images need in all, or -1 (a row without an entry, an
+// image that cannot be examined), logged under func.
+long PlanTable(const char *func, const UPDT_FIS_ENTRY *pEntries, int cEntries, uint32_t eraseBlock);
+
+// Rewrites the directory entry of that name through the flash driver
+// (failures logged under func): true on success.
+bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uint32_t size, uint32_t length);
+
 // The progress record of the write and verify loops: 60 to 100 over the
 // bytes of all rows written.
 void FlashProgress();

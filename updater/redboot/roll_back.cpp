@@ -1,6 +1,5 @@
 // Putting the rewritten partitions back as the flash directory described
 // them before the update, from their dumps.
-#include <cstring>
 
 #include "redboot_int.h"
 #include "updt/mtd.h"
@@ -47,13 +46,7 @@ int UPDTRollBack(UPDT_FIS_ENTRY *pEntries, int cEntries)
                                       "bs=131072"})) {
             return -1;
         }
-        VPLAT_MTD_FIS_ENTRY entry{};
-        std::memcpy(entry.szName, old.szName, sizeof(entry.szName));
-        entry.ulFlashBase = old.ulFlashBase;
-        entry.ulSize = old.ulSize;
-        entry.ulDataLength = old.ulDataLength;
-        if (VEXAMTDModifyFISEntry(gszDevMtdPartition, &entry) != 0) {
-            syslog(LOG_ERR, "%s: VEXAMTDModifyFISEntry() fail", __func__);
+        if (!updt_redboot::WriteFisEntry(__func__, name, old.ulFlashBase, old.ulSize, old.ulDataLength)) {
             return -1;
         }
     }
