@@ -217,6 +217,43 @@ TEST_F(RedBootTest, AKernelTwoBlocksLargerTakesThemFromTheLargestBalance)
     EXPECT_TRUE(app.Logged("UPDTDoPatch: skip updating [RedBoot]"));
 }
 
+TEST_F(RedBootTest, ABootLoaderKeptByTheBuildRuleIsMovedWithItsOwnBytes)
+{
+    // The boot loader has the most to spare and gives the kernel two blocks;
+    // its new image is not wanted (installed build 3799), so it is written
+    // back from its dump, not from the patch.
+    std::vector<Part> layout = InstalledLayout();
+    layout[0] = {"RedBoot", 0x0, 0x6000, Pattern("old RedBoot", 0x1800)};
+    layout[1] = {"zImage", 0x6000, 0x6000, Pattern("old zImage", 0x5000)};
+    layout[2] = {"rd.gz", 0xC000, 0xC000, Pattern("old rd.gz", 0xB000)};
+    MakeFlash(layout);
+    WriteImage("RedBoot.msys", Pattern("new RedBoot", 0x1000));
+    const std::string kernel = Pattern("large zImage", 0x8000);
+    WriteImage("zImage", kernel);
+
+    ASSERT_EQ(UPDT_EXIT_OK, StageP());
+    std::vector<Part> expected = layout;
+    expected[0] = {"RedBoot", 0x0, 0x4000, layout[0].data};
+    expected[1] = {"zImage", 0x4000, 0x8000, kernel};
+    EXPECT_TRUE(ReadChip() == ChipOf(expected)) << "the boot loader keeps its bytes in its smaller partition";
+    ExpectWindow(0, 0x0, 0x4000);
+    ExpectWindow(2, 0xC000, 0xC000);
+}
+
+TEST_F(RedBootTest, AnEmptyImageLeavesItsPartitionErased)
+{
+    std::vector<Part> layout = InstalledLayout();
+    MakeFlash(layout);
+    WriteImage("zImage", "");
+
+    ASSERT_EQ(UPDT_EXIT_OK, StageP());
+    layout[1].data = "";
+    EXPECT_TRUE(ReadChip() == ChipOf(layout));
+    EXPECT_EQ(0u, U32At(vexasim::MtdContent(5), 256 + 32));
+    EXPECT_TRUE(app.Logged("UPDTDoPatch: Finish updating [zImage]"));
+    EXPECT_FALSE(app.Logged("Try to Write MTD Partition(/dev/mtd1)"));
+}
+
 // The donor and the partitions moved, for tables of planned rows.
 TEST_F(RedBootTest, ResizePlans)
 {
