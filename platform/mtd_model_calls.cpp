@@ -141,8 +141,18 @@ bool WriteMsysTable(const Device &dev, const uint32_t table[2 * VPLAT_MTD_MSYS_P
     return WriteText(dev.sysDir + "/msys_table", text);
 }
 
+// Every format and partition call the driver receives, in order, for tests
+// that check a re-partitioning's sequence.
+void RecordMsysCall(const Device &dev, const std::string &line)
+{
+    std::string calls;
+    ReadText(dev.sysDir + "/msys_calls", calls);
+    WriteText(dev.sysDir + "/msys_calls", calls + line + "\n");
+}
+
 int MsysFormat(const Device &dev, uint32_t blocks)
 {
+    RecordMsysCall(dev, "format " + std::to_string(blocks));
     if (Inject(dev, "msys_format")) {
         return -1;
     }
@@ -158,6 +168,11 @@ int MsysFormat(const Device &dev, uint32_t blocks)
 
 int MsysPartition(const Device &dev, const uint32_t counts[VPLAT_MTD_MSYS_PARTS])
 {
+    std::string line = "partition";
+    for (int i = 0; i < VPLAT_MTD_MSYS_PARTS; ++i) {
+        line += " " + std::to_string(counts[i]);
+    }
+    RecordMsysCall(dev, line);
     if (Inject(dev, "msys_partition")) {
         return -1;
     }

@@ -4,6 +4,7 @@
 #include "updt/normal_update.h"
 #include "updt/stage_patch_ubi.h"
 #include "updt/pause.h"
+#include "updt/redboot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
@@ -102,6 +103,8 @@ void UPDTRollBackBootImages(void)
         }
     } else if (gUpdtRun.isUbifs) {
         UPDTRollBackUbi();
+    } else {
+        UPDTRedBootRollBack();
     }
     UPDTRemoveUpgradeFiles();
 }

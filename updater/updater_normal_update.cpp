@@ -15,6 +15,7 @@
 #include "updt/config_update.h"
 #include "updt/mtd.h"
 #include "updt/normal_update.h"
+#include "updt/redboot.h"
 #include "updt/stage_patch_ubi.h"
 #include "updt/staging.h"
 #include "updt/status.h"
@@ -28,7 +29,6 @@ namespace {
 UPDT_PATCH_VERSION gPatch;
 
 const char *const kCongratulation = "Congratulation!! The update has been completed!!";
-const char *const kRedBootMtdPartition = "/dev/mtd5";
 
 bool IsX86() { return gUpdtRun.isUsbBoot != 0; }
 bool IsUbi() { return !IsX86() && gUpdtRun.isUbifs != 0; }
@@ -49,8 +49,8 @@ void SetUpPlatform()
     } else if (IsUbi()) {
         UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS);
     } else {
-        UPDTPartTableLoad(gUpdtX86PartTemplate, 0);
-        VLIBC_LOG("This is junior, gszDevMtdPartition=[%s]", kRedBootMtdPartition);
+        UPDTRedBootSetUp();
+        VLIBC_LOG("This is junior, gszDevMtdPartition=[%s]", gszDevMtdPartition);
     }
 }
 
@@ -108,12 +108,10 @@ int RunBootLoaderScript()
 // Step 7: the boot images, by platform.
 int InstallBootImages(bool *pRollback)
 {
-    if (!IsX86() && !IsUbi()) {
-        VLIBC_LOG("updater: boot images on the %s platform are not available in this build", "RedBoot");
-        return Fail(UPDT_STAGE_PATCH, UPDT_EXIT_PATCH_INFO);
-    }
     int rollback = 0;
-    const int code = IsX86() ? UPDTStagePatchX86(&rollback) : UPDTStagePatchUbi(&rollback);
+    const int code = IsX86()  ? UPDTStagePatchX86(&rollback)
+                     : IsUbi() ? UPDTStagePatchUbi(&rollback)
+                               : UPDTStagePatchRedBoot(&rollback);
     *pRollback = rollback != 0;
     return code == UPDT_EXIT_OK ? code : Fail(UPDT_STAGE_PATCH, code);
 }
@@ -201,6 +199,7 @@ int EndSequence(int fdSavedCwd)
     if (UPDTMtdBufferRelease() != UPDT_EXIT_OK) {
         gUpdtRun.exitCode = UPDT_EXIT_MTD_BUFFER;
     }
+    UPDTRedBootRelease();
     if (fchdir(fdSavedCwd) != 0) {
         gUpdtRun.exitCode = UPDT_EXIT_RETURN_CWD;
     }

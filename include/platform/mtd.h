@@ -42,7 +42,9 @@
 //     length, as the driver does on its own, past the locks.
 //   - The msys calls keep their table in .../msys_table (eight lines "size
 //     datalen") and the formatted block count in .../msys_blocks; a partition
-//     call needs a format first and block counts that fit it.
+//     call needs a format first and block counts that fit it. Each format
+//     and partition call received is appended to .../msys_calls ("format N",
+//     "partition N0 .. N7").
 //   - Fault injection: .../fail_<call> holding "N" or "N ERRNO" makes the next
 //     N such calls fail (EIO unless ERRNO is given). The calls are getinfo,
 //     erase, lock, unlock, write, setpart, fisentry, msys_table, msys_format

@@ -286,8 +286,8 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
           "Congratulation!! The update has been completed!!"},
          {"Original info before upgrade"}},
-        {"a RedBoot appliance", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 19, 0, "P:-19:", BootAfter::Unchanged,
-         false, false, false, {"not available in this build"}, {}},
+        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 18, 0,
+         "P:-18:", BootAfter::Unchanged, false, false, false, {"This is junior", "fail to get partition info"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,30 +382,5 @@ TEST_F(NormalUpdateTest, ThePatchsBootLoaderScriptRunsFromTheUpdateDirectory)
     EXPECT_FALSE(app.Logged("Skip bootloader update"));
 }
 
-TEST_F(NormalUpdateTest, TheProgramStopsAtStagePOnPlatformsNotBuiltYet)
-{
-    struct Case {
-        const char *name;
-        const char *ubiSetting; // "support_ubifs_volume" of the defaults, or nullptr
-        const char *logged;
-    } cases[] = {
-        {"a RedBoot appliance", nullptr, "boot images on the RedBoot platform are not available in this build"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Prepare();
-        app.SetProcFile("/proc/sys/kernel/vexa_dyn_module", "0\n");
-        if (c.ubiSetting) {
-            Appliance::WriteFile("/etc.defaults/vexainfo.conf", "unique=\"vexa_x86_ds918\"\nsupport_ubifs_volume=\"" +
-                                                                     std::string(c.ubiSetting) + "\"\n");
-        }
-        const vexasim::RunResult run = app.Run({kProgram});
-        EXPECT_EQ(19, run.status);
-        EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
-        EXPECT_TRUE(app.Logged(c.logged));
-        EXPECT_EQ(bootBefore_, Boot());
-        EXPECT_FALSE(Staged());
-    }
-}
 
 } // namespace
