@@ -9,11 +9,12 @@ bin=build/normal/bin
 root=scripts/demo/root
 prog=/usr/vexa/bin/updater
 
+echo "=== a normal update of a sample patch on a simulated x86 appliance ==="
+"$bin/vexasim_demo_update"
+echo
 echo "=== updater -h ==="
 "$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -h || true
 echo
 echo "=== updater -c before_service_start -p /etc.defaults/VERSION (an appliance upgraded from build 4401) ==="
 "$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -c before_service_start -p /etc.defaults/VERSION || true
 echo
-echo "=== a normal update of a sample patch on a simulated x86 appliance ==="
-"$bin/vexasim_demo_update"

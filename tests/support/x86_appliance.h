@@ -13,7 +13,7 @@ namespace vexasim {
 
 // A release of the system, as its VERSION file names it.
 struct X86Release {
-    std::string unique = "vexa_x86_ds918";
+    std::string unique = "vexa_x86_nas4";
     int major = 6;
     int minor = 2;
     int phase = 4;
@@ -26,7 +26,7 @@ using BootImages = std::map<std::string, std::string>;
 
 // What the sample patch carries.
 struct SamplePatchSpec {
-    X86Release release{"vexa_x86_ds918", 6, 2, 4, 25556};
+    X86Release release{"vexa_x86_nas4", 6, 2, 4, 25556};
     BootImages images = {{"zImage", "kernel of build 25556\n"}, {"rd.bin", "ramdisk of build 25556\n"},
                          {"vendor", "vendor data of build 25556\n"}};
     // Files of the system archive "hda1.tgz": path inside it to bytes.

@@ -48,12 +48,12 @@ const Keys kInstalled = {
     {"smallfixnumber", "0"},
 };
 const Keys kPatch = {
-    {"unique", "vexa_x86_ds918"},  {"majorversion", "6"},        {"minorversion", "2"},
+    {"unique", "vexa_x86_nas4"},  {"majorversion", "6"},        {"minorversion", "2"},
     {"buildphase", "4"},           {"buildnumber", "25556"},     {"smallfixnumber", "0"},
     {"extractsize", "300000"},     {"packageextractsize", "1000"}, {"indexdbextractsize", "100"},
     {"vexahdpackimgextractsize", "100"},
 };
-const Keys kDefaults = {{"unique", "vexa_x86_ds918"}};
+const Keys kDefaults = {{"unique", "vexa_x86_nas4"}};
 
 // The partitioning tool's answer for partitions 1 and 3 of the system disk.
 void InstallSystemDisk(unsigned long long p1Sectors, unsigned long long p3Start = 9437184)
@@ -150,8 +150,8 @@ TEST_F(AnalysisTest, VersionPairsGiveTheirCodeAndMessage)
         {"older build", {}, {{"buildnumber", "24922"}}, {}, 10, ""},
         {"same build, later small fix", {}, {{"buildnumber", "25426"}, {"smallfixnumber", "3"}}, {}, 10, ""},
         {"newer build, installed small fix ahead", {{"smallfixnumber", "7"}}, {{"smallfixnumber", "0"}}, {}, 0, ""},
-        {"other model", {}, {{"unique", "vexa_x86_ds3617"}}, {}, 12, ""},
-        {"model differs in case only", {}, {{"unique", "VEXA_X86_DS918"}}, {}, 0, ""},
+        {"other model", {}, {{"unique", "vexa_x86_nas8"}}, {}, 12, ""},
+        {"model differs in case only", {}, {{"unique", "VEXA_X86_NAS4"}}, {}, 0, ""},
         {"installed major 1", {{"majorversion", "1"}, {"minorversion", "9"}}, {}, {}, 13, ""},
         {"patch major 1", {}, {{"majorversion", "1"}, {"minorversion", "9"}}, {}, 13, ""},
         {"installed 4.2", {{"majorversion", "4"}, {"minorversion", "2"}}, {}, {}, 20,
@@ -187,8 +187,8 @@ TEST_F(AnalysisTest, VersionPairsGiveTheirCodeAndMessage)
         {"packages too big for the volume", {}, {{"packageextractsize", "40000"}}, {}, 16,
          Msg("Insufficient capacity for update. Please make sure the volume has at least 79.00 MB available.")},
         // The checks run in order: the first failing one decides.
-        {"older build for another model", {}, {{"buildnumber", "24922"}, {"unique", "vexa_x86_ds3617"}}, {}, 10, ""},
-        {"other model with packages too big", {}, {{"unique", "vexa_x86_ds3617"}, {"packageextractsize", "40000"}},
+        {"older build for another model", {}, {{"buildnumber", "24922"}, {"unique", "vexa_x86_nas8"}}, {}, 10, ""},
+        {"other model with packages too big", {}, {{"unique", "vexa_x86_nas8"}, {"packageextractsize", "40000"}},
          {}, 12, ""},
         {"too big for the system partition, older build", {}, {{"extractsize", "2480001"}, {"buildnumber", "1"}},
          {}, 16,
@@ -215,7 +215,7 @@ TEST_F(AnalysisTest, AnAcceptedPatchIsRecordedInTheUpdateLog)
     EXPECT_NE(std::string::npos, Appliance::ReadFile("/var/log/vexaupdate.log")
                                      .find("\tUpgrade from version 6.2.4.25426 to version 6.3.5.25556\n"));
     EXPECT_TRUE(app.Logged("orgBuildNumber = 25426, newBuildNumber=25556"));
-    EXPECT_STREQ("vexa_x86_ds918", patch.szUnique);
+    EXPECT_STREQ("vexa_x86_nas4", patch.szUnique);
     EXPECT_EQ(603, patch.combined);
     EXPECT_EQ(300000, patch.extractsize);
     EXPECT_EQ(1000, patch.packageextractsize);

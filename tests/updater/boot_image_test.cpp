@@ -48,7 +48,7 @@ protected:
             names.push_back(name);
         }
         vexasim::WriteChecksumList(kPatch, names);
-        vexasim::X86Release release{"vexa_x86_ds918", 6, 2, 4, build};
+        vexasim::X86Release release{"vexa_x86_nas4", 6, 2, 4, build};
         Appliance::WriteFile(std::string(kPatch) + "/VERSION", vexasim::PatchVersionText(release, 100, 100));
     }
 

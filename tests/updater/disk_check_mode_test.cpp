@@ -15,7 +15,7 @@ constexpr const char *kUpdater = "/usr/vexa/bin/updater";
 constexpr const char *kPatchDir = "/volume1/patch";
 
 const std::string kDiskVersion = "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25426\"\n";
-const std::string kPatchVersion = "unique=\"vexa_x86_ds918\"\nmajorversion=\"6\"\nminorversion=\"2\"\n"
+const std::string kPatchVersion = "unique=\"vexa_x86_nas4\"\nmajorversion=\"6\"\nminorversion=\"2\"\n"
                                   "buildphase=\"4\"\nbuildnumber=\"25556\"\nextractsize=\"300000\"\n"
                                   "packageextractsize=\"1000\"\nindexdbextractsize=\"10\"\n"
                                   "vexahdpackimgextractsize=\"10\"\n";
@@ -33,7 +33,7 @@ protected:
     static void WriteDisk(const std::string &version)
     {
         Appliance::MakeDirs("/tmpRoot/etc.defaults");
-        Appliance::WriteFile("/tmpRoot/etc.defaults/vexainfo.conf", "unique=\"vexa_x86_ds918\"\n");
+        Appliance::WriteFile("/tmpRoot/etc.defaults/vexainfo.conf", "unique=\"vexa_x86_nas4\"\n");
         Appliance::WriteFile("/tmpRoot/etc.defaults/VERSION", version);
     }
 
