@@ -15,11 +15,6 @@
 
 namespace vlibc_file {
 
-void RecordError(int code, Where where)
-{
-    VLIBCErrorSet(code, where.file, where.line);
-}
-
 static bool IsTrimSpace(char c)
 {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
@@ -211,6 +206,15 @@ void WriteLine(FILE *out, std::string_view text)
     fputc('\n', out);
 }
 
+} // namespace vlibc_file
+
+namespace vlibc {
+
+void RecordError(int code, Where where)
+{
+    VLIBCErrorSet(code, where.file, where.line);
+}
+
 Rewrite::~Rewrite()
 {
     Abandon();
@@ -235,7 +239,7 @@ mode_t Rewrite::CreateMode()
     return 0666 & ~mask;
 }
 
-int Rewrite::OpenExisting(const char *path, Stream &in, Where where)
+int Rewrite::OpenExisting(const char *path, UniqueFile &in, Where where)
 {
     in.reset(fopen(path, "re"));
     if (!in) {
@@ -245,15 +249,15 @@ int Rewrite::OpenExisting(const char *path, Stream &in, Where where)
     return Begin(path, in.get(), where);
 }
 
-int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, Stream &in,
+int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, UniqueFile &in,
                           Where where)
 {
     switch (vlibc_file::OpenExisting(path, openMode, in)) {
-    case OpenResult::Opened:
+    case vlibc_file::OpenResult::Opened:
         return Begin(path, in.get(), where);
-    case OpenResult::Missing:
+    case vlibc_file::OpenResult::Missing:
         return BeginNew(path, createMode, geteuid(), getegid(), where);
-    case OpenResult::Failed:
+    case vlibc_file::OpenResult::Failed:
         break;
     }
     RecordError(VLIBC_ERR_OPEN, where);
@@ -334,4 +338,4 @@ int Rewrite::Commit(Where where)
     return 0;
 }
 
-} // namespace vlibc_file
+} // namespace vlibc
