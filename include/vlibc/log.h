@@ -16,6 +16,11 @@
 #define VLIBC_LOG(fmt, ...) \
     syslog(LOG_ERR, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
+// "file:line text" at LOG_DEBUG, for diagnostics and the expected misses of
+// queries.
+#define VLIBC_LOG_DEBUG(fmt, ...) \
+    syslog(LOG_DEBUG, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 // "function(line): text", the form of the boot, flash, SMART and sector code.
 #define VLIBC_LOG_FN(fmt, ...) \
     syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
