@@ -151,6 +151,21 @@ TEST_F(NetTest, ListsInterfacesThatAreUpWithoutBridgePortsOrPointToPoint)
     EXPECT_EQ(1, VLIBNetGetInterfaceInfo(one, 1, VEXA_NET_IF_ALL));
     EXPECT_STREQ("br0", one[0].ifname);
 
+    // One interface's details: up, down, unknown, and a name no interface
+    // can have.
+    VEXA_NET_IF_INFO rec;
+    EXPECT_EQ(1, VLIBNetGetIfInfo("eth0", &rec, nullptr));
+    EXPECT_STREQ("192.168.5.7", rec.ip);
+    EXPECT_STREQ("255.255.254.0", rec.netmask);
+    EXPECT_EQ(0, VLIBNetGetIfInfo("eth2", &rec, nullptr));
+    EXPECT_EQ(0, rec.link);
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBNetGetIfInfo("eth9", &rec, nullptr));
+    EXPECT_EQ(VEXA_ERR_NET_IF_QUERY, VLIBCErrorCodeGet());
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBNetGetIfInfo("sixteen-chars-xx", &rec, nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+
     EXPECT_EQ(1, VLIBNetIsBridgePort("eth1"));
     EXPECT_EQ(0, VLIBNetIsBridgePort("eth0"));
     EXPECT_EQ(0, VLIBNetIsBridgePort("../eth1"));
@@ -186,6 +201,8 @@ TEST_F(NetTest, BondsAndVlanDevicesShapeEachView)
          .expect = {"eth0", "eth0.5", "eth1", "eth2", "eth3"}},
         {.name = "logical without 8021q", .vlanLoaded = false, .type = VEXA_NET_IF_LOGICAL,
          .expect = {"bond0", "eth0", "eth0.5", "eth1", "eth3"}},
+        {.name = "any type above the known ones", .vlanLoaded = true, .type = 8,
+         .expect = {"bond0", "eth0", "eth0.5", "eth1", "eth2", "eth3"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

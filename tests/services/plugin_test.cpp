@@ -139,6 +139,16 @@ TEST_F(PluginTest, BothSearchFoldersInTurn)
     EXPECT_EQ(Lines{"/usr/local/libexec/group_add/only-local --pre"}, Runs());
 }
 
+TEST_F(PluginTest, ScriptNamesAreNeverShellText)
+{
+    // Asked through a shell line, this name would run "touch" instead of
+    // the script.
+    const std::string path = Script("/usr/libexec/net_change", "hook;touch ${IFS}injected", "1.0");
+    EXPECT_EQ(0, RunStage("net", "net_change", VEXA_PLUGIN_PRE));
+    EXPECT_EQ(Lines{path + " --pre"}, Runs());
+    EXPECT_FALSE(Appliance::Exists("/injected"));
+}
+
 TEST_F(PluginTest, ScriptsOthersCouldChangeNeverRun)
 {
     struct Case {
