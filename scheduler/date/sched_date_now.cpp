@@ -1,0 +1,27 @@
+#include <ctime>
+
+#include "date_int.h"
+#include "vexa/sched_date.h"
+#include "vlibc/log.h"
+
+using namespace scheduler::internal;
+
+int VEXASchedDateNow(VEXA_SCHED_DATE *pDate)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pDate, -1);
+
+    const time_t now = ClockNow();
+    struct tm tm {};
+    if (now == static_cast<time_t>(-1) || !localtime_r(&now, &tm)) {
+        VLIBC_ERR(VEXA_SCHED_DATE_ERR_TIME);
+        VLIBC_LOG("localtime failed. %m");
+        return -1;
+    }
+    pDate->year = static_cast<uint32_t>(tm.tm_year + 1900);
+    pDate->month = static_cast<uint32_t>(tm.tm_mon + 1);
+    pDate->day = static_cast<uint32_t>(tm.tm_mday);
+    pDate->weekday = static_cast<uint32_t>(tm.tm_wday);
+    pDate->hour = static_cast<uint32_t>(tm.tm_hour);
+    pDate->minute = static_cast<uint32_t>(tm.tm_min);
+    return 0;
+}
