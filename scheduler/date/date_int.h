@@ -20,6 +20,17 @@ Clock ClockSet(Clock clock);
 // The current time from the clock in place; (time_t)-1 when it fails.
 time_t ClockNow();
 
+// The date and time of a broken-down time.
+inline void DateFromTm(const struct tm &tm, VEXA_SCHED_DATE *pDate)
+{
+    pDate->year = static_cast<uint32_t>(tm.tm_year + 1900);
+    pDate->month = static_cast<uint32_t>(tm.tm_mon + 1);
+    pDate->day = static_cast<uint32_t>(tm.tm_mday);
+    pDate->weekday = static_cast<uint32_t>(tm.tm_wday);
+    pDate->hour = static_cast<uint32_t>(tm.tm_hour);
+    pDate->minute = static_cast<uint32_t>(tm.tm_min);
+}
+
 // The number of a field of the date and time texts: one or more decimal
 // digits and nothing else (the texts are short, so it cannot overflow).
 inline std::optional<uint32_t> DigitsValue(std::string_view field)

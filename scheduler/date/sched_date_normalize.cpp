@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "date_int.h"
 #include "vexa/sched_date.h"
 #include "vlibc/log.h"
 
@@ -18,6 +19,8 @@ bool FitsInt(int64_t v)
 }
 
 } // namespace
+
+using namespace scheduler::internal;
 
 int VEXASchedDateNormalize(VEXA_SCHED_DATE *pDate)
 {
@@ -44,11 +47,6 @@ int VEXASchedDateNormalize(VEXA_SCHED_DATE *pDate)
         VLIBC_LOG("localtime failed. %m");
         return -1;
     }
-    pDate->year = static_cast<uint32_t>(out.tm_year + 1900);
-    pDate->month = static_cast<uint32_t>(out.tm_mon + 1);
-    pDate->day = static_cast<uint32_t>(out.tm_mday);
-    pDate->weekday = static_cast<uint32_t>(out.tm_wday);
-    pDate->hour = static_cast<uint32_t>(out.tm_hour);
-    pDate->minute = static_cast<uint32_t>(out.tm_min);
+    DateFromTm(out, pDate);
     return 0;
 }

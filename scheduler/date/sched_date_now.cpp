@@ -17,11 +17,6 @@ int VEXASchedDateNow(VEXA_SCHED_DATE *pDate)
         VLIBC_LOG("localtime failed. %m");
         return -1;
     }
-    pDate->year = static_cast<uint32_t>(tm.tm_year + 1900);
-    pDate->month = static_cast<uint32_t>(tm.tm_mon + 1);
-    pDate->day = static_cast<uint32_t>(tm.tm_mday);
-    pDate->weekday = static_cast<uint32_t>(tm.tm_wday);
-    pDate->hour = static_cast<uint32_t>(tm.tm_hour);
-    pDate->minute = static_cast<uint32_t>(tm.tm_min);
+    DateFromTm(tm, pDate);
     return 0;
 }

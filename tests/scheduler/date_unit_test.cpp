@@ -246,4 +246,16 @@ TEST_F(SchedDateTest, CompareByDateAlone)
     }
 }
 
+TEST_F(SchedDateTest, TheRandomGeneratorIsSeededOnce)
+{
+    VEXASchedRandomSeed();
+    // A later call leaves the sequence alone: drawing after it goes on from
+    // the seed set here.
+    std::srand(42);
+    const int first = std::rand();
+    std::srand(42);
+    VEXASchedRandomSeed();
+    EXPECT_EQ(first, std::rand());
+}
+
 } // namespace
