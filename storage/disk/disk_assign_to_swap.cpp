@@ -1,4 +1,6 @@
 // Adding an internal disk to the swap disks, or taking it out.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/lock.h"
+#include "vlibc/log.h"
 
 namespace {
 

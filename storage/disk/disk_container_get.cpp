@@ -1,7 +1,7 @@
 // The bay type bit of a disk's port.
-#include "storage_int.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
+#include "vlibc/log.h"
 
 int VEXADiskContainerGet(const char *szPath, int *pBit)
 {

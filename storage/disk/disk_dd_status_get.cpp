@@ -2,6 +2,7 @@
 // progress, and stopping it.
 #include <glob.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,9 @@
 
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -36,10 +40,10 @@ int PidOfStatusFile(const char *path)
 bool PidRunsDd(int pid)
 {
     char commPath[64];
-    if (!vexa_storage::FormatInto(commPath, sizeof(commPath), "/proc/%d/comm", pid)) {
+    if (!vlibc::FormatInto(commPath, sizeof(commPath), "/proc/%d/comm", pid)) {
         return false;
     }
-    const vexa_storage::FilePtr fp(std::fopen(commPath, "r"));
+    const vlibc::UniqueFile fp(std::fopen(commPath, "r"));
     char comm[32] = "";
     return fp && std::fgets(comm, sizeof(comm), fp.get()) && std::strcmp(comm, "dd\n") == 0;
 }
@@ -51,16 +55,16 @@ int VEXADiskDdStatusFileFind(const char *szDiskPath, char *szFile, int cbFile, i
     VLIBC_CHECK_ARG(((void *)0) != szDiskPath, -1);
 
     char pattern[256];
-    if (!vexa_storage::FormatInto(pattern, sizeof(pattern), "/tmp/vexadd.%s.*",
-                                  vexa_storage::LastComponent(szDiskPath))) {
+    if (!vlibc::FormatInto(pattern, sizeof(pattern), "/tmp/vexadd.%s.*",
+                           vexa_storage::LastComponent(szDiskPath))) {
         return -1;
     }
     glob_t found{};
+    // What glob allocates is released on every return, also after a failed glob.
+    const vlibc::Owned<glob_t, globfree> foundOwner(&found);
     if (glob(pattern, 0, nullptr, &found) != 0) {
-        globfree(&found);
         return -1;
     }
-    int ret = -1;
     for (size_t i = 0; i < found.gl_pathc; ++i) {
         const int pid = PidOfStatusFile(found.gl_pathv[i]);
         if (pid <= 0) {
@@ -70,18 +74,16 @@ int VEXADiskDdStatusFileFind(const char *szDiskPath, char *szFile, int cbFile, i
             unlink(found.gl_pathv[i]);
             continue;
         }
-        if (szFile && !vexa_storage::FormatInto(szFile, cbFile, "%s", found.gl_pathv[i])) {
+        if (szFile && !vlibc::FormatInto(szFile, cbFile, "%s", found.gl_pathv[i])) {
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
-            break;
+            return -1;
         }
         if (pPid) {
             *pPid = pid;
         }
-        ret = 0;
-        break;
+        return 0;
     }
-    globfree(&found);
-    return ret;
+    return -1;
 }
 
 int VEXADiskDdStatusGet(const char *szDiskPath, uint64_t *pullCopiedMB, uint64_t *pullTotalMB)
@@ -94,7 +96,7 @@ int VEXADiskDdStatusGet(const char *szDiskPath, uint64_t *pullCopiedMB, uint64_t
     if (VEXADiskDdStatusFileFind(szDiskPath, file, sizeof(file), nullptr) != 0) {
         return 0;
     }
-    const vexa_storage::FilePtr fp(std::fopen(file, "r"));
+    const vlibc::UniqueFile fp(std::fopen(file, "r"));
     unsigned long long copied = 0;
     unsigned long long total = 0;
     if (!fp || std::fscanf(fp.get(), "%llu/%llu\n", &copied, &total) != 2) {

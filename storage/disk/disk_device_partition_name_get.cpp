@@ -1,8 +1,9 @@
 // The name of a partition of a disk.
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 int VEXADiskDevicePartitionNameGet(const char *szDisk, int iPartition, char *szName, int cbName)
 {
@@ -16,7 +17,7 @@ int VEXADiskDevicePartitionNameGet(const char *szDisk, int iPartition, char *szN
         VLIBC_LOG("we don't generate vexaboot partition name here");
         return -1;
     }
-    if (!vexa_storage::FormatInto(szName, cbName, "%s%d", name, iPartition)) {
+    if (!vlibc::FormatInto(szName, cbName, "%s%d", name, iPartition)) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

@@ -1,6 +1,7 @@
 // The device path of a partition of a disk.
-#include "storage_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 int VEXADiskDevicePartitionPathGet(const char *szDisk, int iPartition, char *szPath, int cbPath)
 {
@@ -10,7 +11,7 @@ int VEXADiskDevicePartitionPathGet(const char *szDisk, int iPartition, char *szP
         VLIBC_LOG("Failed to get partition name of %s", szDisk ? szDisk : "(null)");
         return -1;
     }
-    if (!vexa_storage::FormatInto(szPath, cbPath, "/dev/%s", name)) {
+    if (!vlibc::FormatInto(szPath, cbPath, "/dev/%s", name)) {
         VLIBC_LOG("Failed to get partition name of %s", szDisk);
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;

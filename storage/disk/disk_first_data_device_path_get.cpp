@@ -1,6 +1,7 @@
 // The device of the appliance's first data area.
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/log.h"
 
 int VEXADiskFirstDataDevicePathGet(char *szPath, int cbPath)
 {

@@ -5,38 +5,34 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 
 #include "disk_int.h"
 #include "vexa/disk.h"
-
-namespace {
-
-struct DiskInfoDeleter {
-    void operator()(DISK_INFO *p) const { VEXADiskInfoFree(p); }
-};
-
-} // namespace
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXADiskInfoGet(const char *szPath, DISK_INFO **ppInfo)
 {
     VLIBC_CHECK_ARG(((void *)0) != szPath, -1);
     VLIBC_CHECK_ARG(((void *)0) != ppInfo, -1);
 
-    std::unique_ptr<DISK_INFO, DiskInfoDeleter> info(static_cast<DISK_INFO *>(std::calloc(1, sizeof(DISK_INFO))));
-    if (!info) {
+    vlibc::Owned<DISK_INFO, VEXADiskInfoFree> owner(static_cast<DISK_INFO *>(std::calloc(1, sizeof(DISK_INFO))));
+    if (!owner) {
         VLIBC_LOG("Failed to calloc for %s, errno=%m", szPath);
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
+    DISK_INFO *const info = owner.get();
     if (VEXADiskPathParse(szPath, &info->topology) != 0) {
         VLIBC_LOG("Failed to parse disk path %s", szPath);
         return -1;
     }
     char disk[128];
     if (VEXADiskPartitionNumRemove(szPath, disk, sizeof(disk)) != 0 ||
-        !vexa_storage::FormatInto(info->path, sizeof(info->path), "%s%s",
-                                  std::strncmp(disk, "/dev/", 5) == 0 ? "" : "/dev/", disk)) {
+        !vlibc::FormatInto(info->path, sizeof(info->path), "%s%s",
+                           std::strncmp(disk, "/dev/", 5) == 0 ? "" : "/dev/", disk)) {
         return -1;
     }
 
@@ -61,7 +57,7 @@ int VEXADiskInfoGet(const char *szPath, DISK_INFO **ppInfo)
         return -1;
     }
     info->temperature = VEXADiskTemperatureGet(info->path);
-    *ppInfo = info.release();
+    *ppInfo = owner.release();
     return 1;
 }
 

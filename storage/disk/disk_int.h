@@ -2,10 +2,7 @@
 // position of a disk.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
-
-#include "storage_int.h"
 
 namespace vexa_storage {
 

@@ -7,6 +7,7 @@
 #include "vexa/disk.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
+#include "vlibc/log.h"
 
 namespace {
 

@@ -5,25 +5,29 @@
 
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXADiskIsMvSocDriver(const char *szDevPath)
 {
     VLIBC_CHECK_ARG(((void *)0) != szDevPath, -1);
 
     char pattern[256];
-    if (!vexa_storage::FormatInto(pattern, sizeof(pattern), "/sys/block/%s/device/../../scsi_host/host*/proc_name",
-                                  vexa_storage::LastComponent(szDevPath))) {
+    if (!vlibc::FormatInto(pattern, sizeof(pattern), "/sys/block/%s/device/../../scsi_host/host*/proc_name",
+                           vexa_storage::LastComponent(szDevPath))) {
         return -1;
     }
     glob_t found{};
+    // What glob allocates is released on every return, also after a failed glob.
+    const vlibc::Owned<glob_t, globfree> foundOwner(&found);
     if (glob(pattern, 0, nullptr, &found) != 0) {
         VLIBC_LOG("Can't get sata chip name from pattern %s", pattern);
-        globfree(&found);
         return -1;
     }
     int ret = 0;
     for (size_t i = 0; i < found.gl_pathc && ret == 0; ++i) {
-        const vexa_storage::FilePtr fp(std::fopen(found.gl_pathv[i], "re"));
+        const vlibc::UniqueFile fp(std::fopen(found.gl_pathv[i], "re"));
         if (!fp) {
             VLIBC_LOG("can't open %s", found.gl_pathv[i]);
             continue;
@@ -35,6 +39,5 @@ int VEXADiskIsMvSocDriver(const char *szDevPath)
             ret = 1;
         }
     }
-    globfree(&found);
     return ret;
 }

@@ -3,6 +3,8 @@
 
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/owner.h"
 
 int VEXADiskIsRunning(const char *szDevPath)
 {
@@ -10,10 +12,10 @@ int VEXADiskIsRunning(const char *szDevPath)
         return 0;
     }
     char statePath[256];
-    if (!vexa_storage::FormatInto(statePath, sizeof(statePath), "/sys/block/%s/device/state", szDevPath + 5)) {
+    if (!vlibc::FormatInto(statePath, sizeof(statePath), "/sys/block/%s/device/state", szDevPath + 5)) {
         return 0;
     }
-    const vexa_storage::FilePtr fp(std::fopen(statePath, "re"));
+    const vlibc::UniqueFile fp(std::fopen(statePath, "re"));
     char state[16] = "";
     if (!fp || !std::fgets(state, sizeof(state), fp.get())) {
         return 0;

@@ -6,6 +6,9 @@
 
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXADiskLnxModelGet(const char *szDevPath, char *szModel, int cbModel)
 {
@@ -24,11 +27,11 @@ int VEXADiskLnxModelGet(const char *szDevPath, char *szModel, int cbModel)
         }
     }
     char modelPath[256];
-    if (!vexa_storage::FormatInto(modelPath, sizeof(modelPath), "/sys/block/%s/device/model",
-                                  vexa_storage::LastComponent(szDevPath))) {
+    if (!vlibc::FormatInto(modelPath, sizeof(modelPath), "/sys/block/%s/device/model",
+                           vexa_storage::LastComponent(szDevPath))) {
         return -1;
     }
-    const vexa_storage::FilePtr fp(std::fopen(modelPath, "re"));
+    const vlibc::UniqueFile fp(std::fopen(modelPath, "re"));
     if (!fp) {
         VLIBC_LOG("Failed to open %s", modelPath);
         VLIBC_ERR(VLIBC_ERR_OPEN);

@@ -1,8 +1,9 @@
 // The partition number that ends a disk or partition path.
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 int VEXADiskPartitionNumGet(const char *szPath, char *szName, int cbName)
 {
@@ -13,7 +14,7 @@ int VEXADiskPartitionNumGet(const char *szPath, char *szName, int cbName)
     // The name is all before the first digit 1 to 9, so that "md0" keeps
     // its 0 and "sda10" gives 10.
     char format[32];
-    if (!vexa_storage::FormatInto(format, sizeof(format), "%%%d[^1-9]%%d", cbName - 1)) {
+    if (!vlibc::FormatInto(format, sizeof(format), "%%%d[^1-9]%%d", cbName - 1)) {
         return -1;
     }
     std::memset(szName, 0, static_cast<size_t>(cbName));

@@ -1,8 +1,8 @@
 // A partition path without its partition number.
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/disk.h"
+#include "vlibc/log.h"
 
 int VEXADiskPartitionNumRemove(const char *szPartPath, char *szDiskPath, int cbDiskPath)
 {

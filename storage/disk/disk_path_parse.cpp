@@ -5,6 +5,8 @@
 #include "disk_int.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ int VEXADiskPathParse(const char *szPath, DISK_TOPOLOGY *pTopology)
         topo.unitIndex = topo.diskNumber;
         if (std::isalpha(static_cast<unsigned char>(letters[1]))) {
             char devPath[64];
-            if (!vexa_storage::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
+            if (!vlibc::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
                 return -1;
             }
             topo.diskNumber = 1 + vexa_storage::DiskEunitPosition(devPath);

@@ -1,11 +1,15 @@
 // One 512-byte sector of a device.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned char *pbSector)
 {
@@ -14,7 +18,7 @@ int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned cha
 
     char path[128];
     const bool isPath = std::strncmp(szDev, "/dev/", 5) == 0;
-    if (!vexa_storage::FormatInto(path, sizeof(path), isPath ? "%s" : "/dev/%s", szDev)) {
+    if (!vlibc::FormatInto(path, sizeof(path), isPath ? "%s" : "/dev/%s", szDev)) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }

@@ -7,6 +7,8 @@
 
 #include "disk_int.h"
 #include "vexa/disk.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXADiskSizeGet(const char *szDevPath, uint64_t *pullSectors)
 {

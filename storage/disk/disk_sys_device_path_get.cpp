@@ -2,6 +2,8 @@
 #include "disk_int.h"
 #include "vexa/disk.h"
 #include "vlibc/conf.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 namespace vexa_storage {
 
@@ -9,8 +11,8 @@ int SystemDevicePathGet(char *szPath, int cbPath, const char *szRaidDevice, int 
 {
     // With RAID the same partition of every internal disk is a member of one
     // array; without it the first disk alone carries it.
-    const bool ok = VLIBCConfSupportRaid() ? FormatInto(szPath, cbPath, "%s", szRaidDevice)
-                                           : FormatInto(szPath, cbPath, "%s/%sa%d", "/dev", "sd", iPartition);
+    const bool ok = VLIBCConfSupportRaid() ? vlibc::FormatInto(szPath, cbPath, "%s", szRaidDevice)
+                                           : vlibc::FormatInto(szPath, cbPath, "%s/%sa%d", "/dev", "sd", iPartition);
     if (!ok) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;

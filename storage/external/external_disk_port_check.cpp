@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "external_int.h"
-#include "storage_int.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
 #include "vlibc/file.h"
+#include "vlibc/log.h"
 
 namespace vexa_storage {
 
@@ -70,7 +70,7 @@ DISK_PORT_TYPE VEXAExternalDiskPortTypeGet(const char *szDiskName)
         return DISK_PORT_ISD;
     }
     if (std::strncmp(szDiskName, "sd", 2) != 0) {
-        VEXA_LOG_DEBUG("expected sdx or /dev/sdx, not %s, not match any port type", szDiskName);
+        VLIBC_LOG_DEBUG("expected sdx or /dev/sdx, not %s, not match any port type", szDiskName);
         return DISK_PORT_UNKNOWN;
     }
     // The masks speak of the letters a to z only; any other byte there

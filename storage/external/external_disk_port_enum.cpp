@@ -3,9 +3,12 @@
 
 #include <cstring>
 
-#include "disk_int.h"
+#include "disk/disk_int.h"
 #include "vexa/external.h"
+#include "vlibc/format.h"
 #include "vlibc/list.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXAExternalDiskPortEnum(DISK_PORT_TYPE type, VLIBC_SZ_LIST **ppList)
 {
@@ -34,13 +37,14 @@ int VEXAExternalDiskPortEnum(DISK_PORT_TYPE type, VLIBC_SZ_LIST **ppList)
         return -1;
     }
     char pattern[64];
-    if (!vexa_storage::FormatInto(pattern, sizeof(pattern), format, prefix)) {
+    if (!vlibc::FormatInto(pattern, sizeof(pattern), format, prefix)) {
         return -1;
     }
     glob_t found{};
+    // What glob allocates is released on every return, also after a failed glob.
+    const vlibc::Owned<glob_t, globfree> foundOwner(&found);
     const int rc = glob(pattern, 0, nullptr, &found);
     if (rc == GLOB_NOMATCH) {
-        globfree(&found);
         return 0;
     }
     if (rc != 0) {
@@ -49,20 +53,14 @@ int VEXAExternalDiskPortEnum(DISK_PORT_TYPE type, VLIBC_SZ_LIST **ppList)
         } else {
             VLIBC_LOG("read error :%s", pattern);
         }
-        globfree(&found);
         return -1;
     }
-    int ret = 0;
     for (size_t i = 0; i < found.gl_pathc; ++i) {
         const char *name = vexa_storage::LastComponent(found.gl_pathv[i]);
         if (VEXAExternalDiskPortCheck(name) == type && VLIBCSzListPush(ppList, name) < 0) {
-            ret = -1;
-            break;
+            return -1;
         }
     }
-    globfree(&found);
-    if (ret == 0) {
-        VLIBCSzListSort(*ppList, VLIBC_SZ_LIST_SORT_BYTE);
-    }
-    return ret;
+    VLIBCSzListSort(*ppList, VLIBC_SZ_LIST_SORT_BYTE);
+    return 0;
 }

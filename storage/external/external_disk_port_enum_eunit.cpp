@@ -3,29 +3,16 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "external_int.h"
-#include "storage_int.h"
 #include "vexa/external.h"
 #include "vlibc/file.h"
-
-namespace {
-
-struct DirList {
-    dirent **entries = nullptr;
-    int count = 0;
-    ~DirList()
-    {
-        for (int i = 0; i < count; ++i) {
-            std::free(entries[i]);
-        }
-        std::free(entries);
-    }
-};
-
-} // namespace
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
 {
@@ -33,22 +20,29 @@ int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
     VLIBC_CHECK_ARG(0 < cbBuf, -1);
     std::memset(szBuf, 0, static_cast<size_t>(cbBuf));
 
-    DirList hosts;
-    hosts.count = scandir(vexa_storage::kScsiHostDir, &hosts.entries, nullptr, alphasort);
-    if (hosts.count < 0) {
-        hosts.count = 0;
+    dirent **entries = nullptr;
+    const int count = scandir(vexa_storage::kScsiHostDir, &entries, nullptr, alphasort);
+    if (count < 0) {
         return -1;
+    }
+    // scandir hands over the array and every entry in it.
+    const vlibc::UniqueMalloc<dirent *> array(entries);
+    std::vector<vlibc::UniqueMalloc<dirent>> hosts;
+    hosts.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        hosts.emplace_back(entries[i]);
     }
     int added = 0;
     size_t used = 0;
-    for (int i = 0; i < hosts.count; ++i) {
-        if (fnmatch("host*", hosts.entries[i]->d_name, 0) != 0) {
+    for (const vlibc::UniqueMalloc<dirent> &host : hosts) {
+        const char *hostName = host.get()->d_name;
+        if (fnmatch("host*", hostName, 0) != 0) {
             continue;
         }
         char infoPath[512];
         char list[256] = "";
-        if (!vexa_storage::FormatInto(infoPath, sizeof(infoPath), "%s%s/vexa_pm_info", vexa_storage::kScsiHostDir,
-                                      hosts.entries[i]->d_name) ||
+        if (!vlibc::FormatInto(infoPath, sizeof(infoPath), "%s%s/vexa_pm_info", vexa_storage::kScsiHostDir,
+                               hostName) ||
             VLIBCFileGetKeyValue(infoPath, "vexa_device_list", list, sizeof(list), 0) <= 0) {
             continue;
         }
@@ -65,13 +59,13 @@ int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
             bool usable = true;
             if (blOpenTest) {
                 usable = false;
-                if (vexa_storage::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
+                if (vlibc::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
                     const vlibc::UniqueFd fd(open(devPath, O_RDWR | O_CLOEXEC));
                     usable = static_cast<bool>(fd);
                 }
             }
             if (usable) {
-                if (!vexa_storage::FormatInto(szBuf + used, cbBuf - static_cast<long>(used), "%s ", name)) {
+                if (!vlibc::FormatInto(szBuf + used, cbBuf - static_cast<long>(used), "%s ", name)) {
                     szBuf[used] = '\0';
                     VLIBC_ERR(0xBE00);
                     return -1;

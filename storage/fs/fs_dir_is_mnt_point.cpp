@@ -1,9 +1,11 @@
 // Whether a folder is a mount point.
+#include <unistd.h>
+
 #include <climits>
 #include <string>
 
-#include "storage_int.h"
 #include "vexa/fs.h"
+#include "vlibc/log.h"
 
 int VEXAFSDirIsMntPoint(const char *szDir)
 {

@@ -1,8 +1,12 @@
 // Progress of a running file-system resize, as the caller polls it.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 
 #include "fs_int.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -33,7 +37,7 @@ int VEXAFSExpandProgress(const char *szDevPath, float *pflPercent)
                 VLIBC_ERR(VLIBC_ERR_TIMEOUT);
                 return -1;
             }
-            const vexa_storage::FilePtr fp(std::fopen(path, "r"));
+            const vlibc::UniqueFile fp(std::fopen(path, "r"));
             if (fp) {
                 char text[8] = "";
                 // An empty file reads as 0: the tool has made it, not yet

@@ -1,13 +1,13 @@
 // Room left for ordinary users on the file system of a path.
 #include <sys/statfs.h>
 
-#include "storage_int.h"
 #include "vexa/fs.h"
+#include "vlibc/log_bare.h"
 
 unsigned long long VEXAGetFSAvailSize(const char *szPath)
 {
     if (!szPath) {
-        syslog(LOG_ERR, "%s(%d)bad parameter", __func__, __LINE__);
+        VLIBC_LOG_FN_BARE("bad parameter");
         return 0;
     }
     struct statfs st;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fs_int.h"
+#include "vlibc/log_bare.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ FS_TYPE VEXAGetFSType(int iUnused, const char *szPath, int blUseCwd)
             return FS_TYPE_UNKNOWN;
         }
         if (statfs(".", &st) != 0) {
-            syslog(LOG_ERR, "%s(%d) statfs failed", __func__, __LINE__);
+            VLIBC_LOG_FN_BARE(" statfs failed");
             return FS_TYPE_UNKNOWN;
         }
     }

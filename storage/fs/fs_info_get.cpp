@@ -4,21 +4,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "fs_int.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace vexa_storage {
 
 namespace {
 
-void ReleaseAll(FS_INFO **rgpFSInfo, int cPath)
-{
-    for (int i = 0; i < cPath; ++i) {
-        FSInfoFree(rgpFSInfo[i]);
-    }
-    std::free(rgpFSInfo);
-}
+using OwnedFsInfo = vlibc::Owned<FS_INFO, FSInfoFree>;
 
 // The slot of the asked path equal to the mount directory, searched from
 // the last match onward: paths asked for in mount-table order are found at
@@ -43,12 +41,15 @@ int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo)
         VLIBC_LOG("Failed to open /proc/mounts, errno=%m");
         return -1;
     }
-    FS_INFO **rgpFSInfo = static_cast<FS_INFO **>(std::calloc(cPath > 0 ? cPath : 1, sizeof(FS_INFO *)));
-    if (!rgpFSInfo) {
+    vlibc::UniqueMalloc<FS_INFO *> slots(static_cast<FS_INFO **>(std::calloc(cPath > 0 ? cPath : 1, sizeof(FS_INFO *))));
+    if (!slots) {
         VLIBC_LOG("Failed to calloc for FS_INFO pointer array");
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
+    // The records stay owned here until the whole table is read: a failure
+    // half-way releases every one of them.
+    std::vector<OwnedFsInfo> records(static_cast<size_t>(cPath > 0 ? cPath : 0));
 
     int found = 0;
     int start = 0;
@@ -62,21 +63,20 @@ int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo)
         }
         start = slot;
 
-        FS_INFO *info = static_cast<FS_INFO *>(std::calloc(1, sizeof(FS_INFO)));
-        if (!info) {
+        OwnedFsInfo owner(static_cast<FS_INFO *>(std::calloc(1, sizeof(FS_INFO))));
+        if (!owner) {
             VLIBC_LOG("Failed to calloc for %s", rgszPath[slot]);
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-            ReleaseAll(rgpFSInfo, cPath);
             *prgpFSInfo = nullptr;
             return -1;
         }
+        FS_INFO *const info = owner.get();
         // Both texts come from fields of the same width or from the kernel's
         // table; a longer one would not name this mount point, so it is not
         // reported rather than cut.
-        if (!FormatInto(info->path, sizeof(info->path), "%s", rgszPath[slot]) ||
-            !FormatInto(info->device, sizeof(info->device), "%s", ent->mnt_fsname)) {
+        if (!vlibc::FormatInto(info->path, sizeof(info->path), "%s", rgszPath[slot]) ||
+            !vlibc::FormatInto(info->device, sizeof(info->device), "%s", ent->mnt_fsname)) {
             VLIBC_LOG("%s does not fit an FS_INFO record", rgszPath[slot]);
-            FSInfoFree(info);
             continue;
         }
         info->access = MountIsReadOnly(ent->mnt_opts) ? FS_ACCESS_RO : FS_ACCESS_RW;
@@ -84,27 +84,26 @@ int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo)
         struct statfs st;
         if (statfs(rgszPath[slot], &st) != 0) {
             VLIBC_LOG("Failed to statfs %s", rgszPath[slot]);
-            FSInfoFree(info);
             continue;
         }
         info->available = static_cast<unsigned long long>(st.f_bsize) * st.f_bavail;
         info->total = static_cast<unsigned long long>(st.f_bsize) * st.f_blocks;
         info->type = FsTypeOfMount(ent->mnt_type, static_cast<long>(st.f_type));
         if (info->type == FS_TYPE_UNKNOWN) {
-            FSInfoFree(info);
             continue;
         }
 
         // A mount point listed again is covered by the later mount: that
         // entry is the one that answers for the path.
-        if (rgpFSInfo[slot]) {
-            FSInfoFree(rgpFSInfo[slot]);
-        } else {
+        if (!records[static_cast<size_t>(slot)]) {
             ++found;
         }
-        rgpFSInfo[slot] = info;
+        records[static_cast<size_t>(slot)] = std::move(owner);
     }
-    *prgpFSInfo = rgpFSInfo;
+    for (int i = 0; i < cPath; ++i) {
+        slots.get()[i] = records[static_cast<size_t>(i)].release();
+    }
+    *prgpFSInfo = slots.release();
     return found;
 }
 
@@ -140,8 +139,8 @@ int FSInfoGet(const char *szPath, FS_INFO **ppFSInfo)
         VLIBC_LOG("FSInfoGetAll(): rgpFSInfo is NULL");
         return -1;
     }
-    *ppFSInfo = rgpFSInfo[0];
-    std::free(rgpFSInfo);
+    const vlibc::UniqueMalloc<FS_INFO *> slots(rgpFSInfo);
+    *ppFSInfo = slots.get()[0];
     return *ppFSInfo ? 1 : 0;
 }
 

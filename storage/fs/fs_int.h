@@ -1,13 +1,35 @@
-// What the file-system functions share: the type-name table, the type of a
-// mounted file system and the mount-point collector.
+// What the file-system functions share: the mount-table reader, the
+// type-name table, the type of a mounted file system and the mount-point
+// collector.
 #pragma once
 
+#include <mntent.h>
+
+#include <cstdio>
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/fs.h"
+#include "vlibc/format.h"
+#include "vlibc/owner.h"
 
 namespace vexa_storage {
+
+// The kernel's mount table, one entry at a time.
+class MountTable {
+public:
+    MountTable() : fp_(setmntent("/proc/mounts", "r")) {}
+    // The entry points into buf_: a copy or a move would leave it behind.
+    MountTable(const MountTable &) = delete;
+    MountTable &operator=(const MountTable &) = delete;
+    bool IsOpen() const { return static_cast<bool>(fp_); }
+    // The next entry, valid until the next call; NULL at the end.
+    mntent *Next() { return getmntent_r(fp_.get(), &entry_, buf_, sizeof(buf_)); }
+
+private:
+    vlibc::BasicStream<endmntent> fp_;
+    mntent entry_{};
+    char buf_[8192];
+};
 
 // The names by type code; mount types are compared with them.
 inline constexpr char kFsTypeNames[12][10] = {
@@ -42,7 +64,7 @@ inline FS_TYPE FsTypeOfMount(const char *mountType, long magic)
 inline bool ProgressFilePath(const char *devPath, const char *prefix, char *path, long cbPath)
 {
     char name[256];
-    return VEXAFSProgressNameGet(devPath, name, sizeof(name)) == 0 && FormatInto(path, cbPath, "%s%s", prefix, name);
+    return VEXAFSProgressNameGet(devPath, name, sizeof(name)) == 0 && vlibc::FormatInto(path, cbPath, "%s%s", prefix, name);
 }
 
 // Fills one slot per asked path from the mount table; the count of filled

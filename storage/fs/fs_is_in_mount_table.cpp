@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fs_int.h"
+#include "vlibc/log.h"
 
 int VEXAFSIsInMountTable(const char *szPath)
 {

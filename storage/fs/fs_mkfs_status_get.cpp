@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "fs_int.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, unsigned long long *pullTotal)
 {
@@ -14,10 +16,10 @@ int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, uns
     if (!vexa_storage::ProgressFilePath(szDevPath, "/tmp/mkfs.progress.", path, sizeof(path))) {
         return -1;
     }
-    const vexa_storage::FilePtr fp(std::fopen(path, "re"));
+    const vlibc::UniqueFile fp(std::fopen(path, "re"));
     if (!fp) {
         VLIBC_ERR(errno == ENOENT ? VLIBC_ERR_NOT_REGULAR : VLIBC_ERR_OPEN);
-        VEXA_LOG_DEBUG("Failed to open file: %s , errno : %m", path);
+        VLIBC_LOG_DEBUG("Failed to open file: %s , errno : %m", path);
         return -1;
     }
     char line[64] = {};

@@ -1,12 +1,15 @@
 // The mount point that holds a path.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <string>
 
-#include "storage_int.h"
 #include "vexa/fs.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -53,13 +56,11 @@ int VEXAFSMntPathGet(const char *szPath, char *szMntPath, int cbMntPath)
         CutLastComponent(dir);
     }
 
-    char *real = realpath(dir.c_str(), nullptr);
+    const vlibc::UniqueMalloc<char> real(realpath(dir.c_str(), nullptr));
     if (!real) {
         return -1;
     }
-    const bool fits = vexa_storage::FormatInto(szMntPath, cbMntPath, "%s", real);
-    std::free(real);
-    if (!fits) {
+    if (!vlibc::FormatInto(szMntPath, cbMntPath, "%s", real.get())) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

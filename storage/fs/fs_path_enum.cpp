@@ -3,6 +3,7 @@
 
 #include "fs_int.h"
 #include "vlibc/list.h"
+#include "vlibc/log.h"
 
 int VEXAFSPathEnum(const FS_PATH_FILTER *pFilter, VLIBC_SZ_LIST **ppList)
 {
@@ -12,7 +13,7 @@ int VEXAFSPathEnum(const FS_PATH_FILTER *pFilter, VLIBC_SZ_LIST **ppList)
     }
     vexa_storage::MountTable table;
     if (!table.IsOpen()) {
-        VEXA_LOG_DEBUG("Failed to open /proc/mounts, errno=%m");
+        VLIBC_LOG_DEBUG("Failed to open /proc/mounts, errno=%m");
         return -1;
     }
     while (const mntent *ent = table.Next()) {
@@ -32,7 +33,7 @@ int VEXAFSPathEnum(const FS_PATH_FILTER *pFilter, VLIBC_SZ_LIST **ppList)
             }
         }
         if (VLIBCSzListPush(ppList, ent->mnt_dir) < 0) {
-            VEXA_LOG_DEBUG("Failed to push %s", ent->mnt_dir);
+            VLIBC_LOG_DEBUG("Failed to push %s", ent->mnt_dir);
             return -1;
         }
     }

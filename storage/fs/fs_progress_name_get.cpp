@@ -1,8 +1,9 @@
 // The name under which the appliance's tools report progress for a device.
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/fs.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 int VEXAFSProgressNameGet(const char *szDevPath, char *szName, int cbName)
 {
@@ -17,7 +18,7 @@ int VEXAFSProgressNameGet(const char *szDevPath, char *szName, int cbName)
     } else if (const char *slash = std::strrchr(szDevPath, '/')) {
         name = slash + 1;
     }
-    if (!vexa_storage::FormatInto(szName, cbName, "%s", name)) {
+    if (!vlibc::FormatInto(szName, cbName, "%s", name)) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

@@ -1,11 +1,13 @@
 // The file-system type written on a device, read from its superblocks.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/fs.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
 

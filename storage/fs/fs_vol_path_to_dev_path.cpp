@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "fs_int.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXAFSVolPathToDevPath(const char *szPath, char *szDevPath, int cbDevPath)
 {
@@ -12,26 +15,24 @@ int VEXAFSVolPathToDevPath(const char *szPath, char *szDevPath, int cbDevPath)
     VLIBC_CHECK_ARG(0 < cbDevPath, -1);
 
     if (std::strncmp(szPath, "/dev/", 5) == 0) {
-        if (!vexa_storage::FormatInto(szDevPath, cbDevPath, "%s", szPath)) {
+        if (!vlibc::FormatInto(szDevPath, cbDevPath, "%s", szPath)) {
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
             return -1;
         }
         return 0;
     }
-    char *real = realpath(szPath, nullptr);
+    const vlibc::UniqueMalloc<char> real(realpath(szPath, nullptr));
     if (!real) {
         VLIBC_ERR(VLIBC_ERR_EXEC);
         return -1;
     }
-    const std::string_view path(real);
+    const std::string_view path(real.get());
 
     vexa_storage::MountTable table;
     if (!table.IsOpen()) {
-        std::free(real);
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    int ret = -1;
     while (const mntent *ent = table.Next()) {
         const std::string_view dir(ent->mnt_dir);
         if (!dir.starts_with("/volume") || std::strcmp(ent->mnt_type, vexa_storage::kMountTypeAufs) == 0) {
@@ -41,13 +42,11 @@ int VEXAFSVolPathToDevPath(const char *szPath, char *szDevPath, int cbDevPath)
         if (!path.starts_with(dir) || (path.size() > dir.size() && path[dir.size()] != '/')) {
             continue;
         }
-        if (vexa_storage::FormatInto(szDevPath, cbDevPath, "%s", ent->mnt_fsname)) {
-            ret = 0;
-        } else {
+        if (!vlibc::FormatInto(szDevPath, cbDevPath, "%s", ent->mnt_fsname)) {
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
+            return -1;
         }
-        break;
+        return 0;
     }
-    std::free(real);
-    return ret;
+    return -1;
 }

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/gluster.h"
 #include "vlibc/file.h"
+#include "vlibc/log.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The system's memory figures from the kernel's memory table.
 #include <cstdio>
 
-#include "storage_int.h"
 #include "vexa/memory.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXASystemMemInfoGet(MEM_INFO *pMemInfo)
 {
@@ -10,7 +11,7 @@ int VEXASystemMemInfoGet(MEM_INFO *pMemInfo)
         VLIBC_LOG("Bad parameters");
         return -1;
     }
-    const vexa_storage::PipePtr fp(popen("cat /proc/meminfo", "r"));
+    const vlibc::UniquePipe fp(popen("cat /proc/meminfo", "r"));
     if (!fp) {
         VLIBC_LOG("Fail to read meminfo");
         return -1;

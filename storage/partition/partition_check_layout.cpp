@@ -15,7 +15,7 @@ bool ReadPartition(const char *szDisk, int iPartNum, PARTITION_CONFIG *pConfig)
     int type = 0;
     const long long size = RCPartitionConfigs(iPartNum, szDisk, &start, &type);
     if (size < 0) {
-        syslog(LOG_DEBUG, "%s:%d %s: dont contain partition [%d]", VLIBC_SRC_FILE, __LINE__, szDisk, iPartNum);
+        VLIBC_LOG_DEBUG("%s: dont contain partition [%d]", szDisk, iPartNum);
         return false;
     }
     std::memset(pConfig, 0, sizeof(*pConfig));

@@ -15,7 +15,7 @@ int VEXAPartitionClean(const char *szDisk, int iMode)
     const std::vector<std::string> argv = {SZ_PARTITION_TOOL, "--fast-delete", kRanges[iMode], szDisk};
     int result = 0;
     if (PartitionToolRun(argv, PartitionToolOutput::Discard) != 0) {
-        syslog(LOG_DEBUG, "%s:%d Failed to do '%s'", VLIBC_SRC_FILE, __LINE__, PartitionCommandText(argv).c_str());
+        VLIBC_LOG_DEBUG("Failed to do '%s'", PartitionCommandText(argv).c_str());
         // The caller goes on to write partitions over what it believes is a
         // clean disk: it must hear that the old ones may still be there.
         result = -1;

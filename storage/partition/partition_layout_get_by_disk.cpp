@@ -1,7 +1,7 @@
 // The layout version shared by a set of disks.
 #include "vexa/partition.h"
-#include "vlibc/log.h"
 #include "vlibc/conf.h"
+#include "vlibc/log.h"
 
 int VEXAPartitionLayoutGetByDisk(const VLIBC_SZ_LIST *pDiskList, int *piVersion)
 {

@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "partition_int.h"
-#include "vlibc/fd.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {

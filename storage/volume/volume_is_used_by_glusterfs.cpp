@@ -1,8 +1,9 @@
 // Whether a volume holds a brick of the clustered file system.
-#include "storage_int.h"
 #include "vexa/gluster.h"
 #include "vexa/volume.h"
 #include "vlibc/file.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 int VEXAVolumeIsUsedByGlusterfs(const char *szVolPath)
 {
@@ -27,7 +28,7 @@ int VEXAVolumeIsUsedByGlusterfs(const char *szVolPath)
         return 0;
     }
     char brick[160];
-    if (!vexa_storage::FormatInto(brick, sizeof(brick), "%s/%s", info.root, "@brick")) {
+    if (!vlibc::FormatInto(brick, sizeof(brick), "%s/%s", info.root, "@brick")) {
         return -1;
     }
     return VLIBCFileCheckDir(brick) == 1 ? 1 : 0;

@@ -1,8 +1,8 @@
 // A path cut after its first components.
 #include <cstring>
 
-#include "storage_int.h"
 #include "vexa/volume.h"
+#include "vlibc/log.h"
 
 int VEXAPathComponentsCut(const char *szPath, int iComponents, char *szBuf, int cbBuf)
 {

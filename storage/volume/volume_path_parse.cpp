@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "storage_int.h"
 #include "vexa/volume.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int VEXAVolumePathParse(const char *szPath, VOL_PATH_NUM *pVolNum)
         pVolNum->number = std::atoi(rest);
         return 1;
     }
-    VEXA_LOG_DEBUG("NOT supported volume path: %s", szPath);
+    VLIBC_LOG_DEBUG("NOT supported volume path: %s", szPath);
     return 0;
 }
 
@@ -63,7 +64,7 @@ int VEXAVolumeRootPathParse(const char *szPath, VOL_PATH_INFO *pInfo)
     VLIBC_CHECK_ARG(((void *)0) != szPath, -1);
     VLIBC_CHECK_ARG(((void *)0) != pInfo, -1);
 
-    using vexa_storage::FormatInto;
+    using vlibc::FormatInto;
     char *root = pInfo->root;
     const long cb = sizeof(pInfo->root);
     int a = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "appliance_test.h"
-#include "storage/external_int.h"
+#include "storage/external/external_int.h"
 
 namespace storage_test {
 
