@@ -6,7 +6,6 @@
 #include <string>
 
 #include "disk_int.h"
-#include "disk_swap_int.h"
 #include "vexa/disk.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
@@ -38,7 +37,7 @@ private:
 
 int VEXADiskAssignToSwap(const char *szDiskPath, int iOperation)
 {
-    using namespace vexa_storage;
+    using namespace storage::internal;
     DISK_TOPOLOGY topo;
     if (!szDiskPath || VEXADiskPathParse(szDiskPath, &topo) != 0) {
         VLIBC_LOG("Failed to parse disk %s topology", szDiskPath ? szDiskPath : "(null)");

@@ -56,7 +56,7 @@ int VEXADiskDdStatusFileFind(const char *szDiskPath, char *szFile, int cbFile, i
 
     char pattern[256];
     if (!vlibc::FormatInto(pattern, sizeof(pattern), "/tmp/vexadd.%s.*",
-                           vexa_storage::LastComponent(szDiskPath))) {
+                           storage::internal::LastComponent(szDiskPath))) {
         return -1;
     }
     glob_t found{};

@@ -1,6 +1,7 @@
 // The name of a partition of a disk.
 #include <cstring>
 
+#include "disk_int.h"
 #include "vexa/disk.h"
 #include "vlibc/format.h"
 #include "vlibc/log.h"
@@ -12,7 +13,7 @@ int VEXADiskDevicePartitionNameGet(const char *szDisk, int iPartition, char *szN
     VLIBC_CHECK_ARG(((void *)0) != szName, -1);
     VLIBC_CHECK_ARG(0 < cbName, -1);
 
-    const char *name = std::strncmp(szDisk, "/dev/", 5) == 0 ? szDisk + 5 : szDisk;
+    const char *name = storage::internal::DiskNameOf(szDisk);
     if (std::strncmp(name, "vexaboot", 8) == 0) {
         VLIBC_LOG("we don't generate vexaboot partition name here");
         return -1;

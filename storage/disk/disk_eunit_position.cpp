@@ -5,7 +5,7 @@
 // disk number is 0 ("the unit cannot tell").
 #include "disk_int.h"
 
-namespace vexa_storage {
+namespace storage::internal {
 
 int DiskEunitPosition(const char *szDevPath)
 {
@@ -13,4 +13,4 @@ int DiskEunitPosition(const char *szDevPath)
     return -1;
 }
 
-} // namespace vexa_storage
+} // namespace storage::internal

@@ -7,5 +7,5 @@ int VEXADiskFirstDataDevicePathGet(char *szPath, int cbPath)
 {
     VLIBC_CHECK_ARG(((void *)0) != szPath, -1);
     VLIBC_CHECK_ARG(0 < cbPath, -1);
-    return vexa_storage::SystemDevicePathGet(szPath, cbPath, "/dev/md2", 3);
+    return storage::internal::SystemDevicePathGet(szPath, cbPath, "/dev/md2", 3);
 }

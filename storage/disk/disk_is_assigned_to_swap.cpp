@@ -3,7 +3,6 @@
 #include <string>
 
 #include "disk_int.h"
-#include "disk_swap_int.h"
 #include "vexa/disk.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
@@ -20,7 +19,7 @@ bool gSettingsRead = false;
 
 int VEXADiskIsAssignedToSwap(const char *szDiskPath)
 {
-    using namespace vexa_storage;
+    using namespace storage::internal;
     DISK_TOPOLOGY topo;
     if (!szDiskPath || VEXADiskPathParse(szDiskPath, &topo) != 0) {
         return -1;

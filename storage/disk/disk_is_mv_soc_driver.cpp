@@ -15,7 +15,7 @@ int VEXADiskIsMvSocDriver(const char *szDevPath)
 
     char pattern[256];
     if (!vlibc::FormatInto(pattern, sizeof(pattern), "/sys/block/%s/device/../../scsi_host/host*/proc_name",
-                           vexa_storage::LastComponent(szDevPath))) {
+                           storage::internal::LastComponent(szDevPath))) {
         return -1;
     }
     glob_t found{};

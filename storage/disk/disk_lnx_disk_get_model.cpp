@@ -28,7 +28,7 @@ int VEXADiskLnxModelGet(const char *szDevPath, char *szModel, int cbModel)
     }
     char modelPath[256];
     if (!vlibc::FormatInto(modelPath, sizeof(modelPath), "/sys/block/%s/device/model",
-                           vexa_storage::LastComponent(szDevPath))) {
+                           storage::internal::LastComponent(szDevPath))) {
         return -1;
     }
     const vlibc::UniqueFile fp(std::fopen(modelPath, "re"));

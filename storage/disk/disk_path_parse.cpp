@@ -27,7 +27,7 @@ int VEXADiskPathParse(const char *szPath, DISK_TOPOLOGY *pTopology)
         VLIBC_LOG("bad paramters: unknown device, disk path: %s", szPath);
         return -1;
     }
-    const char *name = vexa_storage::DiskNameOf(szPath);
+    const char *name = storage::internal::DiskNameOf(szPath);
     char base[32];
     const int partition = VEXADiskPartitionNumGet(name, base, sizeof(base));
     if (partition < 0) {
@@ -57,7 +57,7 @@ int VEXADiskPathParse(const char *szPath, DISK_TOPOLOGY *pTopology)
             if (!vlibc::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
                 return -1;
             }
-            topo.diskNumber = 1 + vexa_storage::DiskEunitPosition(devPath);
+            topo.diskNumber = 1 + storage::internal::DiskEunitPosition(devPath);
         }
         break;
     default:

@@ -5,7 +5,7 @@
 #include "vlibc/format.h"
 #include "vlibc/log.h"
 
-namespace vexa_storage {
+namespace storage::internal {
 
 int SystemDevicePathGet(char *szPath, int cbPath, const char *szRaidDevice, int iPartition)
 {
@@ -20,11 +20,11 @@ int SystemDevicePathGet(char *szPath, int cbPath, const char *szRaidDevice, int 
     return 0;
 }
 
-} // namespace vexa_storage
+} // namespace storage::internal
 
 int VEXADiskSysDevicePathGet(char *szPath, int cbPath)
 {
     VLIBC_CHECK_ARG(((void *)0) != szPath, -1);
     VLIBC_CHECK_ARG(0 < cbPath, -1);
-    return vexa_storage::SystemDevicePathGet(szPath, cbPath, "/dev/md0", 1);
+    return storage::internal::SystemDevicePathGet(szPath, cbPath, "/dev/md0", 1);
 }

@@ -8,7 +8,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-namespace vexa_storage {
+namespace storage::internal {
 
 namespace {
 
@@ -58,12 +58,12 @@ void ExternalPortMasksReset()
     gMasks = PortMasks{};
 }
 
-} // namespace vexa_storage
+} // namespace storage::internal
 
 DISK_PORT_TYPE VEXAExternalDiskPortTypeGet(const char *szDiskName)
 {
-    using vexa_storage::gMasks;
-    if (!szDiskName || !vexa_storage::LoadMasks()) {
+    using storage::internal::gMasks;
+    if (!szDiskName || !storage::internal::LoadMasks()) {
         return DISK_PORT_UNKNOWN;
     }
     if (std::strncmp(szDiskName, "isd", 3) == 0) {

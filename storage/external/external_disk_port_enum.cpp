@@ -56,7 +56,7 @@ int VEXAExternalDiskPortEnum(DISK_PORT_TYPE type, VLIBC_SZ_LIST **ppList)
         return -1;
     }
     for (size_t i = 0; i < found.gl_pathc; ++i) {
-        const char *name = vexa_storage::LastComponent(found.gl_pathv[i]);
+        const char *name = storage::internal::LastComponent(found.gl_pathv[i]);
         if (VEXAExternalDiskPortCheck(name) == type && VLIBCSzListPush(ppList, name) < 0) {
             return -1;
         }

@@ -21,7 +21,7 @@ int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
     std::memset(szBuf, 0, static_cast<size_t>(cbBuf));
 
     dirent **entries = nullptr;
-    const int count = scandir(vexa_storage::kScsiHostDir, &entries, nullptr, alphasort);
+    const int count = scandir(storage::internal::kScsiHostDir, &entries, nullptr, alphasort);
     if (count < 0) {
         return -1;
     }
@@ -41,7 +41,7 @@ int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
         }
         char infoPath[512];
         char list[256] = "";
-        if (!vlibc::FormatInto(infoPath, sizeof(infoPath), "%s%s/vexa_pm_info", vexa_storage::kScsiHostDir,
+        if (!vlibc::FormatInto(infoPath, sizeof(infoPath), "%s%s/vexa_pm_info", storage::internal::kScsiHostDir,
                                hostName) ||
             VLIBCFileGetKeyValue(infoPath, "vexa_device_list", list, sizeof(list), 0) <= 0) {
             continue;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vexa_storage {
+namespace storage::internal {
 
 inline constexpr const char *kPlatformDefaults = "/etc.defaults/vexainfo.conf";
 inline constexpr const char *kScsiHostDir = "/sys/class/scsi_host/";
@@ -13,4 +13,4 @@ inline constexpr const char *kScsiHostDir = "/sys/class/scsi_host/";
 // again (for a caller that has just written them).
 void ExternalPortMasksReset();
 
-} // namespace vexa_storage
+} // namespace storage::internal

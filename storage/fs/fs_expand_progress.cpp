@@ -26,7 +26,7 @@ int VEXAFSExpandProgress(const char *szDevPath, float *pflPercent)
     VLIBC_CHECK_ARG(((void *)0) != pflPercent, -1);
 
     char path[512];
-    if (!vexa_storage::ProgressFilePath(szDevPath, "/tmp/resize2fs.progress.", path, sizeof(path))) {
+    if (!storage::internal::ProgressFilePath(szDevPath, "/tmp/resize2fs.progress.", path, sizeof(path))) {
         return -1;
     }
     int counter = 0;

@@ -49,14 +49,14 @@ FS_TYPE VEXAGetFSType(int iUnused, const char *szPath, int blUseCwd)
         VLIBC_LOG("Failed to get mntpath");
         return FS_TYPE_UNKNOWN;
     }
-    vexa_storage::MountTable table;
+    storage::internal::MountTable table;
     while (table.IsOpen()) {
         const mntent *ent = table.Next();
         if (!ent) {
             break;
         }
         if (std::strcmp(ent->mnt_dir, mntPath) == 0) {
-            return vexa_storage::FsTypeOfMount(ent->mnt_type, static_cast<long>(st.f_type));
+            return storage::internal::FsTypeOfMount(ent->mnt_type, static_cast<long>(st.f_type));
         }
     }
     VLIBC_LOG("Could not find mnt type [%s]", mntPath);

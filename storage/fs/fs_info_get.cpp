@@ -12,7 +12,7 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
-namespace vexa_storage {
+namespace storage::internal {
 
 namespace {
 
@@ -41,7 +41,8 @@ int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo)
         VLIBC_LOG("Failed to open /proc/mounts, errno=%m");
         return -1;
     }
-    vlibc::UniqueMalloc<FS_INFO *> slots(static_cast<FS_INFO **>(std::calloc(cPath > 0 ? cPath : 1, sizeof(FS_INFO *))));
+    const size_t cSlots = static_cast<size_t>(cPath > 0 ? cPath : 1);
+    vlibc::UniqueMalloc<FS_INFO *> slots(static_cast<FS_INFO **>(std::calloc(cSlots, sizeof(FS_INFO *))));
     if (!slots) {
         VLIBC_LOG("Failed to calloc for FS_INFO pointer array");
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
@@ -107,7 +108,7 @@ int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo)
     return found;
 }
 
-} // namespace vexa_storage
+} // namespace storage::internal
 
 int FSInfoGetAll(const VLIBC_SZ_LIST *pList, FS_INFO ***prgpFSInfo)
 {
@@ -120,7 +121,7 @@ int FSInfoGetAll(const VLIBC_SZ_LIST *pList, FS_INFO ***prgpFSInfo)
     for (int i = 0; i < pList->count; ++i) {
         paths.push_back(VLIBCSzListGet(pList, i));
     }
-    return vexa_storage::FsInfoCollect(paths.data(), static_cast<int>(paths.size()), prgpFSInfo);
+    return storage::internal::FsInfoCollect(paths.data(), static_cast<int>(paths.size()), prgpFSInfo);
 }
 
 int FSInfoGet(const char *szPath, FS_INFO **ppFSInfo)
@@ -131,7 +132,7 @@ int FSInfoGet(const char *szPath, FS_INFO **ppFSInfo)
     }
     *ppFSInfo = nullptr;
     FS_INFO **rgpFSInfo = nullptr;
-    const int found = vexa_storage::FsInfoCollect(&szPath, 1, &rgpFSInfo);
+    const int found = storage::internal::FsInfoCollect(&szPath, 1, &rgpFSInfo);
     if (found < 0) {
         return -1;
     }

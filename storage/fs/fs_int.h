@@ -12,7 +12,7 @@
 #include "vlibc/format.h"
 #include "vlibc/owner.h"
 
-namespace vexa_storage {
+namespace storage::internal {
 
 // The kernel's mount table, one entry at a time.
 class MountTable {
@@ -64,11 +64,12 @@ inline FS_TYPE FsTypeOfMount(const char *mountType, long magic)
 inline bool ProgressFilePath(const char *devPath, const char *prefix, char *path, long cbPath)
 {
     char name[256];
-    return VEXAFSProgressNameGet(devPath, name, sizeof(name)) == 0 && vlibc::FormatInto(path, cbPath, "%s%s", prefix, name);
+    return VEXAFSProgressNameGet(devPath, name, sizeof(name)) == 0 &&
+           vlibc::FormatInto(path, cbPath, "%s%s", prefix, name);
 }
 
 // Fills one slot per asked path from the mount table; the count of filled
 // slots, or -1 with every record released and *prgpFSInfo NULL.
 int FsInfoCollect(const char *const *rgszPath, int cPath, FS_INFO ***prgpFSInfo);
 
-} // namespace vexa_storage
+} // namespace storage::internal

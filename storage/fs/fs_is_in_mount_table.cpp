@@ -13,7 +13,7 @@ int VEXAFSIsInMountTable(const char *szPath)
     while (dir.size() > 1 && dir.back() == '/') {
         dir.pop_back();
     }
-    vexa_storage::MountTable table;
+    storage::internal::MountTable table;
     if (!table.IsOpen()) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
@@ -22,8 +22,8 @@ int VEXAFSIsInMountTable(const char *szPath)
         if (dir != ent->mnt_dir) {
             continue;
         }
-        for (int i = 0; i < static_cast<int>(std::size(vexa_storage::kFsTypeNames)); ++i) {
-            if (std::strcmp(ent->mnt_type, vexa_storage::kFsTypeNames[i]) == 0) {
+        for (int i = 0; i < static_cast<int>(std::size(storage::internal::kFsTypeNames)); ++i) {
+            if (std::strcmp(ent->mnt_type, storage::internal::kFsTypeNames[i]) == 0) {
                 return i;
             }
         }

@@ -13,7 +13,7 @@ int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, uns
     VLIBC_CHECK_ARG(((void *)0) != pullTotal, -1);
 
     char path[512];
-    if (!vexa_storage::ProgressFilePath(szDevPath, "/tmp/mkfs.progress.", path, sizeof(path))) {
+    if (!storage::internal::ProgressFilePath(szDevPath, "/tmp/mkfs.progress.", path, sizeof(path))) {
         return -1;
     }
     const vlibc::UniqueFile fp(std::fopen(path, "re"));

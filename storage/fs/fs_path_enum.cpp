@@ -11,13 +11,13 @@ int VEXAFSPathEnum(const FS_PATH_FILTER *pFilter, VLIBC_SZ_LIST **ppList)
         VLIBC_LOG("bad parameter");
         return -1;
     }
-    vexa_storage::MountTable table;
+    storage::internal::MountTable table;
     if (!table.IsOpen()) {
         VLIBC_LOG_DEBUG("Failed to open /proc/mounts, errno=%m");
         return -1;
     }
     while (const mntent *ent = table.Next()) {
-        if (std::strcmp(ent->mnt_type, vexa_storage::kMountTypeAufs) == 0) {
+        if (std::strcmp(ent->mnt_type, storage::internal::kMountTypeAufs) == 0) {
             continue;
         }
         if (pFilter) {

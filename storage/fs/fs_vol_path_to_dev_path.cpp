@@ -28,14 +28,14 @@ int VEXAFSVolPathToDevPath(const char *szPath, char *szDevPath, int cbDevPath)
     }
     const std::string_view path(real.get());
 
-    vexa_storage::MountTable table;
+    storage::internal::MountTable table;
     if (!table.IsOpen()) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
     while (const mntent *ent = table.Next()) {
         const std::string_view dir(ent->mnt_dir);
-        if (!dir.starts_with("/volume") || std::strcmp(ent->mnt_type, vexa_storage::kMountTypeAufs) == 0) {
+        if (!dir.starts_with("/volume") || std::strcmp(ent->mnt_type, storage::internal::kMountTypeAufs) == 0) {
             continue;
         }
         // "/volume10/x" lies under "/volume10", not under "/volume1".

@@ -10,8 +10,8 @@ namespace storage_test {
 
 class PortTest : public vexasim::ApplianceTest {
 protected:
-    void SetUp() override { vexa_storage::ExternalPortMasksReset(); }
-    void TearDown() override { vexa_storage::ExternalPortMasksReset(); }
+    void SetUp() override { storage::internal::ExternalPortMasksReset(); }
+    void TearDown() override { storage::internal::ExternalPortMasksReset(); }
 
     // Platform defaults with the port masks of these tests: sda to sdd
     // internal, sde and sdf USB, sdg and sdh eSATA, sdi a cache port.
