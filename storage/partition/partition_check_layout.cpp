@@ -29,6 +29,7 @@ bool ReadPartition(const char *szDisk, int iPartNum, PARTITION_CONFIG *pConfig)
 
 int VEXAPartitionCheckLayout(const char *szDisk, int blRaid, int *piVersion)
 {
+    using namespace storage::internal;
     VLIBC_CHECK_ARG(((void *)0) != szDisk, 0);
     VLIBC_CHECK_ARG(((void *)0) != piVersion, 0);
 

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "disk/disk_int.h"
 #include "partition_int.h"
 #include "vexa/partition.h"
 #include "vlibc/log.h"
+#include "vlibc/tool.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ std::string Hex(int value)
 
 int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *pSpec)
 {
+    using namespace storage::internal;
     VLIBC_CHECK_ARG(((void *)0) != szDisk, -1);
     VLIBC_CHECK_ARG(((void *)0) != pSpec, -1);
     VLIBC_CHECK_ARG(PARTITION_EXEC_WRITE == iOperation || PARTITION_EXEC_RESET == iOperation, -1);
@@ -33,17 +36,17 @@ int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *
             return -1;
         }
         const std::string size = pSpec->size == 0 ? "-z-1" : "-z" + std::to_string(pSpec->size);
-        argv = {SZ_PARTITION_TOOL, number, "-uS", "-q", "-f", "-j" + std::to_string(pSpec->gap), size,
+        argv = {kPartitionTool, number, "-uS", "-q", "-f", "-j" + std::to_string(pSpec->gap), size,
                 "-t" + Hex(pSpec->type), "-F", szDisk};
         szScratch = "partition";
     } else {
-        argv = {SZ_PARTITION_TOOL, number, "-q", "-f", "--no-reread", "-o0", "-z0", "-t0", "-F", "-D", szDisk};
+        argv = {kPartitionTool, number, "-q", "-f", "--no-reread", "-o0", "-z0", "-t0", "-F", "-D", szDisk};
         szScratch = "partition_create";
     }
     const int status = PartitionToolRun(argv, PartitionToolOutput::Scratch, nullptr, szScratch,
-                                        PartitionDiskName(szDisk));
+                                        DiskNameOf(szDisk));
     if (status != 0) {
-        VLIBC_LOG("Failed to [%s], err=%d", PartitionCommandText(argv).c_str(), status);
+        VLIBC_LOG("Failed to [%s], err=%d", vlibc::ToolCommandText(argv).c_str(), status);
         return -1;
     }
     return 0;

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr const char *SZ_PARTITION_TOOL = "/sbin/sfdisk";
+namespace storage::internal {
+
+inline constexpr const char *kPartitionTool = "/sbin/sfdisk";
 
 // Where a tool's standard output and error go.
 enum class PartitionToolOutput {
@@ -17,17 +19,13 @@ enum class PartitionToolOutput {
 
 // Runs argv (argv[0] is the program's path) without a shell and waits for
 // it. Returns its exit status, or -1 when it could not be started or did
-// not exit. With Capture the output is stored in *pOut; with Scratch the
+// not exit. With Capture the output is appended to *pOut; with Scratch the
 // scratch file is named after szScratchName and the disk's last component.
 int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput output,
                      std::string *pOut = nullptr, std::string_view szScratchName = {},
                      std::string_view szDisk = {});
 
-// The argument vector as one line, for log lines.
-std::string PartitionCommandText(const std::vector<std::string> &argv);
-
-// The disk's name without a leading "/dev/".
-std::string_view PartitionDiskName(std::string_view szDisk);
-
 // 1 when the platform has built-in storage ("support_buildin_storage").
 int PartitionBuildinStorage(void);
+
+} // namespace storage::internal

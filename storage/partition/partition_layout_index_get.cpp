@@ -38,6 +38,7 @@ const PARTITION_LAYOUT gPartitionLayoutTable[PARTITION_LAYOUT_COUNT] = {
 
 int VEXAPartitionLayoutIndexGet(int iVersion, int blRaid)
 {
+    using namespace storage::internal;
     const int version = iVersion == 0 ? PARTITION_LAYOUT_VERSION_DEFAULT : iVersion;
     const int buildin = PartitionBuildinStorage();
     for (int i = 0; i < PARTITION_LAYOUT_COUNT; ++i) {

@@ -8,6 +8,7 @@
 
 int VEXAPartitionSuperblockZero(const char *szDisk, int iPartNum)
 {
+    using namespace storage::internal;
     VLIBC_CHECK_ARG(((void *)0) != szDisk, -1);
     VLIBC_CHECK_ARG(1 <= iPartNum, -1);
 

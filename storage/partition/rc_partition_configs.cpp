@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "disk/disk_int.h"
 #include "partition_int.h"
 #include "vexa/partition.h"
 #include "vlibc/log.h"
@@ -18,11 +19,12 @@ constexpr int kFields = 5;
 
 long long RCPartitionConfigs(int iPartNum, const char *szDisk, uint64_t *pullStart, int *piType)
 {
+    using namespace storage::internal;
     VLIBC_CHECK_ARG(((void *)0) != szDisk, -1);
     VLIBC_CHECK_ARG(1 <= iPartNum, -1);
 
-    const std::string disk = "/dev/" + std::string(PartitionDiskName(szDisk));
-    const std::vector<std::string> argv = {SZ_PARTITION_TOOL, "-l", "-uS", "-N" + std::to_string(iPartNum), disk};
+    const std::string disk = std::string("/dev/") + DiskNameOf(szDisk);
+    const std::vector<std::string> argv = {kPartitionTool, "-l", "-uS", "-N" + std::to_string(iPartNum), disk};
     std::string out;
     PartitionToolRun(argv, PartitionToolOutput::Capture, &out);
 
