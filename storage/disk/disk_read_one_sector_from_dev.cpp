@@ -32,7 +32,7 @@ int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned cha
         const uint64_t offset = ullSector * 512;
         if (offset / 512 != ullSector || lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
             VLIBC_LOG_FN("failed to seek device [%s] (errno = %d)", path, errno);
-            VLIBC_ERR(0x6C00);
+            VLIBC_ERR(VEXA_ERR_DISK_IO);
             return -1;
         }
     }
@@ -44,7 +44,7 @@ int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned cha
         }
         if (n <= 0) {
             VLIBC_LOG_FN("failed to read device [%s] (errno = %d)", path, errno);
-            VLIBC_ERR(0x6C00);
+            VLIBC_ERR(VEXA_ERR_DISK_IO);
             return -1;
         }
         got += static_cast<size_t>(n);

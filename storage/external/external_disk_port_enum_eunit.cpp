@@ -67,7 +67,7 @@ int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf)
             if (usable) {
                 if (!vlibc::FormatInto(szBuf + used, cbBuf - static_cast<long>(used), "%s ", name)) {
                     szBuf[used] = '\0';
-                    VLIBC_ERR(0xBE00);
+                    VLIBC_ERR(VEXA_ERR_EXTERNAL_PORT_LIST_FULL);
                     return -1;
                 }
                 used += std::strlen(szBuf + used);

@@ -26,7 +26,7 @@ int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, uns
     unsigned long done = 0;
     unsigned long total = 0;
     if (!std::fgets(line, sizeof(line), fp.get()) || std::sscanf(line, "%lu/%lu", &done, &total) != 2) {
-        VLIBC_ERR(0x8100);
+        VLIBC_ERR(VEXA_ERR_FS_BAD_PROGRESS);
         VLIBC_LOG("Failed to sscanf '%s' from file: %s , errno : %m", line, path);
         return -1;
     }

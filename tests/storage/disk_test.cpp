@@ -82,9 +82,9 @@ TEST_F(DiskNameTest, PartitionNumbers)
         }
     }
     char name[32];
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXADiskPartitionNumGet(nullptr, name, sizeof(name)));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(DiskNameTest, PartitionNumberRemoved)
@@ -166,9 +166,9 @@ TEST_F(DiskDeviceTest, SizeAndExistenceOfABlockDevice)
     EXPECT_EQ(0, VEXADiskIsExist("/dev/sdc"));
     EXPECT_EQ(-1, VEXADiskSizeGet("/dev/sdc", &sectors));
     EXPECT_EQ(0, VEXADiskIsExist("/dev/sdd"));
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXADiskSizeGet("/dev/sdd", &sectors));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXADiskIsExist(nullptr));
 }
 
@@ -178,10 +178,10 @@ TEST_F(DiskDeviceTest, NodeOfAMissingDeviceIsNotAnError)
     // without a disk.
     ASSERT_EQ(0, mknod("/dev/sde", S_IFBLK | 0600, makedev(240, 250)));
     uint64_t sectors = 7;
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(0, VEXADiskSizeGet("/dev/sde", &sectors));
     EXPECT_EQ(7u, sectors);
-    EXPECT_EQ(0, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NONE, VLIBCErrorCodeGet());
     EXPECT_FALSE(app.Logged("Failed to open /dev/sde"));
 }
 
@@ -277,12 +277,12 @@ TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
         SCOPED_TRACE(std::string(c.dev) + " " + std::to_string(c.sector));
         unsigned char sector[512];
         std::memset(sector, 0x5A, sizeof(sector));
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(c.ret, VEXAReadOneSectorFromDev(c.dev, c.sector, sector));
         if (c.ret == 0) {
             EXPECT_EQ(std::string(512, c.fill), std::string(reinterpret_cast<char *>(sector), 512));
         } else {
-            EXPECT_NE(0, VLIBCErrorCodeGet());
+            EXPECT_NE(VLIBC_ERR_NONE, VLIBCErrorCodeGet());
         }
     }
     EXPECT_TRUE(app.Logged("VEXAReadOneSectorFromDev("));
@@ -327,9 +327,9 @@ TEST_F(DiskPlaceTest, PathsParsedIntoTheirPlace)
     DISK_TOPOLOGY t;
     EXPECT_EQ(-1, VEXADiskPathParse("/dev/md0", &t));
     EXPECT_TRUE(app.Logged("bad paramters: unknown device, disk path: /dev/md0"));
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXADiskPathParse(nullptr, &t));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXADiskPathParse("/dev/sda", nullptr));
 
     struct Bay {

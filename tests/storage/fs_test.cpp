@@ -294,12 +294,12 @@ TEST_F(FsMountTableTest, EntryOfExactlyThePath)
 
 TEST_F(FsMountTableTest, RefusedArguments)
 {
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSIsInMountTable(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSDirIsMntPoint(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(FsMountTableTest, DeviceOfTheVolumeThatHoldsAPath)
@@ -337,9 +337,9 @@ TEST_F(FsMountTableTest, DeviceOfTheVolumeThatHoldsAPath)
     }
 
     char dev[64];
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSVolPathToDevPath("/volume1/missing", dev, sizeof(dev)));
-    EXPECT_EQ(0x2A00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_EXEC, VLIBCErrorCodeGet());
     char small[8];
     EXPECT_EQ(-1, VEXAFSVolPathToDevPath("/volume10/share", small, sizeof(small)));
 }
@@ -432,19 +432,19 @@ TEST_F(FsDiskTypeTest, TypeFromTheMagicOnDisk)
         int type;
         int code; // checked when the type is -1
     } cases[] = {
-        {"ext3 without extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x02)}}), FS_TYPE_EXT3, 0},
-        {"ext4 with extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x2C2)}}), FS_TYPE_EXT4, 0},
-        {"HFS+", Image(4096, {{1024, "H+"}}), FS_TYPE_HFSPLUS, 0},
-        {"HFSX", Image(4096, {{1024, "HX"}}), FS_TYPE_HFSPLUS, 0},
-        {"btrfs", Image(70000, {{65600, "_BHRfS_M"}}), FS_TYPE_BTRFS, 0},
-        {"zfs", Image(140000, {{135168, Le32(0x00BAB10C)}}), FS_TYPE_ZFS, 0},
-        {"nothing known", Image(140000, {{65600, "_BHRfS_X"}}), FS_TYPE_UNKNOWN, 0xD900},
-        {"too short for the btrfs block", Image(4096, {}), FS_TYPE_UNKNOWN, 0x0A00},
+        {"ext3 without extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x02)}}), FS_TYPE_EXT3, VLIBC_ERR_NONE},
+        {"ext4 with extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x2C2)}}), FS_TYPE_EXT4, VLIBC_ERR_NONE},
+        {"HFS+", Image(4096, {{1024, "H+"}}), FS_TYPE_HFSPLUS, VLIBC_ERR_NONE},
+        {"HFSX", Image(4096, {{1024, "HX"}}), FS_TYPE_HFSPLUS, VLIBC_ERR_NONE},
+        {"btrfs", Image(70000, {{65600, "_BHRfS_M"}}), FS_TYPE_BTRFS, VLIBC_ERR_NONE},
+        {"zfs", Image(140000, {{135168, Le32(0x00BAB10C)}}), FS_TYPE_ZFS, VLIBC_ERR_NONE},
+        {"nothing known", Image(140000, {{65600, "_BHRfS_X"}}), FS_TYPE_UNKNOWN, VLIBC_ERR_NOT_SUPPORTED},
+        {"too short for the btrfs block", Image(4096, {}), FS_TYPE_UNKNOWN, VLIBC_ERR_READ},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Appliance::WriteFile("/dev/sdq1", c.image);
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(c.type, VEXAFSTypeGetFromDisk("/dev/sdq1"));
         if (c.type == FS_TYPE_UNKNOWN) {
             EXPECT_EQ(c.code, VLIBCErrorCodeGet());
@@ -460,12 +460,12 @@ TEST_F(FsDiskTypeTest, VolumePathAndFailures)
     EXPECT_EQ(FS_TYPE_EXT4, VEXAFSTypeGetFromDisk("/volume1/share"));
 
     Appliance::MakeDirs("/volume7");
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSTypeGetFromDisk("/volume7"));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
-    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSTypeGetFromDisk(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szPath)=[0]"));
 }
 
@@ -516,9 +516,9 @@ TEST_F(FsProgressTest, ProgressNames)
         }
     }
     char name[8];
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSProgressNameGet(nullptr, name, sizeof(name)));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(FsProgressTest, MkfsStatus)
@@ -532,12 +532,12 @@ TEST_F(FsProgressTest, MkfsStatus)
         unsigned long long done;
         unsigned long long total;
     } cases[] = {
-        {"counts", "120/4000\n", 0, 0, 120, 4000},
-        {"counts without newline", "4000/4000", 0, 0, 4000, 4000},
-        {"one number", "120\n", -1, 0x8100, 0, 0},
-        {"letters", "abc/def\n", -1, 0x8100, 0, 0},
-        {"empty", "", -1, 0x8100, 0, 0},
-        {"missing", nullptr, -1, 0x0700, 0, 0},
+        {"counts", "120/4000\n", 0, VLIBC_ERR_NONE, 120, 4000},
+        {"counts without newline", "4000/4000", 0, VLIBC_ERR_NONE, 4000, 4000},
+        {"one number", "120\n", -1, VEXA_ERR_FS_BAD_PROGRESS, 0, 0},
+        {"letters", "abc/def\n", -1, VEXA_ERR_FS_BAD_PROGRESS, 0, 0},
+        {"empty", "", -1, VEXA_ERR_FS_BAD_PROGRESS, 0, 0},
+        {"missing", nullptr, -1, VLIBC_ERR_NOT_REGULAR, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,7 +545,7 @@ TEST_F(FsProgressTest, MkfsStatus)
         if (c.content) {
             Appliance::WriteFile("/tmp/mkfs.progress.vg1.volume_2", c.content);
         }
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         unsigned long long done = 7;
         unsigned long long total = 7;
         EXPECT_EQ(c.ret, VEXAFSMkfsStatusGet("/dev/vg1/volume_2", &done, &total));
@@ -639,10 +639,10 @@ TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
         }
         float percent = 13;
         int ret = 0;
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
         EXPECT_EQ(-1, ret);
-        EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet());
         EXPECT_FLOAT_EQ(c.percent, percent);
         EXPECT_GE(seconds, 9);
         EXPECT_LT(seconds, 20);
@@ -653,9 +653,9 @@ TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
 TEST_F(FsExpandTest, RefusedArguments)
 {
     float percent;
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSExpandProgress(nullptr, &percent));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXAFSExpandProgress("/dev/md2", nullptr));
 }
 

@@ -121,7 +121,7 @@ TEST_F(PartitionTest, ReadingRefusesBadArguments)
 {
     app.InstallFake(kTool);
     EXPECT_EQ(-1, RCPartitionConfigs(1, nullptr, nullptr, nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, RCPartitionConfigs(0, "sda", nullptr, nullptr));
     EXPECT_TRUE(app.Logged("Invaild Argument (1 <= iPartNum)=[0]"));
     EXPECT_TRUE(app.Calls(kTool).empty());
@@ -254,7 +254,7 @@ TEST_F(PartitionTest, LayoutCommonToSeveralDisks)
         }
         VLIBCSzListFree(list);
     }
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(PartitionTest, WritingAndResettingOnePartition)

@@ -48,9 +48,9 @@ TEST_F(VolumePathTest, KindAndNumber)
     EXPECT_TRUE(app.Logged("NOT supported volume path: /volume1a"));
 
     VOL_PATH_NUM num;
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAVolumePathParse(nullptr, &num));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXAVolumePathParse("/volume1", nullptr));
 }
 
@@ -92,9 +92,9 @@ TEST_F(VolumePathTest, VolumeRoots)
         }
     }
     VOL_PATH_INFO info;
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAVolumeRootPathParse(nullptr, &info));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(VolumePathTest, ComponentsCut)
@@ -121,12 +121,12 @@ TEST_F(VolumePathTest, ComponentsCut)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.n) + " " + std::to_string(c.capacity));
         char buf[64] = "";
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(c.ret, VEXAPathComponentsCut(c.path, c.n, buf, c.capacity));
         if (c.ret == 0) {
             EXPECT_STREQ(c.cut, buf);
         } else {
-            EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+            EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         }
     }
 }
