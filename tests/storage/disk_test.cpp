@@ -22,6 +22,7 @@
 #include "vexa/external.h"
 #include "vlibc/lock.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -139,12 +140,11 @@ TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
 {
     const LoopDisk disk("/dev/sda", 1 << 20);
     {
-        const int fd = open("/dev/sda", O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(512, pwrite(fd, std::string(512, 'A').data(), 512, 0));
-        ASSERT_EQ(512, pwrite(fd, std::string(512, 'D').data(), 512, 3 * 512));
-        ASSERT_EQ(0, fsync(fd));
-        close(fd);
+        const vlibc::UniqueFd fd(open("/dev/sda", O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(512, pwrite(fd.get(), std::string(512, 'A').data(), 512, 0));
+        ASSERT_EQ(512, pwrite(fd.get(), std::string(512, 'D').data(), 512, 3 * 512));
+        ASSERT_EQ(0, fsync(fd.get()));
     }
     struct Case {
         const char *dev;

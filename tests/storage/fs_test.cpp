@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,13 @@
 #include "appliance_test.h"
 #include "vexa/fs.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
 using vexasim::Appliance;
 
-struct FsInfoDeleter {
-    void operator()(FS_INFO *p) const { FSInfoFree(p); }
-};
-using FsInfoPtr = std::unique_ptr<FS_INFO, FsInfoDeleter>;
+using FsInfoPtr = vlibc::Owned<FS_INFO, FSInfoFree>;
 
 void MountTmpfs(const std::string &dir, const std::string &opts)
 {
@@ -62,7 +59,8 @@ TEST_F(FsInfoTest, ReadOnlyExt4VolumeFromTheMountTable)
                     "/dev/md3 /volume2 ext3 rw,relatime 0 0\n");
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
-    const FsInfoPtr info(raw);
+    const FsInfoPtr infoOwner(raw);
+    const FS_INFO *info = infoOwner.get();
     ASSERT_NE(nullptr, info);
     EXPECT_STREQ("/volume1", info->path);
     EXPECT_STREQ("/dev/md2", info->device);
@@ -74,7 +72,8 @@ TEST_F(FsInfoTest, ReadOnlyExt4VolumeFromTheMountTable)
     // Not ext4 by mount type: the statfs magic (here the appliance's tmpfs)
     // decides, and tmpfs counts as ext3.
     ASSERT_EQ(1, FSInfoGet("/volume2", &raw));
-    const FsInfoPtr second(raw);
+    const FsInfoPtr secondOwner(raw);
+    const FS_INFO *second = secondOwner.get();
     EXPECT_EQ(FS_ACCESS_RW, second->access);
     EXPECT_EQ(FS_TYPE_EXT3, second->type);
 }
@@ -110,7 +109,8 @@ TEST_F(FsInfoTest, LaterEntryOfTheSameMountPointWins)
                     "/dev/vg1/volume_1 /volume1 btrfs ro 0 0\n");
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
-    const FsInfoPtr info(raw);
+    const FsInfoPtr infoOwner(raw);
+    const FS_INFO *info = infoOwner.get();
     EXPECT_STREQ("/dev/vg1/volume_1", info->device);
     EXPECT_EQ(FS_ACCESS_RO, info->access);
 }
@@ -129,7 +129,8 @@ TEST_F(FsInfoTest, RealTmpfsVolumeSizesAndType)
     Appliance::WriteFile("/volume1/data", std::string(1 << 20, 'x'));
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
-    const FsInfoPtr info(raw);
+    const FsInfoPtr infoOwner(raw);
+    const FS_INFO *info = infoOwner.get();
     EXPECT_STREQ("tmpfs", info->device);
     EXPECT_EQ(4ull << 20, info->total);
     EXPECT_EQ(3ull << 20, info->available);
@@ -146,10 +147,7 @@ std::vector<std::string> Items(const VLIBC_SZ_LIST *list)
     return items;
 }
 
-struct ListDeleter {
-    void operator()(VLIBC_SZ_LIST *p) const { VLIBCSzListFree(p); }
-};
-using ListPtr = std::unique_ptr<VLIBC_SZ_LIST, ListDeleter>;
+using ListPtr = vlibc::OwnedList;
 
 ListPtr List(std::initializer_list<const char *> items)
 {
