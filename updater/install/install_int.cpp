@@ -1,11 +1,11 @@
 // The paths and the copy command of the boot-image functions.
-#include "boot_image_int.h"
+#include "install/install_int.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "updater_int.h"
+#include "run/run_int.h"
 #include "updt/updater.h"
 #include "vlibc/proc.h"
 

@@ -1,7 +1,7 @@
 // Files of the update directory, named absolutely for the commands.
 #include <unistd.h>
 
-#include "updater_int.h"
+#include "run_int.h"
 
 std::string UpdtPatchPath(const char *szFile)
 {

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "updater_int.h"
+#include "run/run_int.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"

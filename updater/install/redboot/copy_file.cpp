@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "../mtd/mtd_int.h"
+#include "mtd/mtd_int.h"
 #include "platform/mtd.h"
 #include "redboot_int.h"
 

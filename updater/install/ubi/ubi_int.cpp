@@ -1,5 +1,5 @@
 // The raw copy of an image in its MTD partition.
-#include "ubifs_int.h"
+#include "ubi_int.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "boot_image/boot_image_int.h"
+#include "install/install_int.h"
 #include "updt/ubifs_volume.h"
 
 namespace updt_ubifs {

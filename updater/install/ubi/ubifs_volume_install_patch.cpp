@@ -2,7 +2,7 @@
 // gives the volume a checksum list of exactly those images.
 #include <vector>
 
-#include "ubifs_int.h"
+#include "ubi_int.h"
 #include "vlibc/log.h"
 
 int VEXAUbifsVolumeInstallPatch(void)

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "ubifs_int.h"
+#include "ubi_int.h"
 #include "vlibc/log.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ubifs_int.h"
+#include "ubi_int.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "boot_image_int.h"
+#include "install/install_int.h"
 #include "vlibc/log.h"
 
 int VEXABootInitPatch(void)

@@ -2,7 +2,7 @@
 // checksum list that describes exactly them.
 #include <cstring>
 
-#include "boot_image_int.h"
+#include "install/install_int.h"
 #include "updt/analysis.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"

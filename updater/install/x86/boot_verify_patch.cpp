@@ -1,5 +1,5 @@
 // Reads the installed images back against the boot partition's list.
-#include "boot_image_int.h"
+#include "install/install_int.h"
 #include "vlibc/log.h"
 
 int VEXABootVerifyPatch(void)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "boot_image_int.h"
+#include "install/install_int.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
