@@ -10,10 +10,14 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/analysis.h"
 #include "updt/updater.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -94,8 +98,8 @@ protected:
 
     void SetUp() override
     {
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatchDir);
+        RunStateReset();
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatchDir);
         MountVolume("/volume1", "size=64m");
         Appliance::MakeDirs(kPatchDir);
         // 2490240 KB of system partition, far more than any row needs.
@@ -367,7 +371,7 @@ TEST_F(AnalysisTest, SystemPartitionOfRaidIsMd0)
 
 TEST_F(AnalysisTest, UbiSystemPartitionIsNotChecked)
 {
-    gUpdtRun.isUbifs = 1;
+    PlatformChoose(0, 1);
     Appliance::InstallScript("/sbin/sfdisk", "exit 1\n");
     EXPECT_EQ(1, UPDTCheckSysPartitionSize(1LL << 40));
 }

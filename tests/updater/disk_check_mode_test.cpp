@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/updater.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -131,20 +135,20 @@ TEST_F(DiskCheckModeTest, PatchDirectoryIsTakenWholeOrRefused)
 
 TEST_F(DiskCheckModeTest, UbiPlatformMountsTheRootVolume)
 {
-    UPDTRunStateReset();
-    gUpdtRun.isUbifs = 1;
-    gUpdtRun.isNetworkInstall = 1;
-    std::snprintf(gUpdtRun.szDiskCheckDir, sizeof(gUpdtRun.szDiskCheckDir), "%s", kPatchDir);
+    RunStateReset();
+    PlatformChoose(0, 1);
+    gRun.isNetworkInstall = 1;
+    std::snprintf(gRun.szDiskCheckDir, sizeof(gRun.szDiskCheckDir), "%s", kPatchDir);
     WriteDisk("majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n");
     Appliance::WriteFile(std::string(kPatchDir) + "/VERSION", kPatchVersion);
-    EXPECT_EQ(10, UPDTRunDiskCheck());
+    EXPECT_EQ(10, RunDiskCheck());
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"-t", "ubifs", "ubi0:rootfs", "/tmpRoot"}}), Args("/bin/mount"));
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"-f", "/tmpRoot"}}), Args("/bin/umount"));
 
     vexasim::FakeSpec failing;
     failing.responses = {{1, "", ""}};
     app.InstallFake("/bin/mount", failing);
-    EXPECT_EQ(5, UPDTRunDiskCheck());
+    EXPECT_EQ(5, RunDiskCheck());
     EXPECT_TRUE(app.Logged("Fail to mount ubifs root on [/tmpRoot]"));
 }
 

@@ -16,12 +16,16 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/boot.h"
-#include "updt/pause.h"
 #include "updt/updater.h"
+#include "vlibc/conf.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 using Files = std::map<std::string, std::string>;
@@ -71,11 +75,11 @@ protected:
         // The installed root of the system-migration copy is a folder here.
         app.InstallFake("/bin/mount");
         app.InstallFake("/bin/umount");
-        UPDTPauseHookSet(&CountPause);
+        PauseHookSet(&CountPause);
     }
     void TearDown() override
     {
-        UPDTPauseHookSet(nullptr);
+        PauseHookSet(nullptr);
         chdir("/");
         VEXABootLock();
         part_.reset();
@@ -111,14 +115,14 @@ protected:
     // The run sequence in this process, as main starts it.
     int RunInProcess(const std::function<void()> &options = {})
     {
-        UPDTRunStateReset();
-        gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
-        gUpdtRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+        RunStateReset();
+        PlatformChoose(VEXAManutilIsUsbBoot(), VLIBCConfSupportUbifsVolume());
+        gRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
         if (options) {
             options();
         }
         gPauses.clear();
-        return UPDTRunNormalUpdate(kProgram);
+        return RunNormalUpdate(kProgram);
     }
 
     static std::string Progress() { return Appliance::ReadFile("/tmp/update.progress"); }
@@ -262,17 +266,17 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          "A:-12:", BootAfter::Unchanged, false, false, false, {"fail to analyze, error = 12"}, {}},
         {"a group update: no analysis, staging or configuration update",
          [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_nas6"; }, nullptr,
-         [] { gUpdtRun.isGroupUpdate = 1; }, 0, 1, "R:0:", BootAfter::New, false, false, true, {},
+         [] { gRun.isGroupUpdate = 1; }, 0, 1, "R:0:", BootAfter::New, false, false, true, {},
          {"fail to analyze", "Original info before upgrade"}},
         {"a group update ends at the first failed verification, without rollback", nullptr, cksumFailing(5),
-         [] { gUpdtRun.isGroupUpdate = 1; }, 21, 1, "P:-21:", BootAfter::New, false, false, false,
+         [] { gRun.isGroupUpdate = 1; }, 21, 1, "P:-21:", BootAfter::New, false, false, false,
          {"failed to verify images, retry 0"}, {"failed to verify images, retry 1"}},
         {"a network install: no configuration update", nullptr, [](Appliance &) { rmdir("/initrd"); }, nullptr, 0, 1,
          "R:0:", BootAfter::New, true, true, true, {"Congratulation!! The update has been completed!!"},
          {"Original info before upgrade"}},
         {"a repair run: no analysis, verification or staging",
          [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.build = 25426; }, cksumFailing(100),
-         [] { gUpdtRun.isRepair = 1; }, 0, 0, "R:0:", BootAfter::Unchanged, false, true, true, {},
+         [] { gRun.isRepair = 1; }, 0, 0, "R:0:", BootAfter::Unchanged, false, true, true, {},
          {"failed to verify images", "fail to analyze"}},
         {"the MTD driver's buffer refused", nullptr, [](Appliance &) { vexasim::SetMtdBufferAnswer(1, EPERM); },
          nullptr, 23, 0, "A:-23:", BootAfter::Unchanged, false, false, false, {"fail to malloc mtd driver buffer"}, {}},
@@ -286,7 +290,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
           "Congratulation!! The update has been completed!!"},
          {"Original info before upgrade"}},
-        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 18, 0,
+        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { PlatformChoose(0, 0); }, 18, 0,
          "P:-18:", BootAfter::Unchanged, false, false, false, {"This is junior", "fail to get partition info"}, {}},
     };
     for (const Case &c : cases) {
@@ -306,7 +310,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
             rename("/dev/vexaboot2.away", "/dev/vexaboot2");
         }
         // A rollback also takes away what an earlier run had staged.
-        const bool rolledBack = (c.code == 21 || c.code == 26) && !gUpdtRun.isGroupUpdate;
+        const bool rolledBack = (c.code == 21 || c.code == 26) && !gRun.isGroupUpdate;
         EXPECT_EQ(!rolledBack, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
         EXPECT_EQ(0u, Progress().rfind(c.record, 0)) << Progress();
         EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), 5u));
@@ -363,7 +367,7 @@ TEST_F(NormalUpdateTest, AnotherTargetVolumeReceivesTheBackupAndTheStagedFiles)
 {
     Prepare();
     Appliance::MakeDirs("/volume2");
-    ASSERT_EQ(0, RunInProcess([] { std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "/volume2"); }));
+    ASSERT_EQ(0, RunInProcess([] { std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "/volume2"); }));
     EXPECT_EQ(tar_, Appliance::ReadFile("/volume2/VexaUpgrade.tar"));
     EXPECT_EQ("a package\n", Appliance::ReadFile("/volume2/VexaUpgradePackages/photo.vpk"));
     EXPECT_EQ(bootBefore_, vexasim::ReadTree("/volume2/vexab@ckup"));

@@ -14,14 +14,18 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "install/install_int.h"
+#include "install/ubi/ubi_int.h"
+#include "run/run_int.h"
 #include "ubi_appliance.h"
 #include "updt/boot_image.h"
-#include "updt/stage_patch_ubi.h"
 #include "updt/ubifs_volume.h"
 #include "updt/updater.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 using Files = std::map<std::string, std::string>;
@@ -71,10 +75,10 @@ protected:
         vexasim::WriteInstalledUbiSystem(app, kOld);
         oldVolume_ = vexasim::ReadTree(Volume());
         WritePatch(kNew);
-        UPDTRunStateReset();
-        gUpdtRun.isUbifs = 1;
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatchDir);
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        RunStateReset();
+        PlatformChoose(0, 1);
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatchDir);
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         app.ClearLog();
     }
     void TearDown() override { chdir("/"); }
@@ -213,7 +217,7 @@ TEST_F(UbiVolumeTest, VerificationReadsBackTheVolumeAndEveryMtdCopy)
     ASSERT_EQ(0, symlink("/volume1/victim", "/tmp/checksum.vexa.tmp"));
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
-    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    ASSERT_EQ(0, UbifsVolumeInstallPatch());
     EXPECT_EQ(VolumeWith(kNew), vexasim::ReadTree(Volume()));
     EXPECT_EQ("kept\n", Appliance::ReadFile("/volume1/victim"));
     for (const char *file : {"zImage", "rd.bin", "vendor"}) {
@@ -252,7 +256,7 @@ TEST_F(UbiVolumeTest, VerificationReadsBackTheVolumeAndEveryMtdCopy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+        ASSERT_EQ(0, UbifsVolumeInstallPatch());
         app.ClearLog();
         c.spoil();
         EXPECT_EQ(-1, VEXAUbifsVolumeVerifyPatch());
@@ -286,7 +290,7 @@ TEST_F(UbiVolumeTest, AnImageOfSeveralMegabytesIsVerified)
     WritePatch(images);
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
-    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    ASSERT_EQ(0, UbifsVolumeInstallPatch());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(0, VEXAUbifsVolumeVerifyPatch());
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
@@ -304,7 +308,7 @@ TEST_F(UbiVolumeTest, APatchWithoutVendorLeavesItsPartitionAlone)
     const std::string vendorBefore = Appliance::ReadFile("/dev/mtd5");
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
-    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    ASSERT_EQ(0, UbifsVolumeInstallPatch());
     EXPECT_EQ(0, VEXAUbifsVolumeVerifyPatch());
     UnmountVolume();
     EXPECT_EQ(VolumeWith(images), vexasim::ReadTree(Volume()));
@@ -343,7 +347,7 @@ TEST_F(UbiVolumeTest, RestorePutsBackWhatWasSaved)
         MountVolume();
         ASSERT_EQ(0, VEXABootInitPatch());
         ASSERT_EQ(0, VEXABootBackupPatch());
-        ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+        ASSERT_EQ(0, UbifsVolumeInstallPatch());
         if (c.arrange) {
             c.arrange();
         }
@@ -417,11 +421,11 @@ TEST_F(UbiVolumeTest, StagePatch)
         if (c.arrange) {
             c.arrange();
         }
-        gUpdtRun.isGroupUpdate = c.group ? 1 : 0;
+        gRun.isGroupUpdate = c.group ? 1 : 0;
         app.ClearLog();
-        int rollback = -1;
-        EXPECT_EQ(c.code, UPDTStagePatchUbi(&rollback));
-        EXPECT_EQ(c.rollback ? 1 : 0, rollback);
+        bool rollback = !c.rollback;
+        EXPECT_EQ(c.code, gUbiPlatform.InstallBootImages(&rollback));
+        EXPECT_EQ(c.rollback, rollback);
         EXPECT_FALSE(Mounted());
         if (c.code == 0) {
             EXPECT_EQ(0u, Appliance::ReadFile("/tmp/update.progress").rfind("P:100:", 0));
@@ -430,7 +434,7 @@ TEST_F(UbiVolumeTest, StagePatch)
             if (Appliance::Exists("/usr/vexa/real/nandwrite")) {
                 rename("/usr/vexa/real/nandwrite", "/usr/vexa/bin/nandwrite");
             }
-            UPDTRollBackUbi();
+            gUbiPlatform.RollBack();
             EXPECT_FALSE(Mounted());
         }
         struct stat st;
@@ -460,7 +464,7 @@ TEST_F(UbiVolumeTest, StagePatch)
             EXPECT_TRUE(app.Logged(text)) << text;
         }
     }
-    gUpdtRun.isGroupUpdate = 0;
+    gRun.isGroupUpdate = 0;
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "run/run_int.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -46,10 +49,10 @@ TEST_F(UpdaterCmdlineTest, HelpPrintsBannerAndUsage)
 TEST_F(UpdaterCmdlineTest, BannerIsNotStoredAsPlainText)
 {
     char banner[512];
-    ASSERT_GT(UPDTBannerGet(banner, sizeof(banner)), 0);
+    ASSERT_GT(BannerGet(banner, sizeof(banner)), 0);
     const std::string program = Appliance::ReadFile(vexasim::kUpdaterBinary);
     EXPECT_EQ(std::string::npos, program.find(std::string(banner).substr(0, 24)));
-    EXPECT_EQ(-1, UPDTBannerGet(banner, 8)) << "a buffer too small is refused";
+    EXPECT_EQ(-1, BannerGet(banner, 8)) << "a buffer too small is refused";
 }
 
 TEST_F(UpdaterCmdlineTest, InvalidOrIncompleteOptionsExit255)
@@ -102,17 +105,17 @@ TEST(UpdateDirFromProgramPath, Table)
         {"/volume1", "/updater", "/"},
     };
     for (const Case &c : cases) {
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", c.volume);
-        ASSERT_EQ(0, UPDTUpdateDirFromProgramPath(c.program)) << c.program;
-        EXPECT_STREQ(c.expected, gUpdtRun.szUpdateDir) << c.program;
+        RunStateReset();
+        std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "%s", c.volume);
+        ASSERT_EQ(0, UpdateDirFromProgramPath(c.program)) << c.program;
+        EXPECT_STREQ(c.expected, gRun.szUpdateDir) << c.program;
     }
-    UPDTRunStateReset();
+    RunStateReset();
     const std::string exact = std::string(248, 'a') + "/updater";
-    EXPECT_EQ(0, UPDTUpdateDirFromProgramPath(exact.c_str() + 1)) << "255 characters fit";
-    EXPECT_EQ(std::string(247, 'a'), gUpdtRun.szUpdateDir);
-    EXPECT_EQ(-1, UPDTUpdateDirFromProgramPath(exact.c_str()));
-    EXPECT_STREQ("", gUpdtRun.szUpdateDir);
+    EXPECT_EQ(0, UpdateDirFromProgramPath(exact.c_str() + 1)) << "255 characters fit";
+    EXPECT_EQ(std::string(247, 'a'), gRun.szUpdateDir);
+    EXPECT_EQ(-1, UpdateDirFromProgramPath(exact.c_str()));
+    EXPECT_STREQ("", gRun.szUpdateDir);
 }
 
 } // namespace

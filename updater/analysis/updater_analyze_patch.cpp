@@ -3,40 +3,22 @@
 
 #include <cstring>
 
-#include "analysis_int.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
+#include "status/status_int.h"
 #include "updt/analysis.h"
 #include "updt/status.h"
-#include "updt/updater.h"
-#include "vexa/disk.h"
 #include "vlibc/log.h"
 
+using namespace updater::internal;
+
 namespace {
-
-// Unmounts the installed root on every way out once it was asked for.
-class TmpRootGuard {
-public:
-    TmpRootGuard() = default;
-    ~TmpRootGuard()
-    {
-        if (active_) {
-            UPDTUmount(SZ_UPDT_TMP_ROOT);
-        }
-    }
-    TmpRootGuard(const TmpRootGuard &) = delete;
-    TmpRootGuard &operator=(const TmpRootGuard &) = delete;
-    void Arm() { active_ = true; }
-
-private:
-    bool active_ = false;
-};
 
 // A network install also checks the system on the disk, which is not the
 // one running.
 int CheckInstalledRoot(const UPDT_PATCH_VERSION *pPatch)
 {
-    char szDevPath[32];
-    if (VEXADiskSysDevicePathGet(szDevPath, sizeof(szDevPath)) != 0 || UPDTMountRootPartition(szDevPath) != 0) {
-        VLIBC_LOG("fail to mount root partition at %s", SZ_UPDT_TMP_ROOT);
+    if (gRun.platform->MountInstalledRoot() != 0) {
         return UPDT_ANALYSIS_MOUNT_ROOT;
     }
     UPDT_SYS_VERSION disk;
@@ -59,19 +41,18 @@ int UPDTAnalyzePatch(int blNetworkInstall, UPDT_PATCH_VERSION *pPatch)
         VLIBC_LOG("bad parameters");
         return UPDT_ANALYSIS_PATCH_VERSION;
     }
-    const bool checkDisk = blNetworkInstall && !gUpdtRun.isUbifs;
-    TmpRootGuard tmpRoot;
-    if (checkDisk) {
-        tmpRoot.Arm();
-    }
+    // The installed root is unmounted on every way out once it is to be
+    // checked, mounted or not.
+    const bool checkDisk = blNetworkInstall && gRun.platform->rootOnSystemPartition;
+    const TmpRootUnmount unmountOnReturn(checkDisk);
 
     std::memset(pPatch, 0, sizeof(*pPatch));
     int code = 0;
-    if (UPDTGetPatchVersionInfo(gUpdtRun.szUpdateDir, pPatch, &code) != 0) {
+    if (UPDTGetPatchVersionInfo(gRun.szUpdateDir, pPatch, &code) != 0) {
         return code;
     }
     if (UPDTCheckSysPartitionSize(pPatch->extractsize) != 1) {
-        UpdtExtraMsgSet("System volume is insufficient to extract upgrade patch, please backup all files and "
+        ExtraMsgSet("System volume is insufficient to extract upgrade patch, please backup all files and "
                         "restore to factory default.");
         return UPDT_ANALYSIS_NO_ROOM;
     }

@@ -2,27 +2,15 @@
 #include <climits>
 #include <cstdio>
 
-#include "analysis_int.h"
+#include "status/status_int.h"
 #include "updt/analysis.h"
 #include "vexa/fs.h"
 #include "vexa/volume.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
-
-class ListGuard {
-public:
-    explicit ListGuard(VLIBC_SZ_LIST *pList) : pList_(pList) {}
-    ~ListGuard() { VLIBCSzListFree(pList_); }
-    ListGuard(const ListGuard &) = delete;
-    ListGuard &operator=(const ListGuard &) = delete;
-    VLIBC_SZ_LIST **addr() { return &pList_; }
-    VLIBC_SZ_LIST *get() const { return pList_; }
-
-private:
-    VLIBC_SZ_LIST *pList_;
-};
 
 // The room asked for: the packages twice, as they are unpacked beside
 // their archive.
@@ -36,9 +24,9 @@ long long NeedKb(int64_t llKb)
 int CheckPackageSize(int64_t llKb)
 {
     const long long needKb = NeedKb(llKb);
-    ListGuard list(VLIBCSzListAlloc(1024));
+    vlibc::OwnedList list(VLIBCSzListAlloc(1024));
     FS_PATH_FILTER filter = {"/volume", FS_ACCESS_RW};
-    if (!list.get() || VEXAFSPathEnum(&filter, list.addr()) < 0) {
+    if (!list.get() || VEXAFSPathEnum(&filter, list.ptr()) < 0) {
         VLIBC_LOG("Failed to enumerate file system path, errno=%d \n", VLIBCErrorCodeGet());
         VLIBC_LOG("%s, err=%d", "CheckPackageSize", -1);
         return -1;
@@ -69,7 +57,7 @@ int CheckPackageSize(int64_t llKb)
         std::snprintf(szMsg, sizeof(szMsg),
                       "Insufficient capacity for update. Please make sure the volume has at least %.2f MB available.",
                       static_cast<double>(needKb / 1024 + 1));
-        UpdtExtraMsgSet(szMsg);
+        updater::internal::ExtraMsgSet(szMsg);
         err = -1;
     }
     VLIBC_LOG("%s, err=%d", "CheckPackageSize", err);

@@ -1,7 +1,7 @@
 // The version rules between the installed system and a patch.
 #include <cstdio>
 
-#include "analysis_int.h"
+#include "status/status_int.h"
 #include "updt/analysis.h"
 #include "updt/status.h"
 #include "vlibc/log.h"
@@ -29,8 +29,8 @@ int UPDTCheckVersion(const UPDT_SYS_VERSION *pSys, const UPDT_PATCH_VERSION *pPa
     }
     if (!blNetworkInstall && pSys->combined <= kLastBeforeKrm43) {
         VLIBC_LOG("orgKRMVersion=%d", pSys->combined);
-        UpdtExtraMsgSet(pSys->combined <= kLastBeforeKrm22 ? "Please upgrade to KRM 2.2 first."
-                                                           : "Please upgrade to KRM 4.3 first.");
+        updater::internal::ExtraMsgSet(pSys->combined <= kLastBeforeKrm22 ? "Please upgrade to KRM 2.2 first."
+                                                                          : "Please upgrade to KRM 4.3 first.");
         *piCode = UPDT_ANALYSIS_TOO_OLD;
         return -1;
     }

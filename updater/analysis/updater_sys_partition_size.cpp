@@ -5,13 +5,14 @@
 
 #include <climits>
 
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/analysis.h"
-#include "updt/updater.h"
 #include "vexa/partition.h"
-#include "vlibc/fd.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
-#include "vlibc/conf.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -75,7 +76,9 @@ int UPDTIsSysPartitionResizeable(uint64_t ullSectors)
 
 int UPDTCheckSysPartitionSize(int64_t llKb)
 {
-    if (gUpdtRun.isUbifs) {
+    // A UBI appliance keeps its root in a volume of the flash: there is no
+    // system partition to fill.
+    if (!updater::internal::gRun.platform->rootOnSystemPartition) {
         return 1;
     }
     long long sizeKb = -1;

@@ -45,7 +45,7 @@ int ToInt(const char *szValue)
 bool IsUsableVersionFile(const char *szPath)
 {
     struct stat st;
-    return stat(szPath, &st) == 0 && st.st_size != 0 && (st.st_mode & 0xF100) == 0x8100;
+    return stat(szPath, &st) == 0 && st.st_size != 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IRUSR) != 0;
 }
 
 } // namespace
@@ -93,7 +93,7 @@ int UPDTGetSysVersionInfo(const char *szRoot, UPDT_SYS_VERSION *pSys, int *piCod
 
     pSys->major = ToInt(szMajor);
     pSys->minor = ToInt(szMinor);
-    pSys->combined = UpdtCombinedVersion(pSys->major, pSys->minor);
+    pSys->combined = updater::internal::CombinedVersion(pSys->major, pSys->minor);
     pSys->build = ToInt(szBuild);
     pSys->buildphase = ToInt(szBuildphase);
     std::snprintf(pSys->szUnique, sizeof(pSys->szUnique), "%s", szUnique);
@@ -171,7 +171,7 @@ int UPDTGetPatchVersionInfo(const char *szDir, UPDT_PATCH_VERSION *pPatch, int *
     pPatch->minor = ToInt(szMinor);
     pPatch->buildphase = ToInt(szBuildphase);
     pPatch->build = ToInt(szBuild);
-    pPatch->combined = UpdtCombinedVersion(pPatch->major, pPatch->minor);
+    pPatch->combined = updater::internal::CombinedVersion(pPatch->major, pPatch->minor);
     std::snprintf(pPatch->szUnique, sizeof(pPatch->szUnique), "%s", szUnique);
     if (pPatch->build == 0 || pPatch->combined <= 99) {
         VLIBC_LOG("bad buildnumber or version of patch in [%s]: %s, %s, %s", szDir, szBuild, szMajor, szMinor);

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "mtd_int.h"
 #include "platform/mtd.h"
-#include "updt/mtd.h"
-#include "updt/status.h"
+#include "status/status_int.h"
 #include "updt/updater.h"
-#include "vlibc/file.h"
 #include "vlibc/log.h"
 
 namespace {
@@ -22,18 +21,22 @@ int BufferCall(int op)
     }
     const int err = errno;
     VLIBC_LOG("fail to malloc mtd driver buffer, error = %d, %s", err, std::strerror(err));
-    VLIBCFileSetKeyValue(SZF_UPDT_MESSAGE, "extramsg", kRebootMessage, "%s=\"%s\"\n");
+    updater::internal::ExtraMsgSet(kRebootMessage);
     return UPDT_EXIT_MTD_BUFFER;
 }
 
 } // namespace
 
-int UPDTMtdBufferReserve(void)
+namespace updater::internal {
+
+int MtdBufferReserve()
 {
     return BufferCall(1);
 }
 
-int UPDTMtdBufferRelease(void)
+int MtdBufferRelease()
 {
     return BufferCall(0);
 }
+
+} // namespace updater::internal

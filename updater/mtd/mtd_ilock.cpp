@@ -4,7 +4,7 @@
 
 int VEXAMTDILock(const char *szDevPath, int fLock)
 {
-    return updt_mtd::WholeDeviceCall(__func__, szDevPath, fLock == 1 ? MEMLOCK : MEMUNLOCK,
+    return updater::internal::WholeDeviceCall(__func__, szDevPath, fLock == 1 ? MEMLOCK : MEMUNLOCK,
                                      "lock/unlock");
 }
 

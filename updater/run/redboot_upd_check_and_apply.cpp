@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "updt/normal_update.h"
+#include "updt/updater.h"
 #include "vlibc/log.h"
 
 int VEXARedBootUpdCheckAndApply(void)

@@ -2,13 +2,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "install/install_int.h"
+#include "run_int.h"
 #include "updt/updater.h"
 
-UPDT_RUN_STATE gUpdtRun;
+namespace updater::internal {
 
-void UPDTRunStateReset(void)
+RunState gRun;
+
+void RunStateReset()
 {
-    std::memset(&gUpdtRun, 0, sizeof(gUpdtRun));
-    std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", "/volume1");
-    gUpdtRun.stage = UPDT_STAGE_ANALYSIS;
+    std::memset(&gRun, 0, sizeof(gRun));
+    std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "%s", "/volume1");
+    gRun.platform = PlatformSelect(0, 0);
+    gRun.stage = UPDT_STAGE_ANALYSIS;
 }
+
+} // namespace updater::internal

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "updt/updater.h"
+#include "run_int.h"
 
+namespace updater::internal {
 namespace {
 
 constexpr unsigned char BannerKey(std::size_t i)
@@ -43,7 +44,7 @@ constexpr const char *kUsage[] = {
 
 } // namespace
 
-int UPDTBannerGet(char *buf, std::size_t cbBuf)
+int BannerGet(char *buf, std::size_t cbBuf)
 {
     if (!buf || cbBuf < kBannerScrambled.size() + 1) {
         return -1;
@@ -55,13 +56,15 @@ int UPDTBannerGet(char *buf, std::size_t cbBuf)
     return static_cast<int>(kBannerScrambled.size());
 }
 
-void UPDTPrintUsage(void)
+void PrintUsage()
 {
     char banner[kBannerScrambled.size() + 1];
-    if (UPDTBannerGet(banner, sizeof(banner)) >= 0) {
+    if (BannerGet(banner, sizeof(banner)) >= 0) {
         std::puts(banner);
     }
     for (const char *line : kUsage) {
         std::puts(line);
     }
 }
+
+} // namespace updater::internal

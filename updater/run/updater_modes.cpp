@@ -2,17 +2,20 @@
 // normal update has a file of its own.
 #include <cstring>
 
+#include "install/install_int.h"
+#include "run_int.h"
+#include "status/status_int.h"
 #include "updt/analysis.h"
 #include "updt/config_update.h"
-#include "updt/status.h"
 #include "updt/updater.h"
-#include "vexa/disk.h"
 #include "vlibc/log.h"
 
-int UPDTRunConfigUpdate(void)
+namespace updater::internal {
+
+int RunConfigUpdate()
 {
     CONFIG_UPDATE_INFO info;
-    if (ConfigUpdateGetOrigInfo(gUpdtRun.szVersionFile, gUpdtRun.szEvent, &info) < 0) {
+    if (ConfigUpdateGetOrigInfo(gRun.szVersionFile, gRun.szEvent, &info) < 0) {
         return UPDT_EXIT_FAILURE;
     }
     // Both tables always run: a failing version step must not keep the
@@ -23,24 +26,16 @@ int UPDTRunConfigUpdate(void)
     return versionSteps < 0 || bootSteps < 0 ? UPDT_EXIT_FAILURE : UPDT_EXIT_OK;
 }
 
-int UPDTRunDiskCheck(void)
+int RunDiskCheck()
 {
-    if (!gUpdtRun.isNetworkInstall) {
-        VLIBC_LOG("Bad parameters: is network install: %d", gUpdtRun.isNetworkInstall);
+    if (!gRun.isNetworkInstall) {
+        VLIBC_LOG("Bad parameters: is network install: %d", gRun.isNetworkInstall);
         return UPDT_EXIT_FAILURE;
     }
-    if (gUpdtRun.isUbifs) {
-        if (UPDTMountUbifsVolume("ubi0:rootfs", SZ_UPDT_TMP_ROOT) != 0) {
-            VLIBC_LOG("Fail to mount ubifs root on [%s]", SZ_UPDT_TMP_ROOT);
-            return UPDT_EXIT_MOUNT_ROOT;
-        }
-    } else {
-        char szDevPath[32];
-        if (VEXADiskSysDevicePathGet(szDevPath, sizeof(szDevPath)) != 0 || UPDTMountRootPartition(szDevPath) != 0) {
-            VLIBC_LOG("fail to mount root partition at %s", SZ_UPDT_TMP_ROOT);
-            return UPDT_EXIT_MOUNT_ROOT;
-        }
+    if (gRun.platform->MountInstalledRoot() != 0) {
+        return UPDT_EXIT_MOUNT_ROOT;
     }
+    const TmpRootUnmount unmountOnReturn;
     // A disk whose installed version cannot be read takes any patch: it is
     // being installed afresh.
     UPDT_SYS_VERSION sys;
@@ -48,12 +43,12 @@ int UPDTRunDiskCheck(void)
     std::memset(&sys, 0, sizeof(sys));
     std::memset(&patch, 0, sizeof(patch));
     int code = 0;
-    int result = UPDT_EXIT_OK;
     if (UPDTGetSysVersionInfo(SZ_UPDT_TMP_ROOT, &sys, &code) == 0 &&
-        (UPDTGetPatchVersionInfo(gUpdtRun.szDiskCheckDir, &patch, &code) != 0 ||
+        (UPDTGetPatchVersionInfo(gRun.szDiskCheckDir, &patch, &code) != 0 ||
          UPDTCheckVersion(&sys, &patch, 1, 1, &code) != 0)) {
-        result = code;
+        return code;
     }
-    UPDTUmount(SZ_UPDT_TMP_ROOT);
-    return result;
+    return UPDT_EXIT_OK;
 }
+
+} // namespace updater::internal

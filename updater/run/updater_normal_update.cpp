@@ -9,20 +9,22 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "install/install_int.h"
+#include "mtd/mtd_int.h"
+#include "run_int.h"
+#include "staging/staging_int.h"
 #include "updt/analysis.h"
-#include "updt/boot_image.h"
 #include "updt/config_update.h"
-#include "updt/mtd.h"
-#include "updt/normal_update.h"
-#include "updt/redboot.h"
-#include "updt/stage_patch_ubi.h"
 #include "updt/staging.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
+namespace updater::internal {
 namespace {
 
 // The patch record of the analysis; staging takes its sizes.
@@ -30,38 +32,21 @@ UPDT_PATCH_VERSION gPatch;
 
 const char *const kCongratulation = "Congratulation!! The update has been completed!!";
 
-bool IsX86() { return gUpdtRun.isUsbBoot != 0; }
-bool IsUbi() { return !IsX86() && gUpdtRun.isUbifs != 0; }
-
 int Fail(char stage, int code)
 {
-    gUpdtRun.stage = stage;
-    gUpdtRun.exitCode = code;
+    gRun.stage = stage;
+    gRun.exitCode = code;
     return code;
-}
-
-void SetUpPlatform()
-{
-    if (IsX86()) {
-        UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS);
-        VLIBC_LOG("This is X86 platform");
-        VLIBC_LOG("The VexaBoot partitions exist.");
-    } else if (IsUbi()) {
-        UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS);
-    } else {
-        UPDTRedBootSetUp();
-        VLIBC_LOG("This is junior, gszDevMtdPartition=[%s]", gszDevMtdPartition);
-    }
 }
 
 // Step 3: into the update directory, which is then named absolutely.
 int EnterUpdateDirectory(const char *szProgramPath)
 {
-    if (UPDTUpdateDirFromProgramPath(szProgramPath) != 0 || chdir(gUpdtRun.szUpdateDir) != 0) {
+    if (UpdateDirFromProgramPath(szProgramPath) != 0 || chdir(gRun.szUpdateDir) != 0) {
         VLIBC_LOG("fail to chdir, errno = %d, %s", errno, std::strerror(errno));
         return Fail(UPDT_STAGE_ANALYSIS, UPDT_EXIT_CHDIR);
     }
-    if (!getcwd(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir))) {
+    if (!getcwd(gRun.szUpdateDir, sizeof(gRun.szUpdateDir))) {
         VLIBC_LOG("fail to chdir, errno = %d, %s", errno, std::strerror(errno));
         return Fail(UPDT_STAGE_ANALYSIS, UPDT_EXIT_CHDIR);
     }
@@ -74,10 +59,10 @@ int EnterUpdateDirectory(const char *szProgramPath)
 int AnalyzePatch()
 {
     std::memset(&gPatch, 0, sizeof(gPatch));
-    if (gUpdtRun.isRepair || gUpdtRun.isGroupUpdate) {
+    if (gRun.isRepair || gRun.isGroupUpdate) {
         return UPDT_EXIT_OK;
     }
-    const int code = UPDTAnalyzePatch(gUpdtRun.isNetworkInstall, &gPatch);
+    const int code = UPDTAnalyzePatch(gRun.isNetworkInstall, &gPatch);
     if (code != 0) {
         VLIBC_LOG("fail to analyze, error = %d, %s", code, std::strerror(errno));
         return Fail(UPDT_STAGE_ANALYSIS, code);
@@ -89,14 +74,14 @@ int AnalyzePatch()
 // Step 5.
 int ReserveMtdBuffer()
 {
-    const int code = UPDTMtdBufferReserve();
+    const int code = MtdBufferReserve();
     return code == UPDT_EXIT_OK ? code : Fail(UPDT_STAGE_ANALYSIS, code);
 }
 
 // Step 6.
 int RunBootLoaderScript()
 {
-    gUpdtRun.stage = UPDT_STAGE_PATCH;
+    gRun.stage = UPDT_STAGE_PATCH;
     UPDTProgressSet(UPDT_STAGE_PATCH, 0);
     if (VEXARedBootUpdCheckAndApply() != 0) {
         VLIBC_LOG("fail to check if the uboot update is needed");
@@ -105,32 +90,28 @@ int RunBootLoaderScript()
     return UPDT_EXIT_OK;
 }
 
-// Step 7: the boot images, by platform.
+// Step 7: the boot images, the platform's way.
 int InstallBootImages(bool *pRollback)
 {
-    int rollback = 0;
-    const int code = IsX86()  ? UPDTStagePatchX86(&rollback)
-                     : IsUbi() ? UPDTStagePatchUbi(&rollback)
-                               : UPDTStagePatchRedBoot(&rollback);
-    *pRollback = rollback != 0;
+    const int code = gRun.platform->InstallBootImages(pRollback);
     return code == UPDT_EXIT_OK ? code : Fail(UPDT_STAGE_PATCH, code);
 }
 
 // Step 8: the payload for the next boot.
-int StagePayload(bool *pRollback)
+int StageForNextBoot(bool *pRollback)
 {
-    gUpdtRun.stage = UPDT_STAGE_CONFIG;
+    gRun.stage = UPDT_STAGE_CONFIG;
     UPDTProgressSet(UPDT_STAGE_CONFIG, 0);
-    if (gUpdtRun.isRepair || gUpdtRun.isGroupUpdate) {
+    if (gRun.isRepair || gRun.isGroupUpdate) {
         return UPDT_EXIT_OK;
     }
-    const int code = UPDTStagePayload(&gPatch);
+    const int code = StagePayload(&gPatch);
     if (code != UPDT_EXIT_OK) {
         *pRollback = true;
         return Fail(UPDT_STAGE_CONFIG, code);
     }
-    if (!IsUbi()) {
-        UPDTSystemMigrationCopy();
+    if (gRun.platform->rootOnSystemPartition) {
+        SystemMigrationCopy();
     }
     return UPDT_EXIT_OK;
 }
@@ -139,7 +120,7 @@ int StagePayload(bool *pRollback)
 // new layout. Its failures are only logged: the new system is in place.
 void UpdateConfiguration()
 {
-    if (gUpdtRun.isNetworkInstall || gUpdtRun.isGroupUpdate) {
+    if (gRun.isNetworkInstall || gRun.isGroupUpdate) {
         return;
     }
     CONFIG_UPDATE_INFO info;
@@ -162,17 +143,29 @@ void UpdateConfiguration()
 void Complete()
 {
     UPDTProgressSet(UPDT_STAGE_CONFIG, 100);
-    gUpdtRun.stage = UPDT_STAGE_RESULT;
+    gRun.stage = UPDT_STAGE_RESULT;
     UPDTProgressSet(UPDT_STAGE_RESULT, 0);
     VLIBC_LOG("%s", kCongratulation);
     UPDTLogWrite(kCongratulation);
+}
+
+// After a failed verification or staging: the installed boot images put
+// back and the staged files removed, unless a group update, which keeps
+// what it wrote.
+void RollBackBootImages()
+{
+    if (gRun.isGroupUpdate) {
+        return;
+    }
+    gRun.platform->RollBack();
+    UPDTRemoveUpgradeFiles();
 }
 
 // Step 11, and the end of a rollback: the partition dumps of the update
 // directory are not needed any more.
 void RemovePartitionDumps()
 {
-    const std::string dir = std::string(gUpdtRun.szUpdateDir) + "/b@ckup";
+    const std::string dir = std::string(gRun.szUpdateDir) + "/b@ckup";
     const int ret = VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr);
     if (ret != 0) {
         VLIBC_LOG("fail to remove %s [%d]", dir.c_str(), ret);
@@ -182,41 +175,41 @@ void RemovePartitionDumps()
 // E4 and E5: the failure in the update log, and the final progress record.
 int ReportResult()
 {
-    const int code = gUpdtRun.exitCode;
+    const int code = gRun.exitCode;
     if (code != 0) {
         char text[128];
         std::snprintf(text, sizeof(text), "Failed to accomplish the update! (errno = %d)", code);
         VLIBC_LOG("%s", text);
         UPDTLogWrite(text);
     }
-    UPDTProgressSet(gUpdtRun.stage, -code);
+    UPDTProgressSet(gRun.stage, -code);
     return code;
 }
 
 // E1 to E5, for every run that got past opening its starting directory.
-int EndSequence(int fdSavedCwd)
+int EndSequence(vlibc::UniqueFd savedCwd)
 {
-    if (UPDTMtdBufferRelease() != UPDT_EXIT_OK) {
-        gUpdtRun.exitCode = UPDT_EXIT_MTD_BUFFER;
+    if (MtdBufferRelease() != UPDT_EXIT_OK) {
+        gRun.exitCode = UPDT_EXIT_MTD_BUFFER;
     }
-    UPDTRedBootRelease();
-    if (fchdir(fdSavedCwd) != 0) {
-        gUpdtRun.exitCode = UPDT_EXIT_RETURN_CWD;
+    gRun.platform->Release();
+    if (fchdir(savedCwd.get()) != 0) {
+        gRun.exitCode = UPDT_EXIT_RETURN_CWD;
     }
-    close(fdSavedCwd);
+    savedCwd.reset();
     return ReportResult();
 }
 
 } // namespace
 
-int UPDTRunNormalUpdate(const char *szProgramPath)
+int RunNormalUpdate(const char *szProgramPath)
 {
-    gUpdtRun.exitCode = UPDT_EXIT_OK;
-    gUpdtRun.stage = UPDT_STAGE_ANALYSIS;
-    SetUpPlatform();
+    gRun.exitCode = UPDT_EXIT_OK;
+    gRun.stage = UPDT_STAGE_ANALYSIS;
+    gRun.platform->SetUp();
 
-    const int fdSavedCwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdSavedCwd < 0) {
+    vlibc::UniqueFd savedCwd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!savedCwd) {
         VLIBC_LOG("fail to open current directory. errno=%d, %s", errno, std::strerror(errno));
         Fail(UPDT_STAGE_ANALYSIS, UPDT_EXIT_OPEN_CWD);
         return ReportResult();
@@ -237,17 +230,19 @@ int UPDTRunNormalUpdate(const char *szProgramPath)
         code = InstallBootImages(&rollback);
     }
     if (code == UPDT_EXIT_OK) {
-        code = StagePayload(&rollback);
+        code = StageForNextBoot(&rollback);
     }
     if (code == UPDT_EXIT_OK) {
         UpdateConfiguration();
         Complete();
     }
     if (rollback) {
-        UPDTRollBackBootImages();
+        RollBackBootImages();
     }
     if (code == UPDT_EXIT_OK || rollback) {
         RemovePartitionDumps();
     }
-    return EndSequence(fdSavedCwd);
+    return EndSequence(std::move(savedCwd));
 }
+
+} // namespace updater::internal

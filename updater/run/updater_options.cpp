@@ -3,9 +3,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "updt/updater.h"
+#include "run_int.h"
 #include "vlibc/log.h"
 
+namespace updater::internal {
 namespace {
 
 // Option arguments go into fixed fields. One that does not fit is refused
@@ -23,7 +24,7 @@ bool CopyOptionArg(char *field, std::size_t cbField, const char *arg, int opt)
 
 } // namespace
 
-int UPDTParseOptions(int argc, char *argv[])
+int ParseOptions(int argc, char *argv[])
 {
     optind = 1;
     int opt;
@@ -31,30 +32,30 @@ int UPDTParseOptions(int argc, char *argv[])
         bool ok = true;
         switch (opt) {
         case 'h':
-            gUpdtRun.isHelp = 1;
+            gRun.isHelp = 1;
             break;
         case 'g':
-            gUpdtRun.isGroupUpdate = 1;
+            gRun.isGroupUpdate = 1;
             break;
         case 'x':
-            gUpdtRun.isExtract = 1;
+            gRun.isExtract = 1;
             break;
         case 'r':
-            gUpdtRun.isRepair = 1;
+            gRun.isRepair = 1;
             [[fallthrough]];
         case 'v':
-            ok = CopyOptionArg(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), optarg, opt);
+            ok = CopyOptionArg(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), optarg, opt);
             break;
         case 'c':
-            gUpdtRun.isConfigUpdate = 1;
-            ok = CopyOptionArg(gUpdtRun.szEvent, sizeof(gUpdtRun.szEvent), optarg, opt);
+            gRun.isConfigUpdate = 1;
+            ok = CopyOptionArg(gRun.szEvent, sizeof(gRun.szEvent), optarg, opt);
             break;
         case 'p':
-            ok = CopyOptionArg(gUpdtRun.szVersionFile, sizeof(gUpdtRun.szVersionFile), optarg, opt);
+            ok = CopyOptionArg(gRun.szVersionFile, sizeof(gRun.szVersionFile), optarg, opt);
             break;
         case 'd':
-            gUpdtRun.isDiskCheck = 1;
-            ok = CopyOptionArg(gUpdtRun.szDiskCheckDir, sizeof(gUpdtRun.szDiskCheckDir), optarg, opt);
+            gRun.isDiskCheck = 1;
+            ok = CopyOptionArg(gRun.szDiskCheckDir, sizeof(gRun.szDiskCheckDir), optarg, opt);
             break;
         default:
             VLIBC_LOG("updater: invalid option [%c]", opt);
@@ -66,3 +67,5 @@ int UPDTParseOptions(int argc, char *argv[])
     }
     return 0;
 }
+
+} // namespace updater::internal

@@ -1,10 +1,11 @@
-// Files of the update directory, named absolutely for the commands.
-#include <unistd.h>
-
+// Files of the unpacked patch, named for the commands and the checks alike.
 #include "run_int.h"
 
-std::string UpdtPatchPath(const char *szFile)
+namespace updater::internal {
+
+std::string PatchPath(const char *szFile)
 {
-    char cwd[4096];
-    return getcwd(cwd, sizeof(cwd)) ? std::string(cwd) + "/" + szFile : std::string(szFile);
+    return std::string(gRun.szUpdateDir) + "/" + szFile;
 }
+
+} // namespace updater::internal

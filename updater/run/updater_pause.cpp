@@ -2,15 +2,16 @@
 // may shorten.
 #include <unistd.h>
 
-#include "updt/pause.h"
+#include "run_int.h"
 
+namespace updater::internal {
 namespace {
 
-UPDT_PAUSE_HOOK gPauseHook = nullptr;
+PauseHook gPauseHook = nullptr;
 
 } // namespace
 
-void UPDTPause(unsigned int uiSeconds)
+void Pause(unsigned int uiSeconds)
 {
     if (gPauseHook) {
         gPauseHook(uiSeconds);
@@ -23,7 +24,9 @@ void UPDTPause(unsigned int uiSeconds)
     }
 }
 
-void UPDTPauseHookSet(UPDT_PAUSE_HOOK pfnHook)
+void PauseHookSet(PauseHook pfnHook)
 {
     gPauseHook = pfnHook;
 }
+
+} // namespace updater::internal

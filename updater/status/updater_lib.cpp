@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
+#include "status_int.h"
 #include "updt/status.h"
-#include "vlibc/log.h"
 
 int UPDTExecute(const char *szCmd)
 {
@@ -17,8 +17,7 @@ int UPDTExecute(const char *szCmd)
     // A command ended by a signal did not finish its work: a failure, like
     // a non-zero exit status.
     if (ret == -1 || !WIFEXITED(ret) || WEXITSTATUS(ret) != 0) {
-        syslog(LOG_ERR, "%s:%d %s(%d): failed to execute cmd=[%s], ret = %d", VLIBC_SRC_FILE, __LINE__,
-               "UPDTExecute", __LINE__, szCmd, ret);
+        updater::internal::CommandFailureLog(szCmd, ret);
         return -1;
     }
     return 0;

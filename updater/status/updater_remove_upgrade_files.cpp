@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "run/run_int.h"
 #include "updt/status.h"
-#include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
@@ -16,13 +16,13 @@ void UPDTRemoveUpgradeFiles(void)
     char path[4096];
     for (const char *name : {"VexaUpgrade.tar", "VexaUpgrade.tar.gz", "VexaUpgradeIndexdb.tgz",
                              "VexaUpgradeVexahdpackImg.tgz"}) {
-        std::snprintf(path, sizeof(path), "%s/%s", gUpdtRun.szTargetVolume, name);
+        std::snprintf(path, sizeof(path), "%s/%s", updater::internal::gRun.szTargetVolume, name);
         struct stat st;
         if (lstat(path, &st) == 0 && unlink(path) != 0) {
             VLIBC_LOG("unlink %s fail [%m]", path);
         }
     }
-    std::snprintf(path, sizeof(path), "%s/%s", gUpdtRun.szTargetVolume, "VexaUpgradePackages");
+    std::snprintf(path, sizeof(path), "%s/%s", updater::internal::gRun.szTargetVolume, "VexaUpgradePackages");
     struct stat st;
     if (lstat(path, &st) == 0 && VLIBCExec("/bin/rm", "-rf", path, nullptr, nullptr) != 0) {
         VLIBC_LOG("remove %s fail [%m]", path);

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "updt/status.h"
-#include "vlibc/fd.h"
+#include "vlibc/owner.h"
 
 namespace {
 

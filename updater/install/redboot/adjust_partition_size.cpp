@@ -2,6 +2,8 @@
 // partition with the most to spare, and laying the flash out anew.
 #include "redboot_int.h"
 
+using namespace updater::internal;
+
 int ErrUPDTAdjustPartitionSize(UPDT_PART_ENTRY *pTable, int cRows)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTable, -1);

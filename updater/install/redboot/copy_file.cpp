@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "mtd/mtd_int.h"
 #include "platform/mtd.h"
 #include "redboot_int.h"
+#include "vlibc/owner.h"
+
+using namespace updater::internal;
 
 namespace {
 
@@ -42,23 +44,20 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
     if (szImage == nullptr || szDevice == nullptr || cbChunk == 0 || ullLength == 0) {
         return -1;
     }
-    updt_mtd::MtdFd image(open(szImage, O_RDONLY | O_CLOEXEC));
-    if (image.get() < 0) {
-        syslog(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func, szImage, errno,
-               std::strerror(errno));
+    const vlibc::UniqueFd image(open(szImage, O_RDONLY | O_CLOEXEC));
+    if (!image) {
+        VLIBC_LOG_AT(func, "open [%s] error: (%d) %s.", szImage, errno, std::strerror(errno));
         return -1;
     }
-    updt_mtd::MtdFd device(open(szDevice, (mode == Mode::Copy ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
-    if (device.get() < 0) {
-        syslog(LOG_ERR, "%s:%d(%s) open [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func, szDevice, errno,
-               std::strerror(errno));
+    const vlibc::UniqueFd device(open(szDevice, (mode == Mode::Copy ? O_WRONLY : O_RDONLY) | O_CLOEXEC));
+    if (!device) {
+        VLIBC_LOG_AT(func, "open [%s] error: (%d) %s.", szDevice, errno, std::strerror(errno));
         return -1;
     }
     const size_t cbBuffers = mode == Mode::Copy ? cbChunk : 2 * static_cast<size_t>(cbChunk);
     std::unique_ptr<uint8_t[]> buffers(new (std::nothrow) uint8_t[cbBuffers]);
     if (!buffers) {
-        syslog(LOG_ERR, "%s:%d(%s) malloc [%zd] fail: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func,
-               static_cast<ssize_t>(cbBuffers), ENOMEM, std::strerror(ENOMEM));
+        VLIBC_LOG_AT(func, "malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(cbBuffers), ENOMEM, std::strerror(ENOMEM));
         return -1;
     }
     uint8_t *const data = buffers.get();
@@ -69,30 +68,25 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
         const size_t want = static_cast<size_t>(std::min<uint64_t>(cbChunk, ullLength - handled));
         const ssize_t got = ReadFull(image.get(), data, want);
         if (got < 0) {
-            syslog(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func, szImage,
-                   errno, std::strerror(errno));
+            VLIBC_LOG_AT(func, "read file [%s] error: (%d) %s.", szImage, errno, std::strerror(errno));
             return -1;
         }
         if (got == 0) {
             // An image shorter than what is to be written leaves the
             // partition incomplete: a failure, not a finished copy.
-            syslog(LOG_ERR, "%s:%d(%s) read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.",
-                   VLIBC_SRC_FILE, __LINE__, func, szImage, static_cast<long long>(handled),
-                   static_cast<long long>(ullLength), 0, std::strerror(0));
+            VLIBC_LOG_AT(func, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage, static_cast<long long>(handled), static_cast<long long>(ullLength), 0, std::strerror(0));
             return -1;
         }
         const size_t n = static_cast<size_t>(got);
         if (mode == Mode::Copy) {
             const ssize_t written = VPLATMtdWrite(device.get(), data, n);
             if (written != got) {
-                syslog(LOG_ERR, "%s:%d(%s) write file [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func,
-                       szDevice, errno, std::strerror(errno));
+                VLIBC_LOG_AT(func, "write file [%s] error: (%d) %s.", szDevice, errno, std::strerror(errno));
                 return -1;
             }
         } else {
             if (ReadFull(device.get(), flash, n) != got) {
-                syslog(LOG_ERR, "%s:%d(%s) read file [%s] error: (%d) %s.", VLIBC_SRC_FILE, __LINE__, func,
-                       szDevice, errno, std::strerror(errno));
+                VLIBC_LOG_AT(func, "read file [%s] error: (%d) %s.", szDevice, errno, std::strerror(errno));
                 return -1;
             }
             if (std::memcmp(data, flash, n) != 0) {
@@ -100,14 +94,13 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
                 while (data[at] == flash[at]) {
                     ++at;
                 }
-                syslog(LOG_ERR, "%s:%d(%s) compare file [%s] vs [%s] error at offset 0x%lld", VLIBC_SRC_FILE,
-                       __LINE__, func, szImage, szDevice, static_cast<long long>(handled + at));
+                VLIBC_LOG_AT(func, "compare file [%s] vs [%s] error at offset 0x%lld", szImage, szDevice, static_cast<long long>(handled + at));
                 return -1;
             }
         }
         handled += n;
-        gUpdtFlashBytesDone += n;
-        updt_redboot::FlashProgress();
+        gFlashBytesDone += n;
+        FlashProgress();
     }
     return 0;
 }

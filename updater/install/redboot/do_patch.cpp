@@ -6,6 +6,8 @@
 #include "redboot_int.h"
 #include "updt/mtd.h"
 
+using namespace updater::internal;
+
 namespace {
 
 constexpr int kAttempts = 3;
@@ -17,8 +19,8 @@ uint64_t BytesBefore(int upto)
 {
     uint64_t bytes = 0;
     for (int r = 0; r < upto; ++r) {
-        if (gUpdtPartTable[r].flag == 1) {
-            bytes += 2 * static_cast<uint64_t>(gUpdtPartTable[r].length);
+        if (gPartTable[r].flag == 1) {
+            bytes += 2 * static_cast<uint64_t>(gPartTable[r].length);
         }
     }
     return bytes;
@@ -27,26 +29,23 @@ uint64_t BytesBefore(int upto)
 bool WriteOnce(const UPDT_PART_ENTRY &row, const char *dev, const std::string &source, int attempt)
 {
     if (VEXAMTDUnlock(dev) != 0) {
-        syslog(LOG_ERR, "%s: unlock [%s] fail", "UPDTDoPatch", dev);
+        VLIBC_LOG_TAG("UPDTDoPatch", "unlock [%s] fail", dev);
         return false;
     }
-    syslog(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", VLIBC_SRC_FILE, __LINE__,
-           "UPDTDoPatch", dev, static_cast<ssize_t>(attempt), kAttempts);
+    VLIBC_LOG_AT("UPDTDoPatch", "Try to Erase MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt), kAttempts);
     if (VEXAMTDErasePartition(dev) != 0) {
-        syslog(LOG_ERR, "%s: VEXAMTDErasePartition() fail", "UPDTDoPatch");
+        VLIBC_LOG_TAG("UPDTDoPatch", "VEXAMTDErasePartition() fail");
         return false;
     }
     if (row.length == 0) {
         // An empty image is an erased partition: nothing to write or compare.
         return true;
     }
-    syslog(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", VLIBC_SRC_FILE, __LINE__,
-           "UPDTDoPatch", dev, static_cast<ssize_t>(attempt), kAttempts);
+    VLIBC_LOG_AT("UPDTDoPatch", "Try to Write MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt), kAttempts);
     if (UPDTCopyFile(source.c_str(), dev, row.length, kWriteChunk) != 0) {
         return false;
     }
-    syslog(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", VLIBC_SRC_FILE, __LINE__,
-           "UPDTDoPatch", dev, static_cast<ssize_t>(attempt), kAttempts);
+    VLIBC_LOG_AT("UPDTDoPatch", "Try to Verify MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt), kAttempts);
     return UPDTVerifyFile(source.c_str(), dev, row.length, kVerifyChunk) == 0;
 }
 
@@ -58,13 +57,13 @@ int UPDTDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
         VLIBC_LOG_FN("parameter error ");
         return -1;
     }
-    if (gUpdtPartCount == 0) {
+    if (gPartCount == 0) {
         return 0;
     }
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        if (gUpdtPartTable[r].balance < 0) {
+    for (int r = 0; r < gPartCount; ++r) {
+        if (gPartTable[r].balance < 0) {
             VLIBC_LOG_FN("NEED RESIZE THE PARTITION");
-            if (ErrUPDTAdjustPartitionSize(gUpdtPartTable, gUpdtPartCount) != 0) {
+            if (ErrUPDTAdjustPartitionSize(gPartTable, gPartCount) != 0) {
                 VLIBC_LOG_FN("fail to resize");
                 return -1;
             }
@@ -73,19 +72,19 @@ int UPDTDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
     }
     // Nothing is erased before every row to write has its bytes at hand: a
     // moved partition without a dump (a group update) would be lost.
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[r];
-        if (row.flag == 1 && row.length != 0 && access(updt_redboot::RowSource(row).c_str(), R_OK) != 0) {
-            VLIBC_LOG_FN("failed to update. [%s] does not exist", updt_redboot::RowSource(row).c_str());
+    for (int r = 0; r < gPartCount; ++r) {
+        const UPDT_PART_ENTRY &row = gPartTable[r];
+        if (row.flag == 1 && row.length != 0 && access(RowSource(row).c_str(), R_OK) != 0) {
+            VLIBC_LOG_FN("failed to update. [%s] does not exist", RowSource(row).c_str());
             return -1;
         }
     }
-    gUpdtFlashBytesTotal = BytesBefore(gUpdtPartCount);
+    gFlashBytesTotal = BytesBefore(gPartCount);
 
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[r];
+    for (int r = 0; r < gPartCount; ++r) {
+        const UPDT_PART_ENTRY &row = gPartTable[r];
         if (row.flag != 1) {
-            syslog(LOG_ERR, "%s: skip updating [%s]", __func__, row.szName);
+            VLIBC_LOG_TAG(__func__, "skip updating [%s]", row.szName);
             continue;
         }
         const char *dev = SzUPDTGetDeviceByName(row.szName);
@@ -94,26 +93,26 @@ int UPDTDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
             return -1;
         }
         if (VEXAMTDModifyPartitionSize(dev, row.start, row.size) != 0) {
-            syslog(LOG_ERR, "%s: VEXAMTDModifyPartitionSize() fail", __func__);
+            VLIBC_LOG_TAG(__func__, "VEXAMTDModifyPartitionSize() fail");
             return -1;
         }
-        const std::string source = updt_redboot::RowSource(row);
+        const std::string source = RowSource(row);
         bool written = false;
         for (int attempt = 0; attempt < kAttempts && !written; ++attempt) {
-            gUpdtFlashBytesDone = BytesBefore(r);
-            updt_redboot::FlashProgress();
+            gFlashBytesDone = BytesBefore(r);
+            FlashProgress();
             written = WriteOnce(row, dev, source, attempt);
         }
         if (!written) {
-            UPDT_LOG_AT("Try to Update [%s] %zd counts failed ...", dev, static_cast<ssize_t>(kAttempts));
+            VLIBC_LOG_AT(__func__, "Try to Update [%s] %zd counts failed ...", dev, static_cast<ssize_t>(kAttempts));
             return -1;
         }
         // The record carries 15 characters of the name and its end.
         const std::string name = std::string(row.szName).substr(0, UPDT_FIS_NAME_SIZE - 1);
-        if (!updt_redboot::WriteFisEntry(__func__, name, row.start, row.size, row.length)) {
+        if (!WriteFisEntry(__func__, name, row.start, row.size, row.length)) {
             return -1;
         }
-        syslog(LOG_ERR, "%s: Finish updating [%s]", __func__, row.szName);
+        VLIBC_LOG_TAG(__func__, "Finish updating [%s]", row.szName);
     }
     return 0;
 }

@@ -3,13 +3,15 @@
 
 #include "redboot_int.h"
 
+using namespace updater::internal;
+
 const char *SzUPDTGetDeviceByName(const char *szName)
 {
     if (szName == nullptr) {
         VLIBC_LOG_FN("parameter error");
         return nullptr;
     }
-    for (const UPDT_REDBOOT_DEV *row = gUpdtRedBootDevTable; row->szName != nullptr; ++row) {
+    for (const UPDT_REDBOOT_DEV *row = gRedBootDevices; row->szName != nullptr; ++row) {
         if (strcasecmp(row->szName, szName) == 0) {
             return row->szDevice;
         }

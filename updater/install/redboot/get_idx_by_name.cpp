@@ -3,6 +3,8 @@
 
 #include "redboot_int.h"
 
+using namespace updater::internal;
+
 int GetIdxByName(const char *szName, const UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
     if (szName == nullptr || pEntries == nullptr) {
@@ -10,7 +12,7 @@ int GetIdxByName(const char *szName, const UPDT_FIS_ENTRY *pEntries, int cEntrie
         return -1;
     }
     for (int i = 0; i < cEntries; ++i) {
-        if (strcasecmp(updt_redboot::EntryName(pEntries[i]).c_str(), szName) == 0) {
+        if (strcasecmp(EntryName(pEntries[i]).c_str(), szName) == 0) {
             return i;
         }
     }

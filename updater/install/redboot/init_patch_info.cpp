@@ -5,6 +5,8 @@
 #include "redboot_int.h"
 #include "updt/mtd.h"
 
+using namespace updater::internal;
+
 int UPDTInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
     if (cEntries <= 0 || pEntries == nullptr) {
@@ -27,7 +29,7 @@ int UPDTInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
     // directory's, the last one.
     unsigned long start = 0, dirBase = 0, dirSize = 0;
     for (int i = 0; i < cEntries; ++i) {
-        const std::string name = updt_redboot::EntryName(pEntries[i]);
+        const std::string name = EntryName(pEntries[i]);
         if (strcasecmp(name.c_str(), "RedBoot") == 0) {
             start = pEntries[i].ulFlashBase;
         } else if (strcasecmp(name.c_str(), "FIS Directory") == 0) {
@@ -45,9 +47,9 @@ int UPDTInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
         VLIBC_LOG_FN("flashsize == 0");
         return -1;
     }
-    syslog(LOG_ERR, "flashsize = 0x%08X, eraseblock = 0x%08X", flashSize, gEraseBlockSize);
+    VLIBC_LOG_TEXT("flashsize = 0x%08X, eraseblock = 0x%08X", flashSize, gEraseBlockSize);
 
-    const long total = updt_redboot::PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
+    const long total = PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
     if (total < 0) {
         return -1;
     }

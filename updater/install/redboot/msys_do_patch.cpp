@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include "redboot_int.h"
+#include "run/run_int.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+
+using namespace updater::internal;
 
 namespace {
 
@@ -12,9 +15,9 @@ namespace {
 // else the partition's dump.
 std::string SourceOf(const UPDT_FIS_ENTRY &entry)
 {
-    const std::string name = updt_redboot::EntryName(entry);
-    const int r = updt_redboot::FindRow(name);
-    return r >= 0 ? updt_redboot::RowSource(gUpdtPartTable[r]) : updt_redboot::DumpPath(name);
+    const std::string name = EntryName(entry);
+    const int r = FindRow(name);
+    return r >= 0 ? RowSource(gPartTable[r]) : DumpPath(name);
 }
 
 } // namespace
@@ -25,32 +28,32 @@ int UPDTMSysDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
         VLIBC_LOG_FN("parameter error ");
         return -1;
     }
-    if (gUpdtPartCount == 0) {
+    if (gPartCount == 0) {
         return 0;
     }
     bool repartition = false;
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        repartition = repartition || gUpdtPartTable[r].balance < 0;
+    for (int r = 0; r < gPartCount; ++r) {
+        repartition = repartition || gPartTable[r].balance < 0;
     }
     uint32_t blocks[UPDT_MSYS_PARTS] = {};
     if (repartition) {
         VLIBC_LOG_FN("NEED RE-PARTITION!!");
-        if (gUpdtRun.isGroupUpdate) {
+        if (gRun.isGroupUpdate) {
             // No dumps were taken: every partition is written from the patch.
-            for (int r = 0; r < gUpdtPartCount; ++r) {
-                if (access(updt_redboot::PatchPath(gUpdtPartTable[r].szFile).c_str(), F_OK) != 0) {
-                    VLIBC_LOG_FN("failed to update. [%s] does not exist", gUpdtPartTable[r].szFile);
+            for (int r = 0; r < gPartCount; ++r) {
+                if (access(PatchPath(gPartTable[r].szFile).c_str(), F_OK) != 0) {
+                    VLIBC_LOG_FN("failed to update. [%s] does not exist", gPartTable[r].szFile);
                     return -1;
                 }
             }
         }
-        if (ErrUPDTAdjustPartitionSize(gUpdtPartTable, gUpdtPartCount) != 0) {
+        if (ErrUPDTAdjustPartitionSize(gPartTable, gPartCount) != 0) {
             VLIBC_LOG_FN("fail to resize");
             return -1;
         }
         for (int i = 0; i < cEntries; ++i) {
-            const int r = updt_redboot::FindRow(updt_redboot::EntryName(pEntries[i]));
-            blocks[i] = (r >= 0 ? gUpdtPartTable[r].size : pEntries[i].ulSize) / gEraseBlockSize;
+            const int r = FindRow(EntryName(pEntries[i]));
+            blocks[i] = (r >= 0 ? gPartTable[r].size : pEntries[i].ulSize) / gEraseBlockSize;
         }
     }
 
@@ -58,11 +61,11 @@ int UPDTMSysDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
     // checked before the flash is touched; an empty partition needs none.
     bool write[UPDT_MSYS_PARTS] = {};
     for (int i = 0; i < cEntries; ++i) {
-        const int r = updt_redboot::FindRow(updt_redboot::EntryName(pEntries[i]));
-        write[i] = repartition || (r >= 0 && gUpdtPartTable[r].flag == 1);
+        const int r = FindRow(EntryName(pEntries[i]));
+        write[i] = repartition || (r >= 0 && gPartTable[r].flag == 1);
         const std::string source = SourceOf(pEntries[i]);
         if (write[i] && access(source.c_str(), R_OK) != 0) {
-            const bool empty = (r < 0 || gUpdtPartTable[r].flag != 1) && pEntries[i].ulDataLength == 0;
+            const bool empty = (r < 0 || gPartTable[r].flag != 1) && pEntries[i].ulDataLength == 0;
             if (!empty) {
                 VLIBC_LOG_FN("failed to update. [%s] does not exist", source.c_str());
                 return -1;
@@ -77,7 +80,7 @@ int UPDTMSysDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
         if (!write[i]) {
             continue;
         }
-        if (!updt_redboot::MSysWrite(__func__, SourceOf(pEntries[i]), i)) {
+        if (!MSysWrite(__func__, SourceOf(pEntries[i]), i)) {
             return -1;
         }
         UPDTProgressSet(UPDT_STAGE_PATCH, 65 + 5 * i);

@@ -1,6 +1,8 @@
 // The plan of an update on the msys flash.
 #include "redboot_int.h"
 
+using namespace updater::internal;
+
 int UPDTMSysInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
     if (cEntries <= 0 || pEntries == nullptr) {
@@ -8,9 +10,8 @@ int UPDTMSysInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
         return -1;
     }
     gEraseBlockSize = UPDT_MSYS_ERASE_BLOCK;
-    syslog(LOG_ERR, "Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_FLASH_BLOCKS,
-           UPDT_MSYS_ERASE_BLOCK);
-    const long total = updt_redboot::PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
+    VLIBC_LOG_TEXT("Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_FLASH_BLOCKS, UPDT_MSYS_ERASE_BLOCK);
+    const long total = PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
     if (total < 0) {
         return -1;
     }

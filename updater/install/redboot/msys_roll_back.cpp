@@ -4,6 +4,8 @@
 
 #include "redboot_int.h"
 
+using namespace updater::internal;
+
 int UPDTMSysRollBack(UPDT_FIS_ENTRY *pEntries, int cEntries, int blRepartition)
 {
     if (cEntries <= 0 || cEntries > UPDT_MSYS_PARTS || pEntries == nullptr) {
@@ -20,11 +22,11 @@ int UPDTMSysRollBack(UPDT_FIS_ENTRY *pEntries, int cEntries, int blRepartition)
         }
     }
     for (int i = 0; i < cEntries; ++i) {
-        const std::string dump = updt_redboot::DumpPath(updt_redboot::EntryName(pEntries[i]));
+        const std::string dump = DumpPath(EntryName(pEntries[i]));
         if (access(dump.c_str(), F_OK) != 0) {
             continue;
         }
-        if (!updt_redboot::MSysWrite(__func__, dump, i)) {
+        if (!MSysWrite(__func__, dump, i)) {
             return -1;
         }
     }

@@ -13,10 +13,11 @@
 #include "updt/mtd.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "run/run_int.h"
 #include "vlibc/file.h"
-#include "vlibc/proc.h"
+#include "vlibc/tool.h"
 
-namespace updt_redboot {
+namespace updater::internal {
 namespace {
 
 // Installed builds above this one keep their boot loader: the releases
@@ -38,14 +39,9 @@ std::string EntryName(const UPDT_FIS_ENTRY &entry)
     return std::string(entry.szName, strnlen(entry.szName, sizeof(entry.szName)));
 }
 
-std::string PatchPath(const char *szFile)
-{
-    return std::string(gUpdtRun.szUpdateDir) + "/" + szFile;
-}
-
 std::string DumpDir()
 {
-    return std::string(gUpdtRun.szUpdateDir) + "/" UPDT_PARTITION_DUMP_DIR;
+    return std::string(gRun.szUpdateDir) + "/" UPDT_PARTITION_DUMP_DIR;
 }
 
 std::string DumpPath(const std::string &name)
@@ -99,29 +95,25 @@ int PlanRow(UPDT_PART_ENTRY &row, const UPDT_FIS_ENTRY &entry, uint32_t eraseBlo
     } else {
         if (IsBootLoader(row)) {
             // Kept as the boot loader's own line; no comparison is made.
-            syslog(LOG_ERR, "Skipping %s due to the checksum matches", row.szFile);
+            VLIBC_LOG_TEXT("Skipping %s due to the checksum matches", row.szFile);
         }
         row.length = entry.ulDataLength;
         row.flag = 0;
     }
     row.balance = static_cast<int32_t>(row.size / eraseBlock) -
                   static_cast<int32_t>(BlocksFor(row.length, eraseBlock));
-    syslog(LOG_ERR,
-           "PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] nblock[%d] balance[%d] "
-           "fneedupdate[%d]",
-           row.szName, row.szFile, row.start, row.size, static_cast<unsigned long>(row.length), blocks,
-           row.balance, row.flag);
+    VLIBC_LOG_TEXT("PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] nblock[%d] balance[%d] fneedupdate[%d]", row.szName, row.szFile, row.start, row.size, static_cast<unsigned long>(row.length), blocks, row.balance, row.flag);
     return blocks;
 }
 
 long PlanTable(const char *func, const UPDT_FIS_ENTRY *pEntries, int cEntries, uint32_t eraseBlock)
 {
     long total = 0;
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        UPDT_PART_ENTRY &row = gUpdtPartTable[r];
+    for (int r = 0; r < gPartCount; ++r) {
+        UPDT_PART_ENTRY &row = gPartTable[r];
         const int idx = GetIdxByName(row.szName, pEntries, cEntries);
         if (idx < 0) {
-            syslog(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", func, __LINE__, r, row.szName);
+            VLIBC_LOG_FN_AS(func, "get idx of partition %d [%s] fail", r, row.szName);
             return -1;
         }
         const int blocks = PlanRow(row, pEntries[idx], eraseBlock);
@@ -141,7 +133,7 @@ bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uin
     entry.ulSize = size;
     entry.ulDataLength = length;
     if (VEXAMTDModifyFISEntry(gszDevMtdPartition, &entry) != 0) {
-        syslog(LOG_ERR, "%s: VEXAMTDModifyFISEntry() fail", func);
+        VLIBC_LOG_TAG(func, "VEXAMTDModifyFISEntry() fail");
         return false;
     }
     return true;
@@ -150,19 +142,14 @@ bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uin
 void FlashProgress()
 {
     // Rows of length 0 leave nothing to count: the record stays at 60.
-    const uint64_t part = gUpdtFlashBytesTotal == 0 ? 0 : 40 * gUpdtFlashBytesDone / gUpdtFlashBytesTotal;
+    const uint64_t part = gFlashBytesTotal == 0 ? 0 : 40 * gFlashBytesDone / gFlashBytesTotal;
     UPDTProgressSet(UPDT_STAGE_PATCH, 60 + static_cast<int>(part > 40 ? 40 : part));
 }
 
-bool RunLogged(const char *func, int line, const std::vector<std::string> &argv)
+bool RunLogged(const char *func, const std::vector<std::string> &argv)
 {
-    std::string text;
-    for (const std::string &arg : argv) {
-        text += (text.empty() ? "" : " ") + arg;
-    }
-    syslog(LOG_ERR, "%s(%d): command=[%s]", func, line, text.c_str());
-    const auto arg = [&argv](std::size_t i) { return i < argv.size() ? argv[i].c_str() : nullptr; };
-    return argv.size() <= 5 && VLIBCExec(arg(0), arg(1), arg(2), arg(3), arg(4)) == 0;
+    VLIBC_LOG_FN_AS(func, "command=[%s]", vlibc::ToolCommandText(argv).c_str());
+    return vlibc::RunTool(argv) == 0;
 }
 
 std::string RowSource(const UPDT_PART_ENTRY &row)
@@ -172,8 +159,8 @@ std::string RowSource(const UPDT_PART_ENTRY &row)
 
 int FindRow(const std::string &name)
 {
-    for (int r = 0; r < gUpdtPartCount; ++r) {
-        if (gUpdtPartTable[r].szName != nullptr && strcasecmp(gUpdtPartTable[r].szName, name.c_str()) == 0) {
+    for (int r = 0; r < gPartCount; ++r) {
+        if (gPartTable[r].szName != nullptr && strcasecmp(gPartTable[r].szName, name.c_str()) == 0) {
             return r;
         }
     }
@@ -187,7 +174,7 @@ std::string MSysDevice(int index)
 
 bool MSysWrite(const char *func, const std::string &source, int index)
 {
-    return RunLogged(func, __LINE__, {"/bin/dd", "if=" + source, "of=" + MSysDevice(index), "bs=16384"});
+    return RunLogged(func, {"/bin/dd", "if=" + source, "of=" + MSysDevice(index), "bs=16384"});
 }
 
-} // namespace updt_redboot
+} // namespace updater::internal

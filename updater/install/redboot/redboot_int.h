@@ -5,20 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "install/install_int.h"
 #include "updt/redboot.h"
 #include "vlibc/log.h"
+#include "vlibc/log_forms.h"
 
-// "file:line(function) text", the form of the write and verify lines.
-#define UPDT_LOG_AT(fmt, ...) \
-    syslog(LOG_ERR, "%s:%d(%s) " fmt, VLIBC_SRC_FILE, __LINE__, __func__ __VA_OPT__(, ) __VA_ARGS__)
+namespace updater::internal {
 
-namespace updt_redboot {
+// The six flash partitions, all required (the boot loader's image is
+// "RedBoot.msys", the ramdisk's "rd.bin").
+extern const UPDT_PART_ENTRY gRedBootPartTemplate[UPDT_REDBOOT_PART_TEMPLATE_ROWS];
+// The copy of the partition-to-device table the running update uses.
+extern UPDT_REDBOOT_DEV gRedBootDevices[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1];
+// Bytes written and verified so far, and in all, for the progress record.
+extern uint64_t gFlashBytesDone;
+extern uint64_t gFlashBytesTotal;
+// The names of the eight msys partitions in flash order: those of the
+// device table, then two partitions that no boot image uses.
+extern const char *const gMSysPartNames[UPDT_MSYS_PARTS];
+
+// The flash directory's device, the six-row table and the device table.
+void RedBootSetUp();
 
 // A directory entry's name as text (the field need not end with a NUL).
 std::string EntryName(const UPDT_FIS_ENTRY &entry);
 
-// A file of the update directory.
-std::string PatchPath(const char *szFile);
 // The dump of the partition named szName, and its folder.
 std::string DumpDir();
 std::string DumpPath(const std::string &name);
@@ -44,9 +55,10 @@ bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uin
 // bytes of all rows written.
 void FlashProgress();
 
-// Runs the program (element 0) with up to four arguments, each passed as
-// one argument without a shell, and waits: true when it exited with 0. The line is logged first as "function(line): command=[..]".
-bool RunLogged(const char *func, int line, const std::vector<std::string> &argv);
+// Runs the program (element 0) with its arguments, each passed as one
+// argument without a shell, and waits: true when it exited with 0. The
+// command is logged first as "function(line): command=[..]".
+bool RunLogged(const char *func, const std::vector<std::string> &argv);
 
 // Whether the row's image is to be written: the patch carries it and, for
 // the boot loader, the installed build is not past the one whose boot
@@ -68,4 +80,4 @@ std::string MSysDevice(int index);
 // true on success.
 bool MSysWrite(const char *func, const std::string &source, int index);
 
-} // namespace updt_redboot
+} // namespace updater::internal

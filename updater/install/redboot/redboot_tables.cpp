@@ -1,15 +1,7 @@
 // The flash layout of a RedBoot appliance: its six partitions, their
 // devices, and the state of the running update's flash work.
+#include "redboot_int.h"
 #include "updt/redboot.h"
-
-const UPDT_PART_ENTRY gUpdtRedBootPartTemplate[UPDT_REDBOOT_PART_TEMPLATE_ROWS] = {
-    {"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1},
-    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
-    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
-    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 1},
-    {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
-    {"FIS Directory", "FIS Directory", 0, 0, 0, 0, 0, 0, 1},
-};
 
 const UPDT_REDBOOT_DEV gRedBootDevTable[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1] = {
     {"RedBoot", "/dev/mtd0"},
@@ -21,12 +13,26 @@ const UPDT_REDBOOT_DEV gRedBootDevTable[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1] = {
     {nullptr, nullptr},
 };
 
-UPDT_REDBOOT_DEV gUpdtRedBootDevTable[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1];
 char gszDevMtdPartition[32];
 uint32_t gEraseBlockSize;
-uint64_t gUpdtFlashBytesDone;
-uint64_t gUpdtFlashBytesTotal;
 
-const char *const gUpdtMSysPartNames[UPDT_MSYS_PARTS] = {
+namespace updater::internal {
+
+const UPDT_PART_ENTRY gRedBootPartTemplate[UPDT_REDBOOT_PART_TEMPLATE_ROWS] = {
+    {"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1},
+    {"zImage", "zImage", 0, 0, 0, 0, 0, 0, 1},
+    {"rd.gz", "rd.bin", 0, 0, 0, 0, 0, 0, 1},
+    {"vendor", "vendor", 0, 0, 0, 0, 0, 0, 1},
+    {"RedBoot Config", "RedBoot Config", 0, 0, 0, 0, 0, 0, 1},
+    {"FIS Directory", "FIS Directory", 0, 0, 0, 0, 0, 0, 1},
+};
+
+UPDT_REDBOOT_DEV gRedBootDevices[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1];
+uint64_t gFlashBytesDone;
+uint64_t gFlashBytesTotal;
+
+const char *const gMSysPartNames[UPDT_MSYS_PARTS] = {
     "RedBoot", "zImage", "rd.gz", "vendor", "RedBoot Config", "FIS Directory", "mtd6", "mtd7",
 };
+
+} // namespace updater::internal

@@ -1,36 +1,47 @@
-// Stage P on a RedBoot appliance: the flash directory read, the plan, the
-// dumps of the partitions and the writing; the directory as it was is kept
-// to the end of the run for the rollback.
+// The RedBoot platform: the boot images are partitions of one flash chip.
+// Its stage P (the flash directory read, the plan, the dumps of the
+// partitions and the writing; the directory as it was is kept to the end of
+// the run for the rollback), its rollback, and its table of platform
+// operations.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "redboot_int.h"
+#include "run/run_int.h"
 #include "updt/mtd.h"
 #include "updt/redboot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
+namespace updater::internal {
 namespace {
 
+// The flash directory copy. A plain pointer, released by the platform's
+// Release at the end of the run: a global owner would run a destructor at
+// exit, and the program runs no exit handler of its own.
 UPDT_FIS_ENTRY *gpFlashDir;
 int gcFlashDir;
 
-} // namespace
-
-void UPDTRedBootSetUp(void)
+void Release()
 {
-    std::snprintf(gszDevMtdPartition, sizeof(gszDevMtdPartition), "%s", "/dev/mtd5");
-    UPDTPartTableLoad(gUpdtRedBootPartTemplate, UPDT_REDBOOT_PART_TEMPLATE_ROWS);
-    std::memcpy(gUpdtRedBootDevTable, gRedBootDevTable, sizeof(gUpdtRedBootDevTable));
+    std::free(gpFlashDir);
+    gpFlashDir = nullptr;
+    gcFlashDir = 0;
 }
 
-int UPDTStagePatchRedBoot(int *pblRollback)
+void SetUp()
 {
-    VLIBC_CHECK_ARG(((void *)0) != pblRollback, UPDT_EXIT_FAILURE);
-    *pblRollback = 0;
-    UPDTRedBootRelease();
+    RedBootSetUp();
+    VLIBC_LOG("This is junior, gszDevMtdPartition=[%s]", gszDevMtdPartition);
+}
+
+int StagePatch(bool *pblRollback)
+{
+    *pblRollback = false;
+    Release();
 
     int cbNeeded = 0;
     if (VEXAMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbNeeded) < 0) {
@@ -65,32 +76,44 @@ int UPDTStagePatchRedBoot(int *pblRollback)
         return UPDT_EXIT_PATCH_INFO;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 20);
-    if (!gUpdtRun.isGroupUpdate && UPDTBackupOldPartition(gpFlashDir, gcFlashDir) != 0) {
+    if (!gRun.isGroupUpdate && UPDTBackupOldPartition(gpFlashDir, gcFlashDir) != 0) {
         VLIBC_LOG("fail to backup old patch info ");
         return UPDT_EXIT_BACKUP;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 60);
     if (UPDTDoPatch(gpFlashDir, gcFlashDir) != 0) {
         VLIBC_LOG("fail to patch new binaries!!");
-        *pblRollback = 1;
+        *pblRollback = true;
         return UPDT_EXIT_FLASH_WRITE;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 100);
     return UPDT_EXIT_OK;
 }
 
-int UPDTRedBootRollBack(void)
+void RollBack()
 {
     if (UPDTRollBack(gpFlashDir, gcFlashDir) != 0) {
         VLIBC_LOG("UPDTRollBack() fail");
-        return -1;
     }
-    return 0;
 }
 
-void UPDTRedBootRelease(void)
+} // namespace
+
+void RedBootSetUp()
 {
-    std::free(gpFlashDir);
-    gpFlashDir = nullptr;
-    gcFlashDir = 0;
+    std::snprintf(gszDevMtdPartition, sizeof(gszDevMtdPartition), "%s", "/dev/mtd5");
+    PartTableLoad(gRedBootPartTemplate, UPDT_REDBOOT_PART_TEMPLATE_ROWS);
+    std::memcpy(gRedBootDevices, gRedBootDevTable, sizeof(gRedBootDevices));
 }
+
+const PlatformOps gRedBootPlatform = {
+    .szName = "RedBoot",
+    .SetUp = SetUp,
+    .InstallBootImages = StagePatch,
+    .RollBack = RollBack,
+    .Release = Release,
+    .MountInstalledRoot = MountRootPartition,
+    .rootOnSystemPartition = true,
+};
+
+} // namespace updater::internal

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "updt/ubifs_volume.h"
-#include "vlibc/log.h"
+#include "vlibc/log_forms.h"
 #include "vlibc/proc.h"
 
 int UPDTEraseMtd(const char *szDevice)
@@ -15,7 +15,7 @@ int UPDTEraseMtd(const char *szDevice)
     // device.
     if (VLIBCExec(UPDT_FLASH_ERASE_TOOL, szDevice, "0", "0", nullptr) != 0) {
         const std::string cmd = std::string(UPDT_FLASH_ERASE_TOOL) + " " + szDevice + " 0 0";
-        syslog(LOG_ERR, "Fail to do command [%s]", cmd.c_str());
+        VLIBC_LOG_TEXT("Fail to do command [%s]", cmd.c_str());
         return -1;
     }
     return 0;

@@ -1,13 +1,19 @@
-// Stage P on a UBI appliance: the boot images into the volume "ubi0:patch"
-// and the MTD partitions the boot loader reads.
+// The UBI platform: the boot images are files of the volume "ubi0:patch"
+// and raw copies in the MTD partitions the boot loader reads; the root is the
+// volume "ubi0:rootfs". Its stage P and rollback, and its table of platform
+// operations.
+#include "install/install_int.h"
+#include "run/run_int.h"
+#include "ubi_int.h"
+#include "updt/analysis.h"
 #include "updt/boot.h"
 #include "updt/boot_image.h"
-#include "updt/stage_patch_ubi.h"
 #include "updt/status.h"
 #include "updt/ubifs_volume.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
+namespace updater::internal {
 namespace {
 
 // The volume is held mounted only inside the stage and the rollback.
@@ -17,12 +23,14 @@ int Leave(int code)
     return code;
 }
 
-} // namespace
-
-int UPDTStagePatchUbi(int *pblRollback)
+void SetUp()
 {
-    VLIBC_CHECK_ARG(((void *)0) != pblRollback, UPDT_EXIT_PATCH_INFO);
-    *pblRollback = 0;
+    PartTableLoad(gX86PartTemplate, kX86PartTemplateRows);
+}
+
+int StagePatch(bool *pblRollback)
+{
+    *pblRollback = false;
     if (UPDTMountUbifsVolume(UPDT_UBIFS_PATCH_VOLUME, VEXA_BOOT_MOUNT_POINT) != 0) {
         VLIBC_LOG("Fail to mount [%s]", UPDT_UBIFS_PATCH_VOLUME);
         return UPDT_EXIT_VERIFY;
@@ -40,15 +48,15 @@ int UPDTStagePatchUbi(int *pblRollback)
         return Leave(UPDT_EXIT_BACKUP);
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 40);
-    if (VEXAUbifsVolumeInstallPatch() != 0) {
+    if (UbifsVolumeInstallPatch() != 0) {
         VLIBC_LOG("failed to install images");
         VEXAUbifsVolumeRestorePatch();
         return Leave(UPDT_EXIT_INSTALL);
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 60);
-    if (!gUpdtRun.isGroupUpdate && VEXAUbifsVolumeVerifyPatch() != 0) {
+    if (!gRun.isGroupUpdate && VEXAUbifsVolumeVerifyPatch() != 0) {
         VLIBC_LOG("failed to verify images");
-        *pblRollback = 1;
+        *pblRollback = true;
         return Leave(UPDT_EXIT_VERIFY);
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
@@ -58,7 +66,7 @@ int UPDTStagePatchUbi(int *pblRollback)
     return UPDT_EXIT_OK;
 }
 
-void UPDTRollBackUbi(void)
+void RollBack()
 {
     if (UPDTMountUbifsVolume(UPDT_UBIFS_PATCH_VOLUME, VEXA_BOOT_MOUNT_POINT) != 0) {
         VLIBC_LOG("Fail to mount [%s]", UPDT_UBIFS_PATCH_VOLUME);
@@ -69,3 +77,26 @@ void UPDTRollBackUbi(void)
     }
     UPDTUmount(VEXA_BOOT_MOUNT_POINT);
 }
+
+int MountRootVolume()
+{
+    const int status = UPDTMountUbifsVolume(UPDT_UBIFS_ROOT_VOLUME, SZ_UPDT_TMP_ROOT);
+    if (status != 0) {
+        VLIBC_LOG("Fail to mount ubifs root on [%s]", SZ_UPDT_TMP_ROOT);
+    }
+    return status;
+}
+
+} // namespace
+
+const PlatformOps gUbiPlatform = {
+    .szName = "UBI",
+    .SetUp = SetUp,
+    .InstallBootImages = StagePatch,
+    .RollBack = RollBack,
+    .Release = ReleaseNothing,
+    .MountInstalledRoot = MountRootVolume,
+    .rootOnSystemPartition = false,
+};
+
+} // namespace updater::internal

@@ -5,7 +5,7 @@
 
 #include "vlibc/log.h"
 
-namespace updt_ubifs {
+namespace updater::internal {
 
 bool HasMtdCopy(const char *szName)
 {
@@ -35,4 +35,4 @@ bool WriteImageToMtd(const char *szName, const std::string &image)
     return true;
 }
 
-} // namespace updt_ubifs
+} // namespace updater::internal

@@ -6,7 +6,7 @@
 #include "install/install_int.h"
 #include "updt/ubifs_volume.h"
 
-namespace updt_ubifs {
+namespace updater::internal {
 
 // Whether the boot loader reads this partition from an MTD device: the
 // image then has a raw copy there beside the volume's file.
@@ -16,4 +16,8 @@ bool HasMtdCopy(const char *szName);
 // which step failed: true when the device holds the image.
 bool WriteImageToMtd(const char *szName, const std::string &image);
 
-} // namespace updt_ubifs
+// Writes each image the patch carries into its MTD partition and into the
+// volume, then the volume's checksum list of exactly those images: 0; -1.
+int UbifsVolumeInstallPatch();
+
+} // namespace updater::internal

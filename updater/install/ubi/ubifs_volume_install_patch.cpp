@@ -2,30 +2,33 @@
 // gives the volume a checksum list of exactly those images.
 #include <vector>
 
+#include "run/run_int.h"
 #include "ubi_int.h"
 #include "vlibc/log.h"
 
-int VEXAUbifsVolumeInstallPatch(void)
+namespace updater::internal {
+
+int UbifsVolumeInstallPatch()
 {
-    const std::string patchList = updt_boot::PatchPath(VEXA_CHECKSUM_LIST);
-    const std::string volumeList = updt_boot::BootPath(VEXA_CHECKSUM_LIST);
+    const std::string patchList = PatchPath(VEXA_CHECKSUM_LIST);
+    const std::string volumeList = BootPath(VEXA_CHECKSUM_LIST);
     std::vector<std::string> newList;
 
-    for (int i = 0; i < gUpdtPartCount; ++i) {
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[i];
-        if (!updt_boot::IsCarriedImage(row)) {
+    for (int i = 0; i < gPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gPartTable[i];
+        if (!IsCarriedImage(row)) {
             continue;
         }
         const std::size_t before = newList.size();
-        if (!updt_boot::ChecksumLinesOf(patchList, row.szFile, &newList) || newList.size() == before) {
+        if (!ChecksumLinesOf(patchList, row.szFile, &newList) || newList.size() == before) {
             VLIBC_LOG("Fail to get checksum. [%s]", row.szFile);
             return -1;
         }
-        const std::string image = updt_boot::PatchPath(row.szFile);
-        if (updt_ubifs::HasMtdCopy(row.szName) && !updt_ubifs::WriteImageToMtd(row.szName, image)) {
+        const std::string image = PatchPath(row.szFile);
+        if (HasMtdCopy(row.szName) && !WriteImageToMtd(row.szName, image)) {
             return -1;
         }
-        if (updt_boot::CopyFile(image, updt_boot::BootPath(row.szFile)) != 0) {
+        if (CopyFile(image, BootPath(row.szFile)) != 0) {
             VLIBC_LOG("fail to install patch.");
             return -1;
         }
@@ -33,13 +36,15 @@ int VEXAUbifsVolumeInstallPatch(void)
 
     // The list is put together in a file of this run's own, never at a
     // fixed name another program could have placed or linked.
-    updt_boot::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
-    const bool written = scratch.Ok() && scratch.WriteAndClose(newList);
-    const int ret = written ? updt_boot::CopyFile(scratch.Path(), volumeList) : -1;
+    vlibc::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
+    const bool written = WriteLines(scratch, newList);
+    const int ret = written ? CopyFile(scratch.Path(), volumeList) : -1;
     if (ret != 0) {
-        VLIBC_LOG("Fail to do command [%s], ret = %d [%m]", updt_boot::CopyCommand(scratch.Path(), volumeList).c_str(),
+        VLIBC_LOG("Fail to do command [%s], ret = %d [%m]", CopyCommand(scratch.Path(), volumeList).c_str(),
                   ret);
         return -1;
     }
     return 0;
 }
+
+} // namespace updater::internal

@@ -3,76 +3,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <algorithm>
+#include <string>
 
+#include "run/run_int.h"
 #include "ubi_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
+#include "vlibc/tool.h"
 
 namespace {
 
-// The read-back folder: made afresh for the run, private to root, and
-// removed with what it holds when the check is done.
-class DumpDir {
-public:
-    DumpDir()
-    {
-        char name[] = "/tmp/mtdImage.XXXXXX";
-        if (mkdtemp(name)) {
-            path_ = name;
-        }
-    }
-    ~DumpDir()
-    {
-        if (!path_.empty()) {
-            VLIBCExec("/bin/rm", "-rf", path_.c_str(), nullptr, nullptr);
-        }
-    }
-    DumpDir(const DumpDir &) = delete;
-    DumpDir &operator=(const DumpDir &) = delete;
-    bool Ok() const { return !path_.empty(); }
-    std::string File(const std::string &name) const { return path_ + "/" + name; }
+using namespace updater::internal;
 
-private:
-    std::string path_;
-};
-
-// The CRC that the checksum tool prints first for a file.
+// The CRC that the checksum tool prints first for a file. The tool runs
+// without a shell: the paths are one argument each.
 bool CrcOf(const std::string &path, std::string *pCrc)
 {
     const std::string cmd = "cksum " + path;
-    std::unique_ptr<FILE, int (*)(FILE *)> out(popen(cmd.c_str(), "r"), &pclose);
-    if (!out) {
+    vlibc::ToolRun how;
+    how.capture = true;
+    vlibc::ToolResult result;
+    vlibc::RunTool({VEXA_CHECKSUM_TOOL, path}, how, &result);
+    if (!result.started) {
         VLIBC_LOG("Fail to popen cmd = '%s', errno=%m.", cmd.c_str());
         return false;
     }
-    char line[1024];
-    const char *blank = nullptr;
-    if (std::fgets(line, sizeof(line), out.get())) {
-        blank = std::strchr(line, ' ');
-    }
-    if (!blank) {
+    // Only the first line counts, as long as a line of 1024 bytes holds.
+    const std::string line = result.output.substr(0, std::min(result.output.find('\n'), std::size_t{1023}));
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
         VLIBC_LOG("Fail to get checksum result from command [%s]", cmd.c_str());
         return false;
     }
-    pCrc->assign(line, static_cast<std::size_t>(blank - line));
+    pCrc->assign(line, 0, blank);
     return true;
 }
 
 // Dumps as many bytes of the device as the image has and compares the CRCs.
-bool VerifyMtdCopy(const UPDT_PART_ENTRY &row, const DumpDir &dumps)
+bool VerifyMtdCopy(const UPDT_PART_ENTRY &row, const vlibc::ScratchDir &dumps)
 {
     const char *szDevice = nullptr;
     if (UPDTGetUbifsMtdDevice(row.szName, &szDevice) != 0 || !szDevice) {
         VLIBC_LOG("Fail to get MTD device path of partition [%s]", row.szName);
         return false;
     }
+    const std::string image = PatchPath(row.szFile);
     struct stat st;
-    if (stat(row.szFile, &st) != 0) {
+    if (stat(image.c_str(), &st) != 0) {
         VLIBC_LOG("Fail to do stat to [%s]", row.szFile);
         return false;
     }
@@ -95,7 +74,7 @@ bool VerifyMtdCopy(const UPDT_PART_ENTRY &row, const DumpDir &dumps)
         return false;
     }
     std::string mtdCrc, fileCrc;
-    if (!CrcOf(dump, &mtdCrc) || !CrcOf(row.szFile, &fileCrc)) {
+    if (!CrcOf(dump, &mtdCrc) || !CrcOf(image, &fileCrc)) {
         return false;
     }
     if (mtdCrc != fileCrc) {
@@ -113,15 +92,15 @@ int VEXAUbifsVolumeVerifyPatch(void)
         VLIBC_LOG_FN("fail to copy checksum file.");
         return -1;
     }
-    const DumpDir dumps;
+    const vlibc::ScratchDir dumps("/tmp/mtdImage.XXXXXX");
     if (!dumps.Ok()) {
         VLIBC_LOG("Fail to do command [%s]", "mkdtemp /tmp/mtdImage.XXXXXX");
         VLIBC_LOG("Fail to verify MTD image");
         return -1;
     }
-    for (int i = 0; i < gUpdtPartCount; ++i) {
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[i];
-        if (row.flag != 1 || !updt_ubifs::HasMtdCopy(row.szName)) {
+    for (int i = 0; i < gPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gPartTable[i];
+        if (row.flag != 1 || !HasMtdCopy(row.szName)) {
             continue;
         }
         if (!VerifyMtdCopy(row, dumps)) {

@@ -5,15 +5,19 @@
 #include <cerrno>
 
 #include "install/install_int.h"
+#include "run/run_int.h"
 #include "vlibc/log.h"
+
+using namespace updater::internal;
 
 int VEXABootInitPatch(void)
 {
-    for (int i = 0; i < gUpdtPartCount; ++i) {
-        UPDT_PART_ENTRY &row = gUpdtPartTable[i];
+    for (int i = 0; i < gPartCount; ++i) {
+        UPDT_PART_ENTRY &row = gPartTable[i];
         struct stat st;
-        if (access(row.szFile, F_OK) == 0) {
-            if (stat(row.szFile, &st) != 0) {
+        const std::string image = PatchPath(row.szFile);
+        if (access(image.c_str(), F_OK) == 0) {
+            if (stat(image.c_str(), &st) != 0) {
                 VLIBC_LOG_FN("failed to stat file %s", row.szFile);
                 return -1;
             }
@@ -28,7 +32,7 @@ int VEXABootInitPatch(void)
         }
         // An image the patch leaves alone keeps the room of the installed
         // copy.
-        const std::string installed = updt_boot::BootPath(row.szFile);
+        const std::string installed = BootPath(row.szFile);
         if (stat(installed.c_str(), &st) == 0) {
             row.length = static_cast<uint32_t>(st.st_blocks * 512);
         } else if (errno == ENOENT) {

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/analysis.h"
-#include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
+
+using namespace updater::internal;
 
 int VEXABootInstallPatch(int blRepair)
 {
@@ -20,26 +22,26 @@ int VEXABootInstallPatch(int blRepair)
         return code;
     }
     code = -1;
-    if (UPDTGetPatchVersionInfo(gUpdtRun.szUpdateDir, &patch, &code) != 0) {
-        VLIBC_LOG("Failed to get patch (%s) info", gUpdtRun.szUpdateDir);
+    if (UPDTGetPatchVersionInfo(gRun.szUpdateDir, &patch, &code) != 0) {
+        VLIBC_LOG("Failed to get patch (%s) info", gRun.szUpdateDir);
         return code;
     }
 
     // Only a repair run of the very build that is installed may keep the
     // installed list and change single lines of it.
     const bool mergeLines = blRepair && sys.build == patch.build;
-    const std::string patchList = updt_boot::PatchPath(VEXA_CHECKSUM_LIST);
-    const std::string bootList = updt_boot::BootPath(VEXA_CHECKSUM_LIST);
+    const std::string patchList = PatchPath(VEXA_CHECKSUM_LIST);
+    const std::string bootList = BootPath(VEXA_CHECKSUM_LIST);
     std::vector<std::string> newList;
 
-    for (int i = 0; i < gUpdtPartCount; ++i) {
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[i];
-        if (!updt_boot::IsCarriedImage(row)) {
+    for (int i = 0; i < gPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gPartTable[i];
+        if (!IsCarriedImage(row)) {
             continue;
         }
         if (!blRepair) {
             const std::size_t before = newList.size();
-            if (!updt_boot::ChecksumLinesOf(patchList, row.szFile, &newList) || newList.size() == before) {
+            if (!ChecksumLinesOf(patchList, row.szFile, &newList) || newList.size() == before) {
                 VLIBC_LOG("Fail to get checksum. [%s]", row.szFile);
                 return -1;
             }
@@ -48,18 +50,18 @@ int VEXABootInstallPatch(int blRepair)
             VLIBC_LOG("Fail to get update [%s] to checksum.vexa.", row.szFile);
             return -1;
         }
-        if (updt_boot::CopyFile(updt_boot::PatchPath(row.szFile), updt_boot::BootPath(row.szFile)) != 0) {
+        if (CopyFile(PatchPath(row.szFile), BootPath(row.szFile)) != 0) {
             VLIBC_LOG("fail to install patch.");
             return -1;
         }
     }
 
     if (!blRepair) {
-        updt_boot::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
-        const bool written = scratch.Ok() && scratch.WriteAndClose(newList);
-        const int ret = written ? updt_boot::CopyFile(scratch.Path(), bootList) : -1;
+        vlibc::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
+        const bool written = WriteLines(scratch, newList);
+        const int ret = written ? CopyFile(scratch.Path(), bootList) : -1;
         if (ret != 0) {
-            VLIBC_LOG("Cmd [%s] fail, ret = %d [%m]", updt_boot::CopyCommand(scratch.Path(), bootList).c_str(), ret);
+            VLIBC_LOG("Cmd [%s] fail, ret = %d [%m]", CopyCommand(scratch.Path(), bootList).c_str(), ret);
             return -1;
         }
     }

@@ -8,18 +8,20 @@
 #include "install/install_int.h"
 #include "vlibc/log.h"
 
+using namespace updater::internal;
+
 namespace {
 
 // The saved copy over the target, or, without one, the target removed.
 bool RestoreOne(const char *szFile)
 {
-    const std::string saved = updt_boot::BackupPath(szFile);
-    const std::string target = updt_boot::BootPath(szFile);
+    const std::string saved = BackupPath(szFile);
+    const std::string target = BootPath(szFile);
     struct stat st;
     if (lstat(saved.c_str(), &st) != 0) {
         return unlink(target.c_str()) == 0 || errno == ENOENT;
     }
-    return updt_boot::CopyFile(saved, target) == 0;
+    return CopyFile(saved, target) == 0;
 }
 
 } // namespace
@@ -27,8 +29,8 @@ bool RestoreOne(const char *szFile)
 int VEXABootRestorePatch(void)
 {
     int result = 0;
-    for (int i = 0; i < gUpdtPartCount; ++i) {
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[i];
+    for (int i = 0; i < gPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gPartTable[i];
         if (row.flag != 1) {
             continue;
         }

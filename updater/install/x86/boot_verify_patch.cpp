@@ -2,6 +2,8 @@
 #include "install/install_int.h"
 #include "vlibc/log.h"
 
+using namespace updater::internal;
+
 int VEXABootVerifyPatch(void)
 {
     if (VEXAChecksumVerify(VEXA_BOOT_MOUNT_POINT) != 0) {

@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "install/install_int.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
+
+using namespace updater::internal;
 
 int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, const char *szName)
 {
@@ -16,7 +17,7 @@ int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, co
         return -1;
     }
     std::vector<std::string> found;
-    if (!updt_boot::ChecksumLinesOf(szNewList, szName, &found)) {
+    if (!ChecksumLinesOf(szNewList, szName, &found)) {
         VLIBC_LOG("Failed to open %s [%m]", szNewList);
         return -1;
     }
@@ -25,7 +26,7 @@ int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, co
         return -1;
     }
 
-    std::unique_ptr<FILE, int (*)(FILE *)> installed(std::fopen(szInstalledList, "r"), &std::fclose);
+    const vlibc::UniqueFile installed(std::fopen(szInstalledList, "re"));
     if (!installed) {
         VLIBC_LOG("Failed to open %s [%m]", szInstalledList);
         return -1;
@@ -35,14 +36,14 @@ int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, co
     std::vector<std::string> kept;
     char line[512];
     while (std::fgets(line, sizeof(line), installed.get())) {
-        if (!updt_boot::IsLineOf(line, szName)) {
+        if (!IsLineOf(line, szName)) {
             kept.push_back(line);
         }
     }
     kept.push_back(found.front());
 
-    updt_boot::ScratchFile scratch(std::string(szInstalledList) + ".tmp.XXXXXX");
-    if (!scratch.Ok() || !scratch.WriteAndClose(kept)) {
+    vlibc::ScratchFile scratch(std::string(szInstalledList) + ".tmp.XXXXXX");
+    if (!scratch.Ok() || !WriteLines(scratch, kept)) {
         VLIBC_LOG("Failed to open %s [%m]", scratch.Path().c_str());
         return -1;
     }

@@ -1,14 +1,15 @@
-// Stage P on an x86 appliance: the boot images into the boot partition.
+// The x86 platform: the boot images are files of the boot partition, taken
+// and mounted through the boot lock. Its stage P and rollback, and its table
+// of platform operations.
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/boot.h"
 #include "updt/boot_image.h"
-#include "updt/normal_update.h"
-#include "updt/stage_patch_ubi.h"
-#include "updt/pause.h"
-#include "updt/redboot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
+namespace updater::internal {
 namespace {
 
 constexpr int kInstallRounds = 5;
@@ -17,50 +18,54 @@ constexpr int kInstallRounds = 5;
 // device settle in between.
 constexpr unsigned kPauseBeforeVerifySec = 5;
 
-int InstallAndVerify(int *pblRollback)
+int InstallAndVerify(bool *pblRollback)
 {
     for (int round = 0; round < kInstallRounds; ++round) {
-        if (VEXABootInstallPatch(gUpdtRun.isRepair) != 0) {
+        if (VEXABootInstallPatch(gRun.isRepair) != 0) {
             VLIBC_LOG("failed to install images");
-            if (!gUpdtRun.isGroupUpdate) {
+            if (!gRun.isGroupUpdate) {
                 VEXABootRestorePatch();
             }
             VEXABootLock();
             return UPDT_EXIT_INSTALL;
         }
         UPDTProgressSet(UPDT_STAGE_PATCH, 60);
-        if (gUpdtRun.isRepair) {
+        if (gRun.isRepair) {
             return UPDT_EXIT_OK;
         }
         VEXABootLock();
-        UPDTPause(kPauseBeforeVerifySec);
+        Pause(kPauseBeforeVerifySec);
         if (VEXABootUnlock() != 0) {
             VLIBC_LOG("fail to unlock boot partition");
             // New, unverified images are on the partition: they must not
             // stay there as if they had been checked.
-            *pblRollback = gUpdtRun.isGroupUpdate ? 0 : 1;
+            *pblRollback = !gRun.isGroupUpdate;
             return UPDT_EXIT_VERIFY;
         }
         if (VEXABootVerifyPatch() == 0) {
             return UPDT_EXIT_OK;
         }
         VLIBC_LOG("failed to verify images, retry %d", round);
-        if (gUpdtRun.isGroupUpdate) {
+        if (gRun.isGroupUpdate) {
             VEXABootLock();
             return UPDT_EXIT_VERIFY;
         }
     }
     VEXABootLock();
-    *pblRollback = 1;
+    *pblRollback = true;
     return UPDT_EXIT_VERIFY;
 }
 
-} // namespace
-
-int UPDTStagePatchX86(int *pblRollback)
+void SetUp()
 {
-    VLIBC_CHECK_ARG(((void *)0) != pblRollback, UPDT_EXIT_PATCH_INFO);
-    *pblRollback = 0;
+    PartTableLoad(gX86PartTemplate, kX86PartTemplateRows);
+    VLIBC_LOG("This is X86 platform");
+    VLIBC_LOG("The VexaBoot partitions exist.");
+}
+
+int StagePatch(bool *pblRollback)
+{
+    *pblRollback = false;
     if (VEXABootUnlock() != 0) {
         VLIBC_LOG("fail to unlock boot partition");
         return UPDT_EXIT_VERIFY;
@@ -72,7 +77,7 @@ int UPDTStagePatchX86(int *pblRollback)
         return UPDT_EXIT_PATCH_INFO;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 30);
-    if (!gUpdtRun.isGroupUpdate && VEXABootBackupPatch() != 0) {
+    if (!gRun.isGroupUpdate && VEXABootBackupPatch() != 0) {
         VLIBC_LOG("failed to backup images");
         VEXABootLock();
         return UPDT_EXIT_BACKUP;
@@ -89,22 +94,26 @@ int UPDTStagePatchX86(int *pblRollback)
     return UPDT_EXIT_OK;
 }
 
-void UPDTRollBackBootImages(void)
+void RollBack()
 {
-    if (gUpdtRun.isGroupUpdate) {
+    if (VEXABootUnlock() != 0) {
+        VLIBC_LOG("fail to unlock boot partition");
         return;
     }
-    if (gUpdtRun.isUsbBoot) {
-        if (VEXABootUnlock() != 0) {
-            VLIBC_LOG("fail to unlock boot partition");
-        } else {
-            VEXABootRestorePatch();
-            VEXABootLock();
-        }
-    } else if (gUpdtRun.isUbifs) {
-        UPDTRollBackUbi();
-    } else {
-        UPDTRedBootRollBack();
-    }
-    UPDTRemoveUpgradeFiles();
+    VEXABootRestorePatch();
+    VEXABootLock();
 }
+
+} // namespace
+
+const PlatformOps gX86Platform = {
+    .szName = "x86",
+    .SetUp = SetUp,
+    .InstallBootImages = StagePatch,
+    .RollBack = RollBack,
+    .Release = ReleaseNothing,
+    .MountInstalledRoot = MountRootPartition,
+    .rootOnSystemPartition = true,
+};
+
+} // namespace updater::internal
