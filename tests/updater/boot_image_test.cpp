@@ -212,6 +212,30 @@ TEST_F(BootImageTest, BackupAndRestoreTakeATargetVolumeNameAsOneArgument)
     EXPECT_FALSE(Appliance::Exists("pwned"));
 }
 
+// The patch is found through the run's update directory, not through the
+// folder the process happens to be in: the commands start in "/" anyway, and
+// a check and a copy must name the same file.
+TEST_F(BootImageTest, ThePatchIsTakenFromTheUpdateDirectoryWhateverTheWorkingFolder)
+{
+    WriteBoot(kOld);
+    WritePatch(kNew);
+    // A decoy patch where a relative name would lead.
+    Appliance::MakeDirs("/volume1/elsewhere");
+    for (const auto &[name, bytes] : kOld) {
+        Appliance::WriteFile("/volume1/elsewhere/" + name, "decoy " + bytes);
+    }
+    vexasim::WriteChecksumList("/volume1/elsewhere", {"zImage", "rd.bin", "vendor"});
+    ASSERT_EQ(0, chdir("/volume1/elsewhere"));
+
+    ASSERT_EQ(0, VEXABootInitPatch());
+    EXPECT_EQ(Allocated(std::string(kPatch) + "/zImage"), Row("zImage").length);
+    ASSERT_EQ(0, VEXABootInstallPatch(0));
+    for (const auto &[name, bytes] : kNew) {
+        EXPECT_EQ(bytes, Appliance::ReadFile(std::string(kBoot) + "/" + name)) << name;
+    }
+    EXPECT_EQ(0, VEXABootVerifyPatch());
+}
+
 TEST_F(BootImageTest, InstallCopiesTheImagesUnderAListOfExactlyThem)
 {
     WriteBoot(kOld);

@@ -237,10 +237,10 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
     };
     const Case cases[] = {
         {"a patch without rd.bin",
-         [](Appliance &, vexasim::SamplePatchSpec &s) { s.images.erase("rd.bin"); }, nullptr, nullptr, 19, 0, "P:-19:",
+         [](Appliance &, vexasim::SamplePatchSpec &s) { s.images.erase("rd.bin"); }, nullptr, nullptr, UPDT_EXIT_PATCH_INFO, 0, "P:-19:",
          BootAfter::Unchanged, false, false, false, {"Lake of rd.bin for upgrade", "fail to initialize patch info"}, {}},
         {"the backup fails", nullptr,
-         [](Appliance &) { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, nullptr, 15, 0,
+         [](Appliance &) { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, nullptr, UPDT_EXIT_BACKUP, 0,
          "P:-15:", BootAfter::Unchanged, false, false, false, {"failed to backup images"}, {}},
         {"a copy into the boot partition fails", nullptr,
          [](Appliance &) {
@@ -248,18 +248,18 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
              Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
                                                  "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
          },
-         nullptr, 16, 0, "P:-16:", BootAfter::Unchanged, false, true, false,
+         nullptr, UPDT_EXIT_INSTALL, 0, "P:-16:", BootAfter::Unchanged, false, true, false,
          {"fail to install patch.", "failed to install images"}, {}},
         {"four failed verifications, then a good one", nullptr, cksumFailing(4), nullptr, 0, 5, "R:0:", BootAfter::New,
          true, true, true, {"failed to verify images, retry 3"}, {"failed to verify images, retry 4"}},
-        {"five failed verifications", nullptr, cksumFailing(5), nullptr, 21, 5, "P:-21:", BootAfter::Unchanged, false,
+        {"five failed verifications", nullptr, cksumFailing(5), nullptr, UPDT_EXIT_VERIFY, 5, "P:-21:", BootAfter::Unchanged, false,
          true, true, {"failed to verify images, retry 4", "Failed to accomplish the update! (errno = 21)"}, {}},
         {"the decompressor's child killed", nullptr,
          [](Appliance &) {
              unlink("/usr/bin/xz");
              Appliance::InstallScript("/usr/bin/xz", "kill -9 $PPID\n");
          },
-         nullptr, 26, 1, "C:-26:", BootAfter::Unchanged, false, true, true, {"Fail to move/extract hda1 and packages!!"},
+         nullptr, UPDT_EXIT_STAGING, 1, "C:-26:", BootAfter::Unchanged, false, true, true, {"Fail to move/extract hda1 and packages!!"},
          {}},
         {"a patch for another model",
          [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_nas6"; }, nullptr, nullptr, 12, 0,
@@ -269,7 +269,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          [] { gRun.isGroupUpdate = 1; }, 0, 1, "R:0:", BootAfter::New, false, false, true, {},
          {"fail to analyze", "Original info before upgrade"}},
         {"a group update ends at the first failed verification, without rollback", nullptr, cksumFailing(5),
-         [] { gRun.isGroupUpdate = 1; }, 21, 1, "P:-21:", BootAfter::New, false, false, false,
+         [] { gRun.isGroupUpdate = 1; }, UPDT_EXIT_VERIFY, 1, "P:-21:", BootAfter::New, false, false, false,
          {"failed to verify images, retry 0"}, {"failed to verify images, retry 1"}},
         {"a network install: no configuration update", nullptr, [](Appliance &) { rmdir("/initrd"); }, nullptr, 0, 1,
          "R:0:", BootAfter::New, true, true, true, {"Congratulation!! The update has been completed!!"},
@@ -279,9 +279,9 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          [] { gRun.isRepair = 1; }, 0, 0, "R:0:", BootAfter::Unchanged, false, true, true, {},
          {"failed to verify images", "fail to analyze"}},
         {"the MTD driver's buffer refused", nullptr, [](Appliance &) { vexasim::SetMtdBufferAnswer(1, EPERM); },
-         nullptr, 23, 0, "A:-23:", BootAfter::Unchanged, false, false, false, {"fail to malloc mtd driver buffer"}, {}},
+         nullptr, UPDT_EXIT_MTD_BUFFER, 0, "A:-23:", BootAfter::Unchanged, false, false, false, {"fail to malloc mtd driver buffer"}, {}},
         {"the fresh mount before a read-back fails", nullptr,
-         [](Appliance &) { gBeforeReadBack = [] { rename("/dev/vexaboot2", "/dev/vexaboot2.away"); }; }, nullptr, 21,
+         [](Appliance &) { gBeforeReadBack = [] { rename("/dev/vexaboot2", "/dev/vexaboot2.away"); }; }, nullptr, UPDT_EXIT_VERIFY,
          1, "P:-21:", BootAfter::New, false, true, true, {"fail to unlock boot partition"},
          {"failed to verify images"}},
         {"the installed release unreadable for the configuration update", nullptr,
@@ -290,7 +290,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
          {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
           "Congratulation!! The update has been completed!!"},
          {"Original info before upgrade"}},
-        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { PlatformChoose(0, 0); }, 18, 0,
+        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { PlatformChoose(0, 0); }, UPDT_EXIT_FLASH_DIR, 0,
          "P:-18:", BootAfter::Unchanged, false, false, false, {"This is junior", "fail to get partition info"}, {}},
     };
     for (const Case &c : cases) {
@@ -310,7 +310,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
             rename("/dev/vexaboot2.away", "/dev/vexaboot2");
         }
         // A rollback also takes away what an earlier run had staged.
-        const bool rolledBack = (c.code == 21 || c.code == 26) && !gRun.isGroupUpdate;
+        const bool rolledBack = (c.code == UPDT_EXIT_VERIFY || c.code == UPDT_EXIT_STAGING) && !gRun.isGroupUpdate;
         EXPECT_EQ(!rolledBack, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
         EXPECT_EQ(0u, Progress().rfind(c.record, 0)) << Progress();
         EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), 5u));

@@ -382,7 +382,7 @@ TEST_F(UbiVolumeTest, StagePatch)
         std::vector<const char *> logged;
     } cases[] = {
         {"the images installed and verified", nullptr, false, 0, false, After::New, true, {}},
-        {"one byte of an MTD copy differs", [] { CorruptKernelWrites(); }, false, 21, true,
+        {"one byte of an MTD copy differs", [] { CorruptKernelWrites(); }, false, UPDT_EXIT_VERIFY, true,
          After::Old, true,
          {"Checksum of [zImage] and MTD [/dev/mtd3] are not match.", "failed to verify images"}},
         {"a group update backs up and installs but does not verify",
@@ -392,7 +392,7 @@ TEST_F(UbiVolumeTest, StagePatch)
              rmdir("/tmp/bootmnt");
              Appliance::WriteFile("/tmp/bootmnt", "a file in the way\n");
          },
-         false, 21,
+         false, UPDT_EXIT_VERIFY,
          false, After::Old, false, {"Fail to mount [ubi0:patch]"}},
         {"a patch without rd.bin",
          [this] {
@@ -400,14 +400,14 @@ TEST_F(UbiVolumeTest, StagePatch)
              images.erase("rd.bin");
              WritePatch(images);
          },
-         false, 19, false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
+         false, UPDT_EXIT_PATCH_INFO, false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
         {"the backup fails",
-         [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, false, 15, false,
+         [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, false, UPDT_EXIT_BACKUP, false,
          After::Old, false, {"failed to backup images"}},
         {"the ramdisk's partition cannot be erased", [] { vexasim::InjectMtdFault(4, "erase", 1, EIO); },
-         false, 16, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
+         false, UPDT_EXIT_INSTALL, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
         {"a group update whose installation fails is restored too",
-         [] { vexasim::InjectMtdFault(5, "write", 1, EIO); }, true, 16, false, After::Old, true,
+         [] { vexasim::InjectMtdFault(5, "write", 1, EIO); }, true, UPDT_EXIT_INSTALL, false, After::Old, true,
          {"Fail to write [/volume1/upd@te/vendor] to MTD [/dev/mtd5]", "failed to install images"}},
     };
     for (const auto &c : cases) {
@@ -524,7 +524,7 @@ TEST_F(UbiUpdateTest, AnMtdCopyDifferingInOneByteIsRolledBack)
     Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "staged by an earlier run\n");
     CorruptKernelWrites();
     const vexasim::RunResult run = app.Run({kProgram});
-    EXPECT_EQ(21, run.status) << run.out << run.err;
+    EXPECT_EQ(UPDT_EXIT_VERIFY, run.status) << run.out << run.err;
     EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
     EXPECT_TRUE(app.Logged("Checksum of [zImage] and MTD [/dev/mtd3] are not match."));
     EXPECT_TRUE(app.Logged("failed to verify images"));
