@@ -83,15 +83,16 @@ TEST_F(DiskCheckModeTest, PatchAgainstTheInstalledSystem)
         {"newer build", kDiskVersion, kPatchVersion, UPDT_ANALYSIS_OK},
         {"same build", "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25556\"\n",
          kPatchVersion, UPDT_ANALYSIS_OK},
-        {"disk on a newer build",
-         "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n", kPatchVersion, UPDT_ANALYSIS_BUILD},
+        {"disk on a newer build", "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n",
+         kPatchVersion, UPDT_ANALYSIS_BUILD},
         // Installed afresh from the network: no step release is required.
         {"disk on 4.2", "majorversion=\"4\"\nminorversion=\"2\"\nbuildphase=\"1\"\nbuildnumber=\"3211\"\n",
          kPatchVersion, UPDT_ANALYSIS_OK},
         {"disk on major 1", "majorversion=\"1\"\nminorversion=\"9\"\nbuildphase=\"1\"\nbuildnumber=\"900\"\n",
          kPatchVersion, UPDT_ANALYSIS_MAJOR},
         {"patch without VERSION", kDiskVersion, "", UPDT_ANALYSIS_PATCH_VERSION},
-        {"patch without model", kDiskVersion, kPatchVersion.substr(kPatchVersion.find('\n') + 1), UPDT_ANALYSIS_PATCH_UNIQUE},
+        {"patch without model", kDiskVersion, kPatchVersion.substr(kPatchVersion.find('\n') + 1),
+         UPDT_ANALYSIS_PATCH_UNIQUE},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,7 +38,8 @@ TEST(ResizePlan, DonorAndMovedPartitions)
         {"blocks come one at a time from whichever has most",
          {{"RedBoot", 0, 4, 2, 0}, {"zImage", 4, 8, -3, 1}, {"rd.gz", 12, 8, 2, 0}},
          {{0, 2, 0, -2, 1}, {2, 11, 0, 3, 1}, {13, 7, 1, -1, 1}}},
-        {"fits already: nothing moves", {{"RedBoot", 0, 4, 0, 1}, {"zImage", 4, 8, 0, 0}},
+        {"fits already: nothing moves",
+         {{"RedBoot", 0, 4, 0, 1}, {"zImage", 4, 8, 0, 0}},
          {{0, 4, 0, 0, 1}, {4, 8, 0, 0, 0}}},
     };
     gEraseBlockSize = kBlock;

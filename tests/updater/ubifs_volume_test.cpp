@@ -400,12 +400,14 @@ TEST_F(UbiVolumeTest, StagePatch)
              images.erase("rd.bin");
              WritePatch(images);
          },
-         false, UPDT_EXIT_PATCH_INFO, false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
+         false, UPDT_EXIT_PATCH_INFO,
+         false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
         {"the backup fails",
          [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, false, UPDT_EXIT_BACKUP, false,
          After::Old, false, {"failed to backup images"}},
         {"the ramdisk's partition cannot be erased", [] { vexasim::InjectMtdFault(4, "erase", 1, EIO); },
-         false, UPDT_EXIT_INSTALL, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
+         false,
+         UPDT_EXIT_INSTALL, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
         {"a group update whose installation fails is restored too",
          [] { vexasim::InjectMtdFault(5, "write", 1, EIO); }, true, UPDT_EXIT_INSTALL, false, After::Old, true,
          {"Fail to write [/volume1/upd@te/vendor] to MTD [/dev/mtd5]", "failed to install images"}},

@@ -53,7 +53,7 @@ int UPDTAnalyzePatch(int blNetworkInstall, UPDT_PATCH_VERSION *pPatch)
     }
     if (UPDTCheckSysPartitionSize(pPatch->extractsize) != 1) {
         ExtraMsgSet("System volume is insufficient to extract upgrade patch, please backup all files and "
-                        "restore to factory default.");
+                    "restore to factory default.");
         return UPDT_ANALYSIS_NO_ROOM;
     }
     UPDT_SYS_VERSION sys;

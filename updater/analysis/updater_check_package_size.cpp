@@ -51,8 +51,7 @@ int CheckPackageSize(int64_t llKb)
     // the appliance with new boot images and no system to boot.
     int err = 0;
     if (!found) {
-        VLIBC_LOG("[%s] Find [%d] internal volume, external volume count= [%d]", "CheckPackageSize", listed,
-                  external);
+        VLIBC_LOG("[%s] Find [%d] internal volume, external volume count= [%d]", "CheckPackageSize", listed, external);
         char szMsg[256];
         std::snprintf(szMsg, sizeof(szMsg),
                       "Insufficient capacity for update. Please make sure the volume has at least %.2f MB available.",

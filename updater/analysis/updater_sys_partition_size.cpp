@@ -94,8 +94,8 @@ int UPDTCheckSysPartitionSize(int64_t llKb)
     }
     // Sizes are KB in 64 bits: a partition of 4 TB or more must not wrap
     // round to a small number, nor a huge patch size to a negative need.
-    const long long needKb = llKb > LLONG_MAX - UPDT_SYS_PARTITION_RESERVE_KB ? LLONG_MAX
-                                                                             : llKb + UPDT_SYS_PARTITION_RESERVE_KB;
+    const long long needKb =
+        llKb > LLONG_MAX - UPDT_SYS_PARTITION_RESERVE_KB ? LLONG_MAX : llKb + UPDT_SYS_PARTITION_RESERVE_KB;
     if (sizeKb >= needKb) {
         return 1;
     }

@@ -20,8 +20,8 @@ std::vector<std::string> ChecksumTokens(std::string_view line, const std::vector
         while (i < line.size() && !isBlank(line[i]) && line[i] != '\n') {
             ++i;
         }
-        const std::size_t limit = limits.empty() ? kChecksumNameMax
-                                                 : limits[std::min(tokens.size(), limits.size() - 1)];
+        const std::size_t limit =
+            limits.empty() ? kChecksumNameMax : limits[std::min(tokens.size(), limits.size() - 1)];
         tokens.emplace_back(line.substr(start, std::min(i - start, limit)));
     }
     return tokens;

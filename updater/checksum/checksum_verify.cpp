@@ -84,8 +84,7 @@ int CheckTotalsLine(const std::string &rest, const Totals &totals)
     return 0;
 }
 
-int CheckDataLine(const char *szDir, const std::vector<std::string> &t, const vlibc::ScratchFile &out,
-                  Totals &totals)
+int CheckDataLine(const char *szDir, const std::vector<std::string> &t, const vlibc::ScratchFile &out, Totals &totals)
 {
     const std::string &crc = t[0], &sizeText = t[1], &name = t[2], &offsetText = t[3], &sampleText = t[4];
     if (!NameStaysInside(name)) {

@@ -35,16 +35,14 @@ int UpdateDirFromProgramPath(const char *szProgramPath)
     const char *slash = std::strrchr(szProgramPath, '/');
     int n;
     if (!slash) {
-        n = std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s/upd@te",
-                          gRun.szTargetVolume);
+        n = std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s/upd@te", gRun.szTargetVolume);
     } else if (slash == szProgramPath) {
         n = std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "/");
     } else {
         const std::size_t len = static_cast<std::size_t>(slash - szProgramPath);
-        n = len >= sizeof(gRun.szUpdateDir)
-                ? static_cast<int>(len)
-                : std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%.*s",
-                                static_cast<int>(len), szProgramPath);
+        n = len >= sizeof(gRun.szUpdateDir) ? static_cast<int>(len)
+                                            : std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%.*s",
+                                                            static_cast<int>(len), szProgramPath);
     }
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof(gRun.szUpdateDir)) {
         return RefuseTooLong();

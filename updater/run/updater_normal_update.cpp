@@ -133,8 +133,8 @@ void UpdateConfiguration()
         UPDTLogWrite("The configuration update was skipped: the installed release could not be read.");
         return;
     }
-    if (ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), CONFIG_UPDATE_EVENT_ALL,
-                             gConfigUpdateVersionSteps) < 0) {
+    if (ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), CONFIG_UPDATE_EVENT_ALL, gConfigUpdateVersionSteps) <
+        0) {
         VLIBC_LOG("faile to do config update");
     }
 }

@@ -14,8 +14,8 @@
 void UPDTRemoveUpgradeFiles(void)
 {
     char path[4096];
-    for (const char *name : {"VexaUpgrade.tar", "VexaUpgrade.tar.gz", "VexaUpgradeIndexdb.tgz",
-                             "VexaUpgradeVexahdpackImg.tgz"}) {
+    for (const char *name :
+         {"VexaUpgrade.tar", "VexaUpgrade.tar.gz", "VexaUpgradeIndexdb.tgz", "VexaUpgradeVexahdpackImg.tgz"}) {
         std::snprintf(path, sizeof(path), "%s/%s", updater::internal::gRun.szTargetVolume, name);
         struct stat st;
         if (lstat(path, &st) == 0 && unlink(path) != 0) {

@@ -31,9 +31,7 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
             VLIBC_LOG_FN("fail to get device path");
             return -1;
         }
-        if (!RunLogged(__func__,
-                                     {"/bin/dd", std::string("if=") + dev,
-                                      "of=" + DumpPath(name), "bs=16384"})) {
+        if (!RunLogged(__func__, {"/bin/dd", std::string("if=") + dev, "of=" + DumpPath(name), "bs=16384"})) {
             return -1;
         }
         UPDTProgressSet(UPDT_STAGE_PATCH, 30 + 5 * i);

@@ -57,7 +57,8 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
     const size_t cbBuffers = mode == Mode::Copy ? cbChunk : 2 * static_cast<size_t>(cbChunk);
     std::unique_ptr<uint8_t[]> buffers(new (std::nothrow) uint8_t[cbBuffers]);
     if (!buffers) {
-        VLIBC_LOG_AT(func, "malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(cbBuffers), ENOMEM, std::strerror(ENOMEM));
+        VLIBC_LOG_AT(func, "malloc [%zd] fail: (%d) %s.", static_cast<ssize_t>(cbBuffers), ENOMEM,
+                     std::strerror(ENOMEM));
         return -1;
     }
     uint8_t *const data = buffers.get();
@@ -74,7 +75,8 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
         if (got == 0) {
             // An image shorter than what is to be written leaves the
             // partition incomplete: a failure, not a finished copy.
-            VLIBC_LOG_AT(func, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage, static_cast<long long>(handled), static_cast<long long>(ullLength), 0, std::strerror(0));
+            VLIBC_LOG_AT(func, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage,
+                         static_cast<long long>(handled), static_cast<long long>(ullLength), 0, std::strerror(0));
             return -1;
         }
         const size_t n = static_cast<size_t>(got);
@@ -94,7 +96,8 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
                 while (data[at] == flash[at]) {
                     ++at;
                 }
-                VLIBC_LOG_AT(func, "compare file [%s] vs [%s] error at offset 0x%lld", szImage, szDevice, static_cast<long long>(handled + at));
+                VLIBC_LOG_AT(func, "compare file [%s] vs [%s] error at offset 0x%lld", szImage, szDevice,
+                             static_cast<long long>(handled + at));
                 return -1;
             }
         }

@@ -2,7 +2,6 @@
 // verify, up to three attempts each, then the partition's directory entry.
 #include <unistd.h>
 
-
 #include "redboot_int.h"
 #include "updt/mtd.h"
 
@@ -32,7 +31,8 @@ bool WriteOnce(const UPDT_PART_ENTRY &row, const char *dev, const std::string &s
         VLIBC_LOG_TAG("UPDTDoPatch", "unlock [%s] fail", dev);
         return false;
     }
-    VLIBC_LOG_AT("UPDTDoPatch", "Try to Erase MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt), kAttempts);
+    VLIBC_LOG_AT("UPDTDoPatch", "Try to Erase MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt),
+                 kAttempts);
     if (VEXAMTDErasePartition(dev) != 0) {
         VLIBC_LOG_TAG("UPDTDoPatch", "VEXAMTDErasePartition() fail");
         return false;
@@ -41,11 +41,13 @@ bool WriteOnce(const UPDT_PART_ENTRY &row, const char *dev, const std::string &s
         // An empty image is an erased partition: nothing to write or compare.
         return true;
     }
-    VLIBC_LOG_AT("UPDTDoPatch", "Try to Write MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt), kAttempts);
+    VLIBC_LOG_AT("UPDTDoPatch", "Try to Write MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt),
+                 kAttempts);
     if (UPDTCopyFile(source.c_str(), dev, row.length, kWriteChunk) != 0) {
         return false;
     }
-    VLIBC_LOG_AT("UPDTDoPatch", "Try to Verify MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt), kAttempts);
+    VLIBC_LOG_AT("UPDTDoPatch", "Try to Verify MTD Partition(%s), [%zd/%d]...", dev, static_cast<ssize_t>(attempt),
+                 kAttempts);
     return UPDTVerifyFile(source.c_str(), dev, row.length, kVerifyChunk) == 0;
 }
 

@@ -10,7 +10,8 @@ int UPDTMSysInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
         return -1;
     }
     gEraseBlockSize = UPDT_MSYS_ERASE_BLOCK;
-    VLIBC_LOG_TEXT("Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_FLASH_BLOCKS, UPDT_MSYS_ERASE_BLOCK);
+    VLIBC_LOG_TEXT("Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_FLASH_BLOCKS,
+                   UPDT_MSYS_ERASE_BLOCK);
     const long total = PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
     if (total < 0) {
         return -1;

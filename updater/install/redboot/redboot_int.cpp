@@ -100,9 +100,11 @@ int PlanRow(UPDT_PART_ENTRY &row, const UPDT_FIS_ENTRY &entry, uint32_t eraseBlo
         row.length = entry.ulDataLength;
         row.flag = 0;
     }
-    row.balance = static_cast<int32_t>(row.size / eraseBlock) -
-                  static_cast<int32_t>(BlocksFor(row.length, eraseBlock));
-    VLIBC_LOG_TEXT("PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] nblock[%d] balance[%d] fneedupdate[%d]", row.szName, row.szFile, row.start, row.size, static_cast<unsigned long>(row.length), blocks, row.balance, row.flag);
+    row.balance = static_cast<int32_t>(row.size / eraseBlock) - static_cast<int32_t>(BlocksFor(row.length, eraseBlock));
+    VLIBC_LOG_TEXT("PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] nblock[%d] balance[%d] "
+                   "fneedupdate[%d]",
+                   row.szName, row.szFile, row.start, row.size, static_cast<unsigned long>(row.length), blocks,
+                   row.balance, row.flag);
     return blocks;
 }
 

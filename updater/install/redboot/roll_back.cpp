@@ -43,9 +43,7 @@ int UPDTRollBack(UPDT_FIS_ENTRY *pEntries, int cEntries)
             VLIBC_LOG_TAG(__func__, "VEXAMTDErasePartition() fail");
             return -1;
         }
-        if (!RunLogged(__func__,
-                                     {"/bin/dd", "if=" + DumpPath(name), std::string("of=") + dev,
-                                      "bs=131072"})) {
+        if (!RunLogged(__func__, {"/bin/dd", "if=" + DumpPath(name), std::string("of=") + dev, "bs=131072"})) {
             return -1;
         }
         if (!WriteFisEntry(__func__, name, old.ulFlashBase, old.ulSize, old.ulDataLength)) {

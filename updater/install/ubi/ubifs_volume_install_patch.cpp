@@ -40,8 +40,7 @@ int UbifsVolumeInstallPatch()
     const bool written = WriteLines(scratch, newList);
     const int ret = written ? CopyFile(scratch.Path(), volumeList) : -1;
     if (ret != 0) {
-        VLIBC_LOG("Fail to do command [%s], ret = %d [%m]", CopyCommand(scratch.Path(), volumeList).c_str(),
-                  ret);
+        VLIBC_LOG("Fail to do command [%s], ret = %d [%m]", CopyCommand(scratch.Path(), volumeList).c_str(), ret);
         return -1;
     }
     return 0;

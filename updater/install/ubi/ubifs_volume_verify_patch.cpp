@@ -69,8 +69,7 @@ bool VerifyMtdCopy(const UPDT_PART_ENTRY &row, const vlibc::ScratchDir &dumps)
     struct stat dumped;
     if (stat(raw.c_str(), &dumped) != 0 || static_cast<unsigned long long>(dumped.st_size) < size ||
         truncate(raw.c_str(), st.st_size) != 0 || rename(raw.c_str(), dump.c_str()) != 0) {
-        VLIBC_LOG("Fail to do command [truncate -s %llu %s && mv %s %s]", size, raw.c_str(), raw.c_str(),
-                  dump.c_str());
+        VLIBC_LOG("Fail to do command [truncate -s %llu %s && mv %s %s]", size, raw.c_str(), raw.c_str(), dump.c_str());
         return false;
     }
     std::string mtdCrc, fileCrc;

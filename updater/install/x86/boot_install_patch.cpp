@@ -45,8 +45,7 @@ int VEXABootInstallPatch(int blRepair)
                 VLIBC_LOG("Fail to get checksum. [%s]", row.szFile);
                 return -1;
             }
-        } else if (mergeLines &&
-                   UPDTMergeChecksumLine(patchList.c_str(), bootList.c_str(), row.szFile) != 0) {
+        } else if (mergeLines && UPDTMergeChecksumLine(patchList.c_str(), bootList.c_str(), row.szFile) != 0) {
             VLIBC_LOG("Fail to get update [%s] to checksum.vexa.", row.szFile);
             return -1;
         }
