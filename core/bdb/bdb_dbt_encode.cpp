@@ -1,7 +1,7 @@
 // The record instance of the rotor machine: every stored value passes
 // through it, so its tables are built once and kept for the process.
 #include "bdb_int.h"
-#include "crypt_int.h"
+#include "crypt/crypt_int.h"
 #include "vlibc/log.h"
 
 namespace {

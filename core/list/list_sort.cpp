@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "list_int.h"
-#include "unicode_int.h"
+#include "unicode/unicode_int.h"
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 

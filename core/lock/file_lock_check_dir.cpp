@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "file_lock_int.h"
+#include "lock_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 

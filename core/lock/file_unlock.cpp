@@ -1,7 +1,7 @@
 // Releases named locks, and forgets them all in a fresh child.
 #include <sys/file.h>
 
-#include "file_lock_int.h"
+#include "lock_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 

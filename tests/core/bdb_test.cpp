@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "core/bdb_int.h"
+#include "core/bdb/bdb_int.h"
 #include "vlibc/bdb.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
