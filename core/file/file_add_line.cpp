@@ -6,7 +6,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szText,
                                 int flags)
@@ -15,7 +15,7 @@ extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const
     VLIBC_CHECK_ARG(((void *)0) != szText, -1);
     VLIBC_CHECK_ARG(0 <= flags, -1);
 
-    Stream in;
+    vlibc::UniqueFile in;
     Rewrite rw;
     if (rw.OpenOrCreate(szFile, "r+", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;

@@ -7,7 +7,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection,
                                    const VLIBC_SZ_HASH *pHash, const char *szFormat)
@@ -20,7 +20,7 @@ extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection,
 
     // The section is added through a rewrite like every other change, so
     // that a failed write cannot leave half a section at the end.
-    Stream in;
+    vlibc::UniqueFile in;
     Rewrite rw;
     if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;

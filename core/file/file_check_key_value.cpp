@@ -1,5 +1,4 @@
 #include <strings.h>
-#include <syslog.h>
 
 #include "vlibc/file.h"
 #include "vlibc/log.h"
@@ -14,8 +13,7 @@ extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, con
     char value[512];
     int ret = VLIBCFileGetKeyValue(szFile, szKey, value, sizeof value, 0);
     if (ret < 0) {
-        syslog(LOG_DEBUG, "%s:%d VLIBCFileGetKeyValue(%s) failed " VLIBC_ERR_SUFFIX,
-               VLIBC_SRC_FILE, __LINE__, szFile, VLIBC_ERR_ARGS);
+        VLIBC_LOG_DEBUG("VLIBCFileGetKeyValue(%s) failed " VLIBC_ERR_SUFFIX, szFile, VLIBC_ERR_ARGS);
         return 0;
     }
     if (ret == 0) {

@@ -7,6 +7,7 @@
 #include "vlibc/file.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_SZ_LIST **ppList,
                                 int flags)
@@ -16,7 +17,7 @@ extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_
     VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
     VLIBC_CHECK_ARG(0 <= flags, -1);
 
-    DIR *dir = opendir(szDir);
+    const vlibc::UniqueDir dir(opendir(szDir));
     if (!dir) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
@@ -26,8 +27,7 @@ extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_
     if (!wantDirs && !wantFiles) {
         wantDirs = wantFiles = true;
     }
-    int ret = 0;
-    while (struct dirent *e = readdir(dir)) {
+    while (struct dirent *e = readdir(dir.get())) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) {
             continue;
         }
@@ -43,10 +43,8 @@ extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_
             continue;
         }
         if (VLIBCSzListPush(ppList, e->d_name) < 0) {
-            ret = -1;
-            break;
+            return -1;
         }
     }
-    closedir(dir);
-    return ret < 0 ? -1 : (*ppList)->count;
+    return (*ppList)->count;
 }

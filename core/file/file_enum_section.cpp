@@ -6,7 +6,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 // Header lines are read into a buffer of this size (with the NUL) by every
 // program that lists sections; a longer one is refused rather than cut.
@@ -18,7 +18,7 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
     VLIBC_CHECK_ARG(((void *)0) != ppList, -1);
     VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
 
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

@@ -5,7 +5,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue,
                                     int cbValue, int flags)
@@ -16,7 +16,7 @@ extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char 
     VLIBC_CHECK_ARG(0 <= cbValue, -1);
     VLIBC_CHECK_ARG(0 == cbValue || ((void *)0) != szValue, -1);
 
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

@@ -7,7 +7,7 @@
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 // Key and value of a line split at the first of the separator characters
 // that follows the key (leading separators are skipped); false when the line
@@ -37,7 +37,7 @@ extern "C" int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted
     VLIBC_CHECK_ARG(((void *)0) != *ppHash, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSep, -1);
 
-    List wanted(VLIBCSzListAlloc(512));
+    vlibc::OwnedList wanted(VLIBCSzListAlloc(512));
     if (!wanted) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
@@ -47,7 +47,7 @@ extern "C" int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted
                   static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

@@ -6,7 +6,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection,
                                    VLIBC_SZ_HASH **ppHash)
@@ -16,7 +16,7 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection,
     VLIBC_CHECK_ARG(((void *)0) != ppHash, -1);
     VLIBC_CHECK_ARG(((void *)0) != *ppHash, -1);
 
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

@@ -5,7 +5,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSection,
                                         const char *szKey, char *szValue, int cbValue)
@@ -16,7 +16,7 @@ extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSectio
     VLIBC_CHECK_ARG(((void *)0) != szValue, -1);
     VLIBC_CHECK_ARG(0 < cbValue, -1);
 
-    Hash hash;
+    vlibc::OwnedHash hash;
     if (ReadSection(szFile, szSection, hash, VLIBC_HERE) < 0) {
         return -1;
     }

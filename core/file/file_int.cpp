@@ -1,19 +1,14 @@
 // The helpers of file_int.h.
-#include <string>
 #include "file_int.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 
-namespace vlibc_file {
+namespace core::internal {
 
 static bool IsTrimSpace(char c)
 {
@@ -57,23 +52,18 @@ KeyLine ParseKeyLine(std::string_view line)
     return parsed;
 }
 
-LineReader::~LineReader()
-{
-    free(buf_);
-}
-
 bool LineReader::Next()
 {
-    len_ = getline(&buf_, &cap_, stream_);
+    len_ = getline(buf_.ptr(), &cap_, stream_);
     if (len_ < 0) {
         len_ = 0;
         return false;
     }
-    endedInNewline_ = len_ > 0 && buf_[len_ - 1] == '\n';
+    endedInNewline_ = len_ > 0 && buf_.get()[len_ - 1] == '\n';
     return true;
 }
 
-OpenResult OpenExisting(const char *path, const char *mode, Stream &out)
+OpenResult OpenExisting(const char *path, const char *mode, vlibc::UniqueFile &out)
 {
     // Close-on-exec: no program started while the file is open inherits it.
     const std::string modeCloexec = std::string(mode) + "e";
@@ -95,7 +85,7 @@ bool SectionNameIsStorable(const char *name)
     return strpbrk(name, "[]\r\n") == nullptr;
 }
 
-int ReadSection(const char *file, const char *section, Hash &hash, Where where)
+int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where)
 {
     hash.reset(VLIBCSzHashAlloc(1024));
     if (!hash) {
@@ -111,7 +101,7 @@ int ReadSection(const char *file, const char *section, Hash &hash, Where where)
 
 bool HashIsStorable(const VLIBC_SZ_HASH *hash)
 {
-    List keys(VLIBCSzListAlloc(0));
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
     if (!keys || VLIBCSzHashEnumKey(hash, keys.ptr()) < 0) {
         return false;
     }
@@ -206,136 +196,4 @@ void WriteLine(FILE *out, std::string_view text)
     fputc('\n', out);
 }
 
-} // namespace vlibc_file
-
-namespace vlibc {
-
-void RecordError(int code, Where where)
-{
-    VLIBCErrorSet(code, where.file, where.line);
-}
-
-Rewrite::~Rewrite()
-{
-    Abandon();
-}
-
-void Rewrite::Abandon()
-{
-    if (out_) {
-        fclose(out_);
-        out_ = nullptr;
-    }
-    if (!temp_.empty()) {
-        unlink(temp_.c_str());
-        temp_.clear();
-    }
-}
-
-mode_t Rewrite::CreateMode()
-{
-    mode_t mask = umask(022);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-int Rewrite::OpenExisting(const char *path, UniqueFile &in, Where where)
-{
-    in.reset(fopen(path, "re"));
-    if (!in) {
-        RecordError(VLIBC_ERR_OPEN, where);
-        return -1;
-    }
-    return Begin(path, in.get(), where);
-}
-
-int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, UniqueFile &in,
-                          Where where)
-{
-    switch (vlibc_file::OpenExisting(path, openMode, in)) {
-    case vlibc_file::OpenResult::Opened:
-        return Begin(path, in.get(), where);
-    case vlibc_file::OpenResult::Missing:
-        return BeginNew(path, createMode, geteuid(), getegid(), where);
-    case vlibc_file::OpenResult::Failed:
-        break;
-    }
-    RecordError(VLIBC_ERR_OPEN, where);
-    return -1;
-}
-
-int Rewrite::Begin(const char *path, FILE *old, Where where)
-{
-    struct stat st;
-    if (fstat(fileno(old), &st) != 0) {
-        RecordError(VLIBC_ERR_STAT, where);
-        return -1;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        RecordError(VLIBC_ERR_OPEN, where);
-        return -1;
-    }
-    mode_ = st.st_mode & 07777;
-    uid_ = st.st_uid;
-    gid_ = st.st_gid;
-    return Open(path, where);
-}
-
-int Rewrite::BeginNew(const char *path, mode_t mode, uid_t uid, gid_t gid, Where where)
-{
-    mode_ = mode & 07777;
-    uid_ = uid;
-    gid_ = gid;
-    return Open(path, where);
-}
-
-int Rewrite::Open(const char *path, Where where)
-{
-    Abandon();
-    path_ = path;
-    std::string name = path_ + ".XXXXXX";
-    if (name.size() >= PATH_MAX) {
-        RecordError(VLIBC_ERR_OPEN, where);
-        return -1;
-    }
-    out_ = VLIBCFileTempfileOpen(name.data());
-    if (!out_) {
-        RecordError(VLIBC_ERR_OPEN, where);
-        return -1;
-    }
-    temp_ = name;
-    return 0;
-}
-
-int Rewrite::Commit(Where where)
-{
-    if (!out_) {
-        RecordError(VLIBC_ERR_WRITE, where);
-        return -1;
-    }
-    int fd = fileno(out_);
-    if (ferror(out_) || fflush(out_) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 ||
-        fchmod(fd, mode_) != 0) {
-        RecordError(VLIBC_ERR_WRITE, where);
-        Abandon();
-        return -1;
-    }
-    FILE *out = out_;
-    out_ = nullptr;
-    if (fclose(out) != 0) {
-        RecordError(VLIBC_ERR_WRITE, where);
-        Abandon();
-        return -1;
-    }
-    if (rename(temp_.c_str(), path_.c_str()) != 0) {
-        int saved = errno;
-        RecordError(VLIBC_ERR_RENAME, where);
-        Abandon();
-        errno = saved; // for the caller's log line
-        return -1;
-    }
-    temp_.clear();
-    return 0;
-}
-
-} // namespace vlibc
+} // namespace core::internal

@@ -1,6 +1,7 @@
 // What the key-value, section and line functions share: the line reader, the
-// key=value line parser, the checks of what a writer may store, and the one
-// rewrite of a file through a temporary file beside it.
+// key=value line parser, the checks of what a writer may store, and the
+// names of the one rewrite of a file through a temporary file beside it
+// (vlibc/rewrite.h, rewrite.cpp).
 #pragma once
 
 #include <sys/types.h>
@@ -15,13 +16,11 @@
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 
-namespace vlibc_file {
+namespace core::internal {
 
 using vlibc::RecordError;
 using vlibc::Rewrite;
 using vlibc::Where;
-using Stream = vlibc::UniqueFile;
-
 
 // TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
 // quotes.
@@ -58,12 +57,9 @@ KeyLine ParseKeyLine(std::string_view line);
 class LineReader {
 public:
     explicit LineReader(FILE *stream) : stream_(stream) {}
-    ~LineReader();
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
 
     bool Next();
-    std::string_view Line() const { return {buf_, static_cast<size_t>(len_)}; }
+    std::string_view Line() const { return {buf_.get(), static_cast<size_t>(len_)}; }
     // The reading stopped on an error, not at the end of the file.
     bool Failed() const { return ferror(stream_) != 0; }
     // The last line read ended in "\n" (true before any line: nothing to mend).
@@ -71,50 +67,15 @@ public:
 
 private:
     FILE *stream_;
-    char *buf_ = nullptr;
+    vlibc::UniqueMalloc<char> buf_;
     size_t cap_ = 0;
     ssize_t len_ = 0;
     bool endedInNewline_ = true;
 };
 
-// Owns a string list or a string hash; frees it on every return. ptr() is
-// the address that growing functions take.
-class List {
-public:
-    explicit List(VLIBC_SZ_LIST *list) : list_(list) {}
-    ~List() { VLIBCSzListFree(list_); }
-    List(const List &) = delete;
-    List &operator=(const List &) = delete;
-    VLIBC_SZ_LIST *get() const { return list_; }
-    VLIBC_SZ_LIST **ptr() { return &list_; }
-    explicit operator bool() const { return list_ != nullptr; }
-
-private:
-    VLIBC_SZ_LIST *list_;
-};
-
-class Hash {
-public:
-    explicit Hash(VLIBC_SZ_HASH *hash = nullptr) : hash_(hash) {}
-    ~Hash() { VLIBCSzHashFree(hash_); }
-    void reset(VLIBC_SZ_HASH *hash)
-    {
-        VLIBCSzHashFree(hash_);
-        hash_ = hash;
-    }
-    Hash(const Hash &) = delete;
-    Hash &operator=(const Hash &) = delete;
-    VLIBC_SZ_HASH *get() const { return hash_; }
-    VLIBC_SZ_HASH **ptr() { return &hash_; }
-    explicit operator bool() const { return hash_ != nullptr; }
-
-private:
-    VLIBC_SZ_HASH *hash_;
-};
-
 // Reads the section into a new hash of 1024 bytes: its pair count, or -1
 // (0x2200 recorded when the section is absent or empty).
-int ReadSection(const char *file, const char *section, Hash &hash, Where where);
+int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where);
 
 // Every key and value of the hash is storable text (TextIsStorable).
 bool HashIsStorable(const VLIBC_SZ_HASH *hash);
@@ -133,7 +94,7 @@ bool SplitPair(std::string_view line, std::string &key, std::string &value);
 // a regular file, an unreadable file) is an error and never a reason to
 // create the file afresh, which would throw its content away.
 enum class OpenResult { Opened, Missing, Failed };
-OpenResult OpenExisting(const char *path, const char *mode, Stream &out);
+OpenResult OpenExisting(const char *path, const char *mode, vlibc::UniqueFile &out);
 
 // Key and value text a writer may store: no CR or LF, which would end the
 // line early and add a line of the caller's choosing to a shared file.
@@ -158,4 +119,4 @@ void WriteLine(FILE *out, std::string_view text);
 
 constexpr const char *kDefaultFormat = "%s=%s\n";
 
-} // namespace vlibc_file
+} // namespace core::internal

@@ -5,7 +5,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileLineKeyMatch(char *szLine, const char *szKey)
 {

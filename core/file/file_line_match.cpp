@@ -7,7 +7,7 @@
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 // Upper-cased copy for the caseless comparison; false when the text cannot
 // be converted (then nothing matches).

@@ -5,7 +5,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileLineIsSection(const char *szLine, int cbLine)
 {

@@ -5,7 +5,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
                                       const char *szNewSection, const VLIBC_SZ_HASH *pHash,
@@ -20,7 +20,7 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
         VLIBC_CHECK_ARG(((void *)0) == pHash || HashIsStorable(pHash), -1);
     }
 
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

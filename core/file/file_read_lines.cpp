@@ -5,7 +5,7 @@
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileReadLines(const char *szFile, VLIBC_SZ_LIST **ppList)
 {
@@ -13,7 +13,7 @@ extern "C" int VLIBCFileReadLines(const char *szFile, VLIBC_SZ_LIST **ppList)
     VLIBC_CHECK_ARG(((void *)0) != ppList, -1);
     VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
 
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

@@ -4,14 +4,14 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileRemoveKey(const char *szFile, const char *szKey)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
 
-    Stream in;
+    vlibc::UniqueFile in;
     Rewrite rw;
     if (rw.OpenExisting(szFile, in, VLIBC_HERE) != 0) {
         return -1;

@@ -4,7 +4,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 static int CountLines(FILE *in, std::string_view old)
 {
@@ -24,7 +24,7 @@ extern "C" int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szOld, -1);
 
-    Stream in(fopen(szFile, "re"));
+    vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;

@@ -6,7 +6,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
                                     const char *szFormat)
@@ -21,7 +21,7 @@ extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
     }
     const char *format = szFormat ? szFormat : kDefaultFormat;
 
-    Stream in;
+    vlibc::UniqueFile in;
     Rewrite rw;
     if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;

@@ -10,7 +10,7 @@
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 // Takes a key out of a hash that was just seen to hold it.
 static bool TakeKey(VLIBC_SZ_HASH *pHash, const std::string &key, const char *format)
@@ -37,7 +37,7 @@ extern "C" int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC
     const char *format = szFormat ? szFormat : kDefaultFormat;
     VLIBC_SZ_HASH *pRemove = ppRemove ? *ppRemove : nullptr;
 
-    Stream in;
+    vlibc::UniqueFile in;
     Rewrite rw;
     if (rw.OpenOrCreate(szFile, "r", 0644, in, VLIBC_HERE) != 0) {
         return -1;
@@ -80,7 +80,7 @@ extern "C" int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC
             return -1;
         }
     }
-    List left(VLIBCSzListAlloc(512));
+    vlibc::OwnedList left(VLIBCSzListAlloc(512));
     if (!left || VLIBCSzHashEnumKey(*ppSet, left.ptr()) < 0) {
         VLIBC_LOG("VLIBCSzHashEnumKey() failed!");
         return -1;

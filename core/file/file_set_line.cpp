@@ -4,7 +4,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szText,
                                 int flags)
@@ -12,7 +12,7 @@ extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szPattern, -1);
 
-    Stream in;
+    vlibc::UniqueFile in;
     Rewrite rw;
     if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;

@@ -3,7 +3,7 @@
 #include "vlibc/log.h"
 #include "vlibc/section.h"
 
-using namespace vlibc_file;
+using namespace core::internal;
 
 extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSection,
                                         const char *szKey, const char *szValue,
@@ -16,7 +16,7 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     VLIBC_CHECK_ARG(NULL != szFormat, -1);
 
     // No section is made for one value: an absent or empty one is an error.
-    Hash hash;
+    vlibc::OwnedHash hash;
     if (ReadSection(szFile, szSection, hash, VLIBC_HERE) < 0) {
         return -1;
     }

@@ -1,8 +1,6 @@
 // The extended stat: the kernel's record of a path or descriptor with the
 // file's creation time. A file system that keeps no creation time reports 0;
 // the earliest time the file is known by then stands in for it.
-#include <syslog.h>
-
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -96,13 +94,8 @@ extern "C" int VLIBCFileFstat(int fd, unsigned int flags, VEXASTAT *pSt)
 {
     VLIBC_CHECK_ARG(0 <= fd, -1);
     VLIBC_CHECK_ARG(NULL != pSt, -1);
-    if (flags & VEXAST_IS_CASELESS) {
-        // A descriptor has no path to look up.
-        syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", VLIBC_SRC_FILE, __LINE__,
-               "!(flags & VEXAST_IS_CASELESS)", 0);
-        VLIBC_ERR(VLIBC_ERR_NOT_SUPPORTED);
-        return -1;
-    }
+    // A descriptor has no path to look up.
+    VLIBC_CHECK_ARG_CODE(!(flags & VEXAST_IS_CASELESS), VLIBC_ERR_NOT_SUPPORTED, -1);
     return StatWithCrtime(PLATFORM_XSTAT_FD, nullptr, fd, flags, pSt);
 }
 

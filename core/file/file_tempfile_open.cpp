@@ -6,21 +6,23 @@
 
 #include "vlibc/file.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 extern "C" FILE *VLIBCFileTempfileOpen(char *szTemplate)
 {
     VLIBC_CHECK_ARG(((void *)0) != szTemplate, nullptr);
-    int fd = mkostemp(szTemplate, O_CLOEXEC);
-    if (fd < 0) {
+    vlibc::UniqueFd fd(mkostemp(szTemplate, O_CLOEXEC));
+    if (!fd) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return nullptr;
     }
-    FILE *out = fdopen(fd, "w");
+    FILE *out = fdopen(fd.get(), "w");
     if (!out) {
-        close(fd);
         unlink(szTemplate);
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return nullptr;
     }
+    // The stream owns the descriptor from now on.
+    fd.release();
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "vlibc/file.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 extern "C" int VLIBCFileTouch(const char *szPath)
 {
@@ -13,11 +14,10 @@ extern "C" int VLIBCFileTouch(const char *szPath)
     if (VLIBCFileIsRegFile(szPath)) {
         return 0;
     }
-    FILE *f = fopen(szPath, "we");
+    const vlibc::UniqueFile f(fopen(szPath, "we"));
     if (!f) {
         VLIBC_LOG("file exist: %s, errno=%m", szPath);
         return -1;
     }
-    fclose(f);
     return 0;
 }
