@@ -8,6 +8,9 @@
 #include "lock_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
+
+using core::internal::gLockTable;
 
 namespace {
 
@@ -20,13 +23,14 @@ FILE *OpenLockFile(const char *path)
 {
     // Close-on-exec: a child started while we hold the lock must not keep
     // it after we release it.
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    vlibc::UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         return nullptr;
     }
-    FILE *fp = fdopen(fd, "re");
-    if (!fp) {
-        close(fd);
+    FILE *fp = fdopen(fd.get(), "re");
+    if (fp) {
+        // The row's stream owns the descriptor from now on.
+        fd.release();
     }
     return fp;
 }
@@ -36,7 +40,7 @@ FILE *OpenLockFile(const char *path)
 Attempt TryOnce(unsigned int mask, int op)
 {
     unsigned int touched = 0;
-    for (VLIBC_LOCK_ENTRY *row = gVlibcLockTable; row->bit != 0; ++row) {
+    for (VLIBC_LOCK_ENTRY *row = gLockTable; row->bit != 0; ++row) {
         if (!(mask & row->bit)) {
             continue;
         }
@@ -66,7 +70,7 @@ Attempt TryOnce(unsigned int mask, int op)
         }
         row->heldOp = op;
     }
-    for (const VLIBC_LOCK_ENTRY *row = gVlibcLockTable; row->bit != 0; ++row) {
+    for (const VLIBC_LOCK_ENTRY *row = gLockTable; row->bit != 0; ++row) {
         if ((mask & row->bit) && !row->stream) {
             VLIBCFileUnlock(touched);
             return Attempt::Busy;

@@ -8,6 +8,11 @@
 #include "lock_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
+
+using core::internal::gLockTable;
+using core::internal::kLockDir;
+using core::internal::kLockFileMode;
 
 namespace {
 
@@ -24,29 +29,28 @@ bool LockDirIsOurs(const struct stat &st)
 int VLIBCFileLockCheckDir(void)
 {
     struct stat st;
-    if (lstat(kVlibcLockDir, &st) == 0) {
+    if (lstat(kLockDir, &st) == 0) {
         if (!LockDirIsOurs(st)) {
             VLIBC_ERR(VLIBC_ERR_LOCK_DIR);
             return -1;
         }
-    } else if (errno != ENOENT || mkdir(kVlibcLockDir, 0700) != 0 || chmod(kVlibcLockDir, 0755) != 0) {
+    } else if (errno != ENOENT || mkdir(kLockDir, 0700) != 0 || chmod(kLockDir, 0755) != 0) {
         VLIBC_ERR(VLIBC_ERR_LOCK_DIR);
         return -1;
     }
 
-    for (const VLIBC_LOCK_ENTRY *row = gVlibcLockTable; row->bit != 0; ++row) {
+    for (const VLIBC_LOCK_ENTRY *row = gLockTable; row->bit != 0; ++row) {
         if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) {
             continue;
         }
         // O_NOFOLLOW refuses a link planted at the name; O_NONBLOCK keeps a
         // planted FIFO from stopping us.
-        const int fd = open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                            kVlibcLockFileMode);
-        if (fd < 0) {
+        const vlibc::UniqueFd fd(open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                      kLockFileMode));
+        if (!fd) {
             VLIBC_ERR(VLIBC_ERR_OPEN);
             return -1;
         }
-        close(fd);
     }
     return 0;
 }

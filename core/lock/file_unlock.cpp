@@ -5,10 +5,12 @@
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 
+using core::internal::gLockTable;
+
 int VLIBCFileUnlock(unsigned int mask)
 {
     int rc = 0;
-    for (VLIBC_LOCK_ENTRY *row = gVlibcLockTable; row->bit != 0; ++row) {
+    for (VLIBC_LOCK_ENTRY *row = gLockTable; row->bit != 0; ++row) {
         if (!(mask & row->bit) || !row->stream) {
             continue;
         }
@@ -34,7 +36,7 @@ int VLIBCFileUnlockAll(void)
     // No LOCK_UN: the lock belongs to the open file that a forked child
     // shares with its parent, and unlocking here would release the parent's.
     int rc = 0;
-    for (VLIBC_LOCK_ENTRY *row = gVlibcLockTable; row->bit != 0; ++row) {
+    for (VLIBC_LOCK_ENTRY *row = gLockTable; row->bit != 0; ++row) {
         row->refcount = 0;
         if (row->stream) {
             if (std::fclose(row->stream) != 0) {
