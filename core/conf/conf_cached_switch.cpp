@@ -6,16 +6,18 @@
 
 #include "conf_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
-int VlibcConfCachedSwitch(VlibcConfSwitch *pSwitch, const char *szCommand, std::size_t cbLine,
-                          bool logPopenFailure)
+namespace core::internal {
+
+int CachedSwitch(ConfSwitch *pSwitch, const char *szCommand, std::size_t cbLine, bool logPopenFailure)
 {
     if (pSwitch->asked) {
         return pSwitch->answer;
     }
     pSwitch->asked = true;
     // The command is fixed text: no outside input reaches the shell.
-    FILE *pipe = popen(szCommand, "re");
+    const vlibc::UniquePipe pipe(popen(szCommand, "re"));
     if (!pipe) {
         if (logPopenFailure) {
             VLIBC_LOG("Failed to popen cmd = '%s', errno=%m", szCommand);
@@ -23,9 +25,11 @@ int VlibcConfCachedSwitch(VlibcConfSwitch *pSwitch, const char *szCommand, std::
         return pSwitch->answer;
     }
     std::vector<char> line(cbLine, '\0');
-    if (std::fgets(line.data(), static_cast<int>(cbLine), pipe) && strncasecmp(line.data(), "yes", 3) == 0) {
+    if (std::fgets(line.data(), static_cast<int>(cbLine), pipe.get()) &&
+        strncasecmp(line.data(), "yes", 3) == 0) {
         pSwitch->answer = 1;
     }
-    pclose(pipe);
     return pSwitch->answer;
 }
+
+} // namespace core::internal

@@ -10,6 +10,7 @@
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int VLIBCConfInfoCopyKeyvalToTmp(const char *szKey)
     VLIBC_CHECK_ARG(kMaxTmpKeyLen >= strlen(szKey), -1);
 
     char value[64];
-    if (VLIBCFileGetKeyValue(kVlibcConfInfoPath, szKey, value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(core::internal::kConfInfoPath, szKey, value, sizeof(value), 0) <= 0) {
         return -1;
     }
 
@@ -41,14 +42,14 @@ int VLIBCConfInfoCopyKeyvalToTmp(const char *szKey)
     // someone may have made a link in advance.
     char tmpPath[kTmpPathSize + sizeof(".XXXXXX")];
     std::snprintf(tmpPath, sizeof(tmpPath), "%s.XXXXXX", path);
-    FILE *out = VLIBCFileTempfileOpen(tmpPath);
+    vlibc::UniqueFile out(VLIBCFileTempfileOpen(tmpPath));
     if (!out) {
         VLIBC_LOG("failed to create/truncate file %s", tmpPath);
         return -1;
     }
-    const bool written = fchmod(fileno(out), kCopyMode) == 0 && std::fprintf(out, "%s", value) >= 0 &&
-                         std::fflush(out) == 0;
-    const bool closed = std::fclose(out) == 0;
+    const bool written = fchmod(fileno(out.get()), kCopyMode) == 0 &&
+                         std::fprintf(out.get(), "%s", value) >= 0 && std::fflush(out.get()) == 0;
+    const bool closed = out.CloseChecked() == 0;
     if (!written || !closed) {
         VLIBC_LOG("failed to write %s to file %s", value, tmpPath);
         unlink(tmpPath);

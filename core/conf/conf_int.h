@@ -4,12 +4,14 @@
 
 #include <cstddef>
 
-inline constexpr const char *kVlibcConfInfoPath = "/etc/vexainfo.conf";
-inline constexpr const char *kVlibcConfDefaultsPath = "/etc.defaults/vexainfo.conf";
-inline constexpr const char *kVlibcConfKeyReader = "/bin/get_key_value";
+namespace core::internal {
+
+inline constexpr const char *kConfInfoPath = "/etc/vexainfo.conf";
+inline constexpr const char *kConfDefaultsPath = "/etc.defaults/vexainfo.conf";
+inline constexpr const char *kConfKeyReader = "/bin/get_key_value";
 
 // One switch, asked at most once per process and never refreshed.
-struct VlibcConfSwitch {
+struct ConfSwitch {
     bool asked;
     int answer;
 };
@@ -17,5 +19,6 @@ struct VlibcConfSwitch {
 // Asks the key reader for the switch unless it was asked before. `cbLine`
 // is the size of the buffer its first output line is read into;
 // `logPopenFailure` logs a failed start.
-int VlibcConfCachedSwitch(VlibcConfSwitch *pSwitch, const char *szCommand, std::size_t cbLine,
-                          bool logPopenFailure);
+int CachedSwitch(ConfSwitch *pSwitch, const char *szCommand, std::size_t cbLine, bool logPopenFailure);
+
+} // namespace core::internal

@@ -8,8 +8,8 @@
 int VLIBCConfMaxdisksGet(void)
 {
     char value[64];
-    if (VLIBCFileGetKeyValue(kVlibcConfDefaultsPath, "maxdisks", value, sizeof(value), 0) <= 0) {
-        VLIBC_LOG("Failed to VLIBCFileGetKeyValue(%s,%s)", kVlibcConfDefaultsPath, "maxdisks");
+    if (VLIBCFileGetKeyValue(core::internal::kConfDefaultsPath, "maxdisks", value, sizeof(value), 0) <= 0) {
+        VLIBC_LOG("Failed to VLIBCFileGetKeyValue(%s,%s)", core::internal::kConfDefaultsPath, "maxdisks");
         return 0;
     }
     return std::atoi(value);

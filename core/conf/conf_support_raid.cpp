@@ -1,11 +1,13 @@
 #include "conf_int.h"
 #include "vlibc/conf.h"
 
+using namespace core::internal;
+
 namespace {
-VlibcConfSwitch gSupportRaid = {false, 0};
+ConfSwitch gSupportRaid = {false, 0};
 }
 
 int VLIBCConfSupportRaid(void)
 {
-    return VlibcConfCachedSwitch(&gSupportRaid, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraid", 8, true);
+    return CachedSwitch(&gSupportRaid, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraid", 8, true);
 }

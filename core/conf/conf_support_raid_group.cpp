@@ -1,12 +1,14 @@
 #include "conf_int.h"
 #include "vlibc/conf.h"
 
+using namespace core::internal;
+
 namespace {
-VlibcConfSwitch gSupportRaidGroup = {false, 0};
+ConfSwitch gSupportRaidGroup = {false, 0};
 }
 
 int VLIBCConfSupportRaidGroup(void)
 {
-    return VlibcConfCachedSwitch(&gSupportRaidGroup,
-                                 "/bin/get_key_value /etc.defaults/vexainfo.conf supportraidgroup", 8, true);
+    return CachedSwitch(&gSupportRaidGroup, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraidgroup", 8,
+                        true);
 }

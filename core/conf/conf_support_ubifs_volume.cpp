@@ -4,8 +4,10 @@
 #include "conf_int.h"
 #include "vlibc/conf.h"
 
+using namespace core::internal;
+
 namespace {
-VlibcConfSwitch gSupportUbifsVolume = {false, 0};
+ConfSwitch gSupportUbifsVolume = {false, 0};
 }
 
 int VLIBCConfSupportUbifsVolume(void)
@@ -14,7 +16,6 @@ int VLIBCConfSupportUbifsVolume(void)
         return gSupportUbifsVolume.answer;
     }
     char command[256];
-    std::snprintf(command, sizeof(command), "%s %s %s", kVlibcConfKeyReader, kVlibcConfDefaultsPath,
-                  "support_ubifs_volume");
-    return VlibcConfCachedSwitch(&gSupportUbifsVolume, command, 128, false);
+    std::snprintf(command, sizeof(command), "%s %s %s", kConfKeyReader, kConfDefaultsPath, "support_ubifs_volume");
+    return CachedSwitch(&gSupportUbifsVolume, command, 128, false);
 }
