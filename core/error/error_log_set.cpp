@@ -4,6 +4,7 @@
 
 #include "vlibc/error.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -14,15 +15,15 @@ struct VLIBC_ERROR {
     int line;
 };
 
-VLIBC_ERROR gVlibcError = {0, nullptr, 0};
+VLIBC_ERROR gError = {0, nullptr, 0};
 
 } // namespace
 
 void VLIBCErrorSet(int code, const char *file, int line)
 {
-    gVlibcError.code = code;
-    gVlibcError.file = file;
-    gVlibcError.line = line;
+    gError.code = code;
+    gError.file = file;
+    gError.line = line;
 }
 
 void VLIBCErrorCodeSet(int code)
@@ -32,17 +33,17 @@ void VLIBCErrorCodeSet(int code)
 
 int VLIBCErrorCodeGet(void)
 {
-    return gVlibcError.code;
+    return gError.code;
 }
 
 const char *VLIBCErrorFileGet(void)
 {
-    return gVlibcError.file;
+    return gError.file;
 }
 
 int VLIBCErrorLineGet(void)
 {
-    return gVlibcError.line;
+    return gError.line;
 }
 
 int VLIBCErrorLogSet(const char *path, const char *message)
@@ -51,21 +52,20 @@ int VLIBCErrorLogSet(const char *path, const char *message)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    FILE *fp = std::fopen(path, "a+e");
+    vlibc::UniqueFile fp(std::fopen(path, "a+e"));
     if (!fp) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
     // The message is plain text: fputs never takes a '%' as a conversion.
-    if (std::fputs(message, fp) < 0 || std::fputc('\n', fp) == EOF) {
+    if (std::fputs(message, fp.get()) < 0 || std::fputc('\n', fp.get()) == EOF) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
-        std::fclose(fp);
         return -1;
     }
     // Each line reaches the disk before the caller goes on: the log must
     // survive a power loss in the middle of an update.
-    const bool flushed = std::fflush(fp) == 0 && fsync(fileno(fp)) == 0;
-    const bool closed = std::fclose(fp) == 0;
+    const bool flushed = std::fflush(fp.get()) == 0 && fsync(fileno(fp.get())) == 0;
+    const bool closed = fp.CloseChecked() == 0;
     if (!flushed || !closed) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
@@ -78,11 +78,11 @@ int VLIBCErrorLogReset(const char *path)
     if (!path) {
         return 0;
     }
-    FILE *fp = std::fopen(path, "we");
+    vlibc::UniqueFile fp(std::fopen(path, "we"));
     if (!fp) {
         return 0;
     }
-    std::fflush(fp);
-    fsync(fileno(fp));
-    return std::fclose(fp);
+    std::fflush(fp.get());
+    fsync(fileno(fp.get()));
+    return fp.CloseChecked();
 }
