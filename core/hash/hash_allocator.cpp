@@ -5,6 +5,8 @@
 #include "hash_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 VLIBC_SZ_HASH *VLIBCSzHashAllocator(int cSlot, int cbArea)
 {
     // One slot cannot grow (four times one, less five, is no size), and a
@@ -13,7 +15,7 @@ VLIBC_SZ_HASH *VLIBCSzHashAllocator(int cSlot, int cbArea)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return nullptr;
     }
-    const int64_t cbBlock = vlibc_hash::AreaStart(cSlot) + cbArea;
+    const int64_t cbBlock = AreaStart(cSlot) + cbArea;
     if (cbBlock > INT_MAX) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
@@ -27,6 +29,6 @@ VLIBC_SZ_HASH *VLIBCSzHashAllocator(int cSlot, int cbArea)
     pHash->areaFree = cbArea;
     pHash->slotCount = cSlot;
     pHash->pairCount = 0;
-    pHash->areaNext = static_cast<int>(vlibc_hash::AreaStart(cSlot));
+    pHash->areaNext = static_cast<int>(AreaStart(cSlot));
     return pHash;
 }

@@ -5,6 +5,8 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 namespace {
 
 // The line is built here from the two strings, never handed to printf: the
@@ -43,11 +45,11 @@ int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *p
         return 0;
     }
     for (int slot = 0; slot < pHash->slotCount; ++slot) {
-        if (!vlibc_hash::SlotUsed(pHash, slot)) {
+        if (!SlotUsed(pHash, slot)) {
             continue;
         }
-        const std::string line = FormatLine(szFormat, vlibc_hash::Text(pHash, pHash->slots[slot].key),
-                                            vlibc_hash::Text(pHash, pHash->slots[slot].value));
+        const std::string line = FormatLine(szFormat, Text(pHash, pHash->slots[slot].key),
+                                            Text(pHash, pHash->slots[slot].value));
         if (std::fwrite(line.data(), 1, line.size(), fp) != line.size()) {
             VLIBC_ERR(VLIBC_ERR_WRITE);
             return -1;

@@ -7,7 +7,7 @@
 
 #include "vlibc/hash.h"
 
-namespace vlibc_hash {
+namespace core::internal {
 
 inline const char *Text(const VLIBC_SZ_HASH *pHash, int offset)
 {
@@ -39,7 +39,10 @@ inline int64_t AreaStart(int64_t slotCount)
     return VLIBC_SZ_HASH_HEADER_BYTES + 8 * slotCount;
 }
 
-} // namespace vlibc_hash
+} // namespace core::internal
+
+// The pieces the system names: the hash, the two probes, the reservation
+// that may rebuild the table and the store of a new pair.
 
 // Home slot: the key's bytes summed as little-endian 32-bit words.
 unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount);

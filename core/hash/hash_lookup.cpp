@@ -2,6 +2,8 @@
 // where a key lands, and with it the order of every listing and file.
 #include "hash_int.h"
 
+using namespace core::internal;
+
 unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(szKey);
@@ -20,17 +22,17 @@ unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount)
 int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)
 {
     const int home = static_cast<int>(VLIBCSzHashKeyHash(szKey, pHash->slotCount));
-    if (vlibc_hash::SlotHolds(pHash, home, szKey)) {
+    if (SlotHolds(pHash, home, szKey)) {
         return home;
     }
-    if (vlibc_hash::SlotEmpty(pHash, home)) {
+    if (SlotEmpty(pHash, home)) {
         return -1;
     }
     for (int slot = (home + 1) % pHash->slotCount; slot != home; slot = (slot + 1) % pHash->slotCount) {
-        if (vlibc_hash::SlotHolds(pHash, slot, szKey)) {
+        if (SlotHolds(pHash, slot, szKey)) {
             return slot;
         }
-        if (vlibc_hash::SlotEmpty(pHash, slot)) {
+        if (SlotEmpty(pHash, slot)) {
             return -1;
         }
     }
@@ -40,19 +42,19 @@ int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)
 int VLIBCSzHashSlotFind(const VLIBC_SZ_HASH *pHash, const char *szKey)
 {
     const int home = static_cast<int>(VLIBCSzHashKeyHash(szKey, pHash->slotCount));
-    if (vlibc_hash::SlotHolds(pHash, home, szKey) || vlibc_hash::SlotEmpty(pHash, home)) {
+    if (SlotHolds(pHash, home, szKey) || SlotEmpty(pHash, home)) {
         return home;
     }
     int firstFree = -1;
     for (int slot = (home + 1) % pHash->slotCount; slot != home; slot = (slot + 1) % pHash->slotCount) {
-        if (vlibc_hash::SlotHolds(pHash, slot, szKey)) {
+        if (SlotHolds(pHash, slot, szKey)) {
             return slot;
         }
-        if (!vlibc_hash::SlotUsed(pHash, slot)) {
+        if (!SlotUsed(pHash, slot)) {
             if (firstFree < 0) {
                 firstFree = slot;
             }
-            if (vlibc_hash::SlotEmpty(pHash, slot)) {
+            if (SlotEmpty(pHash, slot)) {
                 break;
             }
         }

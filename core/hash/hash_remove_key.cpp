@@ -2,6 +2,8 @@
 // keys stored further along the probe chain are still found.
 #include "hash_int.h"
 
+using namespace core::internal;
+
 const char *VLIBCSzHashRemoveKey(VLIBC_SZ_HASH *pHash, const char *szKey)
 {
     if (!pHash || !szKey) {
@@ -13,5 +15,5 @@ const char *VLIBCSzHashRemoveKey(VLIBC_SZ_HASH *pHash, const char *szKey)
     }
     pHash->slots[slot].key = 0;
     --pHash->pairCount;
-    return vlibc_hash::Text(pHash, pHash->slots[slot].value);
+    return Text(pHash, pHash->slots[slot].value);
 }

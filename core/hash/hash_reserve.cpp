@@ -7,11 +7,13 @@
 #include "hash_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 void VLIBCSzHashStorePair(VLIBC_SZ_HASH *pHash, int slot, const char *szKey, const char *szValue)
 {
     const size_t cbKey = std::strlen(szKey) + 1;
     const size_t cbValue = std::strlen(szValue) + 1;
-    char *p = vlibc_hash::Text(pHash, pHash->areaNext);
+    char *p = Text(pHash, pHash->areaNext);
     std::memcpy(p, szKey, cbKey);
     std::memcpy(p + cbKey, szValue, cbValue);
     pHash->slots[slot].key = pHash->areaNext;
@@ -30,12 +32,12 @@ VLIBC_SZ_HASH *Rebuild(const VLIBC_SZ_HASH *pOld, int slotCount, int areaSize)
         return nullptr;
     }
     for (int slot = 0; slot < pOld->slotCount; ++slot) {
-        if (!vlibc_hash::SlotUsed(pOld, slot)) {
+        if (!SlotUsed(pOld, slot)) {
             continue;
         }
-        const char *szKey = vlibc_hash::Text(pOld, pOld->slots[slot].key);
+        const char *szKey = Text(pOld, pOld->slots[slot].key);
         VLIBCSzHashStorePair(pNew, VLIBCSzHashSlotFind(pNew, szKey), szKey,
-                             vlibc_hash::Text(pOld, pOld->slots[slot].value));
+                             Text(pOld, pOld->slots[slot].value));
     }
     return pNew;
 }
@@ -60,7 +62,7 @@ int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed)
     }
     // Computed in 64 bits: a table past what 32-bit offsets describe fails
     // as an allocation would, instead of wrapping into a small block.
-    if (vlibc_hash::AreaStart(newSlots) + newArea > INT_MAX) {
+    if (AreaStart(newSlots) + newArea > INT_MAX) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }

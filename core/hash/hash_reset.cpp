@@ -1,6 +1,8 @@
 // Emptying a table for reuse: shape kept, every used slot left as deleted.
 #include "hash_int.h"
 
+using namespace core::internal;
+
 VLIBC_SZ_HASH *VLIBCSzHashReset(VLIBC_SZ_HASH *pHash)
 {
     if (!pHash) {
@@ -11,6 +13,6 @@ VLIBC_SZ_HASH *VLIBCSzHashReset(VLIBC_SZ_HASH *pHash)
     }
     pHash->pairCount = 0;
     pHash->areaFree = pHash->areaSize;
-    pHash->areaNext = static_cast<int>(vlibc_hash::AreaStart(pHash->slotCount));
+    pHash->areaNext = static_cast<int>(AreaStart(pHash->slotCount));
     return pHash;
 }

@@ -5,6 +5,8 @@
 #include "hash_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 namespace {
 
 // A caller may pass strings of the table itself; a rebuild frees the block,
@@ -12,7 +14,7 @@ namespace {
 const char *Detach(const VLIBC_SZ_HASH *pHash, const char *sz, std::string &copy)
 {
     const auto *begin = reinterpret_cast<const char *>(pHash);
-    const char *end = begin + vlibc_hash::AreaStart(pHash->slotCount) + pHash->areaSize;
+    const char *end = begin + AreaStart(pHash->slotCount) + pHash->areaSize;
     if (sz >= begin && sz < end) {
         copy = sz;
         return copy.c_str();
@@ -33,8 +35,8 @@ int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *s
     const int64_t cbValue = static_cast<int64_t>(std::strlen(szValue)) + 1;
 
     int slot = VLIBCSzHashSlotFind(*ppHash, szKey);
-    if (slot >= 0 && vlibc_hash::SlotHolds(*ppHash, slot, szKey)) {
-        char *szOld = vlibc_hash::Text(*ppHash, (*ppHash)->slots[slot].value);
+    if (slot >= 0 && SlotHolds(*ppHash, slot, szKey)) {
+        char *szOld = Text(*ppHash, (*ppHash)->slots[slot].value);
         if (cbValue <= static_cast<int64_t>(std::strlen(szOld)) + 1) {
             std::memcpy(szOld, szValue, static_cast<size_t>(cbValue));
             return slot;
@@ -47,7 +49,7 @@ int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *s
         if (pHash != pBefore) {
             slot = VLIBCSzHashLookup(pHash, szKey);
         }
-        std::memcpy(vlibc_hash::Text(pHash, pHash->areaNext), szValue, static_cast<size_t>(cbValue));
+        std::memcpy(Text(pHash, pHash->areaNext), szValue, static_cast<size_t>(cbValue));
         pHash->slots[slot].value = pHash->areaNext;
         pHash->areaNext += static_cast<int>(cbValue);
         pHash->areaFree -= static_cast<int>(cbValue);

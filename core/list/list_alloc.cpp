@@ -5,7 +5,9 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
-namespace vlibc_list {
+using namespace core::internal;
+
+namespace core::internal {
 
 void InitBlock(VLIBC_SZ_LIST *pList, int cbBlock, int sortMode)
 {
@@ -18,7 +20,7 @@ void InitBlock(VLIBC_SZ_LIST *pList, int cbBlock, int sortMode)
     Text(pList, pList->emptyItem)[0] = '\0';
 }
 
-} // namespace vlibc_list
+} // namespace core::internal
 
 VLIBC_SZ_LIST *VLIBCSzListAlloc(int cbSize)
 {
@@ -30,7 +32,7 @@ VLIBC_SZ_LIST *VLIBCSzListAlloc(int cbSize)
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    vlibc_list::InitBlock(pList, cbBlock, VLIBC_SZ_LIST_UNSORTED);
+    InitBlock(pList, cbBlock, VLIBC_SZ_LIST_UNSORTED);
     return pList;
 }
 
@@ -44,11 +46,11 @@ VLIBC_SZ_LIST *VLIBCSzListReset(VLIBC_SZ_LIST *pList)
     if (!pList) {
         return nullptr;
     }
-    vlibc_list::InitBlock(pList, pList->blockSize, pList->sortMode);
+    InitBlock(pList, pList->blockSize, pList->sortMode);
     return pList;
 }
 
-VLIBC_SZ_LIST *VLIBCSzListAllocResult(int64_t cbSize)
+VLIBC_SZ_LIST *core::internal::AllocResult(int64_t cbSize)
 {
     if (cbSize > INT_MAX) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);

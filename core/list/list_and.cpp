@@ -3,11 +3,9 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
-namespace {
+using namespace core::internal;
 
-using vlibc_list::ItemEmpty;
-using vlibc_list::ItemText;
-using vlibc_list::IsSorted;
+namespace {
 
 // How many times item i of pA goes into the result: 0 or 1, except that a
 // new list against an unsorted other repeats it once per equal item there.
@@ -21,7 +19,7 @@ int Copies(const VLIBC_SZ_LIST *pA, int i, const VLIBC_SZ_LIST *pB, bool fresh, 
                 ++*pj;
                 continue;
             }
-            const int order = VLIBCSzListModeCmp(pA->sortMode, szA, ItemText(pB, *pj));
+            const int order = ModeCmp(pA->sortMode, szA, ItemText(pB, *pj));
             if (order <= 0) {
                 return order == 0 ? 1 : 0;
             }
@@ -30,7 +28,7 @@ int Copies(const VLIBC_SZ_LIST *pA, int i, const VLIBC_SZ_LIST *pB, bool fresh, 
         return 0;
     }
     if (IsSorted(pB->sortMode)) {
-        return VLIBCSzListHas(pB, szA, pB->sortMode) ? 1 : 0;
+        return Has(pB, szA, pB->sortMode) ? 1 : 0;
     }
     int copies = 0;
     for (int j = 0; j < pB->count; ++j) {
@@ -67,7 +65,7 @@ VLIBC_SZ_LIST *VLIBCSzListAnd(VLIBC_SZ_LIST *pList, const VLIBC_SZ_LIST *pOther,
         return pList;
     }
 
-    VLIBC_SZ_LIST *pResult = VLIBCSzListAllocResult(VLIBCSzListUsedBytes(pList));
+    VLIBC_SZ_LIST *pResult = AllocResult(UsedBytes(pList));
     if (!pResult) {
         return nullptr;
     }

@@ -1,13 +1,15 @@
 // The search of a sorted list, shared by insertion, lookup and replacement.
 #include "list_int.h"
 
+using namespace core::internal;
+
 int VLIBCSzListBinarySearch(const VLIBC_SZ_LIST *pList, const char *szValue, int sortMode)
 {
     int lo = 0;
     int hi = pList->count - 1;
     while (hi >= lo) {
         const int mid = lo + (hi - lo) / 2;
-        const int result = VLIBCSzListModeCmp(sortMode, szValue, vlibc_list::ItemText(pList, mid));
+        const int result = ModeCmp(sortMode, szValue, ItemText(pList, mid));
         if (result == -2) {
             return ~lo;
         }
@@ -22,13 +24,13 @@ int VLIBCSzListBinarySearch(const VLIBC_SZ_LIST *pList, const char *szValue, int
     return ~lo;
 }
 
-bool VLIBCSzListHas(const VLIBC_SZ_LIST *pList, const char *szValue, int cmpMode, int from)
+bool core::internal::Has(const VLIBC_SZ_LIST *pList, const char *szValue, int cmpMode, int from)
 {
     if (from == 0 && pList->sortMode == cmpMode) {
         return VLIBCSzListBinarySearch(pList, szValue, cmpMode) >= 0;
     }
     for (int i = from; i < pList->count; ++i) {
-        if (!vlibc_list::ItemEmpty(pList, i) && VLIBCSzListModeCmp(cmpMode, vlibc_list::ItemText(pList, i), szValue) == 0) {
+        if (!ItemEmpty(pList, i) && ModeCmp(cmpMode, ItemText(pList, i), szValue) == 0) {
             return true;
         }
     }

@@ -2,6 +2,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCSzListCaseFind(const VLIBC_SZ_LIST *pList, const char *szValue)
 {
     if (!pList || !szValue) {
@@ -15,7 +17,7 @@ int VLIBCSzListCaseFind(const VLIBC_SZ_LIST *pList, const char *szValue)
     }
     // The list's own caseless order, in which text that is not UTF-8 still
     // equals itself: an unsorted list finds what a sorted one finds.
-    return VLIBCSzListFindItem(pList, szValue, [](const char *szItem, const char *szWanted) {
+    return FindItem(pList, szValue, [](const char *szItem, const char *szWanted) {
         return VLIBCSzListCaseCmp(szItem, szWanted) == 0;
     });
 }

@@ -2,6 +2,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 VLIBC_SZ_LIST *VLIBCSzListCompact(VLIBC_SZ_LIST *pList)
 {
     if (!pList) {
@@ -10,7 +12,7 @@ VLIBC_SZ_LIST *VLIBCSzListCompact(VLIBC_SZ_LIST *pList)
     }
     int kept = 0;
     for (int i = 0; i < pList->count; ++i) {
-        if (!vlibc_list::ItemEmpty(pList, i)) {
+        if (!ItemEmpty(pList, i)) {
             pList->items[kept++] = pList->items[i];
         }
     }

@@ -7,14 +7,16 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCSzListExpand(VLIBC_SZ_LIST **ppList, int64_t cbNeed)
 {
     const VLIBC_SZ_LIST *pOld = *ppList;
     int64_t cbLive = 0;
     for (int i = 0; i < pOld->count; ++i) {
         cbLive += 4;
-        if (!vlibc_list::ItemEmpty(pOld, i)) {
-            cbLive += static_cast<int64_t>(std::strlen(vlibc_list::ItemText(pOld, i))) + 1;
+        if (!ItemEmpty(pOld, i)) {
+            cbLive += static_cast<int64_t>(std::strlen(ItemText(pOld, i))) + 1;
         }
     }
     // Offsets are 32 bits wide: a block beyond INT_MAX bytes cannot be
@@ -33,17 +35,17 @@ int VLIBCSzListExpand(VLIBC_SZ_LIST **ppList, int64_t cbNeed)
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    vlibc_list::InitBlock(pNew, static_cast<int>(cbBlock), pOld->sortMode);
+    InitBlock(pNew, static_cast<int>(cbBlock), pOld->sortMode);
     pNew->count = pOld->count;
     for (int i = 0; i < pOld->count; ++i) {
-        if (vlibc_list::ItemEmpty(pOld, i)) {
+        if (ItemEmpty(pOld, i)) {
             pNew->items[i] = pNew->emptyItem;
             continue;
         }
-        const char *szItem = vlibc_list::ItemText(pOld, i);
+        const char *szItem = ItemText(pOld, i);
         const int cb = static_cast<int>(std::strlen(szItem)) + 1;
         pNew->areaLow -= cb;
-        std::memcpy(vlibc_list::Text(pNew, pNew->areaLow), szItem, static_cast<size_t>(cb));
+        std::memcpy(Text(pNew, pNew->areaLow), szItem, static_cast<size_t>(cb));
         pNew->items[i] = pNew->areaLow;
     }
     pNew->bytesFree = static_cast<int>(cbBlock - VLIBC_SZ_LIST_HEADER_BYTES - cbLive);

@@ -2,6 +2,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCSzListFind(const VLIBC_SZ_LIST *pList, const char *szValue)
 {
     if (!pList || !szValue) {
@@ -13,6 +15,6 @@ int VLIBCSzListFind(const VLIBC_SZ_LIST *pList, const char *szValue)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    return VLIBCSzListFindItem(pList, szValue,
+    return FindItem(pList, szValue,
                                [](const char *szItem, const char *szWanted) { return std::strcmp(szItem, szWanted) == 0; });
 }

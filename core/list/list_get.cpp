@@ -2,11 +2,13 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 const char *VLIBCSzListGet(const VLIBC_SZ_LIST *pList, int index)
 {
     if (!pList || index < 0 || index >= pList->count) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return nullptr;
     }
-    return vlibc_list::ItemText(pList, index);
+    return ItemText(pList, index);
 }

@@ -5,6 +5,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCSzListInsert(VLIBC_SZ_LIST **ppList, int index, const char *szValue)
 {
     if (!ppList || !*ppList || !szValue || index < 0) {
@@ -12,10 +14,10 @@ int VLIBCSzListInsert(VLIBC_SZ_LIST **ppList, int index, const char *szValue)
         return -1;
     }
     std::string copy;
-    szValue = vlibc_list::Detach(*ppList, szValue, copy);
+    szValue = Detach(*ppList, szValue, copy);
     VLIBC_SZ_LIST *pList = *ppList;
 
-    if (vlibc_list::IsSorted(pList->sortMode)) {
+    if (IsSorted(pList->sortMode)) {
         const int found = VLIBCSzListBinarySearch(pList, szValue, pList->sortMode);
         index = found >= 0 ? found : ~found;
     }
@@ -36,7 +38,7 @@ int VLIBCSzListInsert(VLIBC_SZ_LIST **ppList, int index, const char *szValue)
     }
 
     pList->areaLow -= static_cast<int>(cbText);
-    std::memcpy(vlibc_list::Text(pList, pList->areaLow), szValue, static_cast<size_t>(cbText));
+    std::memcpy(Text(pList, pList->areaLow), szValue, static_cast<size_t>(cbText));
     if (index < pList->count) {
         std::memmove(&pList->items[index + 1], &pList->items[index],
                      sizeof(pList->items[0]) * static_cast<size_t>(pList->count - index));

@@ -8,7 +8,21 @@
 
 #include "vlibc/list.h"
 
-namespace vlibc_list {
+// The pieces the system names: growth, the binary search and the two
+// comparators of the sorted orders.
+
+// Makes room for cbNeed more bytes by doubling the block and repacking the
+// live strings: 0, or -1 with 0x0200 and the old block kept.
+int VLIBCSzListExpand(VLIBC_SZ_LIST **ppList, int64_t cbNeed);
+
+// The item's index when an equal item exists, else the bitwise complement of
+// the insertion point.
+int VLIBCSzListBinarySearch(const VLIBC_SZ_LIST *pList, const char *szValue, int sortMode);
+
+int VLIBCSzListCmp(const char *szA, const char *szB);
+int VLIBCSzListCaseCmp(const char *szA, const char *szB);
+
+namespace core::internal {
 
 inline const char *Text(const VLIBC_SZ_LIST *pList, int offset)
 {
@@ -50,22 +64,9 @@ inline const char *Detach(const VLIBC_SZ_LIST *pList, const char *szValue, std::
 // Sets up an empty list in a block of cbBlock bytes.
 void InitBlock(VLIBC_SZ_LIST *pList, int cbBlock, int sortMode);
 
-} // namespace vlibc_list
-
-// Makes room for cbNeed more bytes by doubling the block and repacking the
-// live strings: 0, or -1 with 0x0200 and the old block kept.
-int VLIBCSzListExpand(VLIBC_SZ_LIST **ppList, int64_t cbNeed);
-
-// The item's index when an equal item exists, else the bitwise complement of
-// the insertion point.
-int VLIBCSzListBinarySearch(const VLIBC_SZ_LIST *pList, const char *szValue, int sortMode);
-
-int VLIBCSzListCmp(const char *szA, const char *szB);
-int VLIBCSzListCaseCmp(const char *szA, const char *szB);
-
 // The comparison of a sort mode: caseless collation for
 // VLIBC_SZ_LIST_SORT_CASE, byte order otherwise.
-inline int VLIBCSzListModeCmp(int sortMode, const char *szA, const char *szB)
+inline int ModeCmp(int sortMode, const char *szA, const char *szB)
 {
     return sortMode == VLIBC_SZ_LIST_SORT_CASE ? VLIBCSzListCaseCmp(szA, szB) : VLIBCSzListCmp(szA, szB);
 }
@@ -74,14 +75,14 @@ inline int VLIBCSzListModeCmp(int sortMode, const char *szA, const char *szB)
 // in the order `equal` agrees with: by the binary search when sorted, else
 // the first non-empty item for which `equal` holds; -1 when there is none.
 template <typename Equal>
-int VLIBCSzListFindItem(const VLIBC_SZ_LIST *pList, const char *szValue, Equal equal)
+int FindItem(const VLIBC_SZ_LIST *pList, const char *szValue, Equal equal)
 {
-    if (vlibc_list::IsSorted(pList->sortMode)) {
+    if (IsSorted(pList->sortMode)) {
         const int found = VLIBCSzListBinarySearch(pList, szValue, pList->sortMode);
         return found >= 0 ? found : -1;
     }
     for (int i = 0; i < pList->count; ++i) {
-        if (!vlibc_list::ItemEmpty(pList, i) && equal(vlibc_list::ItemText(pList, i), szValue)) {
+        if (!ItemEmpty(pList, i) && equal(ItemText(pList, i), szValue)) {
             return i;
         }
     }
@@ -89,20 +90,22 @@ int VLIBCSzListFindItem(const VLIBC_SZ_LIST *pList, const char *szValue, Equal e
 }
 
 // Sorts the item offsets in the list's order; empty items are not dropped.
-void VLIBCSzListSortItems(VLIBC_SZ_LIST *pList, int sortMode);
+void SortItems(VLIBC_SZ_LIST *pList, int sortMode);
 
 // Whether an item from index `from` on equals the string in the order of
 // cmpMode: by the binary search when the list is sorted in that order, else
 // by a walk over its non-empty items.
-bool VLIBCSzListHas(const VLIBC_SZ_LIST *pList, const char *szValue, int cmpMode, int from = 0);
+bool Has(const VLIBC_SZ_LIST *pList, const char *szValue, int cmpMode, int from = 0);
 
 // Bytes a list occupies beside its free gap: the requested size of a result
 // list built from it.
-inline int64_t VLIBCSzListUsedBytes(const VLIBC_SZ_LIST *pList)
+inline int64_t UsedBytes(const VLIBC_SZ_LIST *pList)
 {
     return static_cast<int64_t>(pList->blockSize) - pList->bytesFree;
 }
 
 // A new unsorted list for a result of cbSize bytes; NULL with 0x0200 when
 // that is more than a list can hold.
-VLIBC_SZ_LIST *VLIBCSzListAllocResult(int64_t cbSize);
+VLIBC_SZ_LIST *AllocResult(int64_t cbSize);
+
+} // namespace core::internal

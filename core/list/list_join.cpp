@@ -5,6 +5,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCSzListJoin(const VLIBC_SZ_LIST *pList, const char *szSep, char **pszBuf, int *pcbBuf)
 {
     if (!pList || !szSep || !pszBuf || !pcbBuf || !*pszBuf || *pcbBuf < 0) {
@@ -18,7 +20,7 @@ int VLIBCSzListJoin(const VLIBC_SZ_LIST *pList, const char *szSep, char **pszBuf
     const size_t cbSep = std::strlen(szSep);
     size_t cbNeed = 1;
     for (int i = 0; i < pList->count; ++i) {
-        cbNeed += std::strlen(vlibc_list::ItemText(pList, i)) + cbSep;
+        cbNeed += std::strlen(ItemText(pList, i)) + cbSep;
     }
     // The result is reported as an int: a join beyond that cannot be told.
     if (cbNeed > INT_MAX) {
@@ -41,7 +43,7 @@ int VLIBCSzListJoin(const VLIBC_SZ_LIST *pList, const char *szSep, char **pszBuf
     char *szOut = *pszBuf;
     std::memset(szOut, 0, static_cast<size_t>(*pcbBuf));
     for (int i = 0; i < pList->count; ++i) {
-        const char *szItem = vlibc_list::ItemText(pList, i);
+        const char *szItem = ItemText(pList, i);
         const size_t cbItem = std::strlen(szItem);
         std::memcpy(szOut, szItem, cbItem);
         szOut += cbItem;

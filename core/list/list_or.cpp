@@ -4,11 +4,9 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
-namespace {
+using namespace core::internal;
 
-using vlibc_list::ItemEmpty;
-using vlibc_list::ItemText;
-using vlibc_list::IsSorted;
+namespace {
 
 // Appends the non-empty items of pFrom, in order, to an unsorted result.
 bool AppendAll(VLIBC_SZ_LIST **ppResult, const VLIBC_SZ_LIST *pFrom)
@@ -25,7 +23,7 @@ bool AppendAll(VLIBC_SZ_LIST **ppResult, const VLIBC_SZ_LIST *pFrom)
 // first's items, and each string of the second missing from the first once.
 VLIBC_SZ_LIST *MergeSorted(const VLIBC_SZ_LIST *pA, const VLIBC_SZ_LIST *pB, int sortMode)
 {
-    VLIBC_SZ_LIST *pResult = VLIBCSzListAllocResult(VLIBCSzListUsedBytes(pA) + VLIBCSzListUsedBytes(pB));
+    VLIBC_SZ_LIST *pResult = AllocResult(UsedBytes(pA) + UsedBytes(pB));
     if (!pResult) {
         return nullptr;
     }
@@ -48,11 +46,11 @@ VLIBC_SZ_LIST *MergeSorted(const VLIBC_SZ_LIST *pA, const VLIBC_SZ_LIST *pB, int
             continue;
         }
         const char *szB = ItemText(pB, j);
-        if (szLastTaken && VLIBCSzListModeCmp(sortMode, szLastTaken, szB) == 0) {
+        if (szLastTaken && ModeCmp(sortMode, szLastTaken, szB) == 0) {
             ++j;
             continue;
         }
-        const int order = i < pA->count ? VLIBCSzListModeCmp(sortMode, ItemText(pA, i), szB) : 1;
+        const int order = i < pA->count ? ModeCmp(sortMode, ItemText(pA, i), szB) : 1;
         if (order < 0) {
             ok = push(ItemText(pA, i++));
         } else if (order == 0) {
@@ -74,7 +72,7 @@ VLIBC_SZ_LIST *MergeSorted(const VLIBC_SZ_LIST *pA, const VLIBC_SZ_LIST *pB, int
 // The other list's non-empty items in the given order, as a scratch list.
 VLIBC_SZ_LIST *SortedCopy(const VLIBC_SZ_LIST *pFrom, int sortMode)
 {
-    VLIBC_SZ_LIST *pCopy = VLIBCSzListAllocResult(VLIBCSzListUsedBytes(pFrom));
+    VLIBC_SZ_LIST *pCopy = AllocResult(UsedBytes(pFrom));
     if (!pCopy) {
         return nullptr;
     }
@@ -97,7 +95,7 @@ bool AppendMissing(VLIBC_SZ_LIST **ppResult, int added, const VLIBC_SZ_LIST *pA,
             continue;
         }
         const char *szB = ItemText(pB, j);
-        if ((pA && VLIBCSzListHas(pA, szB, cmpMode)) || VLIBCSzListHas(*ppResult, szB, cmpMode, added)) {
+        if ((pA && Has(pA, szB, cmpMode)) || Has(*ppResult, szB, cmpMode, added)) {
             continue;
         }
         if (VLIBCSzListPush(ppResult, szB) < 0) {
@@ -111,7 +109,7 @@ bool AppendMissing(VLIBC_SZ_LIST **ppResult, int added, const VLIBC_SZ_LIST *pA,
 bool AppendNotIn(VLIBC_SZ_LIST **ppResult, const VLIBC_SZ_LIST *pA, const VLIBC_SZ_LIST *pB)
 {
     for (int i = 0; i < pA->count; ++i) {
-        if (!ItemEmpty(pA, i) && !VLIBCSzListHas(pB, ItemText(pA, i), pB->sortMode) &&
+        if (!ItemEmpty(pA, i) && !Has(pB, ItemText(pA, i), pB->sortMode) &&
             VLIBCSzListPush(ppResult, ItemText(pA, i)) < 0) {
             return false;
         }
@@ -154,7 +152,7 @@ VLIBC_SZ_LIST *VLIBCSzListOr(VLIBC_SZ_LIST **ppList, const VLIBC_SZ_LIST *pOther
 
     VLIBC_SZ_LIST *pResult = nullptr;
     if (fresh) {
-        pResult = VLIBCSzListAllocResult(VLIBCSzListUsedBytes(*ppList) + VLIBCSzListUsedBytes(pOther));
+        pResult = AllocResult(UsedBytes(*ppList) + UsedBytes(pOther));
         if (!pResult) {
             return nullptr;
         }
@@ -170,7 +168,7 @@ VLIBC_SZ_LIST *VLIBCSzListOr(VLIBC_SZ_LIST **ppList, const VLIBC_SZ_LIST *pOther
         } else {
             int kept = 0;
             for (int i = 0; i < pResult->count; ++i) {
-                if (!VLIBCSzListHas(pOther, ItemText(pResult, i), bMode)) {
+                if (!Has(pOther, ItemText(pResult, i), bMode)) {
                     pResult->items[kept++] = pResult->items[i];
                 }
             }

@@ -3,6 +3,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 const char *VLIBCSzListRemove(VLIBC_SZ_LIST *pList, int index)
 {
     if (!pList || pList->count <= 0 || index < 0 || index >= pList->count) {
@@ -14,7 +16,7 @@ const char *VLIBCSzListRemove(VLIBC_SZ_LIST *pList, int index)
                  sizeof(pList->items[0]) * static_cast<size_t>(pList->count - index - 1));
     --pList->count;
     pList->bytesFree += 4;
-    return vlibc_list::Text(pList, offset);
+    return Text(pList, offset);
 }
 
 const char *VLIBCSzListRemoveFirst(VLIBC_SZ_LIST *pList)

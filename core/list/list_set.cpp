@@ -3,6 +3,8 @@
 #include "list_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCSzListSet(VLIBC_SZ_LIST **ppList, int index, const char *szValue)
 {
     if (!ppList || !*ppList || !szValue || index < 0 || index >= (*ppList)->count) {
@@ -10,10 +12,10 @@ int VLIBCSzListSet(VLIBC_SZ_LIST **ppList, int index, const char *szValue)
         return -1;
     }
     std::string copy;
-    szValue = vlibc_list::Detach(*ppList, szValue, copy);
+    szValue = Detach(*ppList, szValue, copy);
     VLIBC_SZ_LIST *pList = *ppList;
 
-    char *szOld = vlibc_list::Text(pList, pList->items[index]);
+    char *szOld = Text(pList, pList->items[index]);
     const size_t cbText = std::strlen(szValue) + 1;
     if (cbText <= std::strlen(szOld) + 1) {
         std::memcpy(szOld, szValue, cbText);
@@ -25,14 +27,14 @@ int VLIBCSzListSet(VLIBC_SZ_LIST **ppList, int index, const char *szValue)
             pList = *ppList;
         }
         pList->areaLow -= static_cast<int>(cbText);
-        std::memcpy(vlibc_list::Text(pList, pList->areaLow), szValue, cbText);
+        std::memcpy(Text(pList, pList->areaLow), szValue, cbText);
         pList->items[index] = pList->areaLow;
         pList->bytesFree -= static_cast<int>(cbText);
     }
-    if (!vlibc_list::IsSorted(pList->sortMode)) {
+    if (!IsSorted(pList->sortMode)) {
         return index;
     }
-    VLIBCSzListSortItems(pList, pList->sortMode);
+    SortItems(pList, pList->sortMode);
     return pList->sortMode == VLIBC_SZ_LIST_SORT_CASE ? VLIBCSzListCaseFind(pList, szValue)
                                                       : VLIBCSzListFind(pList, szValue);
 }

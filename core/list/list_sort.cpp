@@ -6,6 +6,8 @@
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 
+using namespace core::internal;
+
 // Only the sign of strcmp: its raw result can be -2, which the searches
 // would take for a failed collation.
 int VLIBCSzListCmp(const char *szA, const char *szB)
@@ -23,8 +25,8 @@ int VLIBCSzListCaseCmp(const char *szA, const char *szB)
     if (result != -2) {
         return result;
     }
-    const bool aValid = vlibc_unicode::Utf8Valid(szA);
-    const bool bValid = vlibc_unicode::Utf8Valid(szB);
+    const bool aValid = core::internal::Utf8Valid(szA);
+    const bool bValid = core::internal::Utf8Valid(szB);
     if (aValid != bValid) {
         return aValid ? -1 : 1;
     }
@@ -32,12 +34,12 @@ int VLIBCSzListCaseCmp(const char *szA, const char *szB)
     return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
 }
 
-void VLIBCSzListSortItems(VLIBC_SZ_LIST *pList, int sortMode)
+void core::internal::SortItems(VLIBC_SZ_LIST *pList, int sortMode)
 {
     // Stable, so that items the order holds equal ("abc" and "ABC" in the
     // caseless order) keep the order they were added in.
     std::stable_sort(pList->items, pList->items + pList->count, [pList, sortMode](int a, int b) {
-        return VLIBCSzListModeCmp(sortMode, vlibc_list::Text(pList, a), vlibc_list::Text(pList, b)) < 0;
+        return ModeCmp(sortMode, Text(pList, a), Text(pList, b)) < 0;
     });
 }
 
@@ -52,7 +54,7 @@ void VLIBCSzListSort(VLIBC_SZ_LIST *pList, int sortMode)
     // keeps the present order, and a sorted list is never reordered.
     if (pList->sortMode == VLIBC_SZ_LIST_UNSORTED && sortMode != VLIBC_SZ_LIST_UNSORTED) {
         VLIBCSzListCompact(pList);
-        VLIBCSzListSortItems(pList, sortMode);
+        SortItems(pList, sortMode);
     }
     pList->sortMode = sortMode;
 }

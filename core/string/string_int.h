@@ -2,25 +2,18 @@
 // push of every field a splitter yields.
 #pragma once
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "vlibc/list.h"
+#include "vlibc/owner.h"
 
-namespace vlibc_str {
-
-struct FreeText {
-    void operator()(char *szText) const { std::free(szText); }
-};
+namespace core::internal {
 
 // A heap copy of the caller's text, freed on every return; empty when out of
 // memory.
-using TextCopy = std::unique_ptr<char, FreeText>;
-
-inline TextCopy CopyText(const char *szText)
+inline vlibc::UniqueMalloc<char> CopyText(const char *szText)
 {
-    return TextCopy(strdup(szText));
+    return vlibc::UniqueMalloc<char>(strdup(szText));
 }
 
 // Pushes every field `nextField` cuts from the cursor until it gives NULL:
@@ -38,4 +31,4 @@ int PushFields(char *cursor, VLIBC_SZ_LIST **ppList, NextField nextField)
     return count;
 }
 
-} // namespace vlibc_str
+} // namespace core::internal

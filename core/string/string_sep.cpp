@@ -12,12 +12,12 @@ int VLIBCStrSep(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const vlibc_str::TextCopy copy = vlibc_str::CopyText(szText);
+    const auto copy = core::internal::CopyText(szText);
     if (!copy) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     // strsep yields a field, empty ones included, until the cursor runs out.
-    return vlibc_str::PushFields(copy.get(), ppList,
-                                 [szDelim](char **pCursor) { return *pCursor ? strsep(pCursor, szDelim) : nullptr; });
+    return core::internal::PushFields(copy.get(), ppList,
+                                       [szDelim](char **pCursor) { return *pCursor ? strsep(pCursor, szDelim) : nullptr; });
 }

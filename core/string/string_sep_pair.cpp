@@ -12,7 +12,7 @@ int VLIBCStrSepPair(const char *szText, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const vlibc_str::TextCopy copy = vlibc_str::CopyText(szText);
+    const auto copy = core::internal::CopyText(szText);
     if (!copy) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;

@@ -26,11 +26,11 @@ int VLIBCStrTok(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const vlibc_str::TextCopy copy = vlibc_str::CopyText(szText);
+    const auto copy = core::internal::CopyText(szText);
     if (!copy) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    return vlibc_str::PushFields(copy.get(), ppList,
-                                 [szDelim](char **pCursor) { return VLIBCStrSepToken(pCursor, szDelim); });
+    return core::internal::PushFields(copy.get(), ppList,
+                                       [szDelim](char **pCursor) { return VLIBCStrSepToken(pCursor, szDelim); });
 }

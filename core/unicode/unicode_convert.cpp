@@ -8,7 +8,7 @@
 #include "vlibc/error.h"
 #include "vlibc/unicode.h"
 
-namespace vlibc_unicode {
+namespace core::internal {
 
 int Utf8ToUtf16(const char *szSrc, U16Buffer &out)
 {
@@ -55,4 +55,4 @@ int Utf16ToUpper(const U16Buffer &src, U16Buffer &out)
     return 0;
 }
 
-} // namespace vlibc_unicode
+} // namespace core::internal

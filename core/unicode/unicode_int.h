@@ -9,7 +9,7 @@
 #include <unicode/umachine.h>
 #include <unicode/utf8.h>
 
-namespace vlibc_unicode {
+namespace core::internal {
 
 // A UTF-16 buffer with room for short names inline; longer texts go to the
 // heap. `Reserve` keeps nothing of the old contents.
@@ -86,4 +86,4 @@ inline bool Utf8Valid(const char *sz)
     return true;
 }
 
-} // namespace vlibc_unicode
+} // namespace core::internal

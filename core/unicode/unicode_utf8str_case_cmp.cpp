@@ -6,6 +6,8 @@
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 
+using namespace core::internal;
+
 int VLIBCUnicodeUTF8StrCaseCmp(const char *szA, const char *szB)
 {
     if (!szA || !szB) {
@@ -16,10 +18,10 @@ int VLIBCUnicodeUTF8StrCaseCmp(const char *szA, const char *szB)
     if (!pCollator) {
         return -2;
     }
-    vlibc_unicode::U16Buffer aText, aUpper, bText, bUpper;
-    const auto upperCase = [](const char *sz, vlibc_unicode::U16Buffer &text, vlibc_unicode::U16Buffer &upper) {
-        const int code = vlibc_unicode::Utf8ToUtf16(sz, text);
-        return code != 0 ? code : vlibc_unicode::Utf16ToUpper(text, upper);
+    U16Buffer aText, aUpper, bText, bUpper;
+    const auto upperCase = [](const char *sz, U16Buffer &text, U16Buffer &upper) {
+        const int code = Utf8ToUtf16(sz, text);
+        return code != 0 ? code : Utf16ToUpper(text, upper);
     };
     int code = upperCase(szA, aText, aUpper);
     if (code == 0) {

@@ -5,14 +5,16 @@
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 
+using namespace core::internal;
+
 int VLIBCUnicodeUTF8StrCountChar(const char *szSrc)
 {
     if (!szSrc) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    vlibc_unicode::U16Buffer text;
-    const int code = vlibc_unicode::Utf8ToUtf16(szSrc, text);
+    U16Buffer text;
+    const int code = Utf8ToUtf16(szSrc, text);
     if (code != 0) {
         VLIBC_ERR(code);
         return -1;

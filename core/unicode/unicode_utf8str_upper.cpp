@@ -6,7 +6,10 @@
 
 #include "unicode_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/unicode.h"
+
+using namespace core::internal;
 
 int VLIBCUnicodeUTF8StrUpper(const char *szSrc, char *szDst, int cbDst)
 {
@@ -20,10 +23,10 @@ int VLIBCUnicodeUTF8StrUpper(const char *szSrc, char *szDst, int cbDst)
         }
         return 0;
     }
-    vlibc_unicode::U16Buffer text, upper;
-    int code = vlibc_unicode::Utf8ToUtf16(szSrc, text);
+    U16Buffer text, upper;
+    int code = Utf8ToUtf16(szSrc, text);
     if (code == 0) {
-        code = vlibc_unicode::Utf16ToUpper(text, upper);
+        code = Utf16ToUpper(text, upper);
     }
     if (code != 0) {
         VLIBC_ERR(code);
@@ -31,26 +34,24 @@ int VLIBCUnicodeUTF8StrUpper(const char *szSrc, char *szDst, int cbDst)
     }
     // Three UTF-8 bytes at most per UTF-16 code unit.
     const size_t cbOut = 3 * static_cast<size_t>(upper.length) + 1;
-    char *szOut = static_cast<char *>(std::malloc(cbOut));
-    if (!szOut) {
+    const vlibc::UniqueMalloc<char> out(static_cast<char *>(std::malloc(cbOut)));
+    if (!out) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     int32_t cbResult = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8(szOut, static_cast<int32_t>(cbOut), &cbResult, upper.Data(), upper.length, &status);
+    u_strToUTF8(out.get(), static_cast<int32_t>(cbOut), &cbResult, upper.Data(), upper.length, &status);
     if (status > U_ZERO_ERROR) {
-        std::free(szOut);
         VLIBC_ERR(VLIBC_ERR_CHILD);
         return -1;
     }
     if (cbDst > 0) {
         if (cbResult < cbDst) {
-            std::memcpy(szDst, szOut, static_cast<size_t>(cbResult) + 1);
+            std::memcpy(szDst, out.get(), static_cast<size_t>(cbResult) + 1);
         } else {
             *szDst = '\0';
         }
     }
-    std::free(szOut);
     return cbResult;
 }
