@@ -8,8 +8,11 @@
 #include <cerrno>
 
 #include "proc_int.h"
+#include "vlibc/owner.h"
 
-VlibcChildWaitGuard::VlibcChildWaitGuard()
+namespace core::internal {
+
+ChildWaitGuard::ChildWaitGuard()
 {
     if (sigaction(SIGCHLD, nullptr, &saved_) != 0) {
         return;
@@ -22,28 +25,29 @@ VlibcChildWaitGuard::VlibcChildWaitGuard()
     restore_ = sigaction(SIGCHLD, &during, nullptr) == 0;
 }
 
-VlibcChildWaitGuard::~VlibcChildWaitGuard()
+ChildWaitGuard::~ChildWaitGuard()
 {
     if (restore_) {
         sigaction(SIGCHLD, &saved_, nullptr);
     }
 }
 
-void VlibcProcNullStdio(void)
+void NullStdio(void)
 {
-    const int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    vlibc::UniqueFd fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!fd) {
         return;
     }
-    dup2(fd, STDIN_FILENO);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    if (fd > STDERR_FILENO) {
-        close(fd);
+    dup2(fd.get(), STDIN_FILENO);
+    dup2(fd.get(), STDOUT_FILENO);
+    dup2(fd.get(), STDERR_FILENO);
+    // A descriptor that became one of the three streams stays open as it.
+    if (fd.get() <= STDERR_FILENO) {
+        fd.release();
     }
 }
 
-pid_t VlibcProcForkGrandchild(void)
+pid_t ForkGrandchild(void)
 {
     const pid_t grandchild = fork();
     if (grandchild > 0) {
@@ -52,17 +56,17 @@ pid_t VlibcProcForkGrandchild(void)
     return grandchild < 0 ? -1 : 0;
 }
 
-int VlibcProcExitResult(int status)
+int ExitResult(int status)
 {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int VlibcProcWaitChild(pid_t pid, int ifReaped)
+int WaitChild(pid_t pid, int ifReaped)
 {
     int status = 0;
     for (;;) {
         if (waitpid(pid, &status, 0) == pid) {
-            return VlibcProcExitResult(status);
+            return ExitResult(status);
         }
         if (errno == ECHILD) {
             return ifReaped;
@@ -72,3 +76,5 @@ int VlibcProcWaitChild(pid_t pid, int ifReaped)
         }
     }
 }
+
+} // namespace core::internal

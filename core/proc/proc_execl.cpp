@@ -9,19 +9,21 @@
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
+using namespace core::internal;
+
 int VLIBCExecl(const char *szProg, int flags, ...)
 {
     // Built before the fork: the child only execs.
     std::vector<char *> argv{const_cast<char *>(szProg)};
     va_list ap;
     va_start(ap, flags);
-    VlibcProcAppendArgs(argv, ap);
+    AppendArgs(argv, ap);
     va_end(ap);
     argv.push_back(nullptr);
 
     int rc;
     {
-        VlibcChildWaitGuard sigchld;
+        ChildWaitGuard sigchld;
         const int pid = VLIBCProcForkEx(flags);
         if (pid == 0) {
             execv(szProg, argv.data());
@@ -29,7 +31,7 @@ int VLIBCExecl(const char *szProg, int flags, ...)
             // the child.
             _exit(255);
         }
-        rc = pid < 0 ? -1 : VlibcProcWaitChild(pid, 0);
+        rc = pid < 0 ? -1 : WaitChild(pid, 0);
     }
     if (rc == -1) {
         VLIBC_ERR(VLIBC_ERR_EXEC);
@@ -45,18 +47,18 @@ int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const 
 
 int VLIBCExecv(const char *szProg, char *const argv[], int blWait)
 {
-    VlibcChildWaitGuard sigchld;
+    ChildWaitGuard sigchld;
     const pid_t pid = fork();
     if (pid < 0) {
         return -1;
     }
     if (pid == 0) {
-        VlibcProcNullStdio();
+        NullStdio();
         execv(szProg, argv);
         std::abort();
     }
     if (!blWait) {
         return 0;
     }
-    return VlibcProcWaitChild(pid, -1);
+    return WaitChild(pid, -1);
 }

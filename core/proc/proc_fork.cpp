@@ -5,6 +5,8 @@
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
+using namespace core::internal;
+
 int VLIBCProcFork(void)
 {
     const pid_t pid = fork();
@@ -13,7 +15,7 @@ int VLIBCProcFork(void)
         return pid;
     }
     if (pid == 0) {
-        VlibcProcNullStdio();
+        NullStdio();
     }
     return pid;
 }

@@ -12,6 +12,8 @@
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
+using namespace core::internal;
+
 namespace {
 
 void KeepOnlyPath()
@@ -56,7 +58,7 @@ int VLIBCProcForkEx(int flags)
         }
         // The middle process ends at once; its status tells whether the
         // grandchild was made.
-        return VlibcProcWaitChild(pid, 0) == 0 ? 1 : -1;
+        return WaitChild(pid, 0) == 0 ? 1 : -1;
     }
 
     if (flags & VLIBC_FORK_PATH_ONLY) {
@@ -66,13 +68,13 @@ int VLIBCProcForkEx(int flags)
         VLIBCFileUnlockAll();
     }
     if (flags & VLIBC_FORK_NULL_STDIO) {
-        VlibcProcNullStdio();
+        NullStdio();
     }
     if (flags & VLIBC_FORK_CLOSE_FDS) {
         CloseFromThree();
     }
     if (flags & VLIBC_FORK_DOUBLE) {
-        if (VlibcProcForkGrandchild() < 0) {
+        if (ForkGrandchild() < 0) {
             VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
             _exit(255);
         }

@@ -7,6 +7,8 @@
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
+using namespace core::internal;
+
 int VLIBCProcForkNoWaitChild(void)
 {
     const pid_t pid = fork();
@@ -16,14 +18,14 @@ int VLIBCProcForkNoWaitChild(void)
     if (pid > 0) {
         // Only our middle process: any other child of the caller is the
         // caller's to wait for.
-        VlibcProcWaitChild(pid, 0);
+        WaitChild(pid, 0);
         return 1;
     }
-    if (VlibcProcForkGrandchild() < 0) {
+    if (ForkGrandchild() < 0) {
         VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
         _exit(255);
     }
-    VlibcProcNullStdio();
+    NullStdio();
     sleep(1);
     return 0;
 }

@@ -3,25 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "proc_int.h"
 #include "vlibc/file.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {
-
-struct InfoFree {
-    void operator()(VLIBC_PROC_INFO *p) const { VLIBCProcInfoFree(p); }
-};
-
-struct ListFree {
-    void operator()(VLIBC_SZ_LIST *p) const { VLIBCSzListFree(p); }
-};
 
 // The line that carries the label. Kernels add lines between these (this
 // kernel has "Umask:" second), so the label finds it, not the position.
@@ -44,7 +35,7 @@ bool ParseLabelled(const VLIBC_SZ_LIST *lines, std::string_view label, const cha
 {
     const char *line = FindLabel(lines, label);
     if (!line) {
-        VLIBC_ERR(kVlibcErrSignal);
+        VLIBC_ERR(VLIBC_ERR_SIGNAL);
         return false;
     }
     va_list ap;
@@ -52,7 +43,7 @@ bool ParseLabelled(const VLIBC_SZ_LIST *lines, std::string_view label, const cha
     const int got = std::vsscanf(line, format, ap);
     va_end(ap);
     if (got != count) {
-        VLIBC_ERR(kVlibcErrSignal);
+        VLIBC_ERR(VLIBC_ERR_SIGNAL);
         const std::string text(line, std::strcspn(line, "\n"));
         VLIBC_LOG("Fail to parse %s from %s" VLIBC_ERR_SUFFIX, what, text.c_str(), VLIBC_ERR_ARGS);
         return false;
@@ -72,7 +63,7 @@ int VLIBCProcGetByPid(int pid, VLIBC_PROC_INFO **ppInfo)
     VLIBC_CHECK_ARG(0 < pid, -1);
     VLIBC_CHECK_ARG(((void *)0) != ppInfo, -1);
 
-    std::unique_ptr<VLIBC_PROC_INFO, InfoFree> info(
+    vlibc::Owned<VLIBC_PROC_INFO, VLIBCProcInfoFree> info(
         static_cast<VLIBC_PROC_INFO *>(std::calloc(1, sizeof(VLIBC_PROC_INFO))));
     if (!info) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
@@ -80,16 +71,13 @@ int VLIBCProcGetByPid(int pid, VLIBC_PROC_INFO **ppInfo)
     }
     info->pid = pid;
 
-    std::unique_ptr<VLIBC_SZ_LIST, ListFree> lines(VLIBCSzListAlloc(VLIBC_SZ_LIST_MIN_BYTES));
+    vlibc::OwnedList lines(VLIBCSzListAlloc(VLIBC_SZ_LIST_MIN_BYTES));
     if (!lines) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    VLIBC_SZ_LIST *list = lines.release();
     const std::string path = "/proc/" + std::to_string(pid) + "/status";
-    const int read = VLIBCFileReadLines(path.c_str(), &list);
-    lines.reset(list);
-    if (read < 0) {
+    if (VLIBCFileReadLines(path.c_str(), lines.ptr()) < 0) {
         return -1;
     }
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <string>
 
-#include "proc_int.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
@@ -22,7 +21,7 @@ int VLIBCProcModuleIsLoad(const char *szModule)
         return -1;
     }
     if (!S_ISDIR(st.st_mode)) {
-        VLIBC_ERR(kVlibcErrNotDir);
+        VLIBC_ERR(VLIBC_ERR_NOT_DIR);
         return -1;
     }
     return 1;

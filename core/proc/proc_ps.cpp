@@ -4,20 +4,30 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "proc_int.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
+#include "vlibc/tool.h"
 
 namespace {
 
 constexpr const char *kPsPath = "/bin/ps";
 
-// The process lister's output, run directly: no shell sees the pattern.
+// The process lister's output, run directly: no shell sees the pattern. It
+// keeps our environment and session; only its standard streams other than
+// the output are on "/dev/null".
 bool ListProcesses(const char *options, std::string *out)
 {
-    const char *const argv[] = {kPsPath, options, nullptr};
-    return VlibcProcRunCapture(argv, out) == 0;
+    vlibc::ToolRun how;
+    how.forkFlags = VLIBC_FORK_NULL_STDIO;
+    how.capture = true;
+    vlibc::ToolResult result;
+    if (vlibc::RunTool({kPsPath, options}, how, &result) != 0) {
+        return false;
+    }
+    *out = std::move(result.output);
+    return true;
 }
 
 template <typename Fn>

@@ -6,17 +6,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
-#include "proc_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
 
 // The lowest pid a pid file may name: 0 and -1 mean groups of processes to
 // kill, and 1 is init.
@@ -52,12 +47,12 @@ int VLIBCProcPidFileWrite(const char *szPidFile)
     if (!szPidFile) {
         return -1;
     }
-    std::unique_ptr<FILE, FileCloser> fp(std::fopen(szPidFile, "we"));
+    vlibc::UniqueFile fp(std::fopen(szPidFile, "we"));
     if (!fp) {
         return -1;
     }
     std::fprintf(fp.get(), "%u\n", static_cast<unsigned>(getpid()));
-    return std::fclose(fp.release()) == 0 ? 0 : -1;
+    return fp.CloseChecked() == 0 ? 0 : -1;
 }
 
 int VLIBCProcPidFileRead(const char *szPidFile)
@@ -65,7 +60,7 @@ int VLIBCProcPidFileRead(const char *szPidFile)
     if (!szPidFile) {
         return -1;
     }
-    std::unique_ptr<FILE, FileCloser> fp(std::fopen(szPidFile, "re"));
+    const vlibc::UniqueFile fp(std::fopen(szPidFile, "re"));
     if (!fp) {
         return -1;
     }
@@ -82,7 +77,7 @@ int VLIBCProcSignalByPidFile(const char *szPidFile, int sig)
         return -1;
     }
     if (kill(pid, sig) != 0) {
-        VLIBC_ERR(kVlibcErrSignal);
+        VLIBC_ERR(VLIBC_ERR_SIGNAL);
         return -1;
     }
     return 0;

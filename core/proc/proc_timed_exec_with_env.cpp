@@ -13,13 +13,17 @@
 #include "proc_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
+
+using namespace core::internal;
 
 namespace {
 
 // The self-pipe: the SIGCHLD handler writes a byte, so that a child that
 // ends between our check and the wait still wakes the wait. It exists only
-// during one timed exec.
+// during one timed exec; these are the handler's copies of its ends, -1
+// outside it.
 int gChildPipe[2] = {-1, -1};
 
 // Longer limits than this are as good as none; capping keeps the clock
@@ -38,23 +42,9 @@ extern "C" void VLIBCProcChildSignalHandler(int)
     errno = saved;
 }
 
-// Owns the self-pipe. Declared before the SIGCHLD guard so that the
-// caller's action is back before the pipe the handler writes to is closed.
-struct ChildPipe {
-    ~ChildPipe()
-    {
-        for (int &fd : gChildPipe) {
-            if (fd >= 0) {
-                close(fd);
-                fd = -1;
-            }
-        }
-    }
-};
-
 [[noreturn]] void VLIBCProcTimedExecChild(const char *szfProg, char *const argv[])
 {
-    VlibcProcNullStdio();
+    NullStdio();
     VLIBCFileUnlockAll();
     setsid();
     (void)!chdir("/");
@@ -82,7 +72,7 @@ int VLIBCProcTimedWait(pid_t pid, unsigned long ulSecTimeout)
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
-            return VlibcProcExitResult(status);
+            return ExitResult(status);
         }
         if (done < 0 && errno == ECHILD) {
             return 0;
@@ -106,7 +96,7 @@ int VLIBCProcTimedWait(pid_t pid, unsigned long ulSecTimeout)
     kill(pid, SIGKILL);
     VLIBC_ERR(VLIBC_ERR_TIMEOUT);
     // Killed: this wait ends at once, and only reaps it.
-    VlibcProcWaitChild(pid, 0);
+    WaitChild(pid, 0);
     return 0;
 }
 
@@ -121,7 +111,7 @@ int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, .
     std::vector<char *> argv{const_cast<char *>(szfProg)};
     va_list ap;
     va_start(ap, szfProg);
-    VlibcProcAppendArgs(argv, ap);
+    AppendArgs(argv, ap);
     va_end(ap);
     // A command cut short of its arguments could do something else
     // entirely: refuse it.
@@ -131,13 +121,20 @@ int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, .
 
     int rc = -1;
     {
-        ChildPipe pipeOwner;
-        VlibcChildWaitGuard sigchld;
-        if (pipe2(gChildPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-            gChildPipe[0] = gChildPipe[1] = -1;
+        // The owners of the self-pipe come before the SIGCHLD guard, so that
+        // the caller's action is back before the pipe the handler writes to
+        // is closed.
+        vlibc::UniqueFd readEnd, writeEnd;
+        ChildWaitGuard sigchld;
+        int ends[2];
+        if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
             VLIBC_ERR(VLIBC_ERR_EXEC);
             return -1;
         }
+        readEnd.reset(ends[0]);
+        writeEnd.reset(ends[1]);
+        gChildPipe[0] = ends[0];
+        gChildPipe[1] = ends[1];
         struct sigaction onChild {};
         onChild.sa_handler = VLIBCProcChildSignalHandler;
         sigemptyset(&onChild.sa_mask);
@@ -152,6 +149,7 @@ int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, .
             rc = VLIBCProcTimedWait(pid, ulSecTimeout);
         }
     }
+    gChildPipe[0] = gChildPipe[1] = -1;
     if (rc == -1) {
         VLIBC_ERR(VLIBC_ERR_EXEC);
     }

@@ -137,7 +137,7 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
         inWrite.reset(fds[1]);
     }
 
-    VlibcChildWaitGuard sigchld;
+    core::internal::ChildWaitGuard sigchld;
     const int pid = VLIBCProcForkEx(how.forkFlags & ~VLIBC_FORK_DOUBLE);
     if (pid < 0) {
         return -1;
