@@ -5,6 +5,8 @@
 #include "bdb_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCBdbClose(VLIBC_BDB *pDb)
 {
     VLIBC_CHECK_ARG(((void *)0) != pDb, -1);
@@ -14,7 +16,7 @@ int VLIBCBdbClose(VLIBC_BDB *pDb)
     if (pDb->db && pDb->db->close(pDb->db) != 0) {
         const int err = errno;
         VLIBC_LOG("errno=%d/%m, db->close failed.", err);
-        VLIBC_ERR(err == EROFS ? 0x8400 : VLIBCBdbErrnoCode(err, true, 0x0B00));
+        VLIBC_ERR(err == EROFS ? VLIBC_ERR_DB_READ_ONLY : ErrnoCode(err, true, VLIBC_ERR_WRITE));
         rc = -1;
     }
     std::free(pDb);

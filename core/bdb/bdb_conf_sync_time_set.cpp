@@ -2,10 +2,12 @@
 #include "bdb_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 int VLIBCBdbConfSyncTimeSet(VLIBC_BDB *pDb, time_t tTime)
 {
     VLIBC_CHECK_ARG(((void *)0) != pDb, -1);
-    unsigned char value[kBdbTimeLen];
-    VLIBCBdbTimeBytes(tTime, value);
-    return VLIBCBdbSet(pDb, kBdbConfSyncTimeKey, kBdbConfSyncTimeKeyLen, value, sizeof(value));
+    unsigned char value[kTimeLen];
+    TimeBytes(tTime, value);
+    return VLIBCBdbSet(pDb, kConfSyncTimeKey, kConfSyncTimeKeyLen, value, sizeof(value));
 }

@@ -4,6 +4,8 @@
 #include "bdb_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 namespace {
 
 // A fresh handle's next and prev start at the first and the last record,
@@ -65,17 +67,17 @@ int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcb
         const int rc = pDb->db->seq(pDb->db, &key, &value, SeqFlag(pDb->cursorType, pDb->cursorState));
         pDb->cursorState = 2;
         if (rc < 0) {
-            return VLIBC_BDB_CALL_FAILED("seq", false, 0xB200);
+            return BDB_CALL_FAILED("seq", false, VLIBC_ERR_DB_GET);
         }
         if (rc > 0) {
-            VLIBC_ERR(0xB500);
+            VLIBC_ERR(VLIBC_ERR_DB_NO_MORE);
             return -1;
         }
         if (VLIBCBdbDbtCopyout(ppKey, pcbKey, &key, 0) != 0 ||
             VLIBCBdbDbtCopyout(ppData, pcbData, &value, 1) != 0) {
             return -1;
         }
-        if (fSkipHidden == 1 && VLIBCBdbKeyIsHidden(*ppKey, *pcbKey)) {
+        if (fSkipHidden == 1 && KeyIsHidden(*ppKey, *pcbKey)) {
             pDb->cursorType = TypeAfterHidden(pDb->cursorType);
             continue;
         }

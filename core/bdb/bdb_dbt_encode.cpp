@@ -4,9 +4,11 @@
 #include "crypt/crypt_int.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 namespace {
 
-VEXA_ROTOR gRecordRotor;
+Rotor gRecordRotor;
 bool gRecordRotorReady = false;
 
 } // namespace
@@ -19,17 +21,16 @@ int VLIBCBdbDbtEncode(const void *pSrc, size_t iLen, void **ppData, size_t *pcbD
     VLIBC_CHECK_ARG(NULL != pSrc || 0 == iLen, -1);
     if (*pcbData < iLen) {
         VLIBC_LOG("iLen is not enough!!");
-        VLIBC_ERR(0x0100);
+        VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
     if (!gRecordRotorReady) {
-        if (VEXABufCryptTableInit(&gRecordRotor, VEXA_ROTOR_RECORD) != 0) {
+        if (VEXABufCryptTableInit(&gRecordRotor, kRecordRotor) != 0) {
             return -1;
         }
         gRecordRotorReady = true;
     }
-    VEXARotorPass(&gRecordRotor, static_cast<const unsigned char *>(pSrc), iLen,
-                  static_cast<unsigned char *>(*ppData));
+    RotorPass(&gRecordRotor, static_cast<const unsigned char *>(pSrc), iLen, static_cast<unsigned char *>(*ppData));
     *pcbData = iLen;
     return 0;
 }

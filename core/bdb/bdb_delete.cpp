@@ -14,10 +14,10 @@ int VLIBCBdbDelete(VLIBC_BDB *pDb, const void *pKey, size_t cbKey)
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     const int rc = pDb->db->del(pDb->db, &key, 0);
     if (rc < 0) {
-        return VLIBC_BDB_CALL_FAILED("del", true, 0xB400);
+        return BDB_CALL_FAILED("del", true, VLIBC_ERR_DB_DEL);
     }
     if (rc > 0) {
-        VLIBC_ERR(0x2000);
+        VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
         return -1;
     }
     return 0;

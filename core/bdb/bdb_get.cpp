@@ -18,10 +18,10 @@ int VLIBCBdbGet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, void **ppData, s
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     const int rc = pDb->db->get(pDb->db, &key, &value, 0);
     if (rc < 0) {
-        return VLIBC_BDB_CALL_FAILED("get", false, 0xB200);
+        return BDB_CALL_FAILED("get", false, VLIBC_ERR_DB_GET);
     }
     if (rc > 0) {
-        VLIBC_ERR(0x2000);
+        VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
         return -1;
     }
     return VLIBCBdbDbtCopyout(ppData, pcbData, &value, 1);

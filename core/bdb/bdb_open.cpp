@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "bdb_int.h"
-#include "vlibc/fd.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ int OpenErrnoCode(int err)
 {
     switch (err) {
     case ENOENT:
-        return 0x0700;
+        return VLIBC_ERR_NOT_REGULAR;
     case EACCES:
-        return 0x0300;
+        return VLIBC_ERR_PERMISSION;
     case ENOSPC:
-        return 0x2900;
+        return VLIBC_ERR_NO_SPACE;
     default:
-        return 0x0900;
+        return VLIBC_ERR_OPEN;
     }
 }
 
@@ -69,11 +69,13 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     VLIBC_CHECK_ARG(O_RDONLY == (iFlags & O_ACCMODE) || O_RDWR == (iFlags & O_ACCMODE), nullptr);
     VLIBC_CHECK_ARG(0 == (iFlags & ~(O_ACCMODE | kPassedFlags | kAlwaysFlags)), nullptr);
 
-    auto *pDb = static_cast<VLIBC_BDB *>(std::calloc(1, sizeof(VLIBC_BDB)));
-    if (!pDb) {
-        VLIBC_ERR(0x0200);
+    // Freed on every failure below; handed to the caller at the end.
+    vlibc::UniqueMalloc<VLIBC_BDB> handle(static_cast<VLIBC_BDB *>(std::calloc(1, sizeof(VLIBC_BDB))));
+    if (!handle) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
+    VLIBC_BDB *pDb = handle.get();
 
     // The library opens by name and cannot be given O_NOFOLLOW; the file is
     // opened (and created, with the explicit mode) here first, and the
@@ -82,18 +84,16 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     struct stat stOwn;
     if (own.get() < 0 || fstat(own.get(), &stOwn) != 0) {
         const int err = errno;
-        std::free(pDb);
         VLIBC_ERR(OpenErrnoCode(err));
-        if (OpenErrnoCode(err) == 0x0900) {
+        if (OpenErrnoCode(err) == VLIBC_ERR_OPEN) {
             errno = err;
-            syslog(LOG_NOTICE, "%s:%d errno=%d/%m, open [%s] failed.", VLIBC_SRC_FILE, __LINE__, err, szPath);
+            VLIBC_LOG_NOTICE("errno=%d/%m, open [%s] failed.", err, szPath);
         }
         return nullptr;
     }
     if (!S_ISREG(stOwn.st_mode)) {
-        std::free(pDb);
         VLIBC_LOG("[%s] is not a regular file.", szPath);
-        VLIBC_ERR(0x0700);
+        VLIBC_ERR(VLIBC_ERR_NOT_REGULAR);
         return nullptr;
     }
 
@@ -104,16 +104,15 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     pDb->db = dbopen(szPath, libFlags, static_cast<int>(mode), DB_BTREE, fAllowDup ? &info : nullptr);
     if (!pDb->db) {
         const int err = errno;
-        std::free(pDb);
         if (err == EINVAL) {
-            VLIBC_ERR(0xB100);
+            VLIBC_ERR(VLIBC_ERR_DB_FORMAT);
             MoveAside(szPath);
             return nullptr;
         }
         VLIBC_ERR(OpenErrnoCode(err));
-        if (OpenErrnoCode(err) == 0x0900) {
+        if (OpenErrnoCode(err) == VLIBC_ERR_OPEN) {
             errno = err;
-            syslog(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", VLIBC_SRC_FILE, __LINE__, err);
+            VLIBC_LOG_NOTICE("errno=%d/%m, dbopen failed.", err);
         }
         return nullptr;
     }
@@ -122,14 +121,13 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     const int libFd = pDb->db->fd(pDb->db);
     if (libFd < 0 || fstat(libFd, &stLib) != 0 || stLib.st_dev != stOwn.st_dev || stLib.st_ino != stOwn.st_ino) {
         pDb->db->close(pDb->db);
-        std::free(pDb);
         VLIBC_LOG("[%s] was replaced while it was opened.", szPath);
-        VLIBC_ERR(0x0900);
+        VLIBC_ERR(VLIBC_ERR_OPEN);
         return nullptr;
     }
     pDb->cursorType = VLIBC_BDB_CURSOR_NEXT;
     pDb->allowDup = fAllowDup ? 1 : 0;
-    return pDb;
+    return handle.release();
 }
 
 VLIBC_BDB *VLIBCBdbOpen(const char *szPath, int iFlags, int fAllowDup)

@@ -2,10 +2,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "bdb_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
+
+using namespace core::internal;
 
 namespace {
 
@@ -23,7 +25,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
 {
     DB *db = pDb->db;
     if (db->put(db, key, value, 0) != 0) {
-        return VLIBC_BDB_CALL_FAILED("put", true, 0xB300);
+        return BDB_CALL_FAILED("put", true, VLIBC_ERR_DB_PUT);
     }
     // Removing the older records uses the library's cursor; a walk that has
     // not begun must still start at the first record.
@@ -35,7 +37,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
     bool kept = false;
     for (int rc = db->seq(db, &at, &atValue, R_CURSOR);; rc = db->seq(db, &at, &atValue, R_NEXT)) {
         if (rc < 0) {
-            return VLIBC_BDB_CALL_FAILED("seq", false, 0xB200);
+            return BDB_CALL_FAILED("seq", false, VLIBC_ERR_DB_GET);
         }
         if (rc > 0 || !SameKey(at, key->data, key->size)) {
             return 0;
@@ -45,7 +47,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
             continue;
         }
         if (db->del(db, &at, R_CURSOR) != 0) {
-            return VLIBC_BDB_CALL_FAILED("del", true, 0xB400);
+            return BDB_CALL_FAILED("del", true, VLIBC_ERR_DB_DEL);
         }
     }
 }
@@ -61,9 +63,9 @@ int VLIBCBdbSet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, const void *pDat
     VLIBC_CHECK_ARG(NULL != pData, -1);
     VLIBC_CHECK_ARG(0 < cbData, -1);
 
-    std::unique_ptr<void, VLIBCBdbFreeDeleter> scrambled(std::calloc(cbData, 1));
+    const vlibc::UniqueMalloc<void> scrambled(std::calloc(cbData, 1));
     if (!scrambled) {
-        VLIBC_ERR(0x0200);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     void *out = scrambled.get();
@@ -76,11 +78,11 @@ int VLIBCBdbSet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, const void *pDat
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     VLIBCBdbDbtSet(&value, scrambled.get(), cbOut);
     // Without duplicates the library replaces an existing record itself.
-    if (pDb->allowDup && VLIBCBdbKeyIsHidden(pKey, cbKey)) {
+    if (pDb->allowDup && KeyIsHidden(pKey, cbKey)) {
         return PutHiddenDup(pDb, &key, &value);
     }
     if (pDb->db->put(pDb->db, &key, &value, 0) != 0) {
-        return VLIBC_BDB_CALL_FAILED("put", true, 0xB300);
+        return BDB_CALL_FAILED("put", true, VLIBC_ERR_DB_PUT);
     }
     return 0;
 }

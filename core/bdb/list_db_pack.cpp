@@ -30,7 +30,7 @@ void *VLIBCSzListDBPack(const VLIBC_SZ_LIST *pList, int cbBlock)
 
     auto *out = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(cbBlock)));
     if (!out) {
-        VLIBC_ERR(0x0200);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
     // The block already holds offsets; the words are written little-endian

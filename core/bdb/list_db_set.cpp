@@ -1,10 +1,10 @@
 // Storing a whole string list as one record.
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "bdb_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 #include "vlibc/unicode.h"
 
 int VLIBCListDBSet1(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pList, int fHidden)
@@ -13,9 +13,9 @@ int VLIBCListDBSet1(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pLis
     VLIBC_CHECK_ARG(NULL != szKey, -1);
     VLIBC_CHECK_ARG(NULL != pList, -1);
     const size_t cbKeyBuf = std::strlen(szKey) + 2;
-    std::unique_ptr<char, VLIBCBdbFreeDeleter> key(static_cast<char *>(std::calloc(cbKeyBuf, 1)));
+    const vlibc::UniqueMalloc<char> key(static_cast<char *>(std::calloc(cbKeyBuf, 1)));
     if (!key) {
-        VLIBC_ERR(0x0200);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     const size_t prefix = fHidden ? 1 : 0;
@@ -29,10 +29,10 @@ int VLIBCListDBSet1(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *pLis
     }
     if (cbUpper >= cap) {
         VLIBC_LOG("upper-cased key of [%s] does not fit.", szKey);
-        VLIBC_ERR(0x0100);
+        VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
-    std::unique_ptr<void, VLIBCBdbFreeDeleter> packed(VLIBCSzListDBPack(pList, pList->blockSize));
+    const vlibc::UniqueMalloc<void> packed(VLIBCSzListDBPack(pList, pList->blockSize));
     if (!packed) {
         return -1;
     }

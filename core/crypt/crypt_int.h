@@ -5,17 +5,19 @@
 #include <cstddef>
 #include <string>
 
+namespace core::internal {
+
 // One set of tables of the one-rotor machine with 256 positions.
-struct VEXA_ROTOR {
+struct Rotor {
     unsigned char t1[256]; // rotor
     unsigned char t2[256]; // inverse rotor
     unsigned char t3[256]; // reflector: a pairing of byte values
 };
 
 // Which salt of the key material an instance uses.
-enum VEXA_ROTOR_INSTANCE {
-    VEXA_ROTOR_PASSWORD = 0,
-    VEXA_ROTOR_RECORD = 1,
+enum RotorInstance {
+    kPasswordRotor = 0,
+    kRecordRotor = 1,
 };
 
 // The key material of the machines is a setting: the file below may carry
@@ -25,19 +27,20 @@ enum VEXA_ROTOR_INSTANCE {
 // same set.
 inline constexpr const char *kScramblerConfPath = "/etc.defaults/vexa_scrambler.conf";
 
-struct VEXA_KEY_MATERIAL {
+struct KeyMaterial {
     std::string phrase;
     std::string salt;
 };
 
 // The key phrase and the instance's salt, read from the setting at each call.
-VEXA_KEY_MATERIAL VEXAScramblerKeyMaterial(VEXA_ROTOR_INSTANCE instance);
-
-// Builds the tables from the key phrase and the instance's salt. 0, or -1
-// when crypt refuses the material.
-int VEXABufCryptTableInit(VEXA_ROTOR *pRotor, VEXA_ROTOR_INSTANCE instance);
+KeyMaterial ScramblerKeyMaterial(RotorInstance instance);
 
 // Passes the bytes through the machine; the counters start at 0 for every
 // call, so passing the result again gives the input back.
-void VEXARotorPass(const VEXA_ROTOR *pRotor, const unsigned char *pSrc, size_t cbLen,
-                   unsigned char *pDst);
+void RotorPass(const Rotor *pRotor, const unsigned char *pSrc, size_t cbLen, unsigned char *pDst);
+
+} // namespace core::internal
+
+// Builds the tables from the key phrase and the instance's salt. 0, or -1
+// when crypt refuses the material.
+int VEXABufCryptTableInit(core::internal::Rotor *pRotor, core::internal::RotorInstance instance);

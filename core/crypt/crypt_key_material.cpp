@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crypt_int.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -19,17 +20,17 @@ constexpr const char *kDefaultRecordSalt = "rM3";
 // quoted; lines beginning with '#' are comments.
 std::string SettingValue(const char *name, const char *fallback)
 {
-    FILE *fp = std::fopen(kScramblerConfPath, "re");
+    const vlibc::UniqueFile fp(std::fopen(core::internal::kScramblerConfPath, "re"));
     if (!fp) {
         return fallback;
     }
     std::string value = fallback;
-    char *line = nullptr;
+    vlibc::UniqueMalloc<char> line;
     size_t cap = 0;
     ssize_t n;
     const size_t nameLen = std::strlen(name);
-    while ((n = getline(&line, &cap, fp)) >= 0) {
-        std::string text(line, static_cast<size_t>(n));
+    while ((n = getline(line.ptr(), &cap, fp.get())) >= 0) {
+        std::string text(line.get(), static_cast<size_t>(n));
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
             text.pop_back();
         }
@@ -43,18 +44,20 @@ std::string SettingValue(const char *name, const char *fallback)
         value = v;
         break;
     }
-    std::free(line);
-    std::fclose(fp);
     return value;
 }
 
 } // namespace
 
-VEXA_KEY_MATERIAL VEXAScramblerKeyMaterial(VEXA_ROTOR_INSTANCE instance)
+namespace core::internal {
+
+KeyMaterial ScramblerKeyMaterial(RotorInstance instance)
 {
-    VEXA_KEY_MATERIAL material;
+    KeyMaterial material;
     material.phrase = SettingValue("key_phrase", kDefaultKeyPhrase);
-    material.salt = instance == VEXA_ROTOR_RECORD ? SettingValue("record_salt", kDefaultRecordSalt)
-                                                  : SettingValue("password_salt", kDefaultPasswordSalt);
+    material.salt = instance == kRecordRotor ? SettingValue("record_salt", kDefaultRecordSalt)
+                                             : SettingValue("password_salt", kDefaultPasswordSalt);
     return material;
 }
+
+} // namespace core::internal

@@ -9,6 +9,8 @@
 #include "vlibc/crypt.h"
 #include "vlibc/log.h"
 
+using namespace core::internal;
+
 namespace {
 
 // Signed 32-bit arithmetic that wraps, as the set-up is defined.
@@ -19,17 +21,17 @@ int32_t Wrap(int64_t v)
 
 } // namespace
 
-int VEXABufCryptTableInit(VEXA_ROTOR *pRotor, VEXA_ROTOR_INSTANCE instance)
+int VEXABufCryptTableInit(Rotor *pRotor, RotorInstance instance)
 {
     std::memset(pRotor, 0, sizeof(*pRotor));
     char key[13] = {};
-    const VEXA_KEY_MATERIAL material = VEXAScramblerKeyMaterial(instance);
+    const KeyMaterial material = ScramblerKeyMaterial(instance);
     const char *hashed = crypt(material.phrase.c_str(), material.salt.c_str());
     // libxcrypt answers a salt it refuses with a short text beginning with
     // '*' (or NULL); tables from that would be the same for every setting.
     if (!hashed || hashed[0] == '*' || std::strlen(hashed) < 12) {
         VLIBC_LOG("crypt refused the scrambler key material.");
-        VLIBC_ERR(0x8000);
+        VLIBC_ERR(VLIBC_ERR_CHILD);
         return -1;
     }
     std::snprintf(key, sizeof(key), "%s", hashed);
@@ -67,8 +69,7 @@ int VEXABufCryptTableInit(VEXA_ROTOR *pRotor, VEXA_ROTOR_INSTANCE instance)
     return 0;
 }
 
-void VEXARotorPass(const VEXA_ROTOR *pRotor, const unsigned char *pSrc, size_t cbLen,
-                   unsigned char *pDst)
+void core::internal::RotorPass(const Rotor *pRotor, const unsigned char *pSrc, size_t cbLen, unsigned char *pDst)
 {
     unsigned pos = 0;
     unsigned turn = 0;
@@ -87,23 +88,23 @@ void VEXARotorPass(const VEXA_ROTOR *pRotor, const unsigned char *pSrc, size_t c
 int VEXABufCrypt(const void *pSrc, int iLen, void *pDst, int *piDstLen)
 {
     if (!pSrc || !pDst || !piDstLen || iLen < 0) {
-        syslog(LOG_ERR, "%s %s(%d): wrong parameters", VLIBC_SRC_FILE, "VEXABufCrypt", __LINE__);
-        VLIBC_ERR(0x0D00);
+        VLIBC_LOG_FILE_FN("wrong parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
     if (*piDstLen < iLen) {
-        syslog(LOG_ERR, "%s %s(%d): iLen is not enough!!", VLIBC_SRC_FILE, "VEXABufCrypt", __LINE__);
-        VLIBC_ERR(0x0100);
+        VLIBC_LOG_FILE_FN("iLen is not enough!!");
+        VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
-    VEXA_ROTOR rotor;
-    if (VEXABufCryptTableInit(&rotor, VEXA_ROTOR_PASSWORD) != 0) {
+    Rotor rotor;
+    if (VEXABufCryptTableInit(&rotor, kPasswordRotor) != 0) {
         return -1;
     }
     // The pass reads each byte before it writes it, so a caller may scramble
     // in place; only the capacity beyond the length is zeroed.
     auto *dst = static_cast<unsigned char *>(pDst);
-    VEXARotorPass(&rotor, static_cast<const unsigned char *>(pSrc), static_cast<size_t>(iLen), dst);
+    RotorPass(&rotor, static_cast<const unsigned char *>(pSrc), static_cast<size_t>(iLen), dst);
     std::memset(dst + iLen, 0, static_cast<size_t>(*piDstLen - iLen));
     *piDstLen = iLen;
     return 0;

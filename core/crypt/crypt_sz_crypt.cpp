@@ -1,20 +1,11 @@
 // Scrambled text as Base64, for passwords kept in configuration files.
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "vlibc/base64.h"
 #include "vlibc/crypt.h"
 #include "vlibc/log.h"
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-using HeapBytes = std::unique_ptr<unsigned char, FreeDeleter>;
-
-} // namespace
+#include "vlibc/owner.h"
 
 char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int iCap)
 {
@@ -22,12 +13,12 @@ char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int iCap)
     VLIBC_CHECK_ARG(NULL != szEncrypted, nullptr);
     const size_t len = std::strlen(szPlain);
     if (iCap < 0 || (len + 2) / 3 * 4 + 1 > static_cast<size_t>(iCap)) {
-        VLIBC_ERR(0x0100);
+        VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return nullptr;
     }
-    HeapBytes scrambled(static_cast<unsigned char *>(std::calloc(len + 1, 1)));
+    const vlibc::UniqueMalloc<unsigned char> scrambled(static_cast<unsigned char *>(std::calloc(len + 1, 1)));
     if (!scrambled) {
-        VLIBC_ERR(0x0200);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
     int cb = static_cast<int>(len + 1);
@@ -46,17 +37,17 @@ char *VLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int iCap)
     VLIBC_CHECK_ARG(NULL != szPlain, nullptr);
     const size_t len = std::strlen(szEncrypted);
     if (iCap < 0 || (len + 3) / 4 * 3 + 1 > static_cast<size_t>(iCap)) {
-        VLIBC_ERR(0x0100);
+        VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return nullptr;
     }
-    HeapBytes decoded(static_cast<unsigned char *>(std::calloc(len + 1, 1)));
+    const vlibc::UniqueMalloc<unsigned char> decoded(static_cast<unsigned char *>(std::calloc(len + 1, 1)));
     if (!decoded) {
-        VLIBC_ERR(0x0200);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
     int cb = static_cast<int>(len + 1);
     if (!VEXAEncodingBase64Decode(szEncrypted, static_cast<int>(len), decoded.get(), &cb)) {
-        VLIBC_ERR(0x4000);
+        VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
         return nullptr;
     }
     int cap = iCap;

@@ -72,7 +72,7 @@ char *VEXAEncodingBase64EncodeStatic(const void *pSrc, int iSrcLen, int fStopAtN
     // A cut encoding would decode to a shorter value without any sign of
     // the loss, so a value that does not fit is refused instead.
     if (len > (kStaticSize - 1) / 4 * 3) {
-        VLIBC_ERR(0x0100);
+        VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return nullptr;
     }
     if (!VEXAEncodingBase64Encode(pSrc, len, gszBase64Static, kStaticSize, 0, fStopAtNul)) {
