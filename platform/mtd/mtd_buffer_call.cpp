@@ -13,6 +13,7 @@
 
 #include "mtd_int.h"
 #include "platform/mtd.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -24,13 +25,12 @@ constexpr const char *kSimDir = "/sys/class/mtd/buffer";
 void RecordCall(int op)
 {
     const std::string path = std::string(kSimDir) + "/calls";
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const vlibc::UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
         return;
     }
     const std::string line = std::to_string(op) + "\n";
-    (void)!write(fd, line.data(), line.size());
-    close(fd);
+    (void)!write(fd.get(), line.data(), line.size());
 }
 #endif
 
@@ -46,7 +46,7 @@ int VPLATMtdBufferCall(int iOp)
     RecordCall(iOp);
     uint64_t err = 0;
     const std::string answer = std::string(kSimDir) + (iOp == 1 ? "/reserve_errno" : "/release_errno");
-    if (!vplat_mtd::ReadNumber(answer, err)) {
+    if (!platform::internal::ReadNumber(answer, err)) {
         errno = ENOSYS;
         return -1;
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vplat_mtd {
+namespace platform::internal {
 
 // The character-device major of the MTD subsystem.
 inline constexpr unsigned kMtdMajor = 90;
@@ -86,4 +86,4 @@ bool ReadNumber(const std::string &path, uint64_t &value);
 int SimIoctl(const Device &dev, unsigned long request, void *arg);
 ssize_t SimWrite(int fd, const Device &dev, const void *buf, size_t count);
 
-} // namespace vplat_mtd
+} // namespace platform::internal

@@ -14,17 +14,17 @@ int VPLATMtdIoctl(int fd, unsigned long ulRequest, void *pArg)
     if (fstat(fd, &st) < 0) {
         return -1;
     }
-    switch (vplat_mtd::KindOf(st)) {
-    case vplat_mtd::Kind::Real:
+    switch (platform::internal::KindOf(st)) {
+    case platform::internal::Kind::Real:
         return ioctl(fd, ulRequest, pArg) < 0 ? -1 : 0;
-    case vplat_mtd::Kind::Simulated: {
-        vplat_mtd::Device dev;
-        if (!vplat_mtd::DeviceFromFd(fd, dev)) {
+    case platform::internal::Kind::Simulated: {
+        platform::internal::Device dev;
+        if (!platform::internal::DeviceFromFd(fd, dev)) {
             return -1;
         }
-        return vplat_mtd::SimIoctl(dev, ulRequest, pArg);
+        return platform::internal::SimIoctl(dev, ulRequest, pArg);
     }
-    case vplat_mtd::Kind::Other:
+    case platform::internal::Kind::Other:
         break;
     }
     errno = ENOTTY;

@@ -15,9 +15,9 @@
 #include <sstream>
 
 #include "mtd_int.h"
-#include "vlibc/fd.h"
+#include "vlibc/owner.h"
 
-namespace vplat_mtd {
+namespace platform::internal {
 namespace {
 
 constexpr const char *kSysClass = "/sys/class/mtd";
@@ -225,8 +225,8 @@ bool Flash::Load(const Device &dev)
         if (!ReadBytes(dev.chip, chip_)) {
             return false;
         }
-        if (DIR *d = opendir(kSysClass)) {
-            while (dirent *e = readdir(d)) {
+        if (const vlibc::UniqueDir d{opendir(kSysClass)}) {
+            while (dirent *e = readdir(d.get())) {
                 Device other;
                 if (std::strncmp(e->d_name, "mtd", 3) != 0 ||
                     std::string(e->d_name) == "mtd" + std::to_string(dev.number) ||
@@ -235,7 +235,6 @@ bool Flash::Load(const Device &dev)
                 }
                 windows_.push_back(other);
             }
-            closedir(d);
         }
     }
     const uint64_t blocks = (chip_.size() + dev.eraseSize - 1) / dev.eraseSize;
@@ -359,4 +358,4 @@ bool Flash::Store()
     return WriteText(lockFile(), locks) && AddCounter(windows_[self_].sysDir + "/erase_count", eraseCount_);
 }
 
-} // namespace vplat_mtd
+} // namespace platform::internal

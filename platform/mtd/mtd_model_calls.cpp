@@ -9,7 +9,7 @@
 #include "mtd_int.h"
 #include "platform/mtd.h"
 
-namespace vplat_mtd {
+namespace platform::internal {
 namespace {
 
 // A range of the partition in whole erase blocks.
@@ -279,4 +279,4 @@ ssize_t SimWrite(int fd, const Device &dev, const void *buf, size_t count)
     return static_cast<ssize_t>(count);
 }
 
-} // namespace vplat_mtd
+} // namespace platform::internal

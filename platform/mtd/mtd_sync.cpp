@@ -17,12 +17,12 @@ int VPLATMtdSync(const char *szDevPath)
     if (stat(szDevPath, &st) < 0) {
         return -1;
     }
-    if (vplat_mtd::KindOf(st) != vplat_mtd::Kind::Simulated) {
+    if (platform::internal::KindOf(st) != platform::internal::Kind::Simulated) {
         return 0;
     }
-    vplat_mtd::Device dev;
-    vplat_mtd::Flash flash;
-    if (!vplat_mtd::DeviceFromPath(szDevPath, dev) || !flash.Load(dev)) {
+    platform::internal::Device dev;
+    platform::internal::Flash flash;
+    if (!platform::internal::DeviceFromPath(szDevPath, dev) || !flash.Load(dev)) {
         return -1;
     }
     return flash.Store() ? 0 : -1;

@@ -12,12 +12,12 @@ ssize_t VPLATMtdWrite(int fd, const void *pBuf, size_t cbBuf)
     if (fstat(fd, &st) < 0) {
         return -1;
     }
-    if (vplat_mtd::KindOf(st) != vplat_mtd::Kind::Simulated) {
+    if (platform::internal::KindOf(st) != platform::internal::Kind::Simulated) {
         return write(fd, pBuf, cbBuf);
     }
-    vplat_mtd::Device dev;
-    if (!vplat_mtd::DeviceFromFd(fd, dev)) {
+    platform::internal::Device dev;
+    if (!platform::internal::DeviceFromFd(fd, dev)) {
         return -1;
     }
-    return vplat_mtd::SimWrite(fd, dev, pBuf, cbBuf);
+    return platform::internal::SimWrite(fd, dev, pBuf, cbBuf);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "vlibc/owner.h"
+
 #if defined(VEXA_APPLIANCE_KERNEL)
 #include <sys/syscall.h>
 #endif
@@ -47,20 +49,17 @@ int KernelXstat(int kind, const char *path, int fd, unsigned int flags, VEXASTAT
 // only in the case of ASCII letters.
 bool FindCaseless(const std::string &dir, const std::string &name, std::string &found)
 {
-    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    const vlibc::UniqueDir d(opendir(dir.empty() ? "." : dir.c_str()));
     if (!d) {
         return false;
     }
-    bool ok = false;
-    while (struct dirent *e = readdir(d)) {
+    while (struct dirent *e = readdir(d.get())) {
         if (strcasecmp(e->d_name, name.c_str()) == 0) {
             found = e->d_name;
-            ok = true;
-            break;
+            return true;
         }
     }
-    closedir(d);
-    return ok;
+    return false;
 }
 
 // Rebuilds the path with each component spelled as it is on disk.
