@@ -7,10 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
-#include "flash_fixtures.h"
 #include "standard_tools.h"
-#include "ubi_appliance.h"
 #include "vexasim.h"
 
 namespace vexasim {
@@ -59,6 +58,12 @@ for d in /proc/[0-9]*; do
 done
 )";
 
+std::vector<RootStep> &RootSteps()
+{
+    static std::vector<RootStep> steps;
+    return steps;
+}
+
 void WriteExecutable(const std::string &path, const char *text)
 {
     unlink(path.c_str());
@@ -75,8 +80,34 @@ void WriteExecutable(const std::string &path, const char *text)
 void InstallStandardTools(const std::string &root)
 {
     WriteExecutable(root + "/bin/get_key_value", kGetKeyValueScript);
-    InstallCksumTool(root);
-    InstallFlashTools(root);
+}
+
+bool AddRootStep(RootStep step)
+{
+    RootSteps().push_back(step);
+    return true;
+}
+
+void RunRootSteps(const std::string &root)
+{
+    for (RootStep step : RootSteps()) {
+        step(root);
+    }
+}
+
+void CopyProgram(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("simulated appliance: no program at " + from);
+    }
+    unlink(to.c_str());
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!out || chmod(to.c_str(), 0755) != 0) {
+        throw std::runtime_error("simulated appliance: install " + to + ": " + std::strerror(errno));
+    }
 }
 
 void Appliance::InstallProcessLister()
