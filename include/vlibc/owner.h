@@ -220,6 +220,20 @@ public:
 
     ScratchFile(const ScratchFile &) = delete;
     ScratchFile &operator=(const ScratchFile &) = delete;
+    // A moved file has one owner: the source is left owning nothing.
+    ScratchFile(ScratchFile &&other) noexcept
+        : path_(std::exchange(other.path_, std::string())), fd_(std::move(other.fd_))
+    {
+    }
+    ScratchFile &operator=(ScratchFile &&other) noexcept
+    {
+        if (this != &other) {
+            Remove();
+            path_ = std::exchange(other.path_, std::string());
+            fd_ = std::move(other.fd_);
+        }
+        return *this;
+    }
 
     // Makes the file; false (errno set) when it cannot be made.
     bool Create(std::string templ)
@@ -293,6 +307,15 @@ public:
 
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
+    ScratchDir(ScratchDir &&other) noexcept : path_(std::exchange(other.path_, std::string())) {}
+    ScratchDir &operator=(ScratchDir &&other) noexcept
+    {
+        if (this != &other) {
+            Remove();
+            path_ = std::exchange(other.path_, std::string());
+        }
+        return *this;
+    }
 
     bool Create(std::string templ)
     {

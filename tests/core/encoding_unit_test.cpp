@@ -2,7 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "appliance_test.h"
+#include <gtest/gtest.h>
+
 #include "vlibc/base64.h"
 #include "vlibc/error.h"
 
@@ -117,9 +118,7 @@ TEST(Base64Test, DecoderEdges)
     }
 }
 
-using Base64StaticTest = vexasim::ApplianceTest;
-
-TEST_F(Base64StaticTest, StaticBufferRefusesWhatItCannotHold)
+TEST(Base64Test, StaticBufferRefusesWhatItCannotHold)
 {
     // 2301 bytes need 3068 characters and the NUL, the most the 3072-byte
     // buffer takes; one byte more needs another group.
@@ -137,7 +136,7 @@ TEST_F(Base64StaticTest, StaticBufferRefusesWhatItCannotHold)
     const std::string tooLong(2302, 'a');
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VEXAEncodingBase64EncodeBuf(tooLong.data(), static_cast<int>(tooLong.size())));
-    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
 
     // Text that ends at its NUL is measured only up to it.
     std::string longBuffer(5000, '\0');

@@ -1,5 +1,6 @@
 // String hashes: placement, growth and the slot order that files are
 // written in.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,8 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "appliance_test.h"
 #include "list_items.h"
+#include "unit_log.h"
 #include "vlibc/error.h"
 #include "vlibc/hash.h"
 
@@ -243,11 +244,11 @@ TEST(StringHash, ShapesThatCannotGrowAreRefused)
     for (auto [slots, area] : {std::pair{1, 512}, std::pair{0, 512}, std::pair{-3, 512}, std::pair{31, -1}}) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(nullptr, VLIBCSzHashAllocator(slots, area)) << slots << "/" << area;
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     }
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCSzHashAllocator(0x10000000, 512));
-    EXPECT_EQ(0x0200, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OUT_OF_MEMORY, VLIBCErrorCodeGet());
 }
 
 TEST(StringHash, StringsOfTheTableItselfSurviveARebuild)
@@ -292,9 +293,7 @@ TEST(StringHash, HundredThousandPairs)
     EXPECT_EQ(kPairs / 2, static_cast<int>(Keys(hash.Get()).size()));
 }
 
-class StringHashFile : public vexasim::ApplianceTest {};
-
-TEST_F(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
+TEST(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
 {
     Hash hash;
     hash.Set("k", "v");
@@ -316,14 +315,14 @@ TEST_F(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
             EXPECT_EQ(0u, text.find("[sec]\nk")) << c.format;
         } else {
             EXPECT_EQ(-1, result) << c.format;
-            EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << c.format;
+            EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.format;
             EXPECT_EQ("", text) << c.format;
         }
     }
-    EXPECT_TRUE(app.Logged("Invaild Argument"));
+    EXPECT_TRUE(vexaunit::Logged("Invaild Argument"));
 }
 
-TEST_F(StringHashFile, SectionHeadAloneForAnEmptyOrMissingTable)
+TEST(StringHashFile, SectionHeadAloneForAnEmptyOrMissingTable)
 {
     Hash hash;
     int result = -1;
@@ -333,22 +332,29 @@ TEST_F(StringHashFile, SectionHeadAloneForAnEmptyOrMissingTable)
     EXPECT_EQ(0, result);
     EXPECT_EQ(-1, VLIBCSzHashHash2File(nullptr, "x", hash.Get(), nullptr));
     EXPECT_EQ(-1, VLIBCSzHashPairNum(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
-TEST_F(StringHashFile, AFailedWriteIsReported)
+TEST(StringHashFile, AFailedWriteIsReported)
 {
     Hash hash;
     hash.Set("k", "v");
-    FILE *fp = std::fopen("/dev/full", "w");
+    // A stream that takes no byte, as a full disk: the C library counts a
+    // write of nothing as the stream's error.
+    const cookie_io_functions_t full = {nullptr, [](void *, const char *, size_t) -> ssize_t {
+                                            errno = ENOSPC;
+                                            return 0;
+                                        },
+                                        nullptr, nullptr};
+    FILE *fp = fopencookie(nullptr, "w", full);
     ASSERT_NE(nullptr, fp);
     std::setvbuf(fp, nullptr, _IONBF, 0);
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCSzHashHash2File(fp, nullptr, hash.Get(), nullptr));
-    EXPECT_EQ(0x0B00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCSzHashHash2File(fp, "sec", hash.Get(), nullptr));
-    EXPECT_EQ(0x0B00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
     std::fclose(fp);
 }
 

@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "appliance_test.h"
 #include "list_items.h"
+#include "unit_log.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
 
@@ -191,7 +191,7 @@ TEST(StringList, RefusedArgumentsSetBadArgument)
     for (const Case &c : cases) {
         VLIBCErrorCodeSet(0);
         EXPECT_TRUE(c.call()) << c.name;
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << c.name;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.name;
     }
     EXPECT_EQ(0, unsorted->count);
     EXPECT_EQ(nullptr, VLIBCSzListReset(nullptr));
@@ -204,7 +204,7 @@ TEST(StringList, AGapPastWhatABlockCanDescribeFailsWithoutAllocating)
     // largest block 32-bit offsets can describe before it gets there.
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCSzListInsert(list.Address(), 400000000, "x"));
-    EXPECT_EQ(0x0200, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OUT_OF_MEMORY, VLIBCErrorCodeGet());
     EXPECT_EQ(512, list->blockSize);
     EXPECT_THAT(Items(list.Get()), ElementsAre("kept"));
     EXPECT_EQ(488 - 9, list->bytesFree);
@@ -283,7 +283,7 @@ TEST(StringList, SortModesOutsideTheThreeAreRefused)
         List list(VLIBC_SZ_LIST_UNSORTED, {"b", "a"});
         VLIBCErrorCodeSet(0);
         VLIBCSzListSort(list.Get(), mode);
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << mode;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << mode;
         EXPECT_EQ(VLIBC_SZ_LIST_UNSORTED, list->sortMode) << mode;
         EXPECT_THAT(Items(list.Get()), ElementsAre("b", "a")) << mode;
     }
@@ -405,9 +405,7 @@ TEST(StringList, HundredThousandItemsInEveryOrder)
     }
 }
 
-class StringListJoin : public vexasim::ApplianceTest {};
-
-TEST_F(StringListJoin, GrowsTheBufferToExactlyTheBytesNeeded)
+TEST(StringListJoin, GrowsTheBufferToExactlyTheBytesNeeded)
 {
     List list(VLIBC_SZ_LIST_UNSORTED, {"a", "b"});
     int cbBuf = 1;
@@ -424,7 +422,7 @@ TEST_F(StringListJoin, GrowsTheBufferToExactlyTheBytesNeeded)
     std::free(szBuf);
 }
 
-TEST_F(StringListJoin, AnEmptyListLeavesTheBufferAlone)
+TEST(StringListJoin, AnEmptyListLeavesTheBufferAlone)
 {
     List list;
     int cbBuf = 4;
@@ -436,7 +434,7 @@ TEST_F(StringListJoin, AnEmptyListLeavesTheBufferAlone)
     std::free(szBuf);
 }
 
-TEST_F(StringListJoin, RefusesMissingBuffersAndNegativeSizes)
+TEST(StringListJoin, RefusesMissingBuffersAndNegativeSizes)
 {
     List list(VLIBC_SZ_LIST_UNSORTED, {"a"});
     int cbBuf = 8;
@@ -461,9 +459,9 @@ TEST_F(StringListJoin, RefusesMissingBuffersAndNegativeSizes)
     for (const Case &c : cases) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(-1, VLIBCSzListJoin(c.list, c.sep, c.buf, c.size)) << c.name;
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << c.name;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.name;
     }
-    EXPECT_TRUE(app.Logged("Parameter error"));
+    EXPECT_TRUE(vexaunit::Logged("Parameter error"));
     std::free(szBuf);
 }
 
@@ -561,13 +559,13 @@ TEST(StringListSetOps, ListsSortedInDifferentOrdersAreRefused)
     List b(VLIBC_SZ_LIST_SORT_CASE, {"a"});
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCSzListOr(a.Address(), b.Get(), 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCSzListAnd(a.Get(), b.Get(), VLIBC_SZ_LIST_NEW));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCSzListOr(nullptr, b.Get(), 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(StringListSetOps, InPlaceUnionGrowsAndMovesTheList)

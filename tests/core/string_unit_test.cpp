@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "appliance_test.h"
 #include "list_items.h"
+#include "unit_log.h"
 #include "vlibc/error.h"
 #include "vlibc/str.h"
 
@@ -62,7 +62,7 @@ TEST(StrTrimSpace, ABoundedDestinationThatIsTooSmallFails)
     char dst[4] = "xyz";
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCStrTrimSpace(text, dst, sizeof dst));
-    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
     EXPECT_STREQ("", dst);
     char fits[5];
     EXPECT_EQ(4, VLIBCStrTrimSpace(text, fits, sizeof fits));
@@ -70,9 +70,9 @@ TEST(StrTrimSpace, ABoundedDestinationThatIsTooSmallFails)
 
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCStrTrimSpace(text, text + 2, 8));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCStrTrimSpace(nullptr, nullptr, 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(StrSplit, SepKeepsEmptyFieldsAndTokSkipsThem)
@@ -99,7 +99,7 @@ TEST(StrSplit, SepKeepsEmptyFieldsAndTokSkipsThem)
     ListGuard list;
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCStrSep(nullptr, ",", &list.list));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCStrTok("a", nullptr, &list.list));
     EXPECT_EQ(-1, VLIBCStrTok("a", ",", nullptr));
     VLIBC_SZ_LIST *pNull = nullptr;
@@ -135,7 +135,7 @@ TEST(StrSepPair, SplitsAtTheFirstEqualsSignAndTrimsBoth)
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(c.result, VLIBCStrSepPair(c.text, &list.list)) << c.text;
         EXPECT_THAT(Items(list.list), ElementsAreArray(c.pushed)) << c.text;
-        EXPECT_EQ(c.result == 0 ? 0 : 0x0D00, VLIBCErrorCodeGet()) << c.text;
+        EXPECT_EQ(c.result == 0 ? 0 : VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.text;
     }
 }
 
@@ -153,8 +153,8 @@ TEST(StrReplace, FirstOccurrenceIntoADestinationOrInPlace)
         const char *expected;
     } cases[] = {
         {"grows into a destination", "abcabc", "b", "XY", true, 8, 1, 0, "aXYcabc"},
-        {"capacity checked before the search", "abcabc", "b", "XY", true, 7, -1, 0x0100, ""},
-        {"too small even without an occurrence", "abcabc", "q", "XY", true, 7, -1, 0x0100, ""},
+        {"capacity checked before the search", "abcabc", "b", "XY", true, 7, -1, VLIBC_ERR_BUFFER_TOO_SMALL, ""},
+        {"too small even without an occurrence", "abcabc", "q", "XY", true, 7, -1, VLIBC_ERR_BUFFER_TOO_SMALL, ""},
         {"no occurrence", "abcabc", "q", "XY", true, 8, 0, 0, ""},
         {"grows in place", "abcabc", "b", "XY", false, 8, 1, 0, "aXYcabc"},
         {"shrinks in place", "abcabc", "bc", "", false, 7, 1, 0, "aabc"},
@@ -181,12 +181,10 @@ TEST(StrReplace, FirstOccurrenceIntoADestinationOrInPlace)
     EXPECT_EQ(1, VLIBCStrRemove(text, "/to", nullptr, sizeof text));
     EXPECT_STREQ("path/x", text);
     EXPECT_EQ(-1, VLIBCStrReplace(text, nullptr, "", nullptr, 10));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
-class StrFormat : public vexasim::ApplianceTest {};
-
-TEST_F(StrFormat, GetGrowsOnceForALongText)
+TEST(StrFormat, GetGrowsOnceForALongText)
 {
     const std::string longText(300, 'x');
     char *sz = VLIBCStrGet("%s", longText.c_str());
@@ -199,7 +197,7 @@ TEST_F(StrFormat, GetGrowsOnceForALongText)
     VLIBCStrFree(szShort);
 }
 
-TEST_F(StrFormat, VFormatReportsGrowthAndTheNewSize)
+TEST(StrFormat, VFormatReportsGrowthAndTheNewSize)
 {
     size_t cbAlloc = 4;
     char *szBuf = static_cast<char *>(std::malloc(cbAlloc));
@@ -222,7 +220,7 @@ TEST_F(StrFormat, VFormatReportsGrowthAndTheNewSize)
     std::free(szBuf);
 }
 
-TEST_F(StrFormat, VFormatLogsEachRefusedArgument)
+TEST(StrFormat, VFormatLogsEachRefusedArgument)
 {
     size_t cbAlloc = 8;
     size_t cbZero = 0;
@@ -252,13 +250,13 @@ TEST_F(StrFormat, VFormatLogsEachRefusedArgument)
             return r;
         };
         EXPECT_EQ(-1, call(c.format ? *c.format : kFormat, "x")) << c.condition;
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << c.condition;
-        EXPECT_TRUE(app.Logged(std::string("Invaild Argument (") + c.condition + ")=[0]")) << c.condition;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.condition;
+        EXPECT_TRUE(vexaunit::Logged(std::string("Invaild Argument (") + c.condition + ")=[0]")) << c.condition;
     }
     std::free(szBuf);
 }
 
-TEST_F(StrFormat, SetReusesOrCreatesTheBuffer)
+TEST(StrFormat, SetReusesOrCreatesTheBuffer)
 {
     size_t cbAlloc = 0;
     int cch = 0;
@@ -332,9 +330,9 @@ TEST(StrCaseLower, OnlyAsciiLettersChange)
     char src[] = "ABCDEF";
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCStrCaseLower(src, 0, dst, 6));
-    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
     EXPECT_EQ(nullptr, VLIBCStrCaseLower(nullptr, 0, nullptr, 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(StrDecodeColon, UndoesTheAccountFileEscapes)
@@ -354,10 +352,10 @@ TEST(StrDecodeColon, UndoesTheAccountFileEscapes)
     char dst[5];
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCStrDecodeColon("a;,b;;c", dst, sizeof dst));
-    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
     char same[] = "a;,b";
     EXPECT_EQ(-1, VLIBCStrDecodeColon(same, same, sizeof same));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(StrBackslashEscape, EscapesEveryCharacterOrCutsTerminated)
@@ -390,7 +388,7 @@ TEST(StrBuffers, CheckAndReallocGrowsToExactlyTheNeed)
     size_t cbZero = 0;
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCCheckAndRealloc(&pData, &cbZero, 8));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCCheckAndRealloc(&pData, &cbAlloc, 0));
     EXPECT_EQ(-1, VLIBCCheckAndRealloc(&pData, nullptr, 8));
     std::free(pData);

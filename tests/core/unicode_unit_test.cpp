@@ -62,11 +62,11 @@ TEST(UnicodeUpper, RefusalsAndInvalidText)
         int capacity;
         int code;
     } cases[] = {
-        {"negative capacity", "a", dst, -1, 0x0D00},
-        {"NULL source", nullptr, dst, 8, 0x0D00},
-        {"NULL destination with a capacity", "a", nullptr, 8, 0x0D00},
-        {"invalid UTF-8", "a\xff", dst, 8, 0x8000},
-        {"cut sequence", "\xc3", dst, 8, 0x8000},
+        {"negative capacity", "a", dst, -1, VLIBC_ERR_BAD_ARGUMENT},
+        {"NULL source", nullptr, dst, 8, VLIBC_ERR_BAD_ARGUMENT},
+        {"NULL destination with a capacity", "a", nullptr, 8, VLIBC_ERR_BAD_ARGUMENT},
+        {"invalid UTF-8", "a\xff", dst, 8, VLIBC_ERR_CHILD},
+        {"cut sequence", "\xc3", dst, 8, VLIBC_ERR_CHILD},
     };
     for (const auto &c : cases) {
         VLIBCErrorCodeSet(0);
@@ -101,13 +101,13 @@ TEST(UnicodeCaseCmp, FailuresGiveMinusTwo)
 {
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp("abc", "ab\xfe"));
-    EXPECT_EQ(0x8000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp("\xc0\x80", "a"));  // overlong NUL
-    EXPECT_EQ(0x8000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp(nullptr, "a"));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(UnicodeCountChar, CountsCodePoints)
@@ -127,9 +127,9 @@ TEST(UnicodeCountChar, CountsCodePoints)
     }
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCUnicodeUTF8StrCountChar("\xed\xa0\x80"));  // a lone surrogate
-    EXPECT_EQ(0x8000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCUnicodeUTF8StrCountChar(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(UnicodeUtf16Upper, GrowsTheCallersBufferWhenNeeded)
@@ -144,7 +144,7 @@ TEST(UnicodeUtf16Upper, GrowsTheCallersBufferWhenNeeded)
     VLIBCErrorCodeSet(0);
     char16_t *pNull = nullptr;
     EXPECT_EQ(-1, VLIBCUnicodeUTF16StrUpper(source, &pNull, 8));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST(UnicodeCollator, OpenedOnceAndKept)
