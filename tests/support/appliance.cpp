@@ -31,6 +31,9 @@
 #ifndef VEXASIM_FAKE_HOST_PATH
 #error "VEXASIM_FAKE_HOST_PATH must name the built recording fake"
 #endif
+#ifndef VEXASIM_PS_HOST_PATH
+#error "VEXASIM_PS_HOST_PATH must name the built process lister"
+#endif
 
 namespace vexasim {
 namespace {
@@ -288,6 +291,7 @@ void Appliance::BuildRoot()
           "mount second proc");
 
     BindProgram(VEXASIM_FAKE_HOST_PATH, r + kFakeBinary);
+    BindProgram(VEXASIM_PS_HOST_PATH, r + kProcessListerBinary);
 }
 
 void Appliance::Leave()

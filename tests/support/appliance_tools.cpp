@@ -41,23 +41,6 @@ function trim(s) {
 }' "$1"
 )";
 
-// The appliance's lister takes options ("-I", "-Iwww") that this machine's
-// ps rejects. This one ignores them and prints a header and one line a
-// process of the real table: pid, user, command line.
-constexpr const char *kProcessListerScript = R"(#!/bin/sh
-echo "  PID USER       COMMAND"
-for d in /proc/[0-9]*; do
-    pid=${d#/proc/}
-    cmd=$( (tr '\0' ' ' < "$d/cmdline") 2>/dev/null )
-    if [ -z "$cmd" ]; then
-        comm=$( (cat "$d/comm") 2>/dev/null ) || continue
-        [ -n "$comm" ] || continue
-        cmd="[$comm]"
-    fi
-    printf '%5s %-10s %s\n' "$pid" root "${cmd% }"
-done
-)";
-
 std::vector<RootStep> &RootSteps()
 {
     static std::vector<RootStep> steps;
@@ -112,7 +95,8 @@ void CopyProgram(const std::string &from, const std::string &to)
 
 void Appliance::InstallProcessLister()
 {
-    WriteExecutable("/bin/ps", kProcessListerScript);
+    // A copy of the lister every appliance keeps (ps_program.cpp).
+    CopyProgram(kProcessListerBinary, "/bin/ps");
 }
 
 } // namespace vexasim
