@@ -9,57 +9,42 @@
 #include <unicode/umachine.h>
 #include <unicode/utf8.h>
 
+#include "vlibc/owner.h"
+
 namespace core::internal {
 
-// A UTF-16 buffer with room for short names inline; longer texts go to the
-// heap. `Reserve` keeps nothing of the old contents.
+// A UTF-16 buffer with room for short names inline; longer texts go to a
+// heap block of its own. `Reserve` keeps nothing of the old contents.
 class U16Buffer {
 public:
     U16Buffer() = default;
     U16Buffer(const U16Buffer &) = delete;
     U16Buffer &operator=(const U16Buffer &) = delete;
-    ~U16Buffer() { Release(); }
 
     bool Reserve(int32_t cch)
     {
         if (cch <= kInline) {
-            Release();
-            data_ = inline_;
+            heap_.reset();
             capacity_ = kInline;
             return true;
         }
-        if (data_ != inline_ && capacity_ >= cch) {
+        if (heap_ && capacity_ >= cch) {
             return true;
         }
-        Release();
-        data_ = static_cast<UChar *>(std::malloc(static_cast<size_t>(cch) * sizeof(UChar)));
-        if (!data_) {
-            data_ = inline_;
-            capacity_ = kInline;
-            return false;
-        }
-        capacity_ = cch;
-        return true;
+        heap_.reset(static_cast<UChar *>(std::malloc(static_cast<size_t>(cch) * sizeof(UChar))));
+        capacity_ = heap_ ? cch : kInline;
+        return static_cast<bool>(heap_);
     }
 
-    UChar *Data() { return data_; }
-    const UChar *Data() const { return data_; }
+    UChar *Data() { return heap_ ? heap_.get() : inline_; }
+    const UChar *Data() const { return heap_ ? heap_.get() : inline_; }
     int32_t Capacity() const { return capacity_; }
     int32_t length = 0;
 
 private:
-    void Release()
-    {
-        if (data_ != inline_) {
-            std::free(data_);
-        }
-        data_ = inline_;
-        capacity_ = kInline;
-    }
-
     static constexpr int32_t kInline = 128;
     UChar inline_[kInline];
-    UChar *data_ = inline_;
+    vlibc::UniqueMalloc<UChar> heap_;
     int32_t capacity_ = kInline;
 };
 
