@@ -13,6 +13,7 @@
 
 #include "appliance_test.h"
 #include "core/bdb/bdb_int.h"
+#include "list_image.h"
 #include "vlibc/bdb.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
@@ -637,31 +638,9 @@ TEST_F(BdbTest, FileSyncTimeRecordsTheSourcesModificationTime)
 
 // A sorted list of "a" and "b" in a fresh 512-byte block, as the list's own
 // layout gives it.
-VLIBC_SZ_LIST *ListOfAB()
-{
-    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(100);
-    VLIBCSzListSort(list, VLIBC_SZ_LIST_SORT_BYTE);
-    VLIBCSzListPush(&list, "a");
-    VLIBCSzListPush(&list, "b");
-    return list;
-}
-
-std::string ExpectedImageOfAB()
-{
-    std::string image(512, '\0');
-    const uint32_t words[] = {512, 2, 476, 1, 508, 511, 510, 508};
-    for (int w = 0; w < 8; ++w) {
-        for (int b = 0; b < 4; ++b) {
-            image[4 * w + b] = static_cast<char>(words[w] >> (8 * b));
-        }
-    }
-    image.replace(508, 4, std::string("b\0a\0", 4));
-    return image;
-}
-
 TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
 {
-    VLIBC_SZ_LIST *list = ListOfAB();
+    VLIBC_SZ_LIST *list = listtest::ListOfAB();
     ASSERT_NE(nullptr, list);
     VLIBC_BDB *db = VLIBCBdbOpen("/tmp/l.db", O_RDWR | O_CREAT, 0);
     ASSERT_NE(nullptr, db);
@@ -669,8 +648,8 @@ TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
     ASSERT_EQ(0, VLIBCListDBSetMeta(db, "stra\xc3\x9f" "e", list));
 
     const std::string key("ABC\0", 4);
-    EXPECT_EQ(ExpectedImageOfAB(), Get(db, key));
-    EXPECT_EQ(ExpectedImageOfAB(), Get(db, std::string("#STRASSE\0", 9)));
+    EXPECT_EQ(listtest::ExpectedImageOfAB(), Get(db, key));
+    EXPECT_EQ(listtest::ExpectedImageOfAB(), Get(db, std::string("#STRASSE\0", 9)));
 
     // A reader's copy is a list again: the offsets count from its start.
     void *copy = nullptr;
@@ -685,7 +664,7 @@ TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
     EXPECT_EQ(std::string("#STRASSE\0", 9), raw[0].first);
     EXPECT_EQ(key, raw[1].first);
     EXPECT_EQ(512u, raw[1].second.size());
-    EXPECT_EQ(Scrambled(ExpectedImageOfAB()), raw[1].second);
+    EXPECT_EQ(Scrambled(listtest::ExpectedImageOfAB()), raw[1].second);
     VLIBCSzListFree(list);
 }
 
@@ -705,7 +684,7 @@ TEST_F(BdbTest, ListRecordKeysMustFitUpperCased)
         {"two longer letters", "\xc5\x89\xc5\x89", 0, -1, ""},
         {"sharp s keeps its length", "\xc3\x9f", 1, 0, std::string("#SS\0", 4)},
     };
-    VLIBC_SZ_LIST *list = ListOfAB();
+    VLIBC_SZ_LIST *list = listtest::ListOfAB();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         VLIBC_BDB *db = VLIBCBdbOpen("/tmp/k.db", O_RDWR | O_CREAT | O_TRUNC, 0);
@@ -722,33 +701,6 @@ TEST_F(BdbTest, ListRecordKeysMustFitUpperCased)
             EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
         }
     }
-    VLIBCSzListFree(list);
-}
-
-TEST_F(BdbTest, PackRefusesSizesOtherThanTheBlocks)
-{
-    VLIBC_SZ_LIST *list = ListOfAB();
-    const struct {
-        const char *name;
-        const VLIBC_SZ_LIST *list;
-        int size;
-    } cases[] = {
-        {"no list", nullptr, 512},
-        {"size 0", list, 0},
-        {"larger than the block", list, 1024},
-        {"smaller than the block", list, 256},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        VLIBCErrorCodeSet(0);
-        EXPECT_EQ(nullptr, VLIBCSzListDBPack(c.list, c.size));
-        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
-    }
-    void *packed = VLIBCSzListDBPack(list, 512);
-    ASSERT_NE(nullptr, packed);
-    EXPECT_EQ(ExpectedImageOfAB(), std::string(static_cast<char *>(packed), 512));
-    VLIBCBdbDataFree(packed);
-    EXPECT_EQ(-1, VLIBCListDBSet1(nullptr, "abc", list, 0));
     VLIBCSzListFree(list);
 }
 
