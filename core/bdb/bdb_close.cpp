@@ -16,7 +16,7 @@ int VLIBCBdbClose(VLIBC_BDB *pDb)
     if (pDb->db && pDb->db->close(pDb->db) != 0) {
         const int err = errno;
         VLIBC_LOG("errno=%d/%m, db->close failed.", err);
-        VLIBC_ERR(err == EROFS ? VLIBC_ERR_DB_READ_ONLY : ErrnoCode(err, true, VLIBC_ERR_WRITE));
+        VLIBC_ERR(err == EROFS ? VLIBC_ERR_BDB_CLOSE_READ_ONLY : ErrnoCode(err, true, VLIBC_ERR_WRITE));
         rc = -1;
     }
     std::free(pDb);

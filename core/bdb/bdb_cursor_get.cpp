@@ -67,10 +67,10 @@ int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcb
         const int rc = pDb->db->seq(pDb->db, &key, &value, SeqFlag(pDb->cursorType, pDb->cursorState));
         pDb->cursorState = 2;
         if (rc < 0) {
-            return BDB_CALL_FAILED("seq", false, VLIBC_ERR_DB_GET);
+            return BDB_CALL_FAILED("seq", false, VLIBC_ERR_BDB_READ);
         }
         if (rc > 0) {
-            VLIBC_ERR(VLIBC_ERR_DB_NO_MORE);
+            VLIBC_ERR(VLIBC_ERR_BDB_NO_MORE);
             return -1;
         }
         if (VLIBCBdbDbtCopyout(ppKey, pcbKey, &key, 0) != 0 ||

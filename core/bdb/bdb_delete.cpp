@@ -14,7 +14,7 @@ int VLIBCBdbDelete(VLIBC_BDB *pDb, const void *pKey, size_t cbKey)
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     const int rc = pDb->db->del(pDb->db, &key, 0);
     if (rc < 0) {
-        return BDB_CALL_FAILED("del", true, VLIBC_ERR_DB_DEL);
+        return BDB_CALL_FAILED("del", true, VLIBC_ERR_BDB_DELETE);
     }
     if (rc > 0) {
         VLIBC_ERR(VLIBC_ERR_NOT_FOUND);

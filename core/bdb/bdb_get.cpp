@@ -18,7 +18,7 @@ int VLIBCBdbGet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, void **ppData, s
     VLIBCBdbDbtSet(&key, pKey, cbKey);
     const int rc = pDb->db->get(pDb->db, &key, &value, 0);
     if (rc < 0) {
-        return BDB_CALL_FAILED("get", false, VLIBC_ERR_DB_GET);
+        return BDB_CALL_FAILED("get", false, VLIBC_ERR_BDB_READ);
     }
     if (rc > 0) {
         VLIBC_ERR(VLIBC_ERR_NOT_FOUND);

@@ -28,9 +28,9 @@ inline int ErrnoCode(int err, bool fNoSpace, int other)
 {
     switch (err) {
     case EIO:
-        return VLIBC_ERR_DB_IO;
+        return VLIBC_ERR_BDB_IO;
     case EINTR:
-        return VLIBC_ERR_DB_INTERRUPTED;
+        return VLIBC_ERR_BDB_INTERRUPTED;
     case ENOSPC:
         return fNoSpace ? VLIBC_ERR_NO_SPACE : other;
     default:

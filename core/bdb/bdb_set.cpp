@@ -25,7 +25,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
 {
     DB *db = pDb->db;
     if (db->put(db, key, value, 0) != 0) {
-        return BDB_CALL_FAILED("put", true, VLIBC_ERR_DB_PUT);
+        return BDB_CALL_FAILED("put", true, VLIBC_ERR_BDB_STORE);
     }
     // Removing the older records uses the library's cursor; a walk that has
     // not begun must still start at the first record.
@@ -37,7 +37,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
     bool kept = false;
     for (int rc = db->seq(db, &at, &atValue, R_CURSOR);; rc = db->seq(db, &at, &atValue, R_NEXT)) {
         if (rc < 0) {
-            return BDB_CALL_FAILED("seq", false, VLIBC_ERR_DB_GET);
+            return BDB_CALL_FAILED("seq", false, VLIBC_ERR_BDB_READ);
         }
         if (rc > 0 || !SameKey(at, key->data, key->size)) {
             return 0;
@@ -47,7 +47,7 @@ int PutHiddenDup(VLIBC_BDB *pDb, DBT *key, const DBT *value)
             continue;
         }
         if (db->del(db, &at, R_CURSOR) != 0) {
-            return BDB_CALL_FAILED("del", true, VLIBC_ERR_DB_DEL);
+            return BDB_CALL_FAILED("del", true, VLIBC_ERR_BDB_DELETE);
         }
     }
 }
@@ -82,7 +82,7 @@ int VLIBCBdbSet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, const void *pDat
         return PutHiddenDup(pDb, &key, &value);
     }
     if (pDb->db->put(pDb->db, &key, &value, 0) != 0) {
-        return BDB_CALL_FAILED("put", true, VLIBC_ERR_DB_PUT);
+        return BDB_CALL_FAILED("put", true, VLIBC_ERR_BDB_STORE);
     }
     return 0;
 }

@@ -34,6 +34,15 @@
 #define VLIBC_LOG_FILE_FN(fmt, ...) \
     syslog(LOG_ERR, "%s %s(%d): " fmt, VLIBC_SRC_FILE, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
+// A line whose prefix the message spells itself, for the older messages of
+// the forms "function(line) ", "file (line) " and "function: ": the function
+// or file and the line are its first arguments.
+#define VLIBC_LOG_TEXT(fmt, ...) syslog(LOG_ERR, fmt __VA_OPT__(, ) __VA_ARGS__)
+
+// "function (line) text", the form of the crontab line writer.
+#define VLIBC_LOG_FN_SP(fmt, ...) \
+    syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 // Appended to the log line of a failed library call: the callee's last error.
 #define VLIBC_ERR_SUFFIX "[0x%04X %s:%d]"
 #define VLIBC_ERR_ARGS \

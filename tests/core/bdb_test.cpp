@@ -208,7 +208,7 @@ TEST_F(BdbTest, FileOfTheGenuineLibraryIsReadByOurCode)
     EXPECT_EQ(0, VLIBCBdbIsNeedToRebuild(db, 16));
     int end = 0;
     EXPECT_EQ((Records{{"k1", "v1"}, {"k2", "value two"}}), Walk(db, 1, &end));
-    EXPECT_EQ(VLIBC_ERR_DB_NO_MORE, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
     EXPECT_EQ(0, VLIBCBdbClose(db));
 }
 
@@ -430,11 +430,11 @@ TEST_F(BdbTest, LibraryFailuresMapToCodes)
         int seq;
         int close;
     } cases[] = {
-        {"EIO", EIO, VLIBC_ERR_DB_IO, VLIBC_ERR_DB_IO, VLIBC_ERR_DB_IO, VLIBC_ERR_DB_IO, VLIBC_ERR_DB_IO},
-        {"EINTR", EINTR, VLIBC_ERR_DB_INTERRUPTED, VLIBC_ERR_DB_INTERRUPTED, VLIBC_ERR_DB_INTERRUPTED, VLIBC_ERR_DB_INTERRUPTED, VLIBC_ERR_DB_INTERRUPTED},
-        {"ENOSPC", ENOSPC, VLIBC_ERR_NO_SPACE, VLIBC_ERR_DB_GET, VLIBC_ERR_NO_SPACE, VLIBC_ERR_DB_GET, VLIBC_ERR_NO_SPACE},
-        {"EROFS", EROFS, VLIBC_ERR_DB_PUT, VLIBC_ERR_DB_GET, VLIBC_ERR_DB_DEL, VLIBC_ERR_DB_GET, VLIBC_ERR_DB_READ_ONLY},
-        {"other", EPERM, VLIBC_ERR_DB_PUT, VLIBC_ERR_DB_GET, VLIBC_ERR_DB_DEL, VLIBC_ERR_DB_GET, VLIBC_ERR_WRITE},
+        {"EIO", EIO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO},
+        {"EINTR", EINTR, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED},
+        {"ENOSPC", ENOSPC, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE},
+        {"EROFS", EROFS, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_CLOSE_READ_ONLY},
+        {"other", EPERM, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ, VLIBC_ERR_WRITE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,7 +511,7 @@ TEST_F(BdbTest, CursorWalks)
 
     // A fresh handle walks from the first record.
     EXPECT_EQ((Records{{"b", "2"}, {"d", "4"}}), Walk(db, 1, &end));
-    EXPECT_EQ(VLIBC_ERR_DB_NO_MORE, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_FIRST));
     const Records all = Walk(db, 0, &end);
@@ -519,15 +519,15 @@ TEST_F(BdbTest, CursorWalks)
     EXPECT_EQ(kSyncKey, all[0].first);
     EXPECT_EQ(std::string("\x05\0\0\0", 4), all[0].second);
     EXPECT_EQ("#zz", all[1].first);
-    EXPECT_EQ(VLIBC_ERR_DB_NO_MORE, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_FIRST));
     EXPECT_EQ((Records{{"b", "2"}, {"d", "4"}}), Walk(db, 1, &end));
-    EXPECT_EQ(VLIBC_ERR_DB_NO_MORE, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_LAST));
     EXPECT_EQ((Records{{"d", "4"}, {"b", "2"}}), Walk(db, 1, &end));
-    EXPECT_EQ(VLIBC_ERR_DB_NO_MORE, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     // "Set" finds the key or the next greater one.
     void *key = std::malloc(1);
@@ -563,7 +563,7 @@ TEST_F(BdbTest, StoringAHiddenKeyInADuplicatesFileKeepsAFreshWalkAtTheStart)
         const Records expected = type == VLIBC_BDB_CURSOR_NEXT ? Records{{"a", "1"}, {"b", "2"}, {"c", "3"}}
                                                                : Records{{"c", "3"}, {"b", "2"}, {"a", "1"}};
         EXPECT_EQ(expected, Walk(db, 1, &end));
-        EXPECT_EQ(VLIBC_ERR_DB_NO_MORE, end);
+        EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
         EXPECT_EQ(0, VLIBCBdbIsNeedToRebuild(db, 9));
         EXPECT_EQ(0, VLIBCBdbClose(db));
     }
