@@ -9,19 +9,21 @@
 
 #include <cstdio>
 
+#include "vlibc/owner.h"
+
 int VPLATTimeZoneSet(int iMinutesWest, int iDstTime)
 {
 #if defined(VEXA_APPLIANCE_KERNEL)
     const struct timezone tz = {iMinutesWest, iDstTime};
     return settimeofday(nullptr, &tz);
 #else
-    const int fd = open("/sys/kernel/tz_model", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    vlibc::UniqueFd fd(open("/sys/kernel/tz_model", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd) {
         return -1;
     }
     char line[64];
     const int n = snprintf(line, sizeof(line), "minuteswest=%d dsttime=%d\n", iMinutesWest, iDstTime);
-    const bool ok = write(fd, line, static_cast<size_t>(n)) == n;
-    return (close(fd) == 0 && ok) ? 0 : -1;
+    const bool ok = write(fd.get(), line, static_cast<size_t>(n)) == n;
+    return (fd.CloseChecked() && ok) ? 0 : -1;
 #endif
 }
