@@ -30,6 +30,13 @@
 #define VLIBC_LOG_FN(fmt, ...) \
     syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
+// "function(line)" followed directly by the text, with no separator of its
+// own: the form of the log lines of the file-system and SMART queries, whose
+// texts bring their own blank or none ("VEXAGetFSAvailSize(12)bad
+// parameter", "VEXAGetFSType(30) statfs failed").
+#define VLIBC_LOG_FN_BARE(fmt, ...) \
+    syslog(LOG_ERR, "%s(%d)" fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 // "file function(line): text", the form of the byte scrambler's refusals.
 #define VLIBC_LOG_FILE_FN(fmt, ...) \
     syslog(LOG_ERR, "%s %s(%d): " fmt, VLIBC_SRC_FILE, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
