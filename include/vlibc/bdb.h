@@ -20,6 +20,17 @@ enum : int {
     VLIBC_BDB_CURSOR_PREV = 5,
 };
 
+// Error codes of the record-database functions, beside the core ones.
+enum : int {
+    VLIBC_ERR_BDB_IO = 0x6C00,          // input/output error of the library
+    VLIBC_ERR_BDB_READONLY = 0x8400,    // closed on a read-only file system
+    VLIBC_ERR_BDB_INTERRUPTED = 0xA700, // a library call was interrupted
+    VLIBC_ERR_BDB_GET = 0xB200,         // a read or cursor step failed
+    VLIBC_ERR_BDB_PUT = 0xB300,         // a store failed
+    VLIBC_ERR_BDB_DEL = 0xB400,         // a delete failed
+    VLIBC_ERR_BDB_END = 0xB500,         // a cursor walk has no more records
+};
+
 extern "C" {
 
 // One open record database file, released by VLIBCBdbClose.
