@@ -295,7 +295,9 @@ int StoreSourceTimes(const CacheSet &set, void *record, const time_t times[kMaxC
             return -1;
         }
     }
-    if (set.ldapList && VEXALdapIsBoundAndRunning(nullptr) == 1 &&
+    // A list the client has not written yet has no time to keep; the build
+    // did not read it either.
+    if (set.ldapList && VEXALdapIsBoundAndRunning(nullptr) == 1 && access(set.ldapList, F_OK) == 0 &&
         VLIBCBdbFileSyncTimeSet(CacheSlot(set, record, 0), set.ldapList) != 0) {
         VLIBC_LOG("VLIBCBdbFileSyncTimeSet(%s) failed " VLIBC_ERR_SUFFIX, set.ldapList, VLIBC_ERR_ARGS);
         return -1;

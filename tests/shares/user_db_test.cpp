@@ -461,36 +461,48 @@ TEST_F(UserDbTest, CheckExistAnswersAndRefusals)
 
 TEST_F(UserDbTest, TheLdapUserListIsCachedWhileTheClientIsBound)
 {
-    WriteSource("/usr/vexa/etc/private/ldap_user", "Ldapuser:\nbad:extra\nbad2::\n");
     struct Case {
         const char *name;
         const char *info;
         const char *pid; // nullptr: no pid file
+        bool list = true;
+        bool running;
         bool cached;
         bool listTimeKept;
     };
     const Case cases[] = {
-        {.name = "not bound", .info = "ldapbinded=\"no\"\n", .pid = "123\n", .cached = false,
+        {.name = "not bound", .info = "ldapbinded=\"no\"\n", .pid = "123\n", .running = false, .cached = false,
          .listTimeKept = false},
-        {.name = "bound, daemon not running", .info = "ldapbinded=\"yes\"\n", .pid = nullptr, .cached = true,
-         .listTimeKept = false},
-        {.name = "bound and running", .info = "ldapbinded=\"yes\"\n", .pid = "123\n", .cached = true,
-         .listTimeKept = true},
-        {.name = "bound, pid file holds no pid", .info = "ldapbinded=\"yes\"\n", .pid = "0\n", .cached = true,
-         .listTimeKept = false},
+        {.name = "bound, daemon not running", .info = "ldapbinded=\"yes\"\n", .pid = nullptr, .running = false,
+         .cached = true, .listTimeKept = false},
+        {.name = "bound and running", .info = "ldapbinded=\"yes\"\n", .pid = "123\n", .running = true,
+         .cached = true, .listTimeKept = true},
+        {.name = "bound and running, no list yet", .info = "ldapbinded=\"yes\"\n", .pid = "123\n",
+         .list = false, .running = true, .cached = false, .listTimeKept = false},
+        {.name = "bound, pid file holds no pid", .info = "ldapbinded=\"yes\"\n", .pid = "0\n", .running = false,
+         .cached = true, .listTimeKept = false},
+        {.name = "bound, pid file holds no number", .info = "ldapbinded=\"yes\"\n", .pid = "12a\n",
+         .running = false, .cached = true, .listTimeKept = false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RemoveCaches();
+        unlink("/usr/vexa/etc/private/ldap_user");
+        if (c.list) {
+            WriteSource("/usr/vexa/etc/private/ldap_user", "Ldapuser:\nbad:extra\nbad2::\n");
+        }
         Appliance::WriteFile("/etc/vexainfo.conf", c.info);
         unlink("/var/run/nslcd.pid");
         if (c.pid) {
             Appliance::WriteFile("/var/run/nslcd.pid", c.pid);
         }
         pid_t pid = 0;
-        EXPECT_EQ(c.listTimeKept ? 1 : 0, VEXALdapIsBoundAndRunning(&pid));
-        EXPECT_EQ(c.listTimeKept ? 123 : 0, pid);
-        VEXAUserDbClose(VEXAUserDbOpen());
+        EXPECT_EQ(c.running ? 1 : 0, VEXALdapIsBoundAndRunning(&pid));
+        EXPECT_EQ(c.running ? 123 : 0, pid);
+        VEXA_USER_DB *db = VEXAUserDbOpen();
+        ASSERT_NE(nullptr, db);
+        EXPECT_EQ(1, VEXAUserDbCheckExist(db, "ALICE", nullptr, 0));
+        VEXAUserDbClose(db);
         const auto records = Records("/tmp/.db.user.name.4418");
         EXPECT_EQ(c.cached, records.count(Key("LDAPUSER")) == 1);
         if (c.cached) {
