@@ -154,8 +154,10 @@ int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const c
 int StoreCurrentId(VLIBC_BDB *pdbId, const char *szIndexFile, const char *szTag, uint32_t lo,
                    uint32_t hi, const char *szHiddenKey);
 
-// The name before the first ":" of a stored name record, copied into the
-// buffer: 1; 0 with the buffer emptied (0x0100 too small, 0x4000 no ":").
-int CopyRecordName(const void *pValue, std::size_t cbValue, char *szRealName, int cbRealName);
+// The lookup of an upper-cased name in a name file: 1 when it is there,
+// with the name before the first ":" of its record copied into the buffer
+// when one is given; 0 otherwise (notFoundCode when absent, 0x0100 buffer
+// too small, 0x4000 record without a ":", the buffer then emptied).
+int LookUpName(VLIBC_BDB *pdbName, const char *szNameUpper, char *szRealName, int cbRealName, int notFoundCode);
 
 } // namespace shares::internal

@@ -171,9 +171,22 @@ int ShadowLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *s
     return VEXAUserInsertShadow(pDb, szKey, cbKey, szLine, cbLine);
 }
 
-int CopyRecordName(const void *pValue, std::size_t cbValue, char *szRealName, int cbRealName)
+int LookUpName(VLIBC_BDB *pdbName, const char *szNameUpper, char *szRealName, int cbRealName, int notFoundCode)
 {
-    const auto *value = static_cast<const char *>(pValue);
+    vlibc::Owned<void, VLIBCBdbDataFree> stored;
+    size_t cbValue = 0;
+    if (VLIBCBdbGet(pdbName, szNameUpper, std::strlen(szNameUpper) + 1, stored.ptr(), &cbValue) != 0) {
+        if (VLIBCErrorCodeGet() == VLIBC_ERR_NOT_FOUND) {
+            VLIBC_ERR(notFoundCode);
+            return 0;
+        }
+        VLIBC_LOG("VLIBCBdbGet(%s) failed " VLIBC_ERR_SUFFIX, szNameUpper, VLIBC_ERR_ARGS);
+        return 0;
+    }
+    if (!szRealName) {
+        return 1;
+    }
+    const auto *value = static_cast<const char *>(stored.get());
     const std::size_t len = strnlen(value, cbValue);
     const auto *colon = static_cast<const char *>(std::memchr(value, ':', len));
     szRealName[0] = '\0';
@@ -181,6 +194,7 @@ int CopyRecordName(const void *pValue, std::size_t cbValue, char *szRealName, in
         VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
         return 0;
     }
+    // The name must fit with its NUL; the rest of the record is not copied.
     const auto cbName = static_cast<std::size_t>(colon - value);
     if (cbName + 1 > static_cast<std::size_t>(cbRealName)) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);

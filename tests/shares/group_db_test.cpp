@@ -150,12 +150,7 @@ TEST_F(GroupDbTest, CurrentGidIsTheIndexWithinRangeElseTheLargestCachedGid)
 
 TEST_F(GroupDbTest, OnlyTheGroupFileAndTheDescriptionsMakeTheCacheStale)
 {
-    struct Case {
-        const char *name;
-        const char *touched; // nullptr: nothing changes
-        bool rebuilds;
-    };
-    const Case cases[] = {
+    const TouchCase cases[] = {
         {.name = "nothing", .touched = nullptr, .rebuilds = false},
         {.name = "groups", .touched = "/etc/group", .rebuilds = true},
         {.name = "descriptions", .touched = "/etc/group_desc", .rebuilds = true},
@@ -165,25 +160,13 @@ TEST_F(GroupDbTest, OnlyTheGroupFileAndTheDescriptionsMakeTheCacheStale)
     Appliance::WriteFile("/etc/vexainfo.conf", "ldapbinded=\"yes\"\n");
     Appliance::WriteFile("/var/run/nslcd.pid", "77\n");
     WriteSource("/usr/vexa/etc/private/ldap_group", "LdapGroup:\n");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        RemoveCaches();
-        VEXAGroupDbClose(VEXAGroupDbOpen());
-        const std::vector<ino_t> before = Inodes(kGroupCaches);
-        if (c.touched) {
-            SetMtime(c.touched, kOldTime + 100);
-        }
-        VEXA_GROUP_DB *db = VEXAGroupDbOpen();
-        ASSERT_NE(nullptr, db);
-        EXPECT_EQ(1, VEXAGroupDbCheckExist(db, "USERS", nullptr, 0));
-        VEXAGroupDbClose(db);
-        const std::vector<ino_t> after = Inodes(kGroupCaches);
-        for (size_t i = 0; i < after.size(); ++i) {
-            EXPECT_EQ(c.rebuilds, before[i] != after[i]) << kGroupCaches[i];
-        }
-        if (c.touched) {
-            SetMtime(c.touched, kOldTime);
-        }
+    for (const TouchCase &c : cases) {
+        ExpectRebuildAfterTouch(c, kGroupCaches, [] {
+            VEXA_GROUP_DB *db = VEXAGroupDbOpen();
+            ASSERT_NE(nullptr, db);
+            EXPECT_EQ(1, VEXAGroupDbCheckExist(db, "USERS", nullptr, 0));
+            VEXAGroupDbClose(db);
+        });
     }
     EXPECT_EQ(1u, Records("/tmp/.db.group.name.4418").count(Key("#VEXA@SYNC@TIME@/usr/vexa/etc/private/ldap_group")));
 }

@@ -162,12 +162,7 @@ TEST_F(UserDbTest, NoPasswordHashIsInAWorldReadableCacheAndSecretsAreRootsAlone)
 
 TEST_F(UserDbTest, AChangedSourceRebuildsEveryFileAndAnUnchangedOneNothing)
 {
-    struct Case {
-        const char *name;
-        const char *touched; // nullptr: nothing changes
-        bool rebuilds;
-    };
-    const Case cases[] = {
+    const TouchCase cases[] = {
         {.name = "nothing", .touched = nullptr, .rebuilds = false},
         {.name = "shadow", .touched = "/etc/shadow", .rebuilds = true},
         {.name = "passwd", .touched = "/etc/passwd", .rebuilds = true},
@@ -176,25 +171,13 @@ TEST_F(UserDbTest, AChangedSourceRebuildsEveryFileAndAnUnchangedOneNothing)
         {.name = "samba passwords", .touched = "/usr/vexa/etc/private/smbpasswd", .rebuilds = false},
         {.name = "groups", .touched = "/etc/group", .rebuilds = false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        RemoveCaches();
-        VEXAUserDbClose(VEXAUserDbOpen());
-        const std::vector<ino_t> before = Inodes(kUserCaches);
-        if (c.touched) {
-            SetMtime(c.touched, kOldTime + 100);
-        }
-        VEXA_USER_DB *db = VEXAUserDbOpen();
-        ASSERT_NE(nullptr, db);
-        EXPECT_EQ(1, VEXAUserDbCheckExist(db, "ALICE", nullptr, 0));
-        VEXAUserDbClose(db);
-        const std::vector<ino_t> after = Inodes(kUserCaches);
-        for (size_t i = 0; i < after.size(); ++i) {
-            EXPECT_EQ(c.rebuilds, before[i] != after[i]) << kUserCaches[i];
-        }
-        if (c.touched) {
-            SetMtime(c.touched, kOldTime);
-        }
+    for (const TouchCase &c : cases) {
+        ExpectRebuildAfterTouch(c, kUserCaches, [] {
+            VEXA_USER_DB *db = VEXAUserDbOpen();
+            ASSERT_NE(nullptr, db);
+            EXPECT_EQ(1, VEXAUserDbCheckExist(db, "ALICE", nullptr, 0));
+            VEXAUserDbClose(db);
+        });
     }
 }
 

@@ -170,6 +170,36 @@ inline std::vector<std::string> FilesStartingWith(const std::string &dir, const 
     return names;
 }
 
+// A source whose time changes, and whether the caches must be rebuilt.
+struct TouchCase {
+    const char *name;
+    const char *touched; // nullptr: nothing changes
+    bool rebuilds;
+};
+
+// Builds the caches afresh through `open` (which opens, looks an account
+// up and closes), changes the source's time, opens again and checks that
+// every cache file was replaced, or none. The source gets its time back.
+template <typename Open>
+void ExpectRebuildAfterTouch(const TouchCase &c, const std::vector<std::string> &caches, Open open)
+{
+    SCOPED_TRACE(c.name);
+    RemoveCaches();
+    open();
+    const std::vector<ino_t> before = Inodes(caches);
+    if (c.touched) {
+        SetMtime(c.touched, kOldTime + 100);
+    }
+    open();
+    const std::vector<ino_t> after = Inodes(caches);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(c.rebuilds, before[i] != after[i]) << caches[i];
+    }
+    if (c.touched) {
+        SetMtime(c.touched, kOldTime);
+    }
+}
+
 // The account files of a small appliance: root and Alice, every source the
 // user build reads, all with the old time.
 inline void WriteAccountFiles()
