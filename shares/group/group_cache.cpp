@@ -1,5 +1,6 @@
 // The files of the group cache.
 #include <cstddef>
+#include <iterator>
 
 #include "group_int.h"
 #include "vexa/group.h"

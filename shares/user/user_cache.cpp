@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
 #include <cstdlib>
 #include <ctime>
 #include <string>
