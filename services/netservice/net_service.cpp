@@ -52,47 +52,69 @@ const char *ActionWord(int action)
 // into it, switched in the order they need each other. They are paused by
 // reason, so that a pause of the same services for another reason (a
 // domain join, say) is not undone here.
-int Database(unsigned int, int action)
+enum class DatabaseOp { Resume, Pause, Restart, LogScript };
+
+struct DatabaseStep {
+    DatabaseOp op;
+    const char *what; // the service, or the log script's word
+    int done;         // the result bit when the step succeeds
+};
+
+constexpr DatabaseStep kDatabaseStart[] = {
+    {DatabaseOp::Resume, "pgsql", VEXA_NET_SERVICE_DONE_PGSQL},
+    {DatabaseOp::LogScript, "start", VEXA_NET_SERVICE_DONE_LOG},
+    {DatabaseOp::Resume, "vexaindexd", VEXA_NET_SERVICE_DONE_INDEXER},
+};
+constexpr DatabaseStep kDatabaseStop[] = {
+    {DatabaseOp::Pause, "vexaindexd", VEXA_NET_SERVICE_DONE_INDEXER},
+    {DatabaseOp::LogScript, "stop", VEXA_NET_SERVICE_DONE_LOG},
+    {DatabaseOp::Pause, "pgsql", VEXA_NET_SERVICE_DONE_PGSQL},
+};
+constexpr DatabaseStep kDatabaseRestart[] = {
+    {DatabaseOp::Pause, "vexaindexd", 0},
+    {DatabaseOp::LogScript, "stop", 0},
+    {DatabaseOp::Restart, "pgsql", VEXA_NET_SERVICE_DONE_PGSQL},
+    {DatabaseOp::LogScript, "start", VEXA_NET_SERVICE_DONE_LOG},
+    {DatabaseOp::Resume, "vexaindexd", VEXA_NET_SERVICE_DONE_INDEXER},
+};
+
+bool DatabaseStepRun(const DatabaseStep &step)
+{
+    switch (step.op) {
+    case DatabaseOp::Resume:
+        return VLIBServiceResumeByReason(step.what, kNetServiceReason) == 0;
+    case DatabaseOp::Pause:
+        return VLIBServicePauseByReason(step.what, kNetServiceReason) == 0;
+    case DatabaseOp::Restart:
+        return VLIBServiceRestart(step.what) == 0;
+    case DatabaseOp::LogScript:
+        return RunScript(kLogScript, step.what) >= 0;
+    }
+    return false;
+}
+
+template <size_t N>
+int DatabaseSteps(const DatabaseStep (&steps)[N])
 {
     int done = 0;
-    switch (action) {
-    case VEXA_NET_SERVICE_START:
-        if (VLIBServiceResumeByReason("pgsql", kNetServiceReason) == 0) {
-            done |= VEXA_NET_SERVICE_DONE_PGSQL;
+    for (const DatabaseStep &step : steps) {
+        if (DatabaseStepRun(step)) {
+            done |= step.done;
         }
-        if (RunScript(kLogScript, "start") >= 0) {
-            done |= VEXA_NET_SERVICE_DONE_LOG;
-        }
-        if (VLIBServiceResumeByReason("vexaindexd", kNetServiceReason) == 0) {
-            done |= VEXA_NET_SERVICE_DONE_INDEXER;
-        }
-        break;
-    case VEXA_NET_SERVICE_STOP:
-        if (VLIBServicePauseByReason("vexaindexd", kNetServiceReason) == 0) {
-            done |= VEXA_NET_SERVICE_DONE_INDEXER;
-        }
-        if (RunScript(kLogScript, "stop") >= 0) {
-            done |= VEXA_NET_SERVICE_DONE_LOG;
-        }
-        if (VLIBServicePauseByReason("pgsql", kNetServiceReason) == 0) {
-            done |= VEXA_NET_SERVICE_DONE_PGSQL;
-        }
-        break;
-    default: // restart and reload
-        VLIBServicePauseByReason("vexaindexd", kNetServiceReason);
-        RunScript(kLogScript, "stop");
-        if (VLIBServiceRestart("pgsql") == 0) {
-            done |= VEXA_NET_SERVICE_DONE_PGSQL;
-        }
-        if (RunScript(kLogScript, "start") >= 0) {
-            done |= VEXA_NET_SERVICE_DONE_LOG;
-        }
-        if (VLIBServiceResumeByReason("vexaindexd", kNetServiceReason) == 0) {
-            done |= VEXA_NET_SERVICE_DONE_INDEXER;
-        }
-        break;
     }
     return done;
+}
+
+int Database(unsigned int, int action)
+{
+    switch (action) {
+    case VEXA_NET_SERVICE_START:
+        return DatabaseSteps(kDatabaseStart);
+    case VEXA_NET_SERVICE_STOP:
+        return DatabaseSteps(kDatabaseStop);
+    default: // restart and reload
+        return DatabaseSteps(kDatabaseRestart);
+    }
 }
 
 int WebSystemRule(unsigned int mask, int action)

@@ -20,6 +20,11 @@ bool ServiceIsSwitchable(const char *szService)
     return true;
 }
 
+int ServiceSwitchableStatus(const char *szService, int *pStatus)
+{
+    return ServiceIsSwitchable(szService) && VLIBServiceStatusGet(szService, pStatus) == 0 ? 0 : -1;
+}
+
 vlibc::OwnedList ServiceListNew()
 {
     vlibc::OwnedList list(VLIBCSzListAlloc(VLIBC_SZ_LIST_MIN_BYTES));

@@ -18,6 +18,9 @@ inline constexpr const char *kNetServiceReason = "sdk-net-service";
 
 // False, with the error recorded (0x0D00), for a missing name or "system".
 bool ServiceIsSwitchable(const char *szService);
+// The status of a service that may be switched: 0, or -1 for a service
+// that may not be (0x0D00) or whose status cannot be had.
+int ServiceSwitchableStatus(const char *szService, int *pStatus);
 
 // A new empty list; an owner without a list when none can be made (0x0200
 // recorded).

@@ -6,11 +6,8 @@ using namespace services::internal;
 
 int VLIBServiceRestart(const char *szService)
 {
-    if (!ServiceIsSwitchable(szService)) {
-        return -1;
-    }
     int status = 0;
-    if (VLIBServiceStatusGet(szService, &status) != 0) {
+    if (ServiceSwitchableStatus(szService, &status) != 0) {
         return -1;
     }
     if (status == VEXA_SERVICE_STATUS_PAUSED || status == VEXA_SERVICE_STATUS_DISABLED) {

@@ -14,11 +14,8 @@ constexpr int kResumable = VEXA_SERVICE_STATUS_STOPPED | VEXA_SERVICE_STATUS_PAU
 
 int VLIBServiceResume(const char *szService)
 {
-    if (!ServiceIsSwitchable(szService)) {
-        return -1;
-    }
     int status = 0;
-    if (VLIBServiceStatusGet(szService, &status) != 0) {
+    if (ServiceSwitchableStatus(szService, &status) != 0) {
         return -1;
     }
     if (!(status & kResumable)) {

@@ -10,11 +10,8 @@ using namespace services::internal;
 
 int VLIBServiceStart(const char *szService, int blForce)
 {
-    if (!ServiceIsSwitchable(szService)) {
-        return -1;
-    }
     int status = 0;
-    if (VLIBServiceStatusGet(szService, &status) != 0) {
+    if (ServiceSwitchableStatus(szService, &status) != 0) {
         return -1;
     }
     if (status == VEXA_SERVICE_STATUS_RUNNING) {

@@ -138,25 +138,9 @@ TEST_F(NetServiceTest, WhatCountsAsDone)
 
 TEST_F(NetServiceTest, WebServerReloadsBySignalAndRecoveryMarkersGoOnStop)
 {
-    sigset_t set, old;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &set, &old);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int sig = 0;
-        alarm(30);
-        sigwait(&set, &sig);
-        _exit(sig);
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    Appliance::MakeDirs("/run/httpd");
-    Appliance::WriteFile("/run/httpd/httpd-sys.pid", std::to_string(pid) + "\n");
+    const pid_t pid = SignalCatcher("/run/httpd/httpd-sys.pid");
     EXPECT_EQ(VEXA_NET_SERVICE_DONE_WEB_SYSTEM, VLIBNetService(VEXA_NET_SERVICE_WEB_SYSTEM, VEXA_NET_SERVICE_RELOAD, nullptr));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(SIGUSR1, WEXITSTATUS(status));
+    EXPECT_EQ(SIGUSR1, CaughtSignal(pid));
     EXPECT_EQ(0, VLIBNetService(VEXA_NET_SERVICE_WEB_SYSTEM, VEXA_NET_SERVICE_RELOAD, nullptr))
         << "no process behind the pid file";
 

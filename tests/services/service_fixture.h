@@ -3,6 +3,10 @@
 // and files are compared as parsed JSON, not as bytes.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <json-c/json.h>
 
 #include <string>
@@ -147,6 +151,36 @@ inline Names Items(const VLIBC_SZ_LIST *list)
         names.emplace_back(VLIBCSzListGet(list, i));
     }
     return names;
+}
+
+// A process that waits for SIGUSR1 or SIGUSR2 and exits with the number of
+// the one it got; its pid is written into the pid file.
+inline pid_t SignalCatcher(const std::string &pidFile)
+{
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &set, &old);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int sig = 0;
+        alarm(30);
+        sigwait(&set, &sig);
+        _exit(sig);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    vexasim::Appliance::MakeDirs(pidFile.substr(0, pidFile.rfind('/')));
+    vexasim::Appliance::WriteFile(pidFile, std::to_string(pid) + "\n");
+    return pid;
+}
+
+// The signal a catcher got, once it has ended; -1 when it got none.
+inline int CaughtSignal(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace servicetest

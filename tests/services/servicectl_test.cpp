@@ -9,8 +9,7 @@
 
 #include <string>
 
-#include "appliance_test.h"
-#include "init_jobs.h"
+#include "service_fixture.h"
 #include "services/servicectl/servicectl_int.h"
 #include "vexa/servicectl.h"
 #include "vlibc/error.h"
@@ -188,35 +187,6 @@ TEST_F(ServicectlTest, OverrideFiles)
     EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
-// A process that waits for one of the reload signals and exits with its
-// number; its pid goes into the pid file.
-pid_t SignalCatcher(const std::string &pidFile)
-{
-    sigset_t set, old;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR1);
-    sigaddset(&set, SIGUSR2);
-    sigprocmask(SIG_BLOCK, &set, &old);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int sig = 0;
-        alarm(30);
-        sigwait(&set, &sig);
-        _exit(sig);
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    Appliance::MakeDirs(pidFile.substr(0, pidFile.rfind('/')));
-    Appliance::WriteFile(pidFile, std::to_string(pid) + "\n");
-    return pid;
-}
-
-int ExitOf(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(ServicectlTest, ReloadBySignalNeverAsksTheTool)
 {
     struct Case {
@@ -230,9 +200,9 @@ TEST_F(ServicectlTest, ReloadBySignalNeverAsksTheTool)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.job);
         vexasim::SetUpstartJob(c.job, "start/running");
-        const pid_t pid = SignalCatcher(c.pidFile);
+        const pid_t pid = servicetest::SignalCatcher(c.pidFile);
         EXPECT_EQ(0, VLIBServicectlReload(c.job, VEXA_SERVICECTL_UPSTART));
-        EXPECT_EQ(c.signal, ExitOf(pid));
+        EXPECT_EQ(c.signal, servicetest::CaughtSignal(pid));
     }
     EXPECT_EQ(Lines{}, vexasim::InitJobCalls());
     unlink("/run/php-fpm/php-fpm.pid");
