@@ -34,13 +34,21 @@ ChildWaitGuard::~ChildWaitGuard()
 
 void NullStdio(void)
 {
-    vlibc::UniqueFd fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+    // When the caller had closed one of the three streams, "/dev/null"
+    // lands on it, and dup2 onto itself leaves its flags as they are: the
+    // descriptor is opened without close-on-exec so that the program still
+    // finds it there. (A stream missing in the program would be taken by the
+    // first file it opens, and its messages would go into that file.) Above
+    // 2 it is closed below, so it reaches no program either way.
+    vlibc::UniqueFd fd(open("/dev/null", O_RDWR));
     if (!fd) {
         return;
     }
-    dup2(fd.get(), STDIN_FILENO);
-    dup2(fd.get(), STDOUT_FILENO);
-    dup2(fd.get(), STDERR_FILENO);
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fd.get() != stream) {
+            dup2(fd.get(), stream);
+        }
+    }
     // A descriptor that became one of the three streams stays open as it.
     if (fd.get() <= STDERR_FILENO) {
         fd.release();

@@ -2,9 +2,11 @@
 // and the fork flags.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "helper_processes.h"
 #include "vlibc/error.h"
 #include "vlibc/lock.h"
 #include "vlibc/proc.h"
@@ -149,6 +152,54 @@ TEST_F(ProcExecTest, TheTimedExecKeepsTheEnvironment)
     int pid = 0, sid = -1;
     ASSERT_EQ(2, std::sscanf(Appliance::ReadFile("/tmp/probe.sid").c_str(), "%d %d", &pid, &sid));
     EXPECT_EQ(pid, sid);
+}
+
+int ExeclOf(const char *prog)
+{
+    return VLIBCExecl(prog, VLIBC_FORK_NULL_STDIO, static_cast<char *>(nullptr));
+}
+
+int ForkThenExecOf(const char *prog)
+{
+    const int pid = VLIBCProcFork();
+    if (pid == 0) {
+        char *argv[] = {const_cast<char *>(prog), nullptr};
+        execv(prog, argv);
+        _exit(255);
+    }
+    int status = 0;
+    return pid > 0 && vlibctest::WaitForChild(pid, &status) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A caller may run with some of its standard streams closed (a daemon, a
+// program started by one). Its child must still find all three on
+// "/dev/null": a missing one would be taken by the first file the child
+// opens, and the child's messages would go into that file.
+TEST_F(ProcExecTest, TheChildFindsItsStreamsOnDevNullWhateverTheCallerClosed)
+{
+    const ExecFn fns[] = {{"VLIBCExec", ExecOf},
+                          {"VLIBCExecl", ExeclOf},
+                          {"VLIBCExecv", ExecvOf},
+                          {"timed exec", TimedOf},
+                          {"VLIBCProcFork", ForkThenExecOf}};
+    for (const int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        for (const ExecFn &fn : fns) {
+            unlink("/tmp/probe.fds");
+            // The caller is a process of its own, so that this test
+            // program's streams stay as they are.
+            const pid_t caller = fork();
+            if (caller == 0) {
+                close(closed);
+                _exit(fn.run("/usr/vexa/bin/probe") == 0 ? 0 : 1);
+            }
+            ASSERT_GT(caller, 0);
+            int status = 0;
+            ASSERT_TRUE(vlibctest::WaitForChild(caller, &status)) << fn.name;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fn.name << ", " << closed << " closed";
+            EXPECT_EQ("/dev/null\n/dev/null\n/dev/null\n", Appliance::ReadFile("/tmp/probe.fds"))
+                << fn.name << ", " << closed << " closed";
+        }
+    }
 }
 
 int SleeperPid()
