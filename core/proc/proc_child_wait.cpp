@@ -1,7 +1,8 @@
 // The pieces the process functions share around a child: the SIGCHLD
 // action during a wait, the child's standard streams, the fork that detaches a
-// grandchild and the wait.
+// grandchild, the stop at a time limit and the wait.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,19 @@ pid_t ForkGrandchild(void)
         _exit(0);
     }
     return grandchild < 0 ? -1 : 0;
+}
+
+void StopChild(pid_t pid)
+{
+    // A program that ends at SIGTERM gets the pause to clean up; what is
+    // left after it is killed.
+    constexpr useconds_t kTermToKillUs = 500;
+    // A child that has not reached its setsid yet is still in our own
+    // group, which must not be signalled.
+    const bool leads = getpgid(pid) == pid;
+    kill(leads ? -pid : pid, SIGTERM);
+    usleep(kTermToKillUs);
+    kill(leads ? -pid : pid, SIGKILL);
 }
 
 int ExitResult(int status)

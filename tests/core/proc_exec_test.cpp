@@ -223,6 +223,61 @@ TEST_F(ProcExecTest, TheTimedExecStopsAProgramAtItsLimit)
     EXPECT_EQ(ESRCH, errno);
 }
 
+// The children a process of ours has (orphans it took in as a subreaper).
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> pids;
+    const std::string list =
+        Appliance::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    for (const char *p = list.c_str(); *p;) {
+        char *end = nullptr;
+        const long pid = std::strtol(p, &end, 10);
+        if (end == p) {
+            break;
+        }
+        pids.push_back(static_cast<pid_t>(pid));
+        p = end;
+    }
+    return pids;
+}
+
+// What the program started (a shell's command) ends with it at the limit:
+// the program leads its own process group, and the whole group is stopped.
+TEST_F(ProcExecTest, TheTimedExecStopsWhatTheProgramStartedAtItsLimit)
+{
+    enum : int { kGone = 0, kNotTimedOut = 2, kSurvived = 3 };
+    const pid_t caller = fork();
+    if (caller == 0) {
+        // Orphans of the program become ours, so that one left running is
+        // seen, and stopped, here.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        VLIBCErrorCodeSet(0);
+        const int rc = VLIBCProcTimedExecWithEnv(1, "/bin/sh", "-c", "/bin/sleep 37; true",
+                                                 static_cast<char *>(nullptr));
+        if (rc != 0 || VLIBCErrorCodeGet() != VLIBC_ERR_TIMEOUT) {
+            _exit(kNotTimedOut);
+        }
+        for (int i = 0; i < 100; ++i) {
+            const pid_t done = waitpid(-1, nullptr, WNOHANG);
+            if (done < 0 && errno == ECHILD) {
+                _exit(kGone);
+            }
+            if (done == 0) {
+                usleep(10000);
+            }
+        }
+        for (const pid_t pid : ChildrenOfThisProcess()) {
+            kill(pid, SIGKILL);
+        }
+        _exit(kSurvived);
+    }
+    ASSERT_GT(caller, 0);
+    int status = 0;
+    ASSERT_TRUE(vlibctest::WaitForChild(caller, &status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(kGone, WEXITSTATUS(status)) << "2: no time-out, 3: the sleep outlived it";
+}
+
 // What may end the wait early must not cost the limit: a child that stops,
 // another child of ours that ends, a signal of our own.
 TEST_F(ProcExecTest, TheTimedExecHoldsItsLimitWhateverWakesIt)
