@@ -98,7 +98,6 @@ void BM_BdbWalk100k(benchmark::State &state)
         VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_FIRST);
         int n = 0;
         while (VLIBCBdbCursorGet(db, 1, &key, &cbKey, &value, &cbValue) == 0) {
-            VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_NEXT);
             ++n;
         }
         if (n != kRecords) {

@@ -32,8 +32,10 @@ unsigned int SeqFlag(int cursorType, int cursorState)
     }
 }
 
-// Passing over a hidden record continues in the walk's direction.
-int TypeAfterHidden(int cursorType)
+// After a record is read (or passed over as hidden) the next read moves on
+// in the walk's direction: callers choose where a walk starts once and then
+// read until the end.
+int TypeAfterRead(int cursorType)
 {
     switch (cursorType) {
     case VLIBC_BDB_CURSOR_SET:
@@ -77,8 +79,8 @@ int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcb
             VLIBCBdbDbtCopyout(ppData, pcbData, &value, 1) != 0) {
             return -1;
         }
+        pDb->cursorType = TypeAfterRead(pDb->cursorType);
         if (fSkipHidden == 1 && KeyIsHidden(*ppKey, *pcbKey)) {
-            pDb->cursorType = TypeAfterHidden(pDb->cursorType);
             continue;
         }
         return 0;

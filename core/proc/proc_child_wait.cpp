@@ -1,7 +1,8 @@
 // The pieces the process functions share around a child: the SIGCHLD
 // action during a wait, the child's standard streams, the fork that detaches a
-// grandchild and the wait.
+// grandchild, the stop at a time limit and the wait.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +35,21 @@ ChildWaitGuard::~ChildWaitGuard()
 
 void NullStdio(void)
 {
-    vlibc::UniqueFd fd(open("/dev/null", O_RDWR | O_CLOEXEC));
+    // When the caller had closed one of the three streams, "/dev/null"
+    // lands on it, and dup2 onto itself leaves its flags as they are: the
+    // descriptor is opened without close-on-exec so that the program still
+    // finds it there. (A stream missing in the program would be taken by the
+    // first file it opens, and its messages would go into that file.) Above
+    // 2 it is closed below, so it reaches no program either way.
+    vlibc::UniqueFd fd(open("/dev/null", O_RDWR));
     if (!fd) {
         return;
     }
-    dup2(fd.get(), STDIN_FILENO);
-    dup2(fd.get(), STDOUT_FILENO);
-    dup2(fd.get(), STDERR_FILENO);
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fd.get() != stream) {
+            dup2(fd.get(), stream);
+        }
+    }
     // A descriptor that became one of the three streams stays open as it.
     if (fd.get() <= STDERR_FILENO) {
         fd.release();
@@ -54,6 +63,19 @@ pid_t ForkGrandchild(void)
         _exit(0);
     }
     return grandchild < 0 ? -1 : 0;
+}
+
+void StopChild(pid_t pid)
+{
+    // A program that ends at SIGTERM gets the pause to clean up; what is
+    // left after it is killed.
+    constexpr useconds_t kTermToKillUs = 500;
+    // A child that has not reached its setsid yet is still in our own
+    // group, which must not be signalled.
+    const bool leads = getpgid(pid) == pid;
+    kill(leads ? -pid : pid, SIGTERM);
+    usleep(kTermToKillUs);
+    kill(leads ? -pid : pid, SIGKILL);
 }
 
 int ExitResult(int status)

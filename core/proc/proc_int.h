@@ -1,6 +1,6 @@
 // What the process functions share: the SIGCHLD handling around a wait, the
-// child's standard streams, the fork that detaches a grandchild, the wait
-// itself and the gathering of program arguments.
+// child's standard streams, the fork that detaches a grandchild, the stop at a
+// time limit, the wait itself and the gathering of program arguments.
 #pragma once
 
 #include <signal.h>
@@ -49,6 +49,11 @@ inline void AppendArgs(std::vector<char *> &argv, va_list ap)
         argv.push_back(const_cast<char *>(arg));
     }
 }
+
+// Stops a child at its time limit, SIGTERM and after a short pause SIGKILL,
+// together with whatever it started: its process group when it leads one
+// (it called setsid), else the child alone. The caller still reaps it.
+void StopChild(pid_t pid);
 
 // Status of a child whose wait reported it: exit status or -1.
 int ExitResult(int status);

@@ -30,8 +30,6 @@ int gChildPipe[2] = {-1, -1};
 // arithmetic in range.
 constexpr unsigned long kMaxTimeoutSec = 100UL * 365 * 24 * 3600;
 
-constexpr useconds_t kTermToKillUs = 500;
-
 extern "C" void VLIBCProcChildSignalHandler(int)
 {
     const int saved = errno;
@@ -91,9 +89,9 @@ int VLIBCProcTimedWait(pid_t pid, unsigned long ulSecTimeout)
             DrainPipe();
         }
     }
-    kill(pid, SIGTERM);
-    usleep(kTermToKillUs);
-    kill(pid, SIGKILL);
+    // The program leads its own session: what it started (a shell's
+    // commands) is stopped with it instead of outliving the limit.
+    StopChild(pid);
     VLIBC_ERR(VLIBC_ERR_TIMEOUT);
     // Killed: this wait ends at once, and only reaps it.
     WaitChild(pid, 0);

@@ -18,7 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr useconds_t kTermToKillUs = 500;
 // Without a pidfd (older kernels) the end of the child is looked for this often.
 constexpr int kPollSliceMs = 10;
 
@@ -31,16 +30,6 @@ void MoveTo(int fd, int target)
     } else {
         dup2(fd, target);
     }
-}
-
-// Signals the tool and whatever it started: its process group when it leads
-// one (VLIBC_FORK_SETSID), else the tool alone.
-void Stop(pid_t pid)
-{
-    const bool leads = getpgid(pid) == pid;
-    kill(leads ? -pid : pid, SIGTERM);
-    usleep(kTermToKillUs);
-    kill(leads ? -pid : pid, SIGKILL);
 }
 
 class LineSplitter {
@@ -266,7 +255,7 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
 
     if (!reaped) {
         if (res.timedOut) {
-            Stop(pid);
+            core::internal::StopChild(pid);
         }
         for (;;) {
             if (waitpid(pid, &status, 0) == pid) {

@@ -82,9 +82,11 @@ int VLIBCBdbCursorSetType(VLIBC_BDB *pDb, int iType);
 
 // The record at the cursor type's position: the key as stored, the value
 // plain, each in a growable heap buffer with its length. For the type "set"
-// the key buffer holds the search key. With fSkipHidden hidden records are
-// passed over (first, last and set then continue as next, next, prev). 0;
-// -1 with 0xB500 when there are no more records (the normal end of a walk).
+// the key buffer holds the search key. Each read leaves the type at the
+// next move of the walk (set and first become next, last becomes prev), so
+// a walk chooses its start once and then reads until the end. With
+// fSkipHidden hidden records are passed over. 0; -1 with 0xB500 when there
+// are no more records (the normal end of a walk).
 int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcbKey,
                       void **ppData, size_t *pcbData);
 

@@ -21,9 +21,7 @@ int VEXAUserDbClearPassword(VLIBC_BDB *pdbShadow)
     VLIBCBdbCursorSetType(pdbShadow, VLIBC_BDB_CURSOR_FIRST);
     while (VLIBCBdbCursorGet(pdbShadow, 1, key.ptr(), &cbKey, value.ptr(), &cbValue) == 0) {
         keys.emplace_back(static_cast<const char *>(key.get()), cbKey);
-        VLIBCBdbCursorSetType(pdbShadow, VLIBC_BDB_CURSOR_NEXT);
     }
-    VLIBCBdbCursorSetType(pdbShadow, VLIBC_BDB_CURSOR_NEXT);
     if (VLIBCErrorCodeGet() != VLIBC_ERR_BDB_NO_MORE) {
         VLIBC_LOG("walk of the shadow cache failed " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         VLIBC_ERR(VEXA_ERR_USER_DB_REWRITE);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <regex>
@@ -93,20 +94,30 @@ std::string Get(VLIBC_BDB *db, const std::string &key)
     return out;
 }
 
-// The records a walk returns, and the code that ended it.
-Records Walk(VLIBC_BDB *db, int skipHidden, int *endCode)
+// More reads than any walk of these tests has records: a cursor that does
+// not move on is caught instead of looping for ever.
+constexpr std::size_t kWalkMax = 64;
+
+// The records a walk returns, calling the cursor read over and over as its
+// callers do (the key buffer starts as `from`, the search key of a set), and
+// the code that ended it.
+Records Walk(VLIBC_BDB *db, int skipHidden, int *endCode, const std::string &from = "")
 {
     Records out;
     void *key = nullptr;
-    size_t cbKey = 0;
+    size_t cbKey = from.size();
+    if (!from.empty()) {
+        key = std::malloc(from.size());
+        std::memcpy(key, from.data(), from.size());
+    }
     void *value = nullptr;
     size_t cbValue = 0;
     while (VLIBCBdbCursorGet(db, skipHidden, &key, &cbKey, &value, &cbValue) == 0) {
         out.emplace_back(std::string(static_cast<char *>(key), cbKey),
                          std::string(static_cast<char *>(value), cbValue));
-        if (db->cursorType != VLIBC_BDB_CURSOR_NEXT && db->cursorType != VLIBC_BDB_CURSOR_PREV) {
-            VLIBCBdbCursorSetType(db, db->cursorType == VLIBC_BDB_CURSOR_LAST ? VLIBC_BDB_CURSOR_PREV
-                                                                              : VLIBC_BDB_CURSOR_NEXT);
+        if (out.size() > kWalkMax) {
+            ADD_FAILURE() << "the walk does not end: " << out.back().first << " again";
+            break;
         }
     }
     *endCode = VLIBCErrorCodeGet();
@@ -542,12 +553,61 @@ TEST_F(BdbTest, CursorWalks)
     // Set on a hidden key, passed over, continues as next.
     std::memcpy(key, "#", 1);
     cbKey = 1;
+    ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_SET));
     ASSERT_EQ(0, VLIBCBdbCursorGet(db, 1, &key, &cbKey, &value, &cbValue));
     EXPECT_EQ("b", std::string(static_cast<char *>(key), cbKey));
     EXPECT_EQ(VLIBC_BDB_CURSOR_NEXT, db->cursorType);
     VLIBCBdbDataFree(key);
     VLIBCBdbDataFree(value);
     EXPECT_EQ(0, VLIBCBdbClose(db));
+}
+
+// Callers walk by choosing where the walk starts once and then reading
+// until the end: each read must move on from the record before it.
+TEST_F(BdbTest, AWalkVisitsEachRecordOnce)
+{
+    WriteWithLibrary("/tmp/v.db", {{"#VEXA@SYNC@TIME", "tick"}, {"a", "1"}, {"b", "2"}, {"c", "3"}}, false);
+    struct Case {
+        const char *name;
+        int type;         // set before the walk; 0: a fresh handle's own
+        const char *from; // the search key of a set
+        int skipHidden;
+        std::vector<std::string> keys;
+        int typeAfter;
+    };
+    const Case cases[] = {
+        {.name = "fresh handle", .type = 0, .from = "", .skipHidden = 1, .keys = {"a", "b", "c"},
+         .typeAfter = VLIBC_BDB_CURSOR_NEXT},
+        {.name = "first", .type = VLIBC_BDB_CURSOR_FIRST, .from = "", .skipHidden = 1, .keys = {"a", "b", "c"},
+         .typeAfter = VLIBC_BDB_CURSOR_NEXT},
+        {.name = "first, hidden ones too", .type = VLIBC_BDB_CURSOR_FIRST, .from = "", .skipHidden = 0,
+         .keys = {"#VEXA@SYNC@TIME", "a", "b", "c"}, .typeAfter = VLIBC_BDB_CURSOR_NEXT},
+        {.name = "last", .type = VLIBC_BDB_CURSOR_LAST, .from = "", .skipHidden = 1, .keys = {"c", "b", "a"},
+         .typeAfter = VLIBC_BDB_CURSOR_PREV},
+        {.name = "last, hidden ones too", .type = VLIBC_BDB_CURSOR_LAST, .from = "", .skipHidden = 0,
+         .keys = {"c", "b", "a", "#VEXA@SYNC@TIME"}, .typeAfter = VLIBC_BDB_CURSOR_PREV},
+        {.name = "set", .type = VLIBC_BDB_CURSOR_SET, .from = "b", .skipHidden = 1, .keys = {"b", "c"},
+         .typeAfter = VLIBC_BDB_CURSOR_NEXT},
+        {.name = "set between keys", .type = VLIBC_BDB_CURSOR_SET, .from = "aa", .skipHidden = 0, .keys = {"b", "c"},
+         .typeAfter = VLIBC_BDB_CURSOR_NEXT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VLIBC_BDB *db = VLIBCBdbOpen("/tmp/v.db", O_RDONLY, 0);
+        ASSERT_NE(nullptr, db);
+        if (c.type != 0) {
+            ASSERT_EQ(0, VLIBCBdbCursorSetType(db, c.type));
+        }
+        int end = 0;
+        std::vector<std::string> keys;
+        for (const auto &record : Walk(db, c.skipHidden, &end, c.from)) {
+            keys.push_back(record.first);
+        }
+        EXPECT_EQ(c.keys, keys);
+        EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
+        EXPECT_EQ(c.typeAfter, db->cursorType);
+        EXPECT_EQ(0, VLIBCBdbClose(db));
+    }
 }
 
 TEST_F(BdbTest, StoringAHiddenKeyInADuplicatesFileKeepsAFreshWalkAtTheStart)

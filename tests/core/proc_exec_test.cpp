@@ -2,9 +2,11 @@
 // and the fork flags.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "helper_processes.h"
 #include "vlibc/error.h"
 #include "vlibc/lock.h"
 #include "vlibc/proc.h"
@@ -151,6 +154,54 @@ TEST_F(ProcExecTest, TheTimedExecKeepsTheEnvironment)
     EXPECT_EQ(pid, sid);
 }
 
+int ExeclOf(const char *prog)
+{
+    return VLIBCExecl(prog, VLIBC_FORK_NULL_STDIO, static_cast<char *>(nullptr));
+}
+
+int ForkThenExecOf(const char *prog)
+{
+    const int pid = VLIBCProcFork();
+    if (pid == 0) {
+        char *argv[] = {const_cast<char *>(prog), nullptr};
+        execv(prog, argv);
+        _exit(255);
+    }
+    int status = 0;
+    return pid > 0 && vlibctest::WaitForChild(pid, &status) && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A caller may run with some of its standard streams closed (a daemon, a
+// program started by one). Its child must still find all three on
+// "/dev/null": a missing one would be taken by the first file the child
+// opens, and the child's messages would go into that file.
+TEST_F(ProcExecTest, TheChildFindsItsStreamsOnDevNullWhateverTheCallerClosed)
+{
+    const ExecFn fns[] = {{"VLIBCExec", ExecOf},
+                          {"VLIBCExecl", ExeclOf},
+                          {"VLIBCExecv", ExecvOf},
+                          {"timed exec", TimedOf},
+                          {"VLIBCProcFork", ForkThenExecOf}};
+    for (const int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        for (const ExecFn &fn : fns) {
+            unlink("/tmp/probe.fds");
+            // The caller is a process of its own, so that this test
+            // program's streams stay as they are.
+            const pid_t caller = fork();
+            if (caller == 0) {
+                close(closed);
+                _exit(fn.run("/usr/vexa/bin/probe") == 0 ? 0 : 1);
+            }
+            ASSERT_GT(caller, 0);
+            int status = 0;
+            ASSERT_TRUE(vlibctest::WaitForChild(caller, &status)) << fn.name;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fn.name << ", " << closed << " closed";
+            EXPECT_EQ("/dev/null\n/dev/null\n/dev/null\n", Appliance::ReadFile("/tmp/probe.fds"))
+                << fn.name << ", " << closed << " closed";
+        }
+    }
+}
+
 int SleeperPid()
 {
     return std::atoi(Appliance::ReadFile("/tmp/sleeper.pid").c_str());
@@ -170,6 +221,61 @@ TEST_F(ProcExecTest, TheTimedExecStopsAProgramAtItsLimit)
     ASSERT_GT(pid, 1);
     EXPECT_EQ(-1, kill(pid, 0)) << "the program is gone, reaped";
     EXPECT_EQ(ESRCH, errno);
+}
+
+// The children a process of ours has (orphans it took in as a subreaper).
+std::vector<pid_t> ChildrenOfThisProcess()
+{
+    std::vector<pid_t> pids;
+    const std::string list =
+        Appliance::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    for (const char *p = list.c_str(); *p;) {
+        char *end = nullptr;
+        const long pid = std::strtol(p, &end, 10);
+        if (end == p) {
+            break;
+        }
+        pids.push_back(static_cast<pid_t>(pid));
+        p = end;
+    }
+    return pids;
+}
+
+// What the program started (a shell's command) ends with it at the limit:
+// the program leads its own process group, and the whole group is stopped.
+TEST_F(ProcExecTest, TheTimedExecStopsWhatTheProgramStartedAtItsLimit)
+{
+    enum : int { kGone = 0, kNotTimedOut = 2, kSurvived = 3 };
+    const pid_t caller = fork();
+    if (caller == 0) {
+        // Orphans of the program become ours, so that one left running is
+        // seen, and stopped, here.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        VLIBCErrorCodeSet(0);
+        const int rc = VLIBCProcTimedExecWithEnv(1, "/bin/sh", "-c", "/bin/sleep 37; true",
+                                                 static_cast<char *>(nullptr));
+        if (rc != 0 || VLIBCErrorCodeGet() != VLIBC_ERR_TIMEOUT) {
+            _exit(kNotTimedOut);
+        }
+        for (int i = 0; i < 100; ++i) {
+            const pid_t done = waitpid(-1, nullptr, WNOHANG);
+            if (done < 0 && errno == ECHILD) {
+                _exit(kGone);
+            }
+            if (done == 0) {
+                usleep(10000);
+            }
+        }
+        for (const pid_t pid : ChildrenOfThisProcess()) {
+            kill(pid, SIGKILL);
+        }
+        _exit(kSurvived);
+    }
+    ASSERT_GT(caller, 0);
+    int status = 0;
+    ASSERT_TRUE(vlibctest::WaitForChild(caller, &status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(kGone, WEXITSTATUS(status)) << "2: no time-out, 3: the sleep outlived it";
 }
 
 // What may end the wait early must not cost the limit: a child that stops,

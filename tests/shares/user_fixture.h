@@ -114,7 +114,6 @@ inline std::map<std::string, std::string> Records(const std::string &path)
     VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_FIRST);
     while (VLIBCBdbCursorGet(db, 0, &key, &cbKey, &value, &cbValue) == 0) {
         out.emplace(std::string(static_cast<char *>(key), cbKey), std::string(static_cast<char *>(value), cbValue));
-        VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_NEXT);
     }
     VLIBCBdbDataFree(key);
     VLIBCBdbDataFree(value);

@@ -309,35 +309,40 @@ TEST_F(BootImageTest, InstallFailures)
 
 TEST_F(BootImageTest, RepairRunMergesLinesOnlyForTheInstalledBuild)
 {
+    const std::string listPath = std::string(kBoot) + "/checksum.vexa";
     struct Case {
         const char *name;
         int patchBuild;
+        bool totals; // the installed list ends with a totals line
         bool merged;
     } cases[] = {
-        {"same build", 25426, true},
-        {"another build", 25556, false},
+        {.name = "same build", .patchBuild = 25426, .totals = true, .merged = true},
+        {.name = "same build, list without totals", .patchBuild = 25426, .totals = false, .merged = true},
+        {.name = "another build", .patchBuild = 25556, .totals = true, .merged = false},
     };
     for (const Case &c : cases) {
         WriteBoot(kOld);
-        const std::string before = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
+        if (!c.totals) {
+            vexasim::WriteChecksumList(kBoot, {"rd.bin", "vendor", "zImage"}, false);
+        }
+        const std::string before = Appliance::ReadFile(listPath);
         WritePatch({{"zImage", "repaired kernel\n"}, {"rd.bin", "repaired ramdisk\n"}}, c.patchBuild);
         ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         ASSERT_EQ(0, VEXABootInitPatch());
         ASSERT_EQ(0, VEXABootInstallPatch(1)) << c.name;
         EXPECT_EQ("repaired kernel\n", Appliance::ReadFile(std::string(kBoot) + "/zImage")) << c.name;
-        const std::string after = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
+        const std::string after = Appliance::ReadFile(listPath);
         if (!c.merged) {
             EXPECT_EQ(before, after) << c.name;
             continue;
         }
-        // The vendor line and the totals line stay in their order; the
-        // images' new lines come last, in the table's order.
-        const std::string vendorLine = vexasim::ChecksumLineFor(kBoot, "vendor").Text() + "\n";
-        const std::string totals = before.substr(before.find("# Vexacksum"));
-        EXPECT_EQ(vendorLine + totals + vexasim::ChecksumLineFor(kPatch, "zImage").Text() + "\n" +
-                      vexasim::ChecksumLineFor(kPatch, "rd.bin").Text() + "\n",
-                  after)
-            << c.name;
+        // The list stays one that the verification accepts, the totals line
+        // included: the vendor line stays first, the images' new lines
+        // follow in the table's order, and a totals line that closed the
+        // list closes it again with the sums of the new lines.
+        EXPECT_EQ(0, VEXABootVerifyPatch()) << c.name;
+        EXPECT_EQ(c.totals ? 0 : VEXA_CKSUM_ERR_MISMATCH, VEXAChecksumListCheck(kBoot, 1)) << c.name;
+        EXPECT_EQ(vexasim::WriteChecksumList(kBoot, {"vendor", "zImage", "rd.bin"}, c.totals), after) << c.name;
     }
 }
 
@@ -357,6 +362,17 @@ TEST_F(BootImageTest, MergeChecksumLine)
          "2 2 zImage 2 2\n4 4 zImage.old 4 4\n9 9 rd.bin 9 9\n", nullptr},
         {"first line of the name taken", "9 9 rd.bin 9 9\n8 8 rd.bin 8 8\n", "3 3 rd.bin 3 3\n", 0,
          "9 9 rd.bin 9 9\n", nullptr},
+        {"before the totals line, which is written again", "9 9 rd.bin 9 9\n",
+         "2 2 zImage 2 2\n3 3 rd.bin 3 3\n# Vexacksum 5 5 5\n", 0,
+         "2 2 zImage 2 2\n9 9 rd.bin 9 9\n# Vexacksum 11 11 11\n", nullptr},
+        {"sums kept modulo 2^32", "9 9 rd.bin 4294967295 9\n",
+         "2 2 zImage 2 2\n3 3 rd.bin 3 3\n  #Vexacksum 5 5 5\n", 0,
+         "2 2 zImage 2 2\n9 9 rd.bin 4294967295 9\n# Vexacksum 11 1 11\n", nullptr},
+        {"lines after the totals line stay after it", "9 9 rd.bin 9 9\n",
+         "2 2 zImage 2 2\n# Vexacksum 2 2 2\n3 3 rd.bin 3 3\n4 4 vendor 4 4\n", 0,
+         "2 2 zImage 2 2\n9 9 rd.bin 9 9\n# Vexacksum 11 11 11\n4 4 vendor 4 4\n", nullptr},
+        {"totals that cannot be summed again are dropped", "9 9 rd.bin 9 9\n",
+         "2 2 zImage\n3 3 rd.bin 3 3\n# Vexacksum 5 5 5\n", 0, "2 2 zImage\n9 9 rd.bin 9 9\n", nullptr},
         {"not in the new list", "1 1 zImage 1 1\n5 5 rd.bin.sig 5 5\n", "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n",
          "Pattern [rd.bin] doesn't present in [/volume1/upd@te/checksum.vexa]"},
         {"no new list", nullptr, "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n", "Failed to open /volume1/upd@te/checksum.vexa"},

@@ -13,9 +13,11 @@
 
 namespace {
 
+using updater::internal::ChecksumDataTokens;
 using updater::internal::ChecksumTokens;
+using updater::internal::ChecksumNumber;
+using updater::internal::ChecksumTotals;
 using updater::internal::kChecksumLineSize;
-using updater::internal::kChecksumNameMax;
 using updater::internal::kChecksumNumberMax;
 
 constexpr std::size_t kPathSize = 256;
@@ -59,32 +61,21 @@ bool NameStaysInside(const std::string &name)
     return true;
 }
 
-// Sums of the data lines so far, kept modulo 2^32 as the list's producer
-// writes them.
-struct Totals {
-    uint32_t size = 0;
-    uint32_t offset = 0;
-    uint32_t sample = 0;
-};
-
-uint32_t Number(const std::string &token)
-{
-    return static_cast<uint32_t>(std::atol(token.c_str()));
-}
-
-int CheckTotalsLine(const std::string &rest, const Totals &totals)
+int CheckTotalsLine(const std::string &rest, const ChecksumTotals &totals)
 {
     const std::vector<std::string> t = ChecksumTokens(rest, {kChecksumNumberMax}, 4);
     if (t.size() < 4 || t[0] != "Vexacksum") {
         return VEXA_CKSUM_ERR_MISMATCH;
     }
-    if (Number(t[1]) != totals.size || Number(t[2]) != totals.offset || Number(t[3]) != totals.sample) {
+    if (ChecksumNumber(t[1]) != totals.size || ChecksumNumber(t[2]) != totals.offset ||
+        ChecksumNumber(t[3]) != totals.sample) {
         return VEXA_CKSUM_ERR_MISMATCH;
     }
     return 0;
 }
 
-int CheckDataLine(const char *szDir, const std::vector<std::string> &t, const vlibc::ScratchFile &out, Totals &totals)
+int CheckDataLine(const char *szDir, const std::vector<std::string> &t, const vlibc::ScratchFile &out,
+                  ChecksumTotals &totals)
 {
     const std::string &crc = t[0], &sizeText = t[1], &name = t[2], &offsetText = t[3], &sampleText = t[4];
     if (!NameStaysInside(name)) {
@@ -111,13 +102,14 @@ int CheckDataLine(const char *szDir, const std::vector<std::string> &t, const vl
         return VEXA_CKSUM_ERR_TOOL;
     }
 
-    totals.offset += Number(offsetText);
+    totals.offset += ChecksumNumber(offsetText);
     long position = std::atol(offsetText.c_str());
     unsigned long sample = 0, size = 0;
     if (const int rc = VEXAChecksumSampleSum(path, &position, &sample, &size); rc != 0) {
         return rc;
     }
-    if (Number(sampleText) != static_cast<uint32_t>(sample) || Number(sizeText) != static_cast<uint32_t>(size)) {
+    if (ChecksumNumber(sampleText) != static_cast<uint32_t>(sample) ||
+        ChecksumNumber(sizeText) != static_cast<uint32_t>(size)) {
         return VEXA_CKSUM_ERR_MISMATCH;
     }
     totals.sample += static_cast<uint32_t>(sample);
@@ -149,7 +141,7 @@ int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired)
         return VEXA_CKSUM_ERR_OPEN;
     }
 
-    Totals totals;
+    ChecksumTotals totals;
     bool sawData = false, sawTotals = false;
     char line[kChecksumLineSize];
     while (std::fgets(line, sizeof(line), list.get()) != nullptr) {
@@ -162,9 +154,7 @@ int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired)
             sawTotals = true;
             break;
         }
-        const std::vector<std::string> tokens = ChecksumTokens(
-            text, {kChecksumNumberMax, kChecksumNumberMax, kChecksumNameMax, kChecksumNumberMax, kChecksumNumberMax},
-            5);
+        const std::vector<std::string> tokens = ChecksumDataTokens(text);
         if (tokens.size() < 5) {
             return VEXA_CKSUM_ERR_MISMATCH;
         }

@@ -1,14 +1,38 @@
 // A repair run of the installed build replaces one image's line of the
-// installed checksum list.
+// installed checksum list, keeping the list verifiable.
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "checksum/checksum_int.h"
 #include "install/install_int.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
 using namespace updater::internal;
+
+namespace {
+
+// The sums the totals line gives for the data lines: their own size, offset
+// and sample tokens, which are what the verification finds for files that
+// match them. False when a line lacks them: such a list fails the
+// verification at that line whatever its totals, and the boot partition's
+// verification does not require the totals line, so it is left out then.
+bool SumDataLines(const std::vector<std::string> &lines, ChecksumTotals *pTotals)
+{
+    for (const std::string &text : lines) {
+        const std::vector<std::string> t = ChecksumDataTokens(text);
+        if (t.size() < 5) {
+            return false;
+        }
+        pTotals->size += ChecksumNumber(t[1]);
+        pTotals->offset += ChecksumNumber(t[3]);
+        pTotals->sample += ChecksumNumber(t[4]);
+    }
+    return true;
+}
+
+} // namespace
 
 int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, const char *szName)
 {
@@ -32,15 +56,35 @@ int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, co
         return -1;
     }
     // The other images' lines stay as they are, in their order; the new
-    // line goes last.
+    // line follows them. A totals line closes the list: the verification
+    // stops there and compares it with the sums of the lines before it, so
+    // the new line goes before it and the sums are written again.
     std::vector<std::string> kept;
-    char line[512];
+    std::vector<std::string> afterTotals;
+    bool hadTotals = false;
+    char line[kChecksumLineSize];
     while (std::fgets(line, sizeof(line), installed.get())) {
-        if (!IsLineOf(line, szName)) {
-            kept.push_back(line);
+        std::string text(line);
+        if (text.back() != '\n') {
+            text += '\n';
+        }
+        if (IsLineOf(line, szName)) {
+            continue;
+        }
+        if (hadTotals) {
+            afterTotals.push_back(text);
+        } else if (IsChecksumTotalsLine(text)) {
+            hadTotals = true;
+        } else {
+            kept.push_back(text);
         }
     }
     kept.push_back(found.front());
+    ChecksumTotals totals;
+    if (hadTotals && SumDataLines(kept, &totals)) {
+        kept.push_back(ChecksumTotalsLine(totals));
+    }
+    kept.insert(kept.end(), afterTotals.begin(), afterTotals.end());
 
     vlibc::ScratchFile scratch(std::string(szInstalledList) + ".tmp.XXXXXX");
     if (!scratch.Ok() || !WriteLines(scratch, kept)) {
