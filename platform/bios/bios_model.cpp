@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bios_int.h"
-#include "mtd_int.h"
+#include "mtd/mtd_int.h"
 #include "vlibc/owner.h"
 
 namespace platform::internal {
@@ -89,7 +89,7 @@ std::size_t EarlierCalls(int fd, const std::string &name)
 bool ScriptedAnswer(const std::string &name, std::size_t earlier, BiosAnswer &answer)
 {
     std::string script;
-    if (!vplat_mtd::ReadText(std::string(kModelDir) + "/answers/" + name, script)) {
+    if (!ReadText(std::string(kModelDir) + "/answers/" + name, script)) {
         answer = BiosAnswer{};
         return true;
     }
