@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "mtd_int.h"
+#include "mtd/mtd_int.h"
 #include "pm_gpio_int.h"
 #include "vlibc/owner.h"
 
@@ -62,7 +62,7 @@ public:
             return false;
         }
         std::string info;
-        vplat_mtd::ReadText(hostDir_ + "/vexa_pm_info", info);
+        ReadText(hostDir_ + "/vexa_pm_info", info);
         deviceId_ = PmInfoValue(info, "deviceid");
         unique_ = PmInfoValue(info, "Unique");
         emid_ = PmInfoValue(info, "EMID");
@@ -73,7 +73,7 @@ public:
     bool Injected()
     {
         std::string text;
-        if (!vplat_mtd::ReadText(dir_ + "/fail", text)) {
+        if (!ReadText(dir_ + "/fail", text)) {
             return false;
         }
         int count = 0;
@@ -88,7 +88,7 @@ public:
         } else {
             --after;
         }
-        vplat_mtd::WriteText(dir_ + "/fail", std::to_string(count) + " " + std::to_string(err) + " " +
+        WriteText(dir_ + "/fail", std::to_string(count) + " " + std::to_string(err) + " " +
                                                  std::to_string(after) + "\n");
         if (fails) {
             errno = err > 0 ? err : EIO;
@@ -116,7 +116,7 @@ public:
     {
         std::string text;
         value = 0;
-        if (!vplat_mtd::ReadText(dir_ + "/" + name, text)) {
+        if (!ReadText(dir_ + "/" + name, text)) {
             return errno == ENOENT;
         }
         if (!ParseRegisterText(text, value)) {
@@ -129,7 +129,7 @@ public:
     {
         char text[16];
         std::snprintf(text, sizeof(text), "0x%x\n", value);
-        return vplat_mtd::WriteText(dir_ + "/" + name, text);
+        return WriteText(dir_ + "/" + name, text);
     }
     bool Gpio(int n, uint32_t &value) const { return Read("gpio" + std::to_string(n), value); }
     bool SetGpio(int n, uint32_t value) const { return Write("gpio" + std::to_string(n), value); }
@@ -137,18 +137,18 @@ public:
     bool PoweredOn() const
     {
         std::string text;
-        return !vplat_mtd::ReadText(dir_ + "/power", text) || Trim(text) != "off";
+        return !ReadText(dir_ + "/power", text) || Trim(text) != "off";
     }
-    bool SetPowered(bool on) const { return vplat_mtd::WriteText(dir_ + "/power", on ? "on\n" : "off\n"); }
+    bool SetPowered(bool on) const { return WriteText(dir_ + "/power", on ? "on\n" : "off\n"); }
 
     // The power button went down (pressed) or up (released).
     bool Button(bool pressed) const
     {
         if (pressed) {
-            return vplat_mtd::WriteText(dir_ + "/press", std::to_string(NowMs()) + "\n");
+            return WriteText(dir_ + "/press", std::to_string(NowMs()) + "\n");
         }
         uint64_t since = 0;
-        if (!vplat_mtd::ReadNumber(dir_ + "/press", since)) {
+        if (!ReadNumber(dir_ + "/press", since)) {
             return true;
         }
         unlink((dir_ + "/press").c_str());
@@ -162,7 +162,7 @@ public:
     {
         char text[24];
         std::snprintf(text, sizeof(text), "gpio=0x%x\n", value);
-        return vplat_mtd::WriteText(gpioFile_, text);
+        return WriteText(gpioFile_, text);
     }
 
 private:
