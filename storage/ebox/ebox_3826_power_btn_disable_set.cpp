@@ -36,15 +36,7 @@ int VEXAEBox3826PowerBtnDisableSet(EBOX_HANDLE *pHandle, int blDisable)
 int VEXAEBox3826IsPowerBtnDisabled(EBOX_HANDLE *pHandle)
 {
     VLIBC_CHECK_ARG(((void *)0) != pHandle, -1);
-    const int errorMode = storage::internal::EBoxErrorMode(pHandle);
-    if (errorMode != 0) {
-        return errorMode == 1 ? 0 : -1;
-    }
-    unsigned int value = 0;
-    if (!storage::internal::EBoxLockedRead(pHandle, 5, value)) {
-        return -1;
-    }
-    return (value & 0x10) ? 1 : 0;
+    return storage::internal::EBoxLockedBit(pHandle, 5, 0x10, 0);
 }
 
 int VEXAEBox3826SwitchModeGet(EBOX_HANDLE *pHandle)

@@ -78,16 +78,8 @@ int EBox3xxxOutputSet(EBOX_HANDLE *pHandle, unsigned int field, std::initializer
     }
     unsigned int word = 0;
     int written = VEXAEBox3xxxAllInputInfoGet(pHandle, &word);
-    bool first = true;
-    for (const unsigned int set : sets) {
-        if (written != 1) {
-            break;
-        }
-        if (!first) {
-            EBoxSleepMicroseconds(kPulseGapUs);
-        }
-        first = false;
-        written = VEXAEBoxGPIOInfoSet(pHandle, (word & ~field) | (set & field), 0);
+    if (written == 1) {
+        written = EBoxFieldWrites(pHandle, word & ~field, field, sets);
     }
     if (!pHandle->Signal || pHandle->Signal(pHandle) != 1) {
         VLIBC_LOG("Signal fail");

@@ -32,27 +32,11 @@ int VEXAEBox9705PowerBtnDisableSet(EBOX_HANDLE *pHandle, int blDisable)
 int VEXAEBox9705IsPowerBtnDisabled(EBOX_HANDLE *pHandle)
 {
     VLIBC_CHECK_ARG(((void *)0) != pHandle, -1);
-    const int errorMode = storage::internal::EBoxErrorMode(pHandle);
-    if (errorMode != 0) {
-        return errorMode == 1 ? 0 : -1;
-    }
-    unsigned int value = 0;
-    if (!storage::internal::EBoxLockedRead(pHandle, 20, value)) {
-        return -1;
-    }
-    return (value & kButtonLock) ? 1 : 0;
+    return storage::internal::EBoxLockedBit(pHandle, 20, kButtonLock, 0);
 }
 
 int VEXAEBox9705SwitchModeGet(EBOX_HANDLE *pHandle)
 {
     VLIBC_CHECK_ARG(((void *)0) != pHandle, -1);
-    const int errorMode = storage::internal::EBoxErrorMode(pHandle);
-    if (errorMode != 0) {
-        return errorMode == 1 ? -2 : -1;
-    }
-    unsigned int value = 0;
-    if (!storage::internal::EBoxLockedRead(pHandle, 19, value)) {
-        return -1;
-    }
-    return (value & 0x01) ? 1 : 0;
+    return storage::internal::EBoxLockedBit(pHandle, 19, 0x01, -2);
 }

@@ -87,16 +87,8 @@ int EBox9705RegisterSet(EBOX_HANDLE *pHandle, int iGpio, unsigned int field, std
     // The answer is the register's 8 bits; anything above them would land
     // on the strobes and the register index of the write.
     value &= kRegisterBits & ~field;
-    bool first = true;
-    for (const unsigned int set : sets) {
-        if (written != 1) {
-            break;
-        }
-        if (!first) {
-            EBoxSleepMicroseconds(kPulseGapUs);
-        }
-        first = false;
-        written = VEXAEBoxGPIOInfoSet(pHandle, static_cast<unsigned int>(address) | (set & field) | value, 0);
+    if (written == 1) {
+        written = EBoxFieldWrites(pHandle, static_cast<unsigned int>(address) | value, field, sets);
     }
     if (!pHandle->Signal || pHandle->Signal(pHandle) != 1) {
         VLIBC_ERR(VEXA_ERR_EBOX_GPIO);

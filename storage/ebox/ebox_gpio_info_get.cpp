@@ -26,6 +26,36 @@ bool EBoxLockedRead(EBOX_HANDLE *pHandle, int iGpio, unsigned int &value)
     return VEXAEBoxGPIOInfoGet(iGpio, pHandle, &value, 1) == 1;
 }
 
+int EBoxLockedBit(EBOX_HANDLE *pHandle, int iGpio, unsigned int bit, int errorModeAnswer)
+{
+    const int errorMode = EBoxErrorMode(pHandle);
+    if (errorMode != 0) {
+        return errorMode == 1 ? errorModeAnswer : -1;
+    }
+    unsigned int value = 0;
+    if (!EBoxLockedRead(pHandle, iGpio, value)) {
+        return -1;
+    }
+    return (value & bit) ? 1 : 0;
+}
+
+int EBoxFieldWrites(EBOX_HANDLE *pHandle, unsigned int base, unsigned int field, std::initializer_list<unsigned int> sets)
+{
+    int written = 1;
+    bool first = true;
+    for (const unsigned int set : sets) {
+        if (!first) {
+            EBoxSleepMicroseconds(kPulseGapUs);
+        }
+        first = false;
+        written = VEXAEBoxGPIOInfoSet(pHandle, base | (set & field), 0);
+        if (written != 1) {
+            break;
+        }
+    }
+    return written;
+}
+
 void EBoxSleepMicroseconds(long us)
 {
     timespec ts{us / 1000000, (us % 1000000) * 1000};

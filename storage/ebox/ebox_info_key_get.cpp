@@ -17,6 +17,18 @@ int HandleKeyGet(EBOX_HANDLE *pHandle, const char *szKey, char *szBuf, int cbBuf
     return VEXAEBoxInfoKeyGet(szKey, pHandle->szInfoFile, szBuf, cbBuf);
 }
 
+// A key that tells which chip of which unit this is: its absence is logged.
+int IdentityKeyGet(EBOX_HANDLE *pHandle, const char *szKey, char *szBuf, int cbBuf)
+{
+    if (HandleKeyGet(pHandle, szKey, szBuf, cbBuf) != 1) {
+        if (pHandle) {
+            VLIBC_LOG("Failed to get %s of host %u", szKey, static_cast<unsigned>(pHandle->hostNumber));
+        }
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 namespace storage::internal {
@@ -65,22 +77,10 @@ int VEXAEBoxSataHostGet(EBOX_HANDLE *pHandle, char *szBuf, int cbBuf)
 
 int VEXAEBoxHostInfoDeviceEmidGet(EBOX_HANDLE *pHandle, char *szBuf, int cbBuf)
 {
-    if (HandleKeyGet(pHandle, "EMID", szBuf, cbBuf) != 1) {
-        if (pHandle) {
-            VLIBC_LOG("Failed to get EMID of host %u", static_cast<unsigned>(pHandle->hostNumber));
-        }
-        return 0;
-    }
-    return 1;
+    return IdentityKeyGet(pHandle, "EMID", szBuf, cbBuf);
 }
 
 int VEXAEBoxHostInfoDeviceUniqueGet(EBOX_HANDLE *pHandle, char *szBuf, int cbBuf)
 {
-    if (HandleKeyGet(pHandle, "Unique", szBuf, cbBuf) != 1) {
-        if (pHandle) {
-            VLIBC_LOG("Failed to get Unique of host %u", static_cast<unsigned>(pHandle->hostNumber));
-        }
-        return 0;
-    }
-    return 1;
+    return IdentityKeyGet(pHandle, "Unique", szBuf, cbBuf);
 }

@@ -63,7 +63,17 @@ int EBoxUnitNumberFromSeq(const VLIBC_SZ_LIST *pSeq, const char *szFirstDevice);
 int EBoxErrorMode(EBOX_HANDLE *pHandle);
 // A GPIO read between the chip's Wait and Signal.
 bool EBoxLockedRead(EBOX_HANDLE *pHandle, int iGpio, unsigned int &value);
+// One bit of a GPIO read between Wait and Signal: 1 set, 0 clear, -1 when
+// it cannot be read; errorModeAnswer in error-handling mode (-1 when the
+// chip cannot tell its mode).
+int EBoxLockedBit(EBOX_HANDLE *pHandle, int iGpio, unsigned int bit, int errorModeAnswer);
 void EBoxSleepMicroseconds(long us);
+// Writes base with the bits of each value of `sets` in `field`, one word
+// after the other 10 microseconds apart, inside the hold of the host
+// semaphore the caller has: 1 when every word was written, 0 at the first
+// that was not.
+int EBoxFieldWrites(EBOX_HANDLE *pHandle, unsigned int base, unsigned int field,
+                    std::initializer_list<unsigned int> sets);
 
 // Sets the bits of each value of `sets` in turn (10 microseconds apart)
 // into `field` of the 3xxx chip's output word, the other outputs written

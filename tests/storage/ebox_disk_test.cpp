@@ -2,6 +2,7 @@
 // two-letter disk from its place in its unit, the container and index of a
 // disk, and whether a unit is switched on.
 #include <string>
+#include <tuple>
 
 #include "ebox_fixture.h"
 #include "storage/external/external_int.h"
@@ -16,6 +17,12 @@ using vexasim::Appliance;
 
 class EBoxDiskTest : public storage_test::EBoxTest {
 protected:
+    // Disk number, bay bit, unit index and partition, compared at once.
+    static std::tuple<int, int, int, int> Fields(const DISK_TOPOLOGY &t)
+    {
+        return {t.diskNumber, t.bayType, t.unitIndex, t.partitionNumber};
+    }
+
     void SetUp() override
     {
         EBoxTest::SetUp();
@@ -68,10 +75,7 @@ TEST_F(EBoxDiskTest, TwoLetterDisksAreNumberedByTheirPlaceInTheUnit)
         SCOPED_TRACE(c.path);
         DISK_TOPOLOGY t = {-7, -7, -7, -7};
         ASSERT_EQ(0, VEXADiskPathParse(c.path, &t));
-        EXPECT_EQ(c.topology.diskNumber, t.diskNumber);
-        EXPECT_EQ(c.topology.bayType, t.bayType);
-        EXPECT_EQ(c.topology.unitIndex, t.unitIndex);
-        EXPECT_EQ(c.topology.partitionNumber, t.partitionNumber);
+        EXPECT_EQ(Fields(c.topology), Fields(t));
     }
 
     // A platform without units cannot place the disk: number 0.
