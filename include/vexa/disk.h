@@ -73,6 +73,11 @@ int VEXADiskAssignToSwap(const char *szDiskPath, int iOperation);
 // 1 listed, 0 not listed or not internal, 2 no list, -1.
 int VEXADiskIsAssignedToSwap(const char *szDiskPath);
 
+// 0 with the disk's container (its expansion unit's number, else the unit
+// index of the topology) and its index in it (position in the unit from 1,
+// else the disk number); -1.
+int VEXADiskCnrIdxShiftGet(const DISK_TOPOLOGY *pTopology, const char *szDiskPath, int *piContainer, int *piIndex);
+
 int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned char *pbSector);
 
 int VEXADiskDdStatusFileFind(const char *szDiskPath, char *szFile, int cbFile, int *pPid);

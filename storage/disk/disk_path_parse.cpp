@@ -53,8 +53,9 @@ int VEXADiskPathParse(const char *szPath, DISK_TOPOLOGY *pTopology)
         topo.bayType = DISK_BAY_EUNIT;
         topo.unitIndex = topo.diskNumber;
         if (std::isalpha(static_cast<unsigned char>(letters[1]))) {
+            // The units list whole disks: a partition is placed by its disk.
             char devPath[64];
-            if (!vlibc::FormatInto(devPath, sizeof(devPath), "/dev/%s", name)) {
+            if (!vlibc::FormatInto(devPath, sizeof(devPath), "/dev/%s", base)) {
                 return -1;
             }
             topo.diskNumber = 1 + storage::internal::DiskEunitPosition(devPath);

@@ -1,6 +1,7 @@
 // The port type of a disk from its kernel name and the platform's port masks.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "external_int.h"
 #include "vexa/disk.h"
@@ -51,6 +52,23 @@ bool LoadMasks()
     return true;
 }
 
+// Whether the names of an expansion-unit list (each followed by a space)
+// hold the name itself: "sdi" is no disk of a unit that lists "sdia".
+bool ListHoldsName(std::string_view list, std::string_view name)
+{
+    while (!list.empty()) {
+        const std::size_t space = list.find(' ');
+        if (list.substr(0, space) == name) {
+            return true;
+        }
+        if (space == std::string_view::npos) {
+            break;
+        }
+        list.remove_prefix(space + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 void ExternalPortMasksReset()
@@ -81,7 +99,7 @@ DISK_PORT_TYPE VEXAExternalDiskPortTypeGet(const char *szDiskName)
     if (static_cast<uint32_t>(gMasks.esata) & bit) {
         char eunitDisks[1024];
         if (VEXAExternalDiskPortEnumEunit(0, eunitDisks, sizeof(eunitDisks)) == 0 &&
-            std::strstr(eunitDisks, szDiskName)) {
+            storage::internal::ListHoldsName(eunitDisks, szDiskName)) {
             return DISK_PORT_EUNIT;
         }
         return DISK_PORT_ESATA;

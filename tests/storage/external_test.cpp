@@ -5,7 +5,9 @@
 
 #include "port_fixture.h"
 #include "vexa/external.h"
+#include "vlibc/list.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -89,6 +91,38 @@ TEST_F(ExternalPortTest, ESataDiskThatAnExpansionUnitLists)
     // Internal letters are never asked of the units.
     WriteUnit("host5", "/dev/sda");
     EXPECT_EQ(DISK_PORT_INTERNAL, VEXAExternalDiskPortCheck("/dev/sda"));
+}
+
+TEST_F(ExternalPortTest, ExpansionUnitListsAreMatchedByWholeNames)
+{
+    // sdi on an eSATA port, beside the two-letter disks of a unit.
+    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "usbportcfg=\"0x30\"\nesataportcfg=\"0x100\"\n");
+    for (const char *name : {"sdi", "sdia", "sdib"}) {
+        Appliance::MakeDirs(std::string("/sys/block/") + name);
+    }
+    struct Case {
+        const char *list;
+        int sdi;
+        std::vector<std::string> unitDisks;
+    } cases[] = {
+        // "sdi" is only the beginning of the unit's names.
+        {.list = "/dev/sdia,/dev/sdib", .sdi = DISK_PORT_ESATA, .unitDisks = {"sdia", "sdib"}},
+        {.list = "/dev/sdi,/dev/sdia", .sdi = DISK_PORT_EUNIT, .unitDisks = {"sdi", "sdia"}},
+        {.list = "/dev/sdib,/dev/sdi", .sdi = DISK_PORT_EUNIT, .unitDisks = {"sdi", "sdib"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        WriteUnit("host4", c.list);
+        EXPECT_EQ(c.sdi, VEXAExternalDiskPortCheck("/dev/sdi"));
+        EXPECT_EQ(c.sdi, VEXAExternalDiskPortCheck("sdi2"));
+        vlibc::OwnedList list(VLIBCSzListAlloc(512));
+        ASSERT_EQ(0, VEXAExternalDiskPortEnum(DISK_PORT_EUNIT, list.ptr()));
+        std::vector<std::string> names;
+        for (int i = 0; i < list.get()->count; ++i) {
+            names.emplace_back(VLIBCSzListGet(list.get(), i));
+        }
+        EXPECT_EQ(c.unitDisks, names);
+    }
 }
 
 TEST_F(ExternalPortTest, ExpansionUnitDiskNames)
