@@ -2,10 +2,12 @@
 // test, in a process group of its own.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@ class BackgroundProgram {
 public:
     explicit BackgroundProgram(std::vector<std::string> argv)
     {
+        // The pipe closes on exec: its end of file tells that the child has
+        // become the program, however busy the machine is.
+        int execed[2];
+        if (pipe2(execed, O_CLOEXEC) != 0) {
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
@@ -26,9 +34,14 @@ public:
             execv(cargv[0], cargv.data());
             _exit(127);
         }
-        setpgid(pid_, pid_);
-        // Give the child time to become the program.
-        usleep(200 * 1000);
+        close(execed[1]);
+        if (pid_ > 0) {
+            setpgid(pid_, pid_);
+            char c;
+            while (read(execed[0], &c, 1) < 0 && errno == EINTR) {
+            }
+        }
+        close(execed[0]);
     }
     ~BackgroundProgram() { Stop(); }
     BackgroundProgram(const BackgroundProgram &) = delete;

@@ -58,22 +58,31 @@ TEST_F(StatusTest, ProgressFileLinkIsNotFollowed)
 TEST_F(StatusTest, ProgressGivesUpWhileAnotherProcessHoldsTheLock)
 {
     ASSERT_EQ(0, UPDTProgressSet('A', 10));
+    // The holder keeps the lock until told to let go, so that the refusal
+    // does not depend on how busy the machine is.
     int ready[2];
+    int release[2];
     ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(release));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         const int fd = open("/tmp/update.progress", O_RDONLY);
         flock(fd, LOCK_EX);
         (void)write(ready[1], "x", 1);
-        usleep(50 * 1000);
+        char go;
+        (void)read(release[0], &go, 1);
         _exit(0);
     }
     char c;
     ASSERT_EQ(1, read(ready[0], &c, 1));
     EXPECT_EQ(UPDT_STATUS_LOCK_FAILED, UPDTProgressSet('P', 50));
+    ASSERT_EQ(1, write(release[1], "x", 1));
     int status;
     waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+        close(fd);
+    }
     EXPECT_EQ("A:10:      ", Appliance::ReadFile("/tmp/update.progress"));
     EXPECT_EQ(0, UPDTProgressSet('P', 50)) << "free again once the holder is gone";
 }
