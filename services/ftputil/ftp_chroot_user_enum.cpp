@@ -112,6 +112,11 @@ int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, con
             return -1;
         }
     }
+    if (in && ferror(in.get())) {
+        FTP_LOG("read failed!! err=[%s]\n", strerror(errno));
+        VLIBC_ERR(VLIBC_ERR_READ);
+        return -1;
+    }
 
     if ((kinds & VEXA_FTP_USER_LOCAL) && !Or(ppList, local.get())) {
         return -1;

@@ -17,7 +17,7 @@ constexpr int kPortMax = 65535;
 
 // The service count of the platform: a setting that is no count of at least
 // one pair of ports would make a range that ends before it starts.
-int MaxServicesGet()
+long MaxServicesGet()
 {
     char value[16];
     if (VLIBCFileGetKeyValue(kFtpDefaults, "maxservices", value, sizeof(value), 0) <= 0) {
@@ -28,7 +28,7 @@ int MaxServicesGet()
     if (end == value || *end != '\0' || n < kServicesPerPair) {
         return kDefaultMaxServices;
     }
-    return static_cast<int>(std::min<long>(n, kPortMax));
+    return n;
 }
 
 } // namespace
@@ -38,6 +38,6 @@ extern "C" int VEXAFTPDefaultPasvPortGet(int *pLow, int *pHigh)
     VLIBC_CHECK_ARG(((void *)0) != pLow, -1);
     VLIBC_CHECK_ARG(((void *)0) != pHigh, -1);
     *pLow = kPasvLow;
-    *pHigh = std::min(kPasvLow - 1 + (MaxServicesGet() / kServicesPerPair) * 2, kPortMax);
+    *pHigh = static_cast<int>(std::min<long>(kPasvLow - 1 + (MaxServicesGet() / kServicesPerPair) * 2, kPortMax));
     return 0;
 }

@@ -77,8 +77,9 @@ extern "C" int VLIBVHostInfoGet(const char *szFile, int https, VEXA_VHOST_INFO *
         const std::string_view text(line);
         if (text.substr(0, 12) == "<VirtualHost" && (text.size() == 12 || text[12] == ' ' || text[12] == '\t' || text[12] == '>')) {
             if (state != State::Outside) {
+                VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
                 VLIBC_LOG("VHost wrong format!" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                return FormatError();
+                return -1;
             }
             current.reset(VHostInfoAlloc());
             if (!current) {

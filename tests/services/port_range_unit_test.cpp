@@ -63,7 +63,7 @@ TEST(PortRangeTest, AddingMergesOverlapsAndNeighbours)
     struct Case {
         const char *name = {};
         const char *start = {};
-        std::vector<Range> add;
+        std::vector<Range> add = {};
         const char *expect = {};
     } cases[] = {
         {.name = "neighbours become one", .start = "", .add = {{10, 10}, {11, 11}, {12, 15}}, .expect = "10:15"},
