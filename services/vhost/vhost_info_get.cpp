@@ -23,7 +23,8 @@ using HostList = vlibc::Owned<VEXA_VHOST_INFO, VHostInfoListFree>;
 
 bool SetText(char **pField, std::string_view text)
 {
-    char *copy = strndup(text.data(), text.size());
+    // An empty value ("ServerName" alone) has no data to copy from.
+    char *copy = strdup(std::string(text).c_str());
     if (!copy) {
         return false;
     }
