@@ -2,7 +2,7 @@
 // reading of port numbers and port lists (one set of rules for every list:
 // no empty entry, no number above 65535, no range that ends below its
 // start), the steps of the conflict check, the copies of the writer's
-// backups, and the network-service switch the writer calls.
+// backups.
 #pragma once
 
 #include <string>
@@ -10,21 +10,10 @@
 #include <vector>
 
 #include "vexa/firewall.h"
+#include "vexa/netservice.h"
 #include "vexa/port.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
-
-struct _tag_VEXA_NET_SERVICE_CHANGE;
-
-extern "C" {
-
-// The network-service switch, which the service engine provides. Declared
-// weak so that this library links on its own; VLIBServiceConfServRestart
-// reports it missing when the program was built without the engine.
-int VLIBNetService(unsigned int mask, int action, const struct _tag_VEXA_NET_SERVICE_CHANGE *pChange)
-    __attribute__((weak));
-
-}
 
 namespace services::internal {
 
@@ -35,11 +24,6 @@ inline constexpr const char *kFirewallRuleDir = "/etc/firewall";
 inline constexpr const char *kRouterTool = "/usr/vexa/sbin/vexaroutertool";
 inline constexpr const char *kPortSettings = "/etc/vexainfo.conf";
 inline constexpr const char *kRouterExceeded = "Exceed max router rule";
-
-// What the writer asks of the network-service switch: reload the relay
-// daemon, which forwards the ports the router rules name.
-inline constexpr unsigned int kNetServiceRelay = 0x40000;
-inline constexpr int kNetServiceReload = 4;
 
 inline constexpr int kPortMax = 65535;
 inline constexpr int kPathBytes = 4096;

@@ -23,12 +23,7 @@ extern "C" int VLIBServiceConfServRestart(int restart)
         return 0;
     }
     // The relay daemon forwards what the firewall and router rules allow.
-    if (!VLIBNetService) {
-        VLIBC_ERR(VLIBC_ERR_NOT_SUPPORTED);
-        VLIBC_LOG("The network-service switch is not available" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (VLIBNetService(kNetServiceRelay, kNetServiceReload, nullptr) < 0) {
+    if (VLIBNetService(VEXA_NET_SERVICE_RELAY, VEXA_NET_SERVICE_RELOAD, nullptr) < 0) {
         VLIBC_LOG("Failed to reload the relay daemon" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

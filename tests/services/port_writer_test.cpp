@@ -2,9 +2,12 @@
 // the section written into a new or an existing definition file, the
 // conflict check before it, the router rule and the restarts after it, and
 // the backup copies of what a change touches.
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,24 +15,7 @@
 #include "appliance_test.h"
 #include "vexa/port.h"
 #include "vlibc/error.h"
-
-struct _tag_VEXA_NET_SERVICE_CHANGE;
-
-namespace {
-
-// What the network-service switch was asked to do.
-std::vector<std::pair<unsigned int, int>> g_netServiceCalls;
-int g_netServiceAnswer = 0;
-
-} // namespace
-
-// The network-service switch of the service engine, in its place for these
-// tests: it records the mask and the action.
-extern "C" int VLIBNetService(unsigned int mask, int action, const struct _tag_VEXA_NET_SERVICE_CHANGE *)
-{
-    g_netServiceCalls.emplace_back(mask, action);
-    return g_netServiceAnswer;
-}
+#include "vlibc/lock.h"
 
 namespace {
 
@@ -42,6 +28,45 @@ constexpr const char *kLocalDir = "/usr/local/etc/services.d";
 constexpr const char *kRouter = "/usr/vexa/sbin/vexaroutertool";
 constexpr const char *kFirewallScript = "/usr/vexa/etc/rc.d/S01iptables.sh";
 constexpr const char *kRuleFile = "/etc/portforward/rule.conf";
+// The relay daemon's script, which the network-service switch reloads.
+constexpr const char *kRelayScript = "/usr/vexa/etc/rc.d/S13vexarelayd.sh";
+
+// Holds lock_srvmgr in a child for as long as it lives, so that the
+// network-service switch cannot take it.
+class SrvmgrHolder {
+public:
+    SrvmgrHolder()
+    {
+        int ready[2];
+        EXPECT_EQ(0, pipe(ready));
+        EXPECT_EQ(0, pipe(release_));
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release_[1]);
+            const char ok = VLIBCFileLock(VLIBC_LOCK_SRVMGR | VLIBC_LOCK_EX, 0) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &ok, 1);
+            char c;
+            (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char ok = 0;
+        EXPECT_EQ(1, read(ready[0], &ok, 1));
+        EXPECT_EQ('y', ok);
+        close(ready[0]);
+    }
+    ~SrvmgrHolder()
+    {
+        close(release_[1]);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
 
 FakeSpec Answers(std::vector<vexasim::FakeResponse> responses)
 {
@@ -93,8 +118,7 @@ class PortWriterTest : public vexasim::ApplianceTest {
 protected:
     PortWriterTest()
     {
-        g_netServiceCalls.clear();
-        g_netServiceAnswer = 0x100000;
+        app.InstallFake(kRelayScript, Answers({{0, "", ""}}));
         unlink("/usr/local/etc");
         Appliance::MakeDirs("/etc/portforward");
         Appliance::WriteFile("/etc/vexainfo.conf", "admin_port=\"5000\"\n");
@@ -228,6 +252,32 @@ TEST_F(PortWriterTest, ExistingSectionIsReplacedAndTheRestKept)
     const std::vector<std::string> sections = ReadBack(File());
     ASSERT_EQ(2u, sections.size());
     EXPECT_EQ(0u, sections[1].find("TFTP2 TFTP|"));
+}
+
+TEST_F(PortWriterTest, DefinitionThatCannotBeWrittenFailsTheCall)
+{
+    struct Case {
+        const char *name = {};
+        const char *file = {}; // the definition file before the call
+    } cases[] = {
+        {.name = "a new section", .file = "[other]\ntitle=Other\ndesc=o\ndst.ports=7000/tcp\n"},
+        {.name = "a replaced section", .file = "[TFTP]\ntitle=Old\ndesc=old\ndst.ports=68/udp\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::MakeDirs(kSystemDir);
+        Appliance::WriteFile(File(), c.file);
+        // The folder read-only: neither a rewrite nor an addition can land.
+        ASSERT_EQ(0, mount(kSystemDir, kSystemDir, nullptr, MS_BIND, nullptr));
+        ASSERT_EQ(0, mount(nullptr, kSystemDir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
+        app.ClearLog();
+        Section section("TFTP");
+        const VEXA_SERVICE_CONF_REQUEST request = Request(VEXA_SERVICE_CONF_TARGET_FILE);
+        EXPECT_EQ(-1, VLIBServiceConfSectionSet(&request, &section.s));
+        EXPECT_TRUE(app.Logged("Failed to write section(TFTP) into /usr/vexa/etc/services.d/vexa_tftpsys.sc"));
+        ASSERT_EQ(0, umount(kSystemDir));
+        EXPECT_EQ(c.file, Appliance::ReadFile(File()));
+    }
 }
 
 TEST_F(PortWriterTest, SectionOperationsOtherThanSetLeaveTheFile)
@@ -374,13 +424,14 @@ TEST_F(PortWriterTest, WriteAndRestart)
     EXPECT_EQ((std::vector<std::string>{"force-reload", "0", "/etc/firewall"}), app.Calls(kFirewallScript)[0].args);
     ASSERT_EQ(1u, app.Calls(kRouter).size());
     EXPECT_EQ((std::vector<std::string>{"--hup"}), app.Calls(kRouter)[0].args);
-    EXPECT_EQ((std::vector<std::pair<unsigned int, int>>{{0x40000, 4}}), g_netServiceCalls);
+    ASSERT_EQ(1u, app.Calls(kRelayScript).size());
+    EXPECT_EQ((std::vector<std::string>{"hup"}), app.Calls(kRelayScript)[0].args);
 
     // A failed restart is only logged: the definition is written.
     ASSERT_EQ(0, VLIBServiceConfSectionSet(&request, &section.s));
     EXPECT_TRUE(app.Logged("Restart service fail"));
     EXPECT_EQ(1u, app.Calls(kRouter).size());
-    EXPECT_EQ(1u, g_netServiceCalls.size());
+    EXPECT_EQ(1u, app.Calls(kRelayScript).size());
 }
 
 TEST_F(PortWriterTest, Restarts)
@@ -390,18 +441,18 @@ TEST_F(PortWriterTest, Restarts)
         int restart = {};
         int script = 0; // exit status of the firewall script
         int router = 0; // exit status of the router tool
-        int switchAnswer = 0x100000;
+        bool switchLocked = false; // another process holds lock_srvmgr
         int ret = {};
         size_t scriptCalls = {};
         size_t routerCalls = {};
-        size_t switchCalls = {};
+        size_t switchCalls = {}; // runs of the relay script
     } cases[] = {
         {.name = "firewall", .restart = 1, .ret = 0, .scriptCalls = 1, .switchCalls = 1},
         {.name = "router", .restart = 2, .ret = 0, .routerCalls = 1, .switchCalls = 1},
         {.name = "neither", .restart = 4, .ret = 0},
         {.name = "firewall fails", .restart = 3, .script = 1, .ret = -1, .scriptCalls = 1},
         {.name = "router fails", .restart = 3, .router = 2, .ret = -1, .scriptCalls = 1, .routerCalls = 1},
-        {.name = "the switch fails", .restart = 2, .switchAnswer = -1, .ret = -1, .routerCalls = 1, .switchCalls = 1},
+        {.name = "the switch fails", .restart = 2, .switchLocked = true, .ret = -1, .routerCalls = 1},
         {.name = "flags 0", .restart = 0, .ret = -1},
         {.name = "flags 32", .restart = 32, .ret = -1},
     };
@@ -411,12 +462,16 @@ TEST_F(PortWriterTest, Restarts)
         app.InstallFake(kRouter, Answers({{c.router, "", ""}}));
         const size_t scripts = app.Calls(kFirewallScript).size();
         const size_t routers = app.Calls(kRouter).size();
-        g_netServiceCalls.clear();
-        g_netServiceAnswer = c.switchAnswer;
+        const size_t relays = app.Calls(kRelayScript).size();
+        std::optional<SrvmgrHolder> holder;
+        if (c.switchLocked) {
+            holder.emplace();
+        }
         EXPECT_EQ(c.ret, VLIBServiceConfServRestart(c.restart));
+        holder.reset();
         EXPECT_EQ(c.scriptCalls, app.Calls(kFirewallScript).size() - scripts);
         EXPECT_EQ(c.routerCalls, app.Calls(kRouter).size() - routers);
-        EXPECT_EQ(c.switchCalls, g_netServiceCalls.size());
+        EXPECT_EQ(c.switchCalls, app.Calls(kRelayScript).size() - relays);
     }
     EXPECT_TRUE(app.Logged("/usr/vexa/sbin/vexaroutertool --hup failed!"));
 }
