@@ -1,0 +1,7 @@
+#include "vexa/firewall.h"
+
+// Every model lists the FTP passive, printer and camera ranges.
+extern "C" int VLIBFirewallPortRangeSupported(void)
+{
+    return 1;
+}
