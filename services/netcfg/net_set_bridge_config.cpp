@@ -76,11 +76,6 @@ private:
     bool refused_ = false;
 };
 
-std::string FieldText(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
-
 } // namespace
 
 int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_CONF *pBridge)
@@ -101,8 +96,8 @@ int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const V
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    const std::string peer = FieldText(pBridge->peer, sizeof(pBridge->peer));
-    edit.Set("DEVICE", FieldText(pBridge->ifname, sizeof(pBridge->ifname)));
+    const std::string peer = NetcfgField(pBridge->peer, sizeof(pBridge->peer));
+    edit.Set("DEVICE", NetcfgField(pBridge->ifname, sizeof(pBridge->ifname)));
     if (role->bridgeType) {
         edit.Set("TYPE", "bridge");
         edit.Set("PRIMARY", peer);
@@ -127,8 +122,8 @@ int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const V
             edit.Remove("IPADDR");
             edit.Remove("NETMASK");
         } else {
-            edit.Set("IPADDR", FieldText(pNetInfo->ip, sizeof(pNetInfo->ip)));
-            edit.Set("NETMASK", FieldText(pNetInfo->netmask, sizeof(pNetInfo->netmask)));
+            edit.Set("IPADDR", NetcfgField(pNetInfo->ip, sizeof(pNetInfo->ip)));
+            edit.Set("NETMASK", NetcfgField(pNetInfo->netmask, sizeof(pNetInfo->netmask)));
             edit.Set("BOOTPROTO", "static");
         }
     }
@@ -161,7 +156,7 @@ int VLIBNetSetBridgeConfig(const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_
         return NetcfgBridgeApply(nullptr, pNetInfo, pBridge);
     }
     // The name becomes part of the file's path.
-    const std::string ifname = FieldText(pBridge->ifname, sizeof(pBridge->ifname));
+    const std::string ifname = NetcfgField(pBridge->ifname, sizeof(pBridge->ifname));
     if (!NetIfNameOk(ifname.c_str())) {
         VLIBC_LOG("Wrong Parameter.");
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);

@@ -14,12 +14,8 @@
 
 namespace {
 
+using services::internal::NetcfgField;
 using services::internal::NetcfgHasControl;
-
-std::string Field(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
 
 // The server reads its files while it runs: each is replaced whole, never
 // seen half-written.
@@ -39,19 +35,19 @@ bool WriteWhole(const std::string &path, const std::string &content)
 
 std::string Config(const VEXA_DHCP_SERVER_CONF &conf)
 {
-    const std::string tag = Field(conf.tag, sizeof(conf.tag));
+    const std::string tag = NetcfgField(conf.tag, sizeof(conf.tag));
     const std::string option = "dhcp-option=tag:" + tag + ",";
-    std::string text = "interface=" + Field(conf.ifname, sizeof(conf.ifname)) + "\n";
-    text += "dhcp-range=set:" + tag + "," + Field(conf.startIP, sizeof(conf.startIP)) + "," +
-            Field(conf.endIP, sizeof(conf.endIP)) + "," + Field(conf.netmask, sizeof(conf.netmask)) + "," +
+    std::string text = "interface=" + NetcfgField(conf.ifname, sizeof(conf.ifname)) + "\n";
+    text += "dhcp-range=set:" + tag + "," + NetcfgField(conf.startIP, sizeof(conf.startIP)) + "," +
+            NetcfgField(conf.endIP, sizeof(conf.endIP)) + "," + NetcfgField(conf.netmask, sizeof(conf.netmask)) + "," +
             std::to_string(conf.leaseTime) + "\n";
-    text += option + "option:router," + Field(conf.router, sizeof(conf.router)) + "\n";
-    const std::string search = Field(conf.domainSearch, sizeof(conf.domainSearch));
+    text += option + "option:router," + NetcfgField(conf.router, sizeof(conf.router)) + "\n";
+    const std::string search = NetcfgField(conf.domainSearch, sizeof(conf.domainSearch));
     if (!search.empty()) {
         text += option + "option:domain-search," + search + "\n";
     }
-    text += option + "option:dns-server," + Field(conf.dns1, sizeof(conf.dns1));
-    const std::string dns2 = Field(conf.dns2, sizeof(conf.dns2));
+    text += option + "option:dns-server," + NetcfgField(conf.dns1, sizeof(conf.dns1));
+    const std::string dns2 = NetcfgField(conf.dns2, sizeof(conf.dns2));
     if (!dns2.empty()) {
         text += "," + dns2;
     }
@@ -63,8 +59,8 @@ std::string Config(const VEXA_DHCP_SERVER_CONF &conf)
 // the folder.
 bool ValuesOk(const VEXA_DHCP_SERVER_CONF &conf, int blEnable)
 {
-    const std::string ifname = Field(conf.ifname, sizeof(conf.ifname));
-    const std::string tag = Field(conf.tag, sizeof(conf.tag));
+    const std::string ifname = NetcfgField(conf.ifname, sizeof(conf.ifname));
+    const std::string tag = NetcfgField(conf.tag, sizeof(conf.tag));
     if (!services::internal::NetIfNameOk(ifname.c_str()) || NetcfgHasControl(ifname) || NetcfgHasControl(tag) ||
         tag.find('/') != std::string::npos) {
         return false;
@@ -73,10 +69,10 @@ bool ValuesOk(const VEXA_DHCP_SERVER_CONF &conf, int blEnable)
         return true;
     }
     for (const std::string_view text :
-         {Field(conf.startIP, sizeof(conf.startIP)), Field(conf.endIP, sizeof(conf.endIP)),
-          Field(conf.domainSearch, sizeof(conf.domainSearch)), Field(conf.dns1, sizeof(conf.dns1)),
-          Field(conf.dns2, sizeof(conf.dns2)), Field(conf.netmask, sizeof(conf.netmask)),
-          Field(conf.router, sizeof(conf.router))}) {
+         {NetcfgField(conf.startIP, sizeof(conf.startIP)), NetcfgField(conf.endIP, sizeof(conf.endIP)),
+          NetcfgField(conf.domainSearch, sizeof(conf.domainSearch)), NetcfgField(conf.dns1, sizeof(conf.dns1)),
+          NetcfgField(conf.dns2, sizeof(conf.dns2)), NetcfgField(conf.netmask, sizeof(conf.netmask)),
+          NetcfgField(conf.router, sizeof(conf.router))}) {
         if (NetcfgHasControl(text)) {
             return false;
         }
@@ -98,8 +94,8 @@ int VLIBNetSetDHCPServerConfigFiles(const VEXA_DHCP_SERVER_CONF *pConf, int blEn
         VLIBC_LOG("Failed to mkdir [%s]", kNetcfgDhcpDir);
         return 0;
     }
-    const std::string base = std::string(kNetcfgDhcpPrefix) + "-" + Field(pConf->ifname, sizeof(pConf->ifname)) +
-                             "-" + Field(pConf->tag, sizeof(pConf->tag));
+    const std::string base = std::string(kNetcfgDhcpPrefix) + "-" + NetcfgField(pConf->ifname, sizeof(pConf->ifname)) +
+                             "-" + NetcfgField(pConf->tag, sizeof(pConf->tag));
     const std::string info = base + ".info";
     if (!WriteWhole(info, std::string("enable=\"") + (blEnable ? "yes" : "no") + "\"\n")) {
         VLIBC_LOG("Failed to open file [%s].", info.c_str());

@@ -2,6 +2,8 @@
 // line by line.
 #include "netcfg_int.h"
 
+#include <cstring>
+
 namespace services::internal {
 
 namespace {
@@ -14,6 +16,11 @@ bool ShellPlain(unsigned char c)
 }
 
 } // namespace
+
+std::string NetcfgField(const char *field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
 
 bool NetcfgHasControl(std::string_view text)
 {

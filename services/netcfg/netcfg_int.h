@@ -3,6 +3,7 @@
 // the interface-file rewrite on a named file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace services::internal {
 
 inline constexpr const char *kNetcfgDhcpDir = "/etc/dhcpd";
 inline constexpr const char *kNetcfgDhcpPrefix = "/etc/dhcpd/dhcpd";
+
+// The text of a fixed-size field of a record, which may fill it without a
+// terminator.
+std::string NetcfgField(const char *field, size_t size);
 
 // True when the text holds a control character (a line break would start a
 // line of its own in a file read line by line).

@@ -9,22 +9,13 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-namespace {
-
-std::string Field(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
-
-} // namespace
-
 int VLIBServicePPPoEConfSet(const VEXA_PPPOE_CONF *pConf)
 {
     using namespace services::internal;
     VLIBC_CHECK_ARG(((void *)0) != pConf, -1);
-    const std::string eth = Field(pConf->eth, sizeof(pConf->eth));
-    const std::string user = Field(pConf->user, sizeof(pConf->user));
-    const std::string secret = Field(pConf->secret, sizeof(pConf->secret));
+    const std::string eth = NetcfgField(pConf->eth, sizeof(pConf->eth));
+    const std::string user = NetcfgField(pConf->user, sizeof(pConf->user));
+    const std::string secret = NetcfgField(pConf->secret, sizeof(pConf->secret));
     // "pppoe.conf" is sourced by the client scripts and the secrets file is
     // read line by line: a line break in any value would add a setting or
     // an account of its own.
