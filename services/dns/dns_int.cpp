@@ -1,0 +1,63 @@
+// The static server list and the mode key.
+#include "dns_int.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "vexa/net.h"
+#include "vlibc/file.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+
+namespace services::internal {
+
+bool DnsServerListOk(const VLIBC_SZ_LIST *pList)
+{
+    if (!pList || pList->count < 1) {
+        return false;
+    }
+    for (int i = 0; i < pList->count; ++i) {
+        const char *server = VLIBCSzListGet(pList, i);
+        if (!server || !*server || VLIBNetIPFamilyGet(server) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DnsStaticListWrite(const char *szFile, const VLIBC_SZ_LIST *pList)
+{
+    vlibc::ScratchFile temp(std::string(szFile) + ".XXXXXX");
+    if (!temp.Ok()) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    std::string text;
+    for (int i = 0; i < pList->count; ++i) {
+        text += std::string("nameserver\t") + VLIBCSzListGet(pList, i) + "\n";
+    }
+    if (!temp.Write(text) || fsync(temp.Fd()) != 0 || !temp.CloseFd()) {
+        VLIBC_ERR(VLIBC_ERR_WRITE);
+        return -1;
+    }
+    if (rename(temp.c_str(), szFile) != 0) {
+        VLIBC_ERR(VLIBC_ERR_RENAME);
+        return -1;
+    }
+    temp.Keep();
+    return 0;
+}
+
+int DnsModeIsStatic(const char *szSettings)
+{
+    char mode[kDnsModeBytes] = "";
+    if (VLIBCFileGetKeyValue(szSettings, kDnsModeKey, mode, sizeof(mode), 0) <= 0) {
+        return 0;
+    }
+    return strcmp(mode, "static") == 0 ? 1 : 0;
+}
+
+} // namespace services::internal
