@@ -1,0 +1,36 @@
+// What the writers of the Samba files share: their paths, the rule for text
+// that may stand in them, and the reading of a section into a fresh hash.
+#pragma once
+
+#include <string_view>
+
+#include "vexa/share.h"
+#include "vlibc/hash.h"
+#include "vlibc/owner.h"
+
+namespace shares::internal {
+
+inline constexpr char kSmbConfPath[] = "/usr/vexa/etc/smb.conf";
+inline constexpr char kSmbInfoConfPath[] = "/usr/vexa/etc/smbinfo.conf";
+inline constexpr char kShareRightMapPath[] = "/usr/vexa/etc/share_right.map";
+inline constexpr char kSmbGlobalSection[] = "global";
+
+// Text that may stand as a name or value in smb.conf, smbinfo.conf or the
+// share rights map: no CR or LF, which would end the line and let the text
+// add lines of its own (a share of its own choosing, an "include" of any
+// file), and an even number of double quotes, so that a quoted value such
+// as the comment cannot be closed early and let the rest of the line run on.
+bool SmbTextIsSafe(std::string_view text);
+// Every key and value of the hash is SmbTextIsSafe.
+bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash);
+// Every text of the share record (name, comment, path, the three lists) is
+// SmbTextIsSafe: checked when a share is stored and again when smb.conf is
+// written, since the database may have been written by another program.
+bool ShareTextsAreSafe(const VEXA_SHARE &share);
+
+// A new hash of cbArea bytes holding the section's pairs (none when the
+// section is missing): the pair count, or -1 (0x0200, or the section
+// reader's code, the file missing included).
+int SmbSectionRead(const char *szFile, const char *szSection, int cbArea, vlibc::OwnedHash &hash);
+
+} // namespace shares::internal
