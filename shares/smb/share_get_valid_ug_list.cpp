@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "smb/smb_int.h"
 #include "vexa/group.h"
 #include "vexa/smb.h"
 #include "vexa/user.h"
@@ -150,14 +151,9 @@ char *VLIBShareGetValidUGList(const char *szList)
     if (!accounts.Close() || !filtered) {
         return nullptr;
     }
-    int cbJoined = 1024;
-    vlibc::UniqueMalloc<char> joined(static_cast<char *>(calloc(1, static_cast<size_t>(cbJoined))));
-    if (!joined || VLIBCSzListJoin(valid.get(), ",", joined.ptr(), &cbJoined) < 0) {
+    char *joined = shares::internal::SmbListJoin(valid.get());
+    if (!joined) {
         VLIBC_LOG("Failed to allocate list or hash " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return nullptr;
     }
-    if (valid.get()->count == 0) {
-        joined.get()[0] = '\0';
-    }
-    return joined.release();
+    return joined;
 }

@@ -1,6 +1,8 @@
 // The helpers of the Samba file writers.
 #include "smb_int.h"
 
+#include <cstdlib>
+
 #include "vlibc/error.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
@@ -48,6 +50,24 @@ bool ShareTextsAreSafe(const VEXA_SHARE &share)
         }
     }
     return true;
+}
+
+char *SmbListJoin(const VLIBC_SZ_LIST *pList)
+{
+    int cbJoined = 1024;
+    vlibc::UniqueMalloc<char> joined(static_cast<char *>(calloc(1, static_cast<size_t>(cbJoined))));
+    if (!joined) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    const int rc = VLIBCSzListJoin(pList, ",", joined.ptr(), &cbJoined);
+    if (rc < 0) {
+        return nullptr;
+    }
+    if (rc == 0) {
+        joined.get()[0] = '\0';
+    }
+    return joined.release();
 }
 
 int SmbSectionRead(const char *szFile, const char *szSection, int cbArea, vlibc::OwnedHash &hash)

@@ -28,6 +28,10 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash);
 // written, since the database may have been written by another program.
 bool ShareTextsAreSafe(const VEXA_SHARE &share);
 
+// The items joined with "," into a new heap text of at least 1024 bytes
+// (the empty text for an empty list), or NULL.
+char *SmbListJoin(const VLIBC_SZ_LIST *pList);
+
 // A new hash of cbArea bytes holding the section's pairs (none when the
 // section is missing): the pair count, or -1 (0x0200, or the section
 // reader's code, the file missing included).

@@ -49,15 +49,11 @@ bool RegisterNic(const char *szNames, std::string &out)
     if (!names || VLIBCStrSep(szNames, ",", names.ptr()) < 0 || VLIBWinsCheckNic(names.get()) < 0) {
         return false;
     }
-    vlibc::UniqueMalloc<char> joined;
-    int cbJoined = 0;
-    const int rc = VLIBCSzListJoin(names.get(), ",", joined.ptr(), &cbJoined);
-    if (rc < 0) {
+    vlibc::UniqueMalloc<char> joined(SmbListJoin(names.get()));
+    if (!joined) {
         return false;
     }
-    if (rc > 0) {
-        out = joined.get();
-    }
+    out = joined.get();
     return true;
 }
 
