@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ldap_int.h"
 #include "vexa/ldap.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
@@ -59,14 +60,14 @@ size_t FindService(std::string_view line, std::string_view service)
 
 // A missing configuration is mended from the factory copy before it is
 // edited.
-bool EnsureConfig()
+bool EnsureConfig(const char *szFile, const char *szFactory)
 {
-    if (VLIBCFileIsRegFile(kNsswitchPath) == 1) {
+    if (VLIBCFileIsRegFile(szFile) == 1) {
         return true;
     }
-    VLIBC_LOG("File %s is not found, trying to copy from %s", kNsswitchPath, kNsswitchFactoryPath);
-    if (vlibc::RunTool({"/bin/cp", kNsswitchFactoryPath, kNsswitchPath}) != 0) {
-        VLIBC_LOG("File %s is not found", kNsswitchFactoryPath);
+    VLIBC_LOG("File %s is not found, trying to copy from %s", szFile, szFactory);
+    if (vlibc::RunTool({"/bin/cp", szFactory, szFile}) != 0) {
+        VLIBC_LOG("File %s is not found", szFactory);
         VLIBC_ERR(VLIBC_ERR_NOT_REGULAR);
         return false;
     }
@@ -75,17 +76,19 @@ bool EnsureConfig()
 
 } // namespace
 
-int VLIBLdapNssSet(const char *szDatabase, const char *szService, int add)
+namespace shares::internal {
+
+int LdapNssSetIn(const char *szFile, const char *szFactory, const char *szDatabase, const char *szService, int add)
 {
     VLIBC_CHECK_ARG(((void *)0) != szDatabase, -1);
     VLIBC_CHECK_ARG(NULL != szService, -1);
     VLIBC_CHECK_ARG(IsWord(szDatabase) && IsWord(szService), -1);
-    if (!EnsureConfig()) {
+    if (!EnsureConfig(szFile, szFactory)) {
         return -1;
     }
     std::string pattern = std::string(szDatabase) + ":";
     char line[kLineMax];
-    const int found = VLIBCFileGetLine(kNsswitchPath, pattern.c_str(), line, sizeof(line), VLIBC_FILE_LINE_PREFIX);
+    const int found = VLIBCFileGetLine(szFile, pattern.c_str(), line, sizeof(line), VLIBC_FILE_LINE_PREFIX);
     if (found < 0) {
         VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
         return -1;
@@ -111,7 +114,14 @@ int VLIBLdapNssSet(const char *szDatabase, const char *szService, int add)
     } else {
         return 0;
     }
-    return VLIBCFileSetLine(kNsswitchPath, pattern.c_str(), text.c_str(), VLIBC_FILE_LINE_PREFIX) == 1 ? 0 : -1;
+    return VLIBCFileSetLine(szFile, pattern.c_str(), text.c_str(), VLIBC_FILE_LINE_PREFIX) == 1 ? 0 : -1;
+}
+
+} // namespace shares::internal
+
+int VLIBLdapNssSet(const char *szDatabase, const char *szService, int add)
+{
+    return shares::internal::LdapNssSetIn(kNsswitchPath, kNsswitchFactoryPath, szDatabase, szService, add);
 }
 
 int VLIBLdapNsswitchSet(int on)

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "smb/smb_int.h"
-#include "vexa/wins.h"
+#include "wins_int.h"
 #include "vlibc/log.h"
 
 using namespace shares::internal;
@@ -31,13 +30,15 @@ void Text(const VLIBC_SZ_HASH *pHash, const char *szKey, char (&field)[VEXA_WINS
 
 } // namespace
 
-int VLIBWinsGetAdvConf(VEXA_WIN_ADVCONF *pConf)
+namespace shares::internal {
+
+int WinsAdvConfRead(const char *szFile, VEXA_WIN_ADVCONF *pConf)
 {
     VLIBC_CHECK_ARG(((void *)0) != pConf, -1);
     std::memset(pConf, 0, sizeof(*pConf));
     vlibc::OwnedHash hash;
     // A missing file or section is the factory state: every option off.
-    if (SmbSectionRead(kSmbInfoConfPath, kSmbGlobalSection, 1024, hash) <= 0) {
+    if (SmbSectionRead(szFile, kSmbGlobalSection, 1024, hash) <= 0) {
         return 0;
     }
     const VLIBC_SZ_HASH *h = hash.get();
@@ -59,4 +60,11 @@ int VLIBWinsGetAdvConf(VEXA_WIN_ADVCONF *pConf)
     Text(h, "register nic", pConf->szRegisterNic);
     pConf->unixMasks = Is(h, "directory mask", "0755") && Is(h, "create mask", "0744") ? 1 : 0;
     return 0;
+}
+
+} // namespace shares::internal
+
+int VLIBWinsGetAdvConf(VEXA_WIN_ADVCONF *pConf)
+{
+    return WinsAdvConfRead(kSmbInfoConfPath, pConf);
 }
