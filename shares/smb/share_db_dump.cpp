@@ -1,10 +1,13 @@
 // smb.conf regenerated from the share database.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "smb_int.h"
 #include "vexa/smb.h"
@@ -26,16 +29,54 @@ const char *YesNo(bool flag)
     return flag ? "yes" : "no";
 }
 
-// The sections the file keeps whatever the database holds: every reserved
-// section of the old file, in its order.
-bool ReservedSectionDump(FILE *out)
+// The names of the old file's sections, in file order: headers are lines
+// that begin with "[" and end with "]" but for white space, as every reader
+// of the file takes them. The file is read with one pass over its bytes:
+// it holds a section per share, and only a few of its lines are headers.
+bool SectionNames(FILE *in, std::vector<std::string> &names)
 {
-    vlibc::OwnedList names(VLIBCSzListAlloc(512));
-    if (!names) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+    // Header lines are read into a buffer of this size (with the NUL) by
+    // every program that lists sections; a longer one is refused.
+    constexpr size_t kHeaderMax = 1023;
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0) {
+        VLIBC_ERR(VLIBC_ERR_STAT);
         return false;
     }
-    if (VLIBCFileEnumSection(kSmbConfPath, names.ptr()) <= 0) {
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    const size_t got = std::fread(text.data(), 1, text.size(), in);
+    if (std::ferror(in)) {
+        VLIBC_ERR(VLIBC_ERR_READ);
+        return false;
+    }
+    text.resize(got);
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end;
+        if (line.front() != '[') {
+            continue;
+        }
+        const size_t last = line.find_last_not_of(" \t\n\r\v\f");
+        if (last == 0 || line[last] != ']') {
+            continue;
+        }
+        if (line.size() > kHeaderMax) {
+            VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
+            return false;
+        }
+        names.emplace_back(line.substr(1, last - 1));
+    }
+    return true;
+}
+
+// The sections the file keeps whatever the database holds: every reserved
+// section of the old file, in its order.
+bool ReservedSectionDump(FILE *old, FILE *out)
+{
+    std::vector<std::string> names;
+    if (!SectionNames(old, names) || names.empty()) {
         if (VLIBCErrorCodeGet() == VLIBC_ERR_NONE) {
             VLIBC_ERR(VLIBC_ERR_SECTION_NOT_FOUND);
         }
@@ -45,8 +86,8 @@ bool ReservedSectionDump(FILE *out)
     // A section header only the first of whose copies the reader would see:
     // copying it twice would give the new file two sections of one name.
     std::set<std::string> written;
-    for (int i = 0; i < names.get()->count; ++i) {
-        const char *name = VLIBCSzListGet(names.get(), i);
+    for (const std::string &entry : names) {
+        const char *name = entry.c_str();
         if (VEXAShareSectionTypeGet(name) != 1) {
             continue;
         }
@@ -68,11 +109,24 @@ bool ReservedSectionDump(FILE *out)
     return true;
 }
 
-// A user list wrapped in "nobody": "nobody,a,b,nobody", or "nobody,nobody".
-void ListLine(FILE *out, const char *szKey, const char *szList)
+// One line of a share's section: a tab, the key, "=", the value.
+void Pair(std::string &out, std::string_view key, std::string_view value)
 {
-    const bool empty = szList[0] == '\0';
-    std::fprintf(out, "\t%s=nobody,%s%snobody\n", szKey, szList, empty ? "" : ",");
+    out += '\t';
+    out += key;
+    out += '=';
+    out += value;
+    out += '\n';
+}
+
+// A user list wrapped in "nobody": "nobody,a,b,nobody", or "nobody,nobody".
+void ListLine(std::string &out, std::string_view key, std::string_view list)
+{
+    out += '\t';
+    out += key;
+    out += "=nobody,";
+    out += list;
+    out += list.empty() ? "nobody\n" : ",nobody\n";
 }
 
 // The read and write lists together, each name once.
@@ -97,21 +151,17 @@ bool ValidUsers(const VEXA_SHARE &share, vlibc::UniqueMalloc<char> &users)
     return true;
 }
 
-void EncryptionLines(FILE *out, const VEXA_SHARE &share)
+void EncryptionLines(std::string &out, const VEXA_SHARE &share)
 {
     const bool locked = share.status & VEXA_SHARE_STATUS_LOCKED;
     const bool shown = share.browseable != 0;
-    if (locked) {
-        std::fputs("\tbrowseable=no\n", out);
-    } else {
-        std::fprintf(out, "\tbrowseable=%s\n", YesNo(shown));
-    }
-    const char *mode = locked ? (shown ? "show" : "no") : (shown ? "yes" : "hide");
-    std::fprintf(out, "\tencryption=%s\n", mode);
+    // A locked share is never browseable, whatever it says.
+    Pair(out, "browseable", locked ? "no" : YesNo(shown));
+    Pair(out, "encryption", locked ? (shown ? "show" : "no") : (shown ? "yes" : "hide"));
     if (share.status & VEXA_SHARE_STATUS_AUTODECRYPT) {
-        std::fputs("\tautodecrypt=yes\n", out);
+        Pair(out, "autodecrypt", "yes");
     }
-    std::fprintf(out, "\tlenEncKey=%d\n", share.keyLength == 16 ? 16 : 32);
+    Pair(out, "lenEncKey", share.keyLength == 16 ? "16" : "32");
 }
 
 struct BitLine {
@@ -136,8 +186,9 @@ constexpr BitLine kFtpLines[] = {
     {"ftp disable download", VEXA_SHARE_FTP_NO_DOWNLOAD},
 };
 
-// One share's section in its fixed line order.
-bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share)
+// One share's section in its fixed line order, built whole and written
+// with one call.
+bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -150,32 +201,35 @@ bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share)
     if (!ValidUsers(share, users)) {
         return false;
     }
-    std::fprintf(out, "[%s]\n", share.szName);
+    section.clear();
+    section += '[';
+    section += share.szName;
+    section += "]\n";
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
-        ListLine(out, "forbidden", share.szInvalidUsers);
-        std::fprintf(out, "\tinvalid users=nobody,@%s,nobody\n", "users");
+        ListLine(section, "forbidden", share.szInvalidUsers);
+        Pair(section, "invalid users", "nobody,@users,nobody");
     } else {
-        ListLine(out, "invalid users", share.szInvalidUsers);
+        ListLine(section, "invalid users", share.szInvalidUsers);
     }
-    ListLine(out, "valid users", users.get());
-    std::fprintf(out, "\tcomment=\"%s\"\n", share.szComment);
-    std::fprintf(out, "\tpath=%s\n", share.szPath);
-    std::fprintf(out, "\tguest ok=%s\n", "yes");
+    ListLine(section, "valid users", users.get());
+    Pair(section, "comment", std::string("\"") + share.szComment + "\"");
+    Pair(section, "path", share.szPath);
+    Pair(section, "guest ok", "yes");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
-        EncryptionLines(out, share);
+        EncryptionLines(section, share);
     } else {
-        std::fprintf(out, "\tbrowseable=%s\n", YesNo(share.browseable != 0));
+        Pair(section, "browseable", YesNo(share.browseable != 0));
     }
     for (const BitLine &l : kStatusLines) {
-        std::fprintf(out, "\t%s=%s\n", l.key, YesNo(share.status & l.bit));
+        Pair(section, l.key, YesNo(share.status & l.bit));
     }
     for (const BitLine &l : kFtpLines) {
-        std::fprintf(out, "\t%s=%s\n", l.key, YesNo(share.ftpFlags & l.bit));
+        Pair(section, l.key, YesNo(share.ftpFlags & l.bit));
     }
-    ListLine(out, "read list", share.szReadList);
-    ListLine(out, "write list", share.szWriteList);
-    std::fprintf(out, "\twriteable=%s\n", "yes");
-    return true;
+    ListLine(section, "read list", share.szReadList);
+    ListLine(section, "write list", share.szWriteList);
+    Pair(section, "writeable", "yes");
+    return std::fwrite(section.data(), 1, section.size(), out) == section.size();
 }
 
 // The walk over every record, hidden ones included: true when it reached
@@ -187,6 +241,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
+    std::string section;
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -215,7 +270,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(out, *share.get())) {
+        if (!GeneralSectionDump(out, *share.get(), section)) {
             const std::string name(key, strnlen(key, pShareDb->cbKey));
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));
@@ -240,11 +295,14 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb)
     if (rw.OpenExisting(kSmbConfPath, old, VLIBC_HERE) != 0) {
         return -1;
     }
-    old.reset();
     FILE *out = rw.Out();
+    // The file holds a section per share: written in large pieces.
+    std::setvbuf(out, nullptr, _IOFBF, 1 << 18);
     // The file begins with an empty line, as it always has.
     std::fputc('\n', out);
-    if (!ReservedSectionDump(out)) {
+    const bool reserved = ReservedSectionDump(old.get(), out);
+    old.reset();
+    if (!reserved) {
         VLIBC_LOG("Failed to ReservedSectionDump." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

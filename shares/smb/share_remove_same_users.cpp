@@ -1,11 +1,12 @@
 // A user list with every name once.
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "vexa/smb.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
-#include "vlibc/str.h"
 
 int RemoveSameUsers(char *szUserList)
 {
@@ -17,15 +18,22 @@ int RemoveSameUsers(char *szUserList)
     if (szUserList[0] == '\0') {
         return 0;
     }
-    vlibc::OwnedList names(VLIBCSzListAlloc(512));
+    if (!std::strchr(szUserList, ',')) {
+        return 1; // one name: nothing to repeat
+    }
     vlibc::OwnedHash seen(VLIBCSzHashAlloc(512));
     vlibc::OwnedList order(VLIBCSzListAlloc(512));
-    if (!names || !seen || !order || VLIBCStrTok(szUserList, ",", names.ptr()) < 0) {
+    if (!seen || !order) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    for (int i = 0; i < names.get()->count; ++i) {
-        if (VLIBCSzHashSetValue(seen.ptr(), VLIBCSzListGet(names.get(), i), "1") < 0) {
+    // Each name once, the empty fields dropped.
+    std::string name;
+    for (std::string_view rest(szUserList); !rest.empty();) {
+        const size_t comma = rest.find(',');
+        name.assign(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (!name.empty() && VLIBCSzHashSetValue(seen.ptr(), name.c_str(), "1") < 0) {
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
             return -1;
         }
