@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "smb_int.h"
 #include "vexa/smb.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+
+using namespace shares::internal;
 
 namespace {
 
@@ -87,28 +90,6 @@ void ReadEncryption(const VLIBC_SZ_HASH *pHash, int &status, int &browseable, in
     keyLength = Is(pHash, "lenEncKey", "16") ? 16 : 32;
 }
 
-struct YesKey {
-    const char *key;
-    int bit;
-};
-
-constexpr YesKey kStatusKeys[] = {
-    {"fileindex", VEXA_SHARE_STATUS_FILEINDEX},
-    {"mediaindex", VEXA_SHARE_STATUS_MEDIAINDEX},
-    {"edit vexaacl", VEXA_SHARE_STATUS_ACL},
-    {"win share", VEXA_SHARE_STATUS_WIN_SHARE},
-    {"skip smb perm", VEXA_SHARE_STATUS_SKIP_SMB_PERM},
-    {"enable recycle bin", VEXA_SHARE_STATUS_RECYCLE},
-    {"recycle bin admin only", VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY},
-    {"hide unreadable", VEXA_SHARE_STATUS_HIDE_UNREADABLE},
-};
-
-constexpr YesKey kFtpKeys[] = {
-    {"ftp disable list", VEXA_SHARE_FTP_NO_LIST},
-    {"ftp disable modify", VEXA_SHARE_FTP_NO_MODIFY},
-    {"ftp disable download", VEXA_SHARE_FTP_NO_DOWNLOAD},
-};
-
 } // namespace
 
 VEXA_SHARE *VLIBShareAllocFromConf(const char *szName, const VLIBC_SZ_HASH *pHash, int validate)
@@ -131,11 +112,11 @@ VEXA_SHARE *VLIBShareAllocFromConf(const char *szName, const VLIBC_SZ_HASH *pHas
     if (!VEXAShareIsSystemShare(szName)) {
         ReadEncryption(pHash, status, browseable, keyLength);
     }
-    for (const YesKey &k : kStatusKeys) {
+    for (const SmbBitKey &k : kSmbStatusKeys) {
         status |= Is(pHash, k.key, "yes") ? k.bit : 0;
     }
     int ftpFlags = 0;
-    for (const YesKey &k : kFtpKeys) {
+    for (const SmbBitKey &k : kSmbFtpKeys) {
         ftpFlags |= Is(pHash, k.key, "yes") ? k.bit : 0;
     }
 

@@ -164,28 +164,6 @@ void EncryptionLines(std::string &out, const VEXA_SHARE &share)
     Pair(out, "lenEncKey", share.keyLength == 16 ? "16" : "32");
 }
 
-struct BitLine {
-    const char *key;
-    int bit;
-};
-
-constexpr BitLine kStatusLines[] = {
-    {"fileindex", VEXA_SHARE_STATUS_FILEINDEX},
-    {"mediaindex", VEXA_SHARE_STATUS_MEDIAINDEX},
-    {"edit vexaacl", VEXA_SHARE_STATUS_ACL},
-    {"win share", VEXA_SHARE_STATUS_WIN_SHARE},
-    {"skip smb perm", VEXA_SHARE_STATUS_SKIP_SMB_PERM},
-    {"enable recycle bin", VEXA_SHARE_STATUS_RECYCLE},
-    {"recycle bin admin only", VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY},
-    {"hide unreadable", VEXA_SHARE_STATUS_HIDE_UNREADABLE},
-};
-
-constexpr BitLine kFtpLines[] = {
-    {"ftp disable list", VEXA_SHARE_FTP_NO_LIST},
-    {"ftp disable modify", VEXA_SHARE_FTP_NO_MODIFY},
-    {"ftp disable download", VEXA_SHARE_FTP_NO_DOWNLOAD},
-};
-
 // One share's section in its fixed line order, built whole and written
 // with one call.
 bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section)
@@ -220,10 +198,10 @@ bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section
     } else {
         Pair(section, "browseable", YesNo(share.browseable != 0));
     }
-    for (const BitLine &l : kStatusLines) {
+    for (const SmbBitKey &l : kSmbStatusKeys) {
         Pair(section, l.key, YesNo(share.status & l.bit));
     }
-    for (const BitLine &l : kFtpLines) {
+    for (const SmbBitKey &l : kSmbFtpKeys) {
         Pair(section, l.key, YesNo(share.ftpFlags & l.bit));
     }
     ListLine(section, "read list", share.szReadList);

@@ -15,6 +15,29 @@ inline constexpr char kSmbInfoConfPath[] = "/usr/vexa/etc/smbinfo.conf";
 inline constexpr char kShareRightMapPath[] = "/usr/vexa/etc/share_right.map";
 inline constexpr char kSmbGlobalSection[] = "global";
 
+// The yes/no keys of a share's section and the bits they stand for, in the
+// order the section writes them: the writer and the reader of sections use
+// this one table.
+struct SmbBitKey {
+    const char *key;
+    int bit;
+};
+inline constexpr SmbBitKey kSmbStatusKeys[] = {
+    {"fileindex", VEXA_SHARE_STATUS_FILEINDEX},
+    {"mediaindex", VEXA_SHARE_STATUS_MEDIAINDEX},
+    {"edit vexaacl", VEXA_SHARE_STATUS_ACL},
+    {"win share", VEXA_SHARE_STATUS_WIN_SHARE},
+    {"skip smb perm", VEXA_SHARE_STATUS_SKIP_SMB_PERM},
+    {"enable recycle bin", VEXA_SHARE_STATUS_RECYCLE},
+    {"recycle bin admin only", VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY},
+    {"hide unreadable", VEXA_SHARE_STATUS_HIDE_UNREADABLE},
+};
+inline constexpr SmbBitKey kSmbFtpKeys[] = {
+    {"ftp disable list", VEXA_SHARE_FTP_NO_LIST},
+    {"ftp disable modify", VEXA_SHARE_FTP_NO_MODIFY},
+    {"ftp disable download", VEXA_SHARE_FTP_NO_DOWNLOAD},
+};
+
 // Text that may stand as a name or value in smb.conf, smbinfo.conf or the
 // share rights map: no CR or LF, which would end the line and let the text
 // add lines of its own (a share of its own choosing, an "include" of any
