@@ -62,7 +62,7 @@ inline void TimeBytes(time_t tTime, unsigned char out[kTimeLen])
 // The pieces the system names: the record descriptor, the copy out of the
 // library's memory and the value scrambler.
 
-// Fills a record descriptor; -1 with 0x0D00 for a missing descriptor.
+// Fills a record descriptor; -1 with VLIBC_ERR_BAD_ARGUMENT for a missing descriptor.
 int VLIBCBdbDbtSet(DBT *pDbt, const void *pData, size_t cbData);
 
 // Copies a record part into the growable buffer (through the value

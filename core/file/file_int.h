@@ -74,7 +74,7 @@ private:
 };
 
 // Reads the section into a new hash of 1024 bytes: its pair count, or -1
-// (0x2200 recorded when the section is absent or empty).
+// (VLIBC_ERR_SECTION_NOT_FOUND recorded when the section is absent or empty).
 int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where);
 
 // Every key and value of the hash is storable text (TextIsStorable).

@@ -53,7 +53,7 @@ int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey);
 int VLIBCSzHashSlotFind(const VLIBC_SZ_HASH *pHash, const char *szKey);
 // Makes room for cbNeed more string bytes and, when fewer than a quarter of
 // the slots are without a pair, more slots; may rebuild the table into a new
-// block stored in *ppHash. 0, or -1 with 0x0200 and the old table kept.
+// block stored in *ppHash. 0, or -1 with VLIBC_ERR_OUT_OF_MEMORY and the old table kept.
 int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed);
 // Stores a new pair into a free slot with room in the area already made.
 void VLIBCSzHashStorePair(VLIBC_SZ_HASH *pHash, int slot, const char *szKey, const char *szValue);

@@ -12,7 +12,7 @@
 // comparators of the sorted orders.
 
 // Makes room for cbNeed more bytes by doubling the block and repacking the
-// live strings: 0, or -1 with 0x0200 and the old block kept.
+// live strings: 0, or -1 with VLIBC_ERR_OUT_OF_MEMORY and the old block kept.
 int VLIBCSzListExpand(VLIBC_SZ_LIST **ppList, int64_t cbNeed);
 
 // The item's index when an equal item exists, else the bitwise complement of
@@ -104,7 +104,7 @@ inline int64_t UsedBytes(const VLIBC_SZ_LIST *pList)
     return static_cast<int64_t>(pList->blockSize) - pList->bytesFree;
 }
 
-// A new unsorted list for a result of cbSize bytes; NULL with 0x0200 when
+// A new unsorted list for a result of cbSize bytes; NULL with VLIBC_ERR_OUT_OF_MEMORY when
 // that is more than a list can hold.
 VLIBC_SZ_LIST *AllocResult(int64_t cbSize);
 

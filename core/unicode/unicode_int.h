@@ -48,8 +48,8 @@ private:
     int32_t capacity_ = kInline;
 };
 
-// 0, or the error code the caller records at its own place: 0x0200 when a
-// buffer cannot be had, 0x8000 when ICU refuses the text (invalid UTF-8).
+// 0, or the error code the caller records at its own place: VLIBC_ERR_OUT_OF_MEMORY when a
+// buffer cannot be had, VLIBC_ERR_CHILD when ICU refuses the text (invalid UTF-8).
 int Utf8ToUtf16(const char *szSrc, U16Buffer &out);
 
 // Upper-cases `src` with the process locale into `out`; 0 or a code as above.

@@ -42,13 +42,27 @@
     syslog(LOG_ERR, "%s %s(%d): " fmt, VLIBC_SRC_FILE, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // A line whose prefix the message spells itself, for the older messages of
-// the forms "function(line) ", "file (line) " and "function: ": the function
-// or file and the line are its first arguments.
+// the forms "function(line) ", "file (line) " and "function: " (the function
+// or file and the line are its first arguments), and for the text alone: the
+// lines of the flash tools' runners, the boot lock's semaphore and the flash
+// plan.
 #define VLIBC_LOG_TEXT(fmt, ...) syslog(LOG_ERR, fmt __VA_OPT__(, ) __VA_ARGS__)
 
 // "function (line) text", the form of the crontab line writer.
 #define VLIBC_LOG_FN_SP(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// "name(line): text", the form of VLIBC_LOG_FN for a helper that logs under
+// the name of the function it works for.
+#define VLIBC_LOG_FN_AS(name, fmt, ...) \
+    syslog(LOG_ERR, "%s(%d): " fmt, (name), __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// "name: text", the flash engine's lines about one partition.
+#define VLIBC_LOG_TAG(name, fmt, ...) syslog(LOG_ERR, "%s: " fmt, (name) __VA_OPT__(, ) __VA_ARGS__)
+
+// "file:line(name) text", the flash engine's write and verify lines.
+#define VLIBC_LOG_AT(name, fmt, ...) \
+    syslog(LOG_ERR, "%s:%d(%s) " fmt, VLIBC_SRC_FILE, __LINE__, (name) __VA_OPT__(, ) __VA_ARGS__)
 
 // Appended to the log line of a failed library call: the callee's last error.
 #define VLIBC_ERR_SUFFIX "[0x%04X %s:%d]"

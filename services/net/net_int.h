@@ -26,7 +26,7 @@ bool NetIfNameOk(const char *szIfname);
 
 // lock_host for the length of a scope (re-entrant within the process, so
 // nested functions may take it again). Held() is false when it could not be
-// had within its time-out (the lock function recorded 0x0400).
+// had within its time-out (the lock function recorded VLIBC_ERR_LOCK).
 class NetHostLock {
 public:
     explicit NetHostLock(unsigned int op);

@@ -32,7 +32,7 @@ private:
 
 // A script runs as root with the caller's named arguments: it must be a
 // regular file that only root can change, in a folder that only root can
-// change. 0, or -1 with the error recorded (0x0700, 0x0300).
+// change. 0, or -1 with the error recorded (VEXA_ERR_PLUGIN_NOT_SCRIPT, VEXA_ERR_PLUGIN_UNSAFE).
 int PluginScriptCheck(const std::string &path);
 
 // The version a script states on the first line of its answer to

@@ -16,13 +16,13 @@ inline constexpr const char *kSystemService = "system";
 // The reason the network-service switch pauses services by.
 inline constexpr const char *kNetServiceReason = "sdk-net-service";
 
-// False, with the error recorded (0x0D00), for a missing name or "system".
+// False, with the error recorded (VLIBC_ERR_BAD_ARGUMENT), for a missing name or "system".
 bool ServiceIsSwitchable(const char *szService);
 // The status of a service that may be switched: 0, or -1 for a service
-// that may not be (0x0D00) or whose status cannot be had.
+// that may not be (VLIBC_ERR_BAD_ARGUMENT) or whose status cannot be had.
 int ServiceSwitchableStatus(const char *szService, int *pStatus);
 
-// A new empty list; an owner without a list when none can be made (0x0200
+// A new empty list; an owner without a list when none can be made (VLIBC_ERR_OUT_OF_MEMORY
 // recorded).
 vlibc::OwnedList ServiceListNew();
 // Pushes the name unless the list holds it already: 0 or -1.
@@ -35,7 +35,7 @@ enum class ServiceWalkDirection { Required, Dependents };
 // Appends to the list every service reached from the service in the
 // direction, each after those reached from it in turn, each once; the
 // service itself is not appended. 0, or -1; on a cycle the list is replaced
-// by the path into it and 0xE900 recorded.
+// by the path into it and VEXA_ERR_SERVICE_CYCLE recorded.
 int ServiceWalk(const char *szService, ServiceWalkDirection direction, VLIBC_SZ_LIST **ppList);
 
 // The share test installed by the library above, or NULL.

@@ -35,16 +35,16 @@ using PrintBuf = vlibc::Owned<printbuf, printbuf_free>;
 bool ServiceNameIsSafe(const char *szName);
 
 // The file of a service: 0 with the path; otherwise the error code to
-// record (0x0D00 for a name that is not safe, 0xC300 for a path too long).
+// record (VLIBC_ERR_BAD_ARGUMENT for a name that is not safe, VEXA_ERR_SERVICECFG_NAME_LONG for a path too long).
 int ServicecfgPath(const char *szService, std::string *pPath);
 
 // A JSON file read whole: 0 with its value; otherwise the error code to
-// record (0x0700 missing or no regular file, 0x8100 unreadable, 0x4000 no
+// record (VEXA_ERR_SERVICECFG_NO_FILE missing or no regular file, VEXA_ERR_SERVICECFG_UNREADABLE unreadable, VEXA_ERR_SERVICECFG_CONTENT no
 // JSON value, "null" included). A FIFO or device is never waited on.
 int JsonFileRead(const char *szPath, JsonObject *pOut);
 
 // The texts of an array of the global settings appended to the list: 0, or
-// the error code to record (0x4000 when the settings cannot be read or are
+// the error code to record (VEXA_ERR_SERVICECFG_CONTENT when the settings cannot be read or are
 // no object). Left to the caller to record, so that the engine can go on
 // without the settings and without an error in a call that succeeds.
 int ServicecfgGlobalListRead(const char *szKey, VLIBC_SZ_LIST **ppList);

@@ -28,7 +28,7 @@ struct ServicectlWaitClock {
 extern ServicectlWaitClock ServicectlWait;
 
 // 0 when the job's name may build a path and reach the init tool; else the
-// error is recorded (0x0D00) and -1 returned. The rule is that of service
+// error is recorded (VLIBC_ERR_BAD_ARGUMENT) and -1 returned. The rule is that of service
 // names (servicecfg_int.h).
 int ServicectlJobNameCheck(const char *szJob);
 
@@ -38,7 +38,7 @@ int ServicectlStatusParse(std::string_view line, int *pGoal, int *pState);
 
 // The first line of the init tool's answer to an argument vector, at most
 // 1023 bytes: 0 with the line (empty when it printed none) and the exit
-// status, or -1 when the tool could not be started (0x0900 recorded).
+// status, or -1 when the tool could not be started (VLIBC_ERR_OPEN recorded).
 int ServicectlInitctl(const char *szCommand, const char *szJob, bool withErrors, std::string *pLine, int *pStatus);
 
 // VLIBServicectlJobStart and VLIBServicectlJobStop: when the job's goal is
@@ -50,7 +50,7 @@ int ServicectlJobSwitch(const char *szJob, int goal, int state, const char *szCo
 std::string ServicectlOverridePath(const char *szJob);
 
 // The sysv scripts: the exit status of "status" (-1 when the script could
-// not be run), and the commands, each 0, or -1 with 0xD400 when the script
+// not be run), and the commands, each 0, or -1 with VEXA_ERR_SERVICECTL_JOB_FAILED when the script
 // fails it.
 int SysvScriptStatus(const char *szJob);
 int SysvScriptStart(const char *szJob);

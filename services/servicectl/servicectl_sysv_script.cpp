@@ -14,7 +14,7 @@ int RunScript(const char *szJob, const char *szCommand)
     return vlibc::RunTool({script, szCommand});
 }
 
-// A command the script must carry out: 0, or -1 with 0xD400.
+// A command the script must carry out: 0, or -1 with VEXA_ERR_SERVICECTL_JOB_FAILED.
 int Command(const char *szJob, const char *szCommand)
 {
     const int status = RunScript(szJob, szCommand);

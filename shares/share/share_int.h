@@ -25,7 +25,7 @@ inline constexpr char kShareBinName[] = "@sharebin";
 
 // The database key of a name: upper-cased with its NUL into `key`
 // (VEXA_SHARE_KEY_MAX bytes). The key's length with the NUL, or -1 (the
-// upper-casing's code, or 0x0100 when the key does not fit).
+// upper-casing's code, or VLIBC_ERR_BUFFER_TOO_SMALL when the key does not fit).
 int ShareKeyMake(const char *szName, char *key);
 
 // Whether the name is one of the set (ASCII names) regardless of case, as
@@ -44,18 +44,18 @@ bool SharePathIsSata(const char *szPath);
 bool SharePathIsGluster(const char *szPath);
 
 // Copies the text into the buffer when it fits with its NUL: true; else
-// 0x0100 is recorded, the buffer emptied and false returned.
+// VLIBC_ERR_BUFFER_TOO_SMALL is recorded, the buffer emptied and false returned.
 bool CopyText(char *szDst, int cbDst, std::string_view text);
 
 // Whether a share folder holds the attribute path: its own path and every
 // path below it, never a sibling that merely shares the prefix; a path in
-// "@sharebin" and one outside never match. 0 with 0x0D00 for NULL.
+// "@sharebin" and one outside never match. 0 with VLIBC_ERR_BAD_ARGUMENT for NULL.
 int ShareAttrPathMatch(const char *szSharePath, const char *szAttrPath);
 
 // The database opened under lock_smb held shared, closed and released when
-// the reader goes. Ok() tells whether both were had (0x0400 lock not
-// obtained, 0x0900 database not opened). A release that fails records
-// 0x0500 without changing the reader's result.
+// the reader goes. Ok() tells whether both were had (VLIBC_ERR_LOCK lock not
+// obtained, VLIBC_ERR_OPEN database not opened). A release that fails records
+// VLIBC_ERR_UNLOCK without changing the reader's result.
 class ShareDbReader {
 public:
     // Failures are recorded at the caller's source file and line.

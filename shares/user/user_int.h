@@ -95,7 +95,7 @@ int CheckAndRebuildCacheRecord(const CacheSet &set, void *&record);
 int RebuildCacheSet(const CacheSet &set);
 
 // The modification times each file of the set is to keep, read before the
-// build reads the sources. 0; -1 (0x2700).
+// build reads the sources. 0; -1 (VLIBC_ERR_STAT).
 int ReadSourceTimes(const CacheSet &set, time_t times[kMaxCacheFiles]);
 // Stores the times (and, when the LDAP client is bound and running, the
 // LDAP list's time in the first file). 0; -1.
@@ -144,20 +144,20 @@ int AppPrivilegeLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const c
 int ShadowLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine,
                      void *pData);
 // An LDAP list line "name:" stored as itself followed by the tail: 1; 0
-// (0x4000) for any other line; -1 when the store fails.
+// (VLIBC_ERR_BAD_FORMAT) for any other line; -1 when the store fails.
 int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine,
                        const char *szTail);
 
 // The id index of a source ("#$<tag>$<number>$" lines) when it lies within
 // [lo, hi], else the largest id of the id file, stored under the hidden
-// key as 4 bytes. 0; -1 (0x0900, 0x8000, 0xB200, 0x4000, 0xB300).
+// key as 4 bytes. 0; -1 (VLIBC_ERR_OPEN, VLIBC_ERR_CHILD, VLIBC_ERR_BDB_READ, VLIBC_ERR_BAD_FORMAT, VLIBC_ERR_BDB_STORE).
 int StoreCurrentId(VLIBC_BDB *pdbId, const char *szIndexFile, const char *szTag, uint32_t lo,
                    uint32_t hi, const char *szHiddenKey);
 
 // The lookup of an upper-cased name in a name file: 1 when it is there,
 // with the name before the first ":" of its record copied into the buffer
-// when one is given; 0 otherwise (notFoundCode when absent, 0x0100 buffer
-// too small, 0x4000 record without a ":", the buffer then emptied).
+// when one is given; 0 otherwise (notFoundCode when absent, VLIBC_ERR_BUFFER_TOO_SMALL buffer
+// too small, VLIBC_ERR_BAD_FORMAT record without a ":", the buffer then emptied).
 int LookUpName(VLIBC_BDB *pdbName, const char *szNameUpper, char *szRealName, int cbRealName, int notFoundCode);
 
 } // namespace shares::internal

@@ -2,7 +2,7 @@
 #include <sys/statfs.h>
 
 #include "vexa/fs.h"
-#include "vlibc/log_bare.h"
+#include "vlibc/log.h"
 
 unsigned long long VEXAGetFSAvailSize(const char *szPath)
 {

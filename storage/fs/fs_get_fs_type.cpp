@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fs_int.h"
-#include "vlibc/log_bare.h"
+#include "vlibc/log.h"
 
 namespace {
 

@@ -197,11 +197,11 @@ TEST_F(NetServiceTest, AnAddressChangeRestartsWhatItConcernsAndTellsThePlugins)
     vexasim::SetUpstartJob("web", "start/running");
     vexasim::SetUpstartJob("ftp", "start/running");
 
-    VLIBCErrorCodeSet(0x1234);
+    VLIBCErrorCodeSet(VLIBC_ERR_NOT_FOUND); // an earlier call's code, which the switch must keep
     const VEXA_NET_SERVICE_CHANGE change{.iReserved = 0, .eType = VEXA_NET_SERVICE_CHANGE_IP};
     const int done = VEXA_NET_SERVICE_DONE_RELAY | VEXA_NET_SERVICE_DONE_ISCSI | VEXA_NET_SERVICE_DONE_PPPOE_RELAY;
     EXPECT_EQ(done, VLIBNetService(0, VEXA_NET_SERVICE_RESTART, &change));
-    EXPECT_EQ(0x1234, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet());
     EXPECT_EQ((Lines{"initctl stop web", "initctl start web"}), Changes());
     EXPECT_EQ((Lines{"S13vexarelayd.sh restart", "S78iscsitrg.sh restart", "S98pppoerelay.sh restart"}),
               ReadLines(kRcLog));

@@ -14,7 +14,6 @@
 
 #include "updt/boot.h"
 #include "vlibc/log.h"
-#include "vlibc/log_forms.h"
 #include "vlibc/owner.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log_forms.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 int VEXAMTDGetDeviceInfo(const char *szDevPath, void *pBuf, int cbBuf)

@@ -6,7 +6,7 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log_forms.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *pcbNeeded)

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/mtd.h"
-#include "vlibc/log_forms.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 namespace updater::internal {

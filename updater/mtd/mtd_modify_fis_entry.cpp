@@ -3,7 +3,7 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log_forms.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 int VEXAMTDModifyFISEntry(const char *szDevPath, const VPLAT_MTD_FIS_ENTRY *pEntry)

@@ -3,7 +3,7 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log_forms.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 int VEXAMTDModifyPartitionSize(const char *szDevPath, uint32_t ulOffset, uint32_t ulSize)

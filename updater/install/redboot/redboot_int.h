@@ -8,7 +8,6 @@
 #include "install/install_int.h"
 #include "updt/redboot.h"
 #include "vlibc/log.h"
-#include "vlibc/log_forms.h"
 
 namespace updater::internal {
 

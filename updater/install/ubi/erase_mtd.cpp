@@ -2,7 +2,7 @@
 #include <string>
 
 #include "updt/ubifs_volume.h"
-#include "vlibc/log_forms.h"
+#include "vlibc/log.h"
 #include "vlibc/proc.h"
 
 int UPDTEraseMtd(const char *szDevice)
