@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "share_int.h"
+#include "smb/smb_int.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -29,6 +30,12 @@ int VEXAShareDBSet(VEXA_SHARE_DB *pShareDb, const char *szOldName, const VEXA_SH
     // a record that cannot be stored never costs the share it replaces.
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> copy(VEXAShareAlloc(pShare));
     if (!copy) {
+        return -1;
+    }
+    // Every text of the record reaches smb.conf and the rights map as one
+    // line: a line break or a stray quote would let it write lines of its own.
+    if (!shares::internal::ShareTextsAreSafe(*copy.get())) {
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
     char key[VEXA_SHARE_KEY_MAX];

@@ -4,6 +4,9 @@
 
 #include "appliance_test.h"
 #include "updt/config_update.h"
+#include "vexa/service.h"
+#include "vexa/share.h"
+#include "vlibc/lock.h"
 
 namespace {
 
@@ -156,6 +159,49 @@ TEST_F(RunnerLogTest, VersionedStepsAreLoggedAndFailuresNamed)
     EXPECT_TRUE(app.Logged("failed to exec 4401"));
     EXPECT_TRUE(app.Logged("failed to update config for version: 4401"));
     EXPECT_FALSE(app.Logged("update config for version: 0"));
+}
+
+// What a step saw when it asked the service engine for shares.
+int gMusicAvailable = -1;
+int gLockedAvailable = -1;
+
+int ShareAskingStep()
+{
+    gMusicAvailable = VLIBServiceResourceCheck(VEXA_SERVICE_RESOURCE_SHARE, "music");
+    gLockedAvailable = VLIBServiceResourceCheck(VEXA_SERVICE_RESOURCE_SHARE, "vault");
+    return 0;
+}
+
+const CONFIG_UPDATE_STEP kShareTable[] = {
+    {0, ShareAskingStep, 4},
+    {0, nullptr, 5},
+};
+
+TEST_F(RunnerLogTest, StepsAskTheServiceEngineAboutStoredShares)
+{
+    Appliance::MakeDirs("/usr/vexa/etc");
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    ASSERT_NE(nullptr, db);
+    char music[] = "music", musicPath[] = "/volume1/music", vault[] = "vault", vaultPath[] = "/volume1/vault";
+    VEXA_SHARE shares[2] = {};
+    shares[0].szName = music;
+    shares[0].szPath = musicPath;
+    shares[1].szName = vault;
+    shares[1].szPath = vaultPath;
+    shares[1].status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_LOCKED;
+    for (const VEXA_SHARE &share : shares) {
+        ASSERT_EQ(0, VEXAShareDBSet(db, nullptr, &share));
+    }
+    ASSERT_EQ(0, VEXAShareDBClose(db));
+
+    // Before the runner, the engine knows no shares.
+    VLIBServiceShareAvailableSet(nullptr);
+    EXPECT_EQ(0, VLIBServiceResourceCheck(VEXA_SERVICE_RESOURCE_SHARE, "music"));
+    EXPECT_EQ(0, ConfigUpdateRunSteps(4401, 4, kShareTable));
+    EXPECT_EQ(1, gMusicAvailable);
+    EXPECT_EQ(0, gLockedAvailable);
+    VLIBServiceShareAvailableSet(nullptr);
+    VLIBCFileUnlockAll();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "updt/config_update.h"
+#include "vexa/service.h"
+#include "vexa/share.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -84,6 +86,11 @@ int ConfigUpdateRunSteps(uint32_t build, int event, const CONFIG_UPDATE_STEP *pT
     if (!pTable) {
         return -1;
     }
+    // The steps start and stop services, and the service engine asks
+    // whether the shares a service needs can be used. The engine lies below
+    // the share library and never calls it: the share test is handed to it
+    // here, the first place where both are in reach before any step runs.
+    VLIBServiceShareAvailableSet(VEXAShareIsAvailable);
     bool failed = false;
     for (const CONFIG_UPDATE_STEP *row = pTable; row->step; ++row) {
         const bool eventMatches = event == CONFIG_UPDATE_EVENT_ALL || event == row->event;

@@ -1,0 +1,63 @@
+// What the writers of the Samba files share: their paths, the rule for text
+// that may stand in them, and the reading of a section into a fresh hash.
+#pragma once
+
+#include <string_view>
+
+#include "vexa/share.h"
+#include "vlibc/hash.h"
+#include "vlibc/owner.h"
+
+namespace shares::internal {
+
+inline constexpr char kSmbConfPath[] = "/usr/vexa/etc/smb.conf";
+inline constexpr char kSmbInfoConfPath[] = "/usr/vexa/etc/smbinfo.conf";
+inline constexpr char kShareRightMapPath[] = "/usr/vexa/etc/share_right.map";
+inline constexpr char kSmbGlobalSection[] = "global";
+
+// The yes/no keys of a share's section and the bits they stand for, in the
+// order the section writes them: the writer and the reader of sections use
+// this one table.
+struct SmbBitKey {
+    const char *key;
+    int bit;
+};
+inline constexpr SmbBitKey kSmbStatusKeys[] = {
+    {"fileindex", VEXA_SHARE_STATUS_FILEINDEX},
+    {"mediaindex", VEXA_SHARE_STATUS_MEDIAINDEX},
+    {"edit vexaacl", VEXA_SHARE_STATUS_ACL},
+    {"win share", VEXA_SHARE_STATUS_WIN_SHARE},
+    {"skip smb perm", VEXA_SHARE_STATUS_SKIP_SMB_PERM},
+    {"enable recycle bin", VEXA_SHARE_STATUS_RECYCLE},
+    {"recycle bin admin only", VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY},
+    {"hide unreadable", VEXA_SHARE_STATUS_HIDE_UNREADABLE},
+};
+inline constexpr SmbBitKey kSmbFtpKeys[] = {
+    {"ftp disable list", VEXA_SHARE_FTP_NO_LIST},
+    {"ftp disable modify", VEXA_SHARE_FTP_NO_MODIFY},
+    {"ftp disable download", VEXA_SHARE_FTP_NO_DOWNLOAD},
+};
+
+// Text that may stand as a name or value in smb.conf, smbinfo.conf or the
+// share rights map: no CR or LF, which would end the line and let the text
+// add lines of its own (a share of its own choosing, an "include" of any
+// file), and an even number of double quotes, so that a quoted value such
+// as the comment cannot be closed early and let the rest of the line run on.
+bool SmbTextIsSafe(std::string_view text);
+// Every key and value of the hash is SmbTextIsSafe.
+bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash);
+// Every text of the share record (name, comment, path, the three lists) is
+// SmbTextIsSafe: checked when a share is stored and again when smb.conf is
+// written, since the database may have been written by another program.
+bool ShareTextsAreSafe(const VEXA_SHARE &share);
+
+// The items joined with "," into a new heap text of at least 1024 bytes
+// (the empty text for an empty list), or NULL.
+char *SmbListJoin(const VLIBC_SZ_LIST *pList);
+
+// A new hash of cbArea bytes holding the section's pairs (none when the
+// section is missing): the pair count, or -1 (0x0200, or the section
+// reader's code, the file missing included).
+int SmbSectionRead(const char *szFile, const char *szSection, int cbArea, vlibc::OwnedHash &hash);
+
+} // namespace shares::internal

@@ -1,0 +1,502 @@
+// smb.conf regenerated from the share database on the appliance's own
+// paths, share records read back from its sections, and the user lists
+// cleaned against the account databases.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "tests/shares/share_records.h"
+#include "tests/shares/user_fixture.h"
+#include "vexa/share.h"
+#include "vexa/smb.h"
+#include "vlibc/bdb.h"
+#include "vlibc/error.h"
+#include "vlibc/hash.h"
+#include "vlibc/lock.h"
+#include "vlibc/owner.h"
+#include "vlibc/section.h"
+
+namespace {
+
+using sharetest::Desc;
+using sharetest::OwnedShare;
+using sharetest::Rec;
+using vexasim::Appliance;
+
+const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
+const char kDbPath[] = "/usr/vexa/etc/vexashare.db";
+
+const char kOldSmbConf[] = "[global]\n"
+                           "\tworkgroup = WORKGROUP\n"
+                           "[gone]\n"
+                           "\tpath=/volume1/gone\n"
+                           "[printers]\n"
+                           "\tprinting = cups\n";
+
+void StoreAll(const std::vector<Rec> &recs)
+{
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    ASSERT_NE(nullptr, db);
+    for (Rec r : recs) {
+        const VEXA_SHARE d = Desc(r);
+        EXPECT_EQ(0, VEXAShareDBSet(db, nullptr, &d)) << r.name << " code " << std::hex << VLIBCErrorCodeGet();
+    }
+    ASSERT_EQ(0, VEXAShareDBClose(db));
+}
+
+int Dump()
+{
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    if (!db) {
+        return -2;
+    }
+    const int rc = VEXAShareDBDump(db);
+    VEXAShareDBClose(db);
+    return rc;
+}
+
+std::vector<std::string> EtcEntries()
+{
+    std::vector<std::string> names;
+    vlibc::UniqueDir dir(opendir("/usr/vexa/etc"));
+    for (dirent *e; dir && (e = readdir(dir.get()));) {
+        if (e->d_name[0] != '.') {
+            names.emplace_back(e->d_name);
+        }
+    }
+    return names;
+}
+
+std::set<std::string> Split(const std::string &list)
+{
+    std::set<std::string> names;
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');) {
+        names.insert(name);
+    }
+    return names;
+}
+
+// The value of a key in one section of smb.conf, or "<absent>".
+std::string SectionValue(const char *section, const char *key)
+{
+    char value[4096];
+    return VLIBCFileGetSectionValue(kSmbConf, section, key, value, sizeof(value)) == 0 ? value : "<absent>";
+}
+
+class SmbTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        Appliance::MakeDirs("/usr/vexa/etc");
+        Appliance::WriteFile(kSmbConf, kOldSmbConf);
+        VLIBCErrorCodeSet(0);
+    }
+    void TearDown() override { VLIBCFileUnlockAll(); }
+};
+
+TEST_F(SmbTest, GoldenFileOfThreeShares)
+{
+    StoreAll({
+        {.name = "Archive", .comment = "old files", .path = "/volume1/Archive", .invalid = "bob", .read = "carol",
+         .status = VEXA_SHARE_STATUS_DISABLED},
+        {.name = "Secret", .path = "/volume1/Secret", .browseable = 0,
+         .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_LOCKED | VEXA_SHARE_STATUS_AUTODECRYPT,
+         .keyLength = 16},
+        {.name = "music", .comment = "songs", .path = "/volume1/music", .write = "alice", .ftpFlags = 0x2,
+         .status = VEXA_SHARE_STATUS_MEDIAINDEX | VEXA_SHARE_STATUS_RECYCLE},
+    });
+    chmod(kSmbConf, 0640);
+    ASSERT_EQ(0, chown(kSmbConf, 0, 100));
+    const ino_t before = accounttest::StatOf(kSmbConf).st_ino;
+
+    ASSERT_EQ(0, Dump()) << std::hex << VLIBCErrorCodeGet();
+
+    const std::string flags = "\tfileindex=no\n"
+                              "\tmediaindex=%M\n"
+                              "\tedit vexaacl=no\n"
+                              "\twin share=no\n"
+                              "\tskip smb perm=no\n"
+                              "\tenable recycle bin=%R\n"
+                              "\trecycle bin admin only=no\n"
+                              "\thide unreadable=no\n"
+                              "\tftp disable list=no\n"
+                              "\tftp disable modify=%F\n"
+                              "\tftp disable download=no\n";
+    auto with = [&](const char *m, const char *r, const char *f) {
+        std::string s = flags;
+        s.replace(s.find("%M"), 2, m);
+        s.replace(s.find("%R"), 2, r);
+        s.replace(s.find("%F"), 2, f);
+        return s;
+    };
+    const std::string expected = "\n"
+                                 "[global]\n"
+                                 "\tworkgroup = WORKGROUP\n"
+                                 "[printers]\n"
+                                 "\tprinting = cups\n"
+                                 "[Archive]\n"
+                                 "\tforbidden=nobody,bob,nobody\n"
+                                 "\tinvalid users=nobody,@users,nobody\n"
+                                 "\tvalid users=nobody,carol,nobody\n"
+                                 "\tcomment=\"old files\"\n"
+                                 "\tpath=/volume1/Archive\n"
+                                 "\tguest ok=yes\n"
+                                 "\tbrowseable=yes\n" +
+                                 with("no", "no", "no") +
+                                 "\tread list=nobody,carol,nobody\n"
+                                 "\twrite list=nobody,nobody\n"
+                                 "\twriteable=yes\n"
+                                 "[music]\n"
+                                 "\tinvalid users=nobody,nobody\n"
+                                 "\tvalid users=nobody,alice,nobody\n"
+                                 "\tcomment=\"songs\"\n"
+                                 "\tpath=/volume1/music\n"
+                                 "\tguest ok=yes\n"
+                                 "\tbrowseable=yes\n" +
+                                 with("yes", "yes", "yes") +
+                                 "\tread list=nobody,nobody\n"
+                                 "\twrite list=nobody,alice,nobody\n"
+                                 "\twriteable=yes\n"
+                                 "[Secret]\n"
+                                 "\tinvalid users=nobody,nobody\n"
+                                 "\tvalid users=nobody,nobody\n"
+                                 "\tcomment=\"\"\n"
+                                 "\tpath=/volume1/Secret\n"
+                                 "\tguest ok=yes\n"
+                                 "\tbrowseable=no\n"
+                                 "\tencryption=no\n"
+                                 "\tautodecrypt=yes\n"
+                                 "\tlenEncKey=16\n" +
+                                 with("no", "no", "no") +
+                                 "\tread list=nobody,nobody\n"
+                                 "\twrite list=nobody,nobody\n"
+                                 "\twriteable=yes\n";
+    EXPECT_EQ(expected, Appliance::ReadFile(kSmbConf));
+
+    // Replaced by a rename, with the old file's owner and mode, and nothing
+    // left beside it.
+    const struct stat st = accounttest::StatOf(kSmbConf);
+    EXPECT_NE(before, st.st_ino);
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(100u, st.st_gid);
+    EXPECT_EQ((std::vector<std::string>{"smb.conf", "vexashare.db"}), [] {
+        auto v = EtcEntries();
+        std::sort(v.begin(), v.end());
+        return v;
+    }());
+}
+
+TEST_F(SmbTest, EverySectionReadsBackAsTheStoredShare)
+{
+    std::vector<Rec> recs = {
+        {.name = "plain", .comment = "a \"quoted\" word", .path = "/volume1/plain", .invalid = "eve,@guests",
+         .write = "alice,@admins", .read = "bob", .ftpFlags = 0x7, .status = 0x1FE0 & ~0x20},
+        {.name = "off", .path = "/volume1/off", .invalid = "bob", .status = VEXA_SHARE_STATUS_DISABLED},
+        {.name = "enc1", .path = "/volume1/enc1", .browseable = 1, .status = 0x2},
+        {.name = "enc2", .path = "/volume1/enc2", .browseable = 0, .status = 0x2 | 0x4, .keyLength = 16},
+        {.name = "enc3", .path = "/volume1/enc3", .browseable = 1, .status = 0x3},
+        {.name = "enc4", .path = "/volume1/enc4", .browseable = 0, .status = 0x3},
+        {.name = "hidden", .path = "/volume1/hidden", .browseable = 0},
+    };
+    StoreAll(recs);
+    ASSERT_EQ(0, Dump());
+    for (Rec &r : recs) {
+        SCOPED_TRACE(r.name);
+        vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+        ASSERT_GT(VLIBCFileGetSection(kSmbConf, r.name.c_str(), hash.ptr()), 0);
+        OwnedShare share(VLIBShareAllocFromConf(r.name.c_str(), hash.get(), 0));
+        ASSERT_TRUE(share);
+        EXPECT_STREQ(r.comment.c_str(), share.get()->szComment);
+        EXPECT_STREQ(r.path.c_str(), share.get()->szPath);
+        EXPECT_STREQ(r.invalid.c_str(), share.get()->szInvalidUsers);
+        EXPECT_STREQ(r.write.c_str(), share.get()->szWriteList);
+        EXPECT_STREQ(r.read.c_str(), share.get()->szReadList);
+        EXPECT_EQ(r.browseable, share.get()->browseable);
+        EXPECT_EQ(r.ftpFlags, share.get()->ftpFlags);
+        EXPECT_EQ(r.status, share.get()->status);
+        EXPECT_EQ(r.keyLength, share.get()->keyLength);
+    }
+}
+
+TEST_F(SmbTest, ValidUsersHoldBothListsWholeAndEachNameOnce)
+{
+    const std::string longWriter(300, 'w');
+    const std::string longReader(300, 'r');
+    StoreAll({
+        {.name = "both", .path = "/volume1/both", .write = longWriter, .read = longReader},
+        {.name = "shared", .path = "/volume1/shared", .write = "alice,bob", .read = "bob,carol"},
+        {.name = "writers", .path = "/volume1/writers", .write = "alice"},
+    });
+    ASSERT_EQ(0, Dump());
+    auto valid = [](const char *section) {
+        std::string v = SectionValue(section, "valid users");
+        EXPECT_TRUE(v.starts_with("nobody,") && v.ends_with(",nobody")) << v;
+        return Split(v.substr(7, v.size() - 14));
+    };
+    EXPECT_EQ((std::set<std::string>{longWriter, longReader}), valid("both"));
+    EXPECT_EQ((std::set<std::string>{"alice", "bob", "carol"}), valid("shared"));
+    EXPECT_EQ(1u, [] {
+        std::string v = SectionValue("shared", "valid users");
+        return static_cast<unsigned>(v.find("bob") == v.rfind("bob"));
+    }());
+    EXPECT_EQ((std::set<std::string>{"alice"}), valid("writers"));
+}
+
+TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
+{
+    struct Case {
+        const char *name;
+        Rec rec;
+    } cases[] = {
+        {"line feed in the comment", {.name = "a", .comment = "x\n[evil]\npath=/", .path = "/volume1/a"}},
+        {"carriage return in the path", {.name = "b", .path = "/volume1/b\r"}},
+        {"unbalanced quote in the comment", {.name = "c", .comment = "say \"hi", .path = "/volume1/c"}},
+        {"line feed in a user list", {.name = "d", .path = "/volume1/d", .write = "alice\ninclude=/x"}},
+        {"quote in the read list", {.name = "e", .path = "/volume1/e", .read = "\"bob"}},
+    };
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    ASSERT_NE(nullptr, db);
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VEXA_SHARE d = Desc(c.rec);
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, VEXAShareDBSet(db, nullptr, &d));
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+        OwnedShare share;
+        EXPECT_EQ(-1, VEXAShareDBGet(db, c.rec.name.c_str(), share.ptr()));
+    }
+    VEXAShareDBClose(db);
+}
+
+TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
+{
+    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    // Another program's record, stored without the store's checks.
+    OwnedShare bad = sharetest::Alloc({.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"});
+    ASSERT_TRUE(bad);
+    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(bad.get()));
+    VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+    ASSERT_NE(nullptr, raw);
+    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), bad.get()->cbPacked));
+    ASSERT_EQ(0, VLIBCBdbClose(raw));
+
+    EXPECT_EQ(-1, Dump());
+    EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
+    EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
+}
+
+TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
+{
+    std::vector<Rec> recs;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "share" + std::to_string(1000 + i);
+        recs.push_back({.name = name, .comment = std::string(120, 'c'), .path = "/volume1/" + name});
+    }
+    StoreAll(recs);
+    // The meta page and the root stay, the leaves go: the walk fails inside
+    // the database library part-way through.
+    ASSERT_EQ(0, truncate(kDbPath, 3 * 4096));
+    EXPECT_EQ(-1, Dump());
+    EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
+    EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
+    EXPECT_EQ((std::vector<std::string>{"smb.conf", "vexashare.db"}), [] {
+        auto v = EtcEntries();
+        std::sort(v.begin(), v.end());
+        return v;
+    }());
+}
+
+TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
+{
+    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    for (const char *old : {"", "workgroup = X\n"}) {
+        Appliance::WriteFile(kSmbConf, old);
+        EXPECT_EQ(-1, Dump());
+        EXPECT_EQ(old, Appliance::ReadFile(kSmbConf));
+    }
+    unlink(kSmbConf);
+    EXPECT_EQ(-1, Dump());
+    EXPECT_FALSE(Appliance::Exists(kSmbConf));
+    EXPECT_EQ(-1, VEXAShareDBDump(nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+}
+
+TEST_F(SmbTest, AHiddenKeyNamingAReservedSectionIsReportedAndPassedOver)
+{
+    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+    ASSERT_NE(nullptr, raw);
+    ASSERT_EQ(0, VLIBCBdbSet(raw, "#global", 8, "x", 2));
+    ASSERT_EQ(0, VLIBCBdbClose(raw));
+    ASSERT_EQ(0, Dump());
+    EXPECT_TRUE(app.Logged("Share DB has useless reserved section[global]!"));
+    EXPECT_EQ("/volume1/music", SectionValue("music", "path"));
+    EXPECT_EQ("<absent>", SectionValue("gone", "path"));
+}
+
+// ---- Sections read into share records ----
+
+struct ReadCase {
+    const char *name;
+    const char *share;
+    const char *section; // the body lines
+    int status;
+    int browseable = 1;
+    int keyLength = 32;
+    int ftpFlags = 0;
+    const char *invalid = "";
+};
+
+TEST_F(SmbTest, SectionsReadIntoRecords)
+{
+    const ReadCase cases[] = {
+        {.name = "disabled share", .share = "off",
+         .section = "forbidden=nobody,bob,nobody\ninvalid users=nobody,@users,nobody\npath=/volume1/off\n",
+         .status = 0x8, .invalid = "bob"},
+        {.name = "photo keeps its media index", .share = "photo", .section = "path=/volume1/photo\n",
+         .status = 0x20},
+        {.name = "mediaindex no does not clear", .share = "photo", .section = "path=/volume1/photo\nmediaindex=no\n",
+         .status = 0x20},
+        {.name = "encryption of a system share ignored", .share = "homes",
+         .section = "path=/volume1/homes\nencryption=show\nlenEncKey=16\n", .status = 0x20},
+        {.name = "show", .share = "s", .section = "path=/volume1/s\nbrowseable=no\nencryption=show\n",
+         .status = 0x3, .browseable = 1},
+        {.name = "hide", .share = "s", .section = "path=/volume1/s\nencryption=hide\n", .status = 0x2,
+         .browseable = 0},
+        {.name = "unknown encryption", .share = "s", .section = "path=/volume1/s\nbrowseable=no\nencryption=maybe\n",
+         .status = 0, .browseable = 0},
+        {.name = "key length with encryption", .share = "s",
+         .section = "path=/volume1/s\nencryption=yes\nlenEncKey=16\nautodecrypt=yes\n", .status = 0x6,
+         .keyLength = 16},
+        {.name = "key length and autodecrypt without encryption", .share = "s",
+         .section = "path=/volume1/s\nlenEncKey=16\nautodecrypt=yes\n", .status = 0},
+        {.name = "values compared with case", .share = "s",
+         .section = "path=/volume1/s\nbrowseable=No\nfileindex=YES\nwin share=yes\n", .status = 0x800},
+        {.name = "ftp keys", .share = "s",
+         .section = "path=/volume1/s\nftp disable list=yes\nftp disable download=yes\nftp disable modify=no\n",
+         .status = 0, .ftpFlags = 0x5},
+        {.name = "empty wrapped list", .share = "s", .section = "path=/volume1/s\ninvalid users=nobody,nobody\n",
+         .status = 0},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile("/tmp/section.conf", std::string("[") + c.share + "]\n" + c.section);
+        vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+        ASSERT_GT(VLIBCFileGetSection("/tmp/section.conf", c.share, hash.ptr()), 0);
+        OwnedShare share(VLIBShareAllocFromConf(c.share, hash.get(), 0));
+        ASSERT_TRUE(share) << std::hex << VLIBCErrorCodeGet();
+        EXPECT_EQ(c.status, share.get()->status);
+        EXPECT_EQ(c.browseable, share.get()->browseable);
+        EXPECT_EQ(c.keyLength, share.get()->keyLength);
+        EXPECT_EQ(c.ftpFlags, share.get()->ftpFlags);
+        EXPECT_STREQ(c.invalid, share.get()->szInvalidUsers);
+        EXPECT_EQ(2, share.get()->version);
+    }
+    vlibc::OwnedHash empty(VLIBCSzHashAlloc(1024));
+    EXPECT_EQ(nullptr, VLIBShareAllocFromConf("s", empty.get(), 0));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_EQ(nullptr, VLIBShareAllocFromConf(nullptr, empty.get(), 0));
+    EXPECT_EQ(nullptr, VLIBShareAllocFromConf("s", nullptr, 0));
+}
+
+// ---- User lists against the account databases ----
+
+class ValidListTest : public SmbTest {
+protected:
+    void SetUp() override
+    {
+        SmbTest::SetUp();
+        accounttest::RemoveCaches();
+        accounttest::WriteAccountFiles();
+    }
+    static std::string Valid(const char *list)
+    {
+        vlibc::UniqueMalloc<char> out(VLIBShareGetValidUGList(list));
+        return out ? out.get() : "<null>";
+    }
+    static void Domain(bool joined, bool sambaOn)
+    {
+        Appliance::WriteFile(kSmbConf, std::string("[global]\n\tsecurity=") + (joined ? "domain" : "user") +
+                                           "\n\tworkgroup=DOM\n");
+        Appliance::MakeDirs("/usr/vexa/etc/vexaservice.d");
+        Appliance::WriteFile("/usr/vexa/etc/vexaservice.d/samba.cfg",
+                             std::string("{\"auto_start\":\"") + (sambaOn ? "yes" : "no") +
+                                 "\",\"init_job_map\":{\"upstart\":[\"smbd\"]}}");
+    }
+};
+
+TEST_F(ValidListTest, NamesAreSpelledAsTheDatabasesSpellThemAndKeptOnce)
+{
+    Domain(false, true);
+    EXPECT_EQ("Alice,@users", Valid("nobody,alice,ALICE,,NOBODY,@USERS,ghost,@ghosts,DOM\\carol,nobody"));
+    EXPECT_EQ("", Valid("nobody,nobody"));
+    EXPECT_EQ("", Valid(""));
+    EXPECT_EQ("<null>", Valid(nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+}
+
+TEST_F(ValidListTest, DomainNamesPassOnlyWhenJoinedAndSambaIsOn)
+{
+    struct Case {
+        bool joined;
+        bool samba;
+        const char *expected;
+    } cases[] = {
+        {.joined = true, .samba = true, .expected = "DOM\\carol,Alice,DOM\\carol"},
+        {.joined = true, .samba = false, .expected = "Alice"},
+        {.joined = false, .samba = true, .expected = "Alice"},
+    };
+    for (const Case &c : cases) {
+        Domain(c.joined, c.samba);
+        EXPECT_EQ(c.expected, Valid("DOM\\carol,alice,DOM\\carol")) << c.joined << c.samba;
+    }
+}
+
+TEST_F(ValidListTest, ValidatedSectionsKeepOnlyKnownAccounts)
+{
+    Domain(false, false);
+    Appliance::WriteFile("/tmp/section.conf",
+                         "[s]\npath=/volume1/s\nwrite list=nobody,alice,ghost,nobody\nread list=nobody,nobody\n");
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    ASSERT_GT(VLIBCFileGetSection("/tmp/section.conf", "s", hash.ptr()), 0);
+    OwnedShare share(VLIBShareAllocFromConf("s", hash.get(), 1));
+    ASSERT_TRUE(share);
+    EXPECT_STREQ("Alice", share.get()->szWriteList);
+    EXPECT_STREQ("", share.get()->szReadList);
+    EXPECT_STREQ("", share.get()->szInvalidUsers);
+}
+
+TEST_F(ValidListTest, HeldAccountLocksAreAFailure)
+{
+    Domain(false, false);
+    const pid_t child = fork();
+    if (child == 0) {
+        VLIBCFileUnlockAll();
+        VLIBCFileLock(VLIBC_LOCK_PW | VLIBC_LOCK_EX, 0);
+        sleep(30);
+        _exit(0);
+    }
+    // The child holds lock_pw exclusive for longer than the wait.
+    for (int i = 0; i < 100 && VLIBCFileLock(VLIBC_LOCK_PW | VLIBC_LOCK_SH, 0) == 0; ++i) {
+        VLIBCFileUnlock(VLIBC_LOCK_PW);
+        usleep(20000);
+    }
+    EXPECT_EQ("<null>", Valid("alice"));
+    EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// The text helpers of the share sections: user lists with each name once,
+// and section names from header lines.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "unit_log.h"
+#include "vexa/smb.h"
+#include "vlibc/error.h"
+
+namespace {
+
+std::multiset<std::string> Names(const std::string &list)
+{
+    std::multiset<std::string> names;
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');) {
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST(RemoveSameUsers, EachNameOnceComparedExactly)
+{
+    struct Case {
+        const char *list;
+        std::multiset<std::string> names;
+    } cases[] = {
+        {.list = "alice,bob,alice", .names = {"alice", "bob"}},
+        {.list = "Alice,alice", .names = {"Alice", "alice"}},
+        {.list = ",,bob,,bob,", .names = {"bob"}},
+        {.list = "one", .names = {"one"}},
+        {.list = "@admins,@admins,DOM\\x", .names = {"@admins", "DOM\\x"}},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.list;
+        ASSERT_EQ(1, RemoveSameUsers(text.data())) << c.list;
+        text.resize(std::char_traits<char>::length(text.c_str()));
+        EXPECT_EQ(c.names, Names(text)) << c.list;
+        EXPECT_FALSE(text.ends_with(",")) << text;
+        EXPECT_FALSE(text.starts_with(",")) << text;
+    }
+    char empty[] = "";
+    EXPECT_EQ(0, RemoveSameUsers(empty));
+    EXPECT_EQ(-1, RemoveSameUsers(nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_TRUE(vexaunit::Logged("szUserList is NULL!!"));
+}
+
+TEST(ParseSectionName, TheNameBetweenTheBrackets)
+{
+    struct Case {
+        const char *line;
+        int size;
+        const char *name;
+    } cases[] = {
+        {.line = "[music]", .size = 64, .name = "music"},
+        {.line = "  [a b]  \n", .size = 64, .name = "a b"},
+        {.line = "[100%s%n]", .size = 64, .name = "100%s%n"},
+        {.line = "[a]b]", .size = 64, .name = "a]b"},
+        {.line = "no brackets", .size = 64, .name = "no brackets"},
+        {.line = "[long name]", .size = 5, .name = "long"},
+    };
+    for (const Case &c : cases) {
+        char buf[64] = "x";
+        ASSERT_EQ(0, VEXAShareParseSectionName(c.line, buf, c.size)) << c.line;
+        EXPECT_STREQ(c.name, buf) << c.line;
+    }
+    char buf[4];
+    EXPECT_EQ(-1, VEXAShareParseSectionName(nullptr, buf, sizeof(buf)));
+    EXPECT_EQ(-1, VEXAShareParseSectionName("[a]", nullptr, 4));
+    EXPECT_EQ(-1, VEXAShareParseSectionName("[a]", buf, 0));
+}
+
+} // namespace
