@@ -1,6 +1,7 @@
 // What the fuzz targets share: the input written to a file in a scratch
-// folder of the target's own, made once per process and never at one of the
-// appliance's fixed paths.
+// folder of the target's own, made once per process and removed when it
+// ends, never at one of the appliance's fixed paths nor in this machine's
+// /tmp: it lies in $TMPDIR when that is set, else in the working folder.
 #pragma once
 
 #include <fcntl.h>
@@ -11,19 +12,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "vlibc/owner.h"
+
 namespace fuzz {
 
 inline const std::string &ScratchDir()
 {
-    static const std::string dir = [] {
+    static const vlibc::ScratchDir dir = [] {
         const char *base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/vexafuzz.XXXXXX";
-        if (!mkdtemp(templ.data())) {
+        vlibc::ScratchDir made(std::string(base && *base ? base : ".") + "/vexafuzz.XXXXXX");
+        if (!made.Ok()) {
             std::abort();
         }
-        return templ;
+        return made;
     }();
-    return dir;
+    return dir.Path();
 }
 
 // Writes the input to the named file of the scratch folder, replacing it:
@@ -31,19 +34,18 @@ inline const std::string &ScratchDir()
 inline std::string InputFile(const uint8_t *data, size_t size, const char *name = "input")
 {
     const std::string path = ScratchDir() + "/" + name;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const vlibc::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd) {
         std::abort();
     }
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
+        const ssize_t n = write(fd.get(), data + done, size - done);
         if (n <= 0) {
             std::abort();
         }
         done += static_cast<size_t>(n);
     }
-    close(fd);
     return path;
 }
 

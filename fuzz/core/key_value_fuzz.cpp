@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_scratch.h"
 #include "vlibc/file.h"
 #include "vlibc/hash.h"
+#include "vlibc/owner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         VLIBCFileGetKeyValue(path.c_str(), key, value, sizeof(value), VLIBC_FILE_KEY_LAST);
         VLIBCFileGetKeyValue(path.c_str(), key, nullptr, 0, 0);
     }
-    VLIBC_SZ_HASH *hash = VLIBCSzHashAlloc(1024);
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
     if (hash) {
-        VLIBCFileGetKeys(path.c_str(), nullptr, &hash, "=");
-        VLIBCSzHashFree(hash);
+        VLIBCFileGetKeys(path.c_str(), nullptr, hash.ptr(), "=");
     }
     return 0;
 }

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "updt/pause.h"
+#include "run/run_int.h"
+#include "staging/staging_int.h"
 #include "updt/staging.h"
 #include "updt/updater.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -41,15 +44,15 @@ protected:
     {
         vexasim::WriteInstalledX86System(app);
         MountTmpfs("/volume1", "size=32m");
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatch);
+        RunStateReset();
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatch);
         gProgress.clear();
         gOnPause = nullptr;
-        UPDTPauseHookSet(&RecordPause);
+        PauseHookSet(&RecordPause);
     }
     void TearDown() override
     {
-        UPDTPauseHookSet(nullptr);
+        PauseHookSet(nullptr);
         chdir("/");
         for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
             umount2(it->c_str(), MNT_DETACH);
@@ -114,13 +117,13 @@ TEST_F(StagingTest, RoomDecidesBetweenExtractingAndMoving)
         app.Run({"/bin/rm", "-rf", "/volume1/upd@te", "/volume1/VexaUpgrade.tar", "/volume1/VexaUpgrade.tar.gz"});
         const std::string tar = Patch();
         const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
-        gUpdtRun.isExtract = c.forceExtract ? 1 : 0;
+        gRun.isExtract = c.forceExtract ? 1 : 0;
         // The rule is judged before anything is written.
         const long long others = 100 + 10 + 10;
         const long long extract = FreeKb("/volume1") - UPDT_STAGING_RESERVE_KB - others - c.spareKb;
         const UPDT_PATCH_VERSION patch = c.noSizes ? Sizes(0, 0, 0, 0) : Sizes(extract);
 
-        ASSERT_EQ(0, UPDTStagePayload(&patch)) << c.name;
+        ASSERT_EQ(0, StagePayload(&patch)) << c.name;
         EXPECT_TRUE(app.Logged(c.logged)) << c.name;
         if (c.extracted) {
             EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar")) << c.name;
@@ -158,7 +161,7 @@ TEST_F(StagingTest, TheOtherArchivesAreMovedWhenPresent)
         spec.hdpack = c.hdpack;
         Patch(spec);
         const UPDT_PATCH_VERSION patch = Sizes(100);
-        ASSERT_EQ(0, UPDTStagePayload(&patch)) << c.name;
+        ASSERT_EQ(0, StagePayload(&patch)) << c.name;
         EXPECT_EQ(c.packages, Appliance::Exists("/volume1/VexaUpgradePackages/photo.vpk")) << c.name;
         EXPECT_EQ(c.indexdb, Appliance::Exists("/volume1/VexaUpgradeIndexdb.tgz")) << c.name;
         EXPECT_EQ(c.hdpack, Appliance::Exists("/volume1/VexaUpgradeVexahdpackImg.tgz")) << c.name;
@@ -180,9 +183,9 @@ TEST_F(StagingTest, ExtractionReportsTheGrowingFileOnceAPause)
             Appliance::WriteFile("/tmp/go", "");
         }
     };
-    gUpdtRun.isExtract = 1;
+    gRun.isExtract = 1;
     const UPDT_PATCH_VERSION patch = Sizes(100);
-    ASSERT_EQ(0, UPDTStagePayload(&patch));
+    ASSERT_EQ(0, StagePayload(&patch));
     ASSERT_FALSE(gProgress.empty());
     int last = -1;
     bool sawHalf = false;
@@ -223,10 +226,10 @@ TEST_F(StagingTest, AFailedSystemArchiveRemovesWhatWasStaged)
             unlink("/usr/bin/xz");
             Appliance::InstallScript("/usr/bin/xz", c.xz);
         }
-        std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", c.volume);
-        gUpdtRun.isExtract = c.extract ? 1 : 0;
+        std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "%s", c.volume);
+        gRun.isExtract = c.extract ? 1 : 0;
         const UPDT_PATCH_VERSION patch = Sizes(100);
-        EXPECT_EQ(UPDT_EXIT_STAGING, UPDTStagePayload(&patch)) << c.name;
+        EXPECT_EQ(UPDT_EXIT_STAGING, StagePayload(&patch)) << c.name;
         EXPECT_TRUE(app.Logged(c.logged)) << c.name;
         EXPECT_TRUE(app.Logged("Fail to move/extract hda1 and packages!!")) << c.name;
         EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar")) << c.name;
@@ -252,7 +255,7 @@ TEST_F(MigrationCopyTest, CopiesTheFourFilesOntoTheInstalledRoot)
 {
     Appliance::MakeDirs("/tmpRoot/.vexa/patch");
     Appliance::WriteFile("/tmpRoot/.vexa/patch/zImage.older", "from an earlier release\n");
-    UPDTSystemMigrationCopy();
+    SystemMigrationCopy();
     const auto copied = vexasim::ReadTree("/tmpRoot/.vexa/patch");
     std::vector<std::string> names;
     for (const auto &[name, bytes] : copied) {
@@ -271,7 +274,7 @@ TEST_F(MigrationCopyTest, ARootWithoutRoomIsLeftAlone)
     MountTmpfs("/tmpRoot", "size=256k");
     Appliance::MakeDirs("/tmpRoot/.vexa/patch");
     Appliance::WriteFile("/tmpRoot/.vexa/patch/zImage", "the installed copy\n");
-    UPDTSystemMigrationCopy();
+    SystemMigrationCopy();
     EXPECT_TRUE(app.Logged("not enough space."));
     EXPECT_TRUE(app.Logged("not enough space for backup vexa image."));
     EXPECT_EQ("the installed copy\n", Appliance::ReadFile("/tmpRoot/.vexa/patch/zImage"));
@@ -283,7 +286,7 @@ TEST_F(MigrationCopyTest, ARootThatCannotBeMountedIsReportedAndUnmounted)
     vexasim::FakeSpec failing;
     failing.responses = {{32, "", "mount: wrong fs type\n"}};
     app.InstallFake("/bin/mount", failing);
-    UPDTSystemMigrationCopy();
+    SystemMigrationCopy();
     EXPECT_TRUE(app.Logged("fail to mount root partition at /tmpRoot"));
     EXPECT_FALSE(Appliance::Exists("/tmpRoot/.vexa/patch"));
     EXPECT_EQ(1u, app.Calls("/bin/umount").size());

@@ -7,14 +7,15 @@
 
 #include <cmath>
 
+#include "run/run_int.h"
 #include "staging_int.h"
-#include "updt/pause.h"
 #include "updt/staging.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
+namespace updater::internal {
 namespace {
 
 constexpr const char *kArchive = "hda1.tgz";
@@ -31,8 +32,8 @@ bool RoomToExtract(const UPDT_PATCH_VERSION *pPatch)
         return false;
     }
     struct statfs fs;
-    if (statfs(gUpdtRun.szTargetVolume, &fs) != 0) {
-        VLIBC_LOG("Failed to statfs %s [%m]", gUpdtRun.szTargetVolume);
+    if (statfs(gRun.szTargetVolume, &fs) != 0) {
+        VLIBC_LOG("Failed to statfs %s [%m]", gRun.szTargetVolume);
         return false;
     }
     const unsigned long long freeKb =
@@ -89,8 +90,8 @@ int Extract(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_LOG("Decompress hda1.tgz to VexaUpgrade.tar");
     ExtractCommand cmd;
-    cmd.archive = updt_stage::PatchPath(kArchive);
-    cmd.target = updt_stage::VolumePath(UPDT_STAGED_TAR);
+    cmd.archive = PatchPath(kArchive);
+    cmd.target = VolumePath(UPDT_STAGED_TAR);
     cmd.text = std::string(kXz) + " -cd " + cmd.archive + " > " + cmd.target;
     char *const argv[] = {const_cast<char *>(kXz), const_cast<char *>("-cd"), cmd.archive.data(), nullptr};
     const pid_t pid = VLIBCProcFork();
@@ -111,16 +112,16 @@ int Extract(const UPDT_PATCH_VERSION *pPatch)
             return -1;
         }
         ReportExtractProgress(cmd.target, pPatch->extractsize);
-        UPDTPause(1);
+        Pause(1);
     }
 }
 
 int MoveArchive()
 {
     VLIBC_LOG("Move hda1.tgz to VexaUpgrade.tar.gz");
-    const std::string target = updt_stage::VolumePath(UPDT_STAGED_TAR_GZ);
-    if (updt_stage::Move(updt_stage::PatchPath(kArchive), target) != 0) {
-        VLIBC_LOG("UPDTExecute(%s) fail.", ("/bin/mv -f " + updt_stage::PatchPath(kArchive) + " " + target).c_str());
+    const std::string target = VolumePath(UPDT_STAGED_TAR_GZ);
+    if (Move(PatchPath(kArchive), target) != 0) {
+        VLIBC_LOG("UPDTExecute(%s) fail.", ("/bin/mv -f " + PatchPath(kArchive) + " " + target).c_str());
         return -1;
     }
     return 0;
@@ -128,11 +129,11 @@ int MoveArchive()
 
 } // namespace
 
-int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch)
+int StagePayload(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_CHECK_ARG(((void *)0) != pPatch, UPDT_EXIT_STAGING);
-    if (access(kArchive, F_OK) == 0) {
-        const bool extract = gUpdtRun.isExtract || RoomToExtract(pPatch);
+    if (access(PatchPath(kArchive).c_str(), F_OK) == 0) {
+        const bool extract = gRun.isExtract || RoomToExtract(pPatch);
         if ((extract ? Extract(pPatch) : MoveArchive()) != 0) {
             UPDTRemoveUpgradeFiles();
             VLIBC_LOG("Fail to move/extract hda1 and packages!!");
@@ -142,17 +143,19 @@ int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch)
     UPDTProgressSet(UPDT_STAGE_CONFIG, 70);
 
     // The other archives are best effort: the next boot does without them.
-    if (access("packages", F_OK) == 0 &&
-        updt_stage::Move(updt_stage::PatchPath("packages"), updt_stage::VolumePath(UPDT_STAGED_PACKAGES)) != 0) {
-        VLIBC_LOG("mv packages to %s/VexaUpgradePackages fail.", gUpdtRun.szTargetVolume);
+    if (access(PatchPath("packages").c_str(), F_OK) == 0 &&
+        Move(PatchPath("packages"), VolumePath(UPDT_STAGED_PACKAGES)) != 0) {
+        VLIBC_LOG("mv packages to %s/VexaUpgradePackages fail.", gRun.szTargetVolume);
     }
-    if (access("indexdb.tgz", F_OK) == 0 &&
-        updt_stage::Move(updt_stage::PatchPath("indexdb.tgz"), updt_stage::VolumePath(UPDT_STAGED_INDEXDB)) != 0) {
-        VLIBC_LOG("mv indexdb.tgz to %s/VexaUpgradeIndexdb.tgz fail.", gUpdtRun.szTargetVolume);
+    if (access(PatchPath("indexdb.tgz").c_str(), F_OK) == 0 &&
+        Move(PatchPath("indexdb.tgz"), VolumePath(UPDT_STAGED_INDEXDB)) != 0) {
+        VLIBC_LOG("mv indexdb.tgz to %s/VexaUpgradeIndexdb.tgz fail.", gRun.szTargetVolume);
     }
-    if (access("vexahdpack_img.tgz", F_OK) == 0 &&
-        updt_stage::Move(updt_stage::PatchPath("vexahdpack_img.tgz"), updt_stage::VolumePath(UPDT_STAGED_HDPACK)) != 0) {
-        VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gUpdtRun.szTargetVolume);
+    if (access(PatchPath("vexahdpack_img.tgz").c_str(), F_OK) == 0 &&
+        Move(PatchPath("vexahdpack_img.tgz"), VolumePath(UPDT_STAGED_HDPACK)) != 0) {
+        VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gRun.szTargetVolume);
     }
     return 0;
 }
+
+} // namespace updater::internal
