@@ -4,6 +4,8 @@
 #include "disk_int.h"
 #include "vexa/disk.h"
 #include "vexa/smartctl.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 namespace {
 
