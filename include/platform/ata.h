@@ -48,6 +48,6 @@
 extern "C" {
 
 // One pass-through call on an open disk: 0, or -1 with errno.
-int VPLATDiskCmdIoctl(int fd, unsigned long ulRequest, void *pArg);
+int VPLATAtaIoctl(int fd, unsigned long ulRequest, void *pArg);
 
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "model_int.h"
+#include "model/model_int.h"
 #include "platform/md.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "model_int.h"
-#include "platform/disk_cmd.h"
+#include "model/model_int.h"
+#include "platform/ata.h"
 
 namespace {
 
@@ -381,7 +381,7 @@ bool IsPassThrough(unsigned long request)
 
 } // namespace
 
-int VPLATDiskCmdIoctl(int fd, unsigned long ulRequest, void *pArg)
+int VPLATAtaIoctl(int fd, unsigned long ulRequest, void *pArg)
 {
     if (!IsPassThrough(ulRequest)) {
         errno = ENOTTY;
