@@ -118,8 +118,10 @@ typedef struct _tag_RAID_INFO {
     RAID_DISK *pDisks;
 } RAID_INFO;
 
-// One node of a list of arrays. Only the head's use count matters: a list
-// shared by several owners counts the extra owners (0 and 1 both mean one).
+// One node of a list of arrays. Only the head's use count matters: it is the
+// number of holders of a shared list (0 and 1 both mean one), so each holder
+// frees once and the last free releases the nodes; the spaces of one pool
+// count their shared list the same way.
 typedef struct _tag_RAID_LIST {
     RAID_INFO *pInfo;
     struct _tag_RAID_LIST *pNext;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "appliance_test.h"
 #include "port_fixture.h"
 #include "raid_fixture.h"
+#include "vexa/partition.h"
 #include "vexa/raid.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
@@ -918,6 +920,68 @@ TEST_F(RaidMemberTest, DiskOfAnArray)
     }
     EXPECT_STREQ(kUuid12, info.get()->uuid);
     EXPECT_EQ(0, VEXARaidIsDiskBelongTo(nullptr, 0, "/dev/sdb"));
+}
+
+// The layout of the system's disks comes from md0's members, and only when
+// md0 has none from the internal disks, where with RAID a disk counts only
+// when its data partition serves an array of the system (numbered up to 99).
+TEST_F(RaidMemberTest, PartitionLayoutOfTheSystemDisks)
+{
+    storage_test::InstallExamineMdadm();
+    // sda: RAID layout 6; sdb: RAID layout 2; sdc: plain layout 6; sdd:
+    // nothing the table knows.
+    Appliance::InstallScript("/sbin/sfdisk", "case \"$4$3\" in\n"
+                                             "/dev/sda-N1) echo /dev/sda1 63 0 4980087 fd ;;\n"
+                                             "/dev/sda-N2) echo /dev/sda2 4980150 0 4192965 fd ;;\n"
+                                             "/dev/sdb-N1) echo /dev/sdb1 63 0 4980087 fd ;;\n"
+                                             "/dev/sdb-N2) echo /dev/sdb2 4980150 0 1044225 fd ;;\n"
+                                             "/dev/sdc-N1) echo /dev/sdc1 63 0 4980087 83 ;;\n"
+                                             "/dev/sdc-N2) echo /dev/sdc2 4980150 0 4192965 82 ;;\n"
+                                             "/dev/sdd-N1) echo /dev/sdd1 63 0 1000 fd ;;\n"
+                                             "/dev/sdd-N2) echo /dev/sdd2 1063 0 1000 fd ;;\n"
+                                             "esac\n");
+    storage_test::SetExamine("/dev/sda3", storage_test::ExamineOutput12(kUuid12, "nas:101", "Active device 0"));
+    storage_test::SetExamine("/dev/sdb3", storage_test::ExamineOutput12(kUuid12, "nas:2", "Active device 1"));
+    struct Case {
+        const char *name;
+        std::vector<const char *> rootMembers = {};
+        std::vector<const char *> internalDisks;
+        bool raid;
+        int version;
+    } cases[] = {
+        {.name = "the first member of md0 by name", .rootMembers = {"sdd1", "sdb1", "sda1"},
+         .internalDisks = {"sdc"}, .raid = true, .version = 6},
+        {.name = "md0's members unknown: the default, not the internal disks", .rootMembers = {"sdd1"},
+         .internalDisks = {"sda", "sdb"}, .raid = true, .version = PARTITION_LAYOUT_VERSION_DEFAULT},
+        {.name = "no md0: an internal disk whose data partition serves md2, not md101",
+         .internalDisks = {"sda", "sdb"}, .raid = true, .version = 2},
+        {.name = "no md0 and no RAID: the first internal disk with a plain layout",
+         .internalDisks = {"sda", "sdc"}, .raid = false, .version = 6},
+        {.name = "nothing recognised", .internalDisks = {"sdd"}, .raid = true,
+         .version = PARTITION_LAYOUT_VERSION_DEFAULT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDefaults(c.raid ? "supportraid=\"yes\"\n" : "");
+        std::filesystem::remove_all("/sys/block");
+        Appliance::MakeDirs("/sys/block");
+        for (const char *member : c.rootMembers) {
+            Appliance::MakeDirs(std::string("/sys/block/md0/md/dev-") + member);
+        }
+        for (const char *disk : c.internalDisks) {
+            Appliance::MakeDirs(std::string("/sys/block/") + disk);
+        }
+        const int want = c.version;
+        EXPECT_EQ(0, InChild([want] {
+            int version = 0;
+            if (VEXAPartitionLayoutGet(&version) != 0) {
+                return 1;
+            }
+            return version == want ? 0 : 2;
+        }));
+    }
+    EXPECT_EQ(-1, VEXAPartitionLayoutGet(nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 } // namespace
