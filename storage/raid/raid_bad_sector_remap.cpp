@@ -18,8 +18,8 @@ int VEXARaidBadSectorRemap(const char *szRaid, int on)
     char attr[64];
     char command[96];
     const char *value = on ? "1\n" : "0\n";
-    if (!storage::internal::RaidFormat(attr, sizeof(attr), "/sys/block/md%d/md/auto_remap", minor) ||
-        !storage::internal::RaidFormat(command, sizeof(command), "echo %d > %s", on ? 1 : 0, attr)) {
+    if (!vlibc::FormatInto(attr, sizeof(attr), "/sys/block/md%d/md/auto_remap", minor) ||
+        !vlibc::FormatInto(command, sizeof(command), "echo %d > %s", on ? 1 : 0, attr)) {
         VLIBC_ERR(VEXA_ERR_RAID_BAD_PATH);
         return -1;
     }

@@ -12,7 +12,7 @@ int VEXARaidCheckActive(const char *szPath)
         return -1;
     }
     char path[64];
-    if (!storage::internal::RaidFormat(path, sizeof(path), "/sys/block/md%d/md/array_state", minor)) {
+    if (!vlibc::FormatInto(path, sizeof(path), "/sys/block/md%d/md/array_state", minor)) {
         VLIBC_ERR(VEXA_ERR_RAID_BAD_PATH);
         return -1;
     }

@@ -7,7 +7,6 @@
 
 namespace {
 
-using storage::internal::RaidFormat;
 
 // The command line that the system logs must fit this buffer whole.
 constexpr int kCommandBytes = 512;
@@ -84,7 +83,7 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
     const int missing = pSpec->designedCount + pSpec->spareCount - given;
 
     char version[16];
-    if (!RaidFormat(version, sizeof(version), "%d.%d", pSpec->pMetaVersion ? pSpec->pMetaVersion[0] : 1,
+    if (!vlibc::FormatInto(version, sizeof(version), "%d.%d", pSpec->pMetaVersion ? pSpec->pMetaVersion[0] : 1,
                     pSpec->pMetaVersion ? pSpec->pMetaVersion[1] : 2)) {
         VLIBC_LOG("Bad parameters");
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
@@ -128,7 +127,7 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
     // The command as the system has always written it; one that does not
     // fit its buffer would run cut, with members missing.
     char command[kCommandBytes];
-    if (!RaidFormat(command, sizeof(command), "%s -C %s -e %s -amd %s -R -l%s %s -n%d %s %s %s %s%s",
+    if (!vlibc::FormatInto(command, sizeof(command), "%s -C %s -e %s -amd %s -R -l%s %s -n%d %s %s %s %s%s",
                     storage::internal::kMdadm, pSpec->szPath, version, assume.c_str(), opts.name, force.c_str(),
                     pSpec->designedCount, layout.c_str(), spares.c_str(), sizeOption.c_str(), members.c_str(),
                     storage::internal::kToNull)) {

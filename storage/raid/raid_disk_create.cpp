@@ -10,7 +10,7 @@ namespace {
 bool ReadSlot(const char *szDir, int *pSlot)
 {
     char path[512];
-    if (!storage::internal::RaidFormat(path, sizeof(path), "%s/slot", szDir)) {
+    if (!vlibc::FormatInto(path, sizeof(path), "%s/slot", szDir)) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }

@@ -16,7 +16,7 @@ int VEXARaidDiskListGet(const char *szPath, RAID_DISK **ppMembers)
         return -1;
     }
     char pattern[64];
-    if (!storage::internal::RaidFormat(pattern, sizeof(pattern), "/sys/block/md%d/md/dev-*", minor)) {
+    if (!vlibc::FormatInto(pattern, sizeof(pattern), "/sys/block/md%d/md/dev-*", minor)) {
         VLIBC_ERR(VEXA_ERR_RAID_BAD_PATH);
         return -1;
     }

@@ -38,7 +38,7 @@ int VEXARaidGenDataScrubbingFilePath(const char *szPath, char *buf, int cbBuf)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    if (!storage::internal::RaidFormat(buf, cbBuf, "%s", marker.c_str())) {
+    if (!vlibc::FormatInto(buf, cbBuf, "%s", marker.c_str())) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

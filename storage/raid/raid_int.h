@@ -4,7 +4,6 @@
 // the pauses of the polling operations.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,28 +11,15 @@
 #include <vector>
 
 #include "vexa/raid.h"
+#include "vlibc/format.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 namespace storage::internal {
 
 inline constexpr const char *kMdadm = "/sbin/mdadm";
-// What the Part's command lines end with: the tool's streams go nowhere.
+// What the logged command lines end with: the tool's streams go nowhere.
 inline constexpr const char *kToNull = " > /dev/null 2>&1";
-
-// Formats into a fixed field; false when the text does not fit whole (the
-// field then holds a cut text that the caller must not use).
-__attribute__((format(printf, 3, 4))) inline bool RaidFormat(char *buf, long cb, const char *fmt, ...)
-{
-    if (!buf || cb < 1) {
-        return false;
-    }
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, static_cast<std::size_t>(cb), fmt, ap);
-    va_end(ap);
-    return n >= 0 && n < cb;
-}
 
 // N of a path "/dev/mdN" (decimal, nothing after it); false for any other.
 bool RaidParseMdPath(const char *szPath, int *pMinor);

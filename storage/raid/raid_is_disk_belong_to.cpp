@@ -29,7 +29,7 @@ int VEXARaidIsDiskBelongTo(RAID_INFO *pInfo, int partition, const char *szDisk)
         if (VEXADiskDevicePartitionPathGet(szDisk, partition, device, sizeof(device)) != 0) {
             return 0;
         }
-    } else if (!storage::internal::RaidFormat(device, sizeof(device), "%s", szDisk)) {
+    } else if (!vlibc::FormatInto(device, sizeof(device), "%s", szDisk)) {
         return 0;
     }
     RAID_SUPERBLOCK superblock{};

@@ -32,7 +32,7 @@ int VEXARaidPathEnum(VLIBC_SZ_LIST **ppSzList)
             continue;
         }
         char path[32];
-        if (!storage::internal::RaidFormat(path, sizeof(path), "/dev/md%d", minor)) {
+        if (!vlibc::FormatInto(path, sizeof(path), "/dev/md%d", minor)) {
             continue;
         }
         if (VEXARaidIsDetected(path) == 1 && VLIBCSzListPush(ppSzList, path) < 0) {

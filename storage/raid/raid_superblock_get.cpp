@@ -39,7 +39,7 @@ void MdPathOf(const char *szValue, RAID_SUPERBLOCK *pSuperblock)
     if (end == number || n < 0 || n > 0x7FFFFFFF) {
         return;
     }
-    storage::internal::RaidFormat(pSuperblock->mdPath, sizeof(pSuperblock->mdPath), "/dev/md%ld", n);
+    vlibc::FormatInto(pSuperblock->mdPath, sizeof(pSuperblock->mdPath), "/dev/md%ld", n);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ int VEXARaidSyncActionGet(int minor, int *pCode)
     }
     char path[64];
     char line[32] = "";
-    if (!storage::internal::RaidFormat(path, sizeof(path), "/sys/block/md%d/md/sync_action", minor) ||
+    if (!vlibc::FormatInto(path, sizeof(path), "/sys/block/md%d/md/sync_action", minor) ||
         VEXARaidSysfsLineRead(path, line) != 0) {
         return -1;
     }

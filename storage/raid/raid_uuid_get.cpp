@@ -28,7 +28,7 @@ int VEXARaidUuidGet(const char *szPath, char *buf, int cbBuf)
         VLIBC_LOG("Disk [%s] in RAID [%s] has no RAID superblock, ret=%d", member, szPath, found);
         return -1;
     }
-    if (!storage::internal::RaidFormat(buf, cbBuf, "%s", superblock.uuid)) {
+    if (!vlibc::FormatInto(buf, cbBuf, "%s", superblock.uuid)) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "child_process.h"
 #include "loop_disk.h"
 #include "port_fixture.h"
 #include "raid_fixture.h"
@@ -88,18 +89,7 @@ vlibc::OwnedList Devices(const std::vector<std::string> &paths)
     return list;
 }
 
-// Runs body in a child: the settings switches and the swap list are read
-// once per process.
-int InChild(const std::function<int()> &body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
+using storage_test::InChild;
 
 MdArray ArrayOfLevel(int number, int kernelLevel, int raidDisks = 3)
 {

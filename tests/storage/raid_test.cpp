@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "child_process.h"
 #include "port_fixture.h"
 #include "raid_fixture.h"
 #include "vexa/partition.h"
@@ -52,17 +53,7 @@ vexasim::FakeSpec Answer(int status, const std::string &out, const std::string &
     return spec;
 }
 
-// Runs body in a child: the settings switches are read once per process.
-int InChild(const std::function<int()> &body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
+using storage_test::InChild;
 
 MdArray Raid5OfFourOneFaulty()
 {
