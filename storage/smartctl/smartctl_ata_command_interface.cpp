@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/disk_cmd.h"
+#include "platform/ata.h"
 #include "smartctl_int.h"
 #include "vlibc/log.h"
 
@@ -21,7 +21,7 @@ int ata_command_interface(int fd, int iCmd, unsigned char *pbBuf)
     using storage::internal::SmartRegisters;
     if (iCmd == SMART_CMD_PROBE) {
         // A driver that takes the call answers EINVAL for the missing buffer.
-        if (VPLATDiskCmdIoctl(fd, HDIO_DRIVE_CMD, nullptr) == 0 || errno == EINVAL) {
+        if (VPLATAtaIoctl(fd, HDIO_DRIVE_CMD, nullptr) == 0 || errno == EINVAL) {
             return 0;
         }
         VLIBC_ERR(VEXA_ERR_SMART_IO);
@@ -36,7 +36,7 @@ int ata_command_interface(int fd, int iCmd, unsigned char *pbBuf)
         // The driver knows whether the disk is a packet device; the other
         // IDENTIFY is the one such a disk answers.
         unsigned char identity[SMART_SECTOR_SIZE] = {};
-        if (VPLATDiskCmdIoctl(fd, HDIO_GET_IDENTITY, identity) == 0) {
+        if (VPLATAtaIoctl(fd, HDIO_GET_IDENTITY, identity) == 0) {
             uint16_t word0 = 0;
             std::memcpy(&word0, identity, sizeof(word0));
             if (word0 & storage::internal::kIdentifyPacketDevice) {
@@ -51,7 +51,7 @@ int ata_command_interface(int fd, int iCmd, unsigned char *pbBuf)
     buf[1] = regs.lbaLow;
     buf[2] = regs.feature;
     buf[3] = regs.count;
-    if (VPLATDiskCmdIoctl(fd, HDIO_DRIVE_CMD, buf) != 0) {
+    if (VPLATAtaIoctl(fd, HDIO_DRIVE_CMD, buf) != 0) {
         VLIBC_ERR(VEXA_ERR_SMART_IO);
         return -1;
     }

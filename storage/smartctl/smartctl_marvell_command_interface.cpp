@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/disk_cmd.h"
+#include "platform/ata.h"
 #include "smartctl_int.h"
 #include "vlibc/log.h"
 
@@ -32,7 +32,7 @@ struct MarvellCommand {
 int marvell_command_interface(int fd, int iCmd, unsigned char *pbBuf)
 {
     if (iCmd == SMART_CMD_PROBE) {
-        if (VPLATDiskCmdIoctl(fd, SCSI_IOCTL_SEND_COMMAND, nullptr) == 0 || errno == EINVAL) {
+        if (VPLATAtaIoctl(fd, SCSI_IOCTL_SEND_COMMAND, nullptr) == 0 || errno == EINVAL) {
             return 0;
         }
         VLIBC_LOG("marvell ioctl SCSI_IOCTL_SEND_COMMAND error \n");
@@ -55,7 +55,7 @@ int marvell_command_interface(int fd, int iCmd, unsigned char *pbBuf)
     cmd.block[kRegisters + 1] = regs.lbaLow;
     cmd.block[kRegisters + 2] = regs.feature;
     cmd.block[kRegisters + 3] = regs.count;
-    if (VPLATDiskCmdIoctl(fd, SCSI_IOCTL_SEND_COMMAND, &cmd) != 0) {
+    if (VPLATAtaIoctl(fd, SCSI_IOCTL_SEND_COMMAND, &cmd) != 0) {
         VLIBC_LOG("marvell ioctl SCSI_IOCTL_SEND_COMMAND error \n");
         return -1;
     }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/disk_cmd.h"
+#include "platform/ata.h"
 #include "smartctl_int.h"
 #include "vlibc/log.h"
 
@@ -78,7 +78,7 @@ int sat_command_interface(int fd, int iCmd, unsigned char *pbBuf)
     hdr.cmdp = cdb;
     hdr.sbp = sense;
     hdr.timeout = kTimeoutMs;
-    if (VPLATDiskCmdIoctl(fd, SG_IO, &hdr) != 0) {
+    if (VPLATAtaIoctl(fd, SG_IO, &hdr) != 0) {
         VLIBC_LOG("SG_IO ioctl failed for command %d, errno=%m", iCmd);
         return -1;
     }
