@@ -82,6 +82,9 @@ int VEXAPartitionCheckLayout(const char *szDisk, int blRaid, int *piVersion);
 // The first row of the version (0 means 7) and RAID flag on this platform;
 // -1 when there is none.
 int VEXAPartitionLayoutIndexGet(int iVersion, int blRaid);
+// 0 with the layout version of the system's disks (7 when none is
+// recognised); -1 when md0's members cannot be listed.
+int VEXAPartitionLayoutGet(int *piVersion);
 // 0 with the layout version common to every listed disk; -1.
 int VEXAPartitionLayoutGetByDisk(const VLIBC_SZ_LIST *pDiskList, int *piVersion);
 

@@ -1,5 +1,5 @@
 // A program of the appliance run in the background for the length of a
-// test, in a process group of its own.
+// test, in a process group of its own; a piece of a test run in a child.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,19 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+// Runs body in a child process of the test (inside the appliance) and gives
+// its exit status: for answers that a process reads only once (the settings
+// switches, the port masks, the swap list).
+inline int InChild(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
 
 } // namespace storage_test
