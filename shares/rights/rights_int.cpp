@@ -1,15 +1,15 @@
 // The helpers of the share rights map.
 #include "rights_int.h"
 
+#include "vexa/ebox.h"
+
 namespace shares::internal {
 
-// The expansion-unit support test of the storage library is not part of
-// this build yet: until it is, no platform counts as having units, and only
-// the share's name and path decide whether the map keeps it. This is the one
-// place to call that test from once it is here.
+// On a platform that takes expansion units, a share of any name may live on
+// a unit's disks, so the map keeps it whatever its name and path say.
 bool ShareMapEBoxIsSupported()
 {
-    return false;
+    return VEXAEBoxIsSupported() == 1;
 }
 
 } // namespace shares::internal

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "bios_fixtures.h"
+#include "platform/bios.h"
 #include "tests/shares/share_records.h"
 #include "vexa/rights.h"
 #include "vexa/share.h"
@@ -112,6 +114,17 @@ TEST_F(RightsTest, SharesTheMapKeepsByNameOrPath)
     EXPECT_EQ(1, ShareNameMayBeExternal("satashare1", &type));
     EXPECT_EQ(VEXA_SHARE_NAME_SATA, type);
     EXPECT_EQ(0, ShareNameMayBeExternal(nullptr, &type));
+}
+
+TEST_F(RightsTest, OnAPlatformWithExpansionUnitsEveryShareIsKept)
+{
+    // A share of an internal name and path may still be on a unit's disks.
+    vexasim::InstallBiosDriver();
+    vexasim::ScriptBiosRequest(VPLAT_BIOS_EBOX_SUPPORT, {{.bytes = vexasim::Int32Bytes(1)}});
+    Appliance::WriteFile(kSmbConf, "[data]\n\tpath=/volume1/data\n");
+    ASSERT_EQ(0, VEXAShareMapSet("data", nullptr, nullptr));
+    EXPECT_EQ("data", Value("data", "display name"));
+    EXPECT_EQ(1, ShareNameMayBeExternal("data", nullptr));
 }
 
 TEST_F(RightsTest, IndexedStaysAndARenameMovesTheSection)
