@@ -145,6 +145,20 @@ TEST_F(PowerTest, ScratchFileIsNeverAFixedNameInTmp)
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+TEST_F(PowerTest, AListThatCannotBeReadIsNotLost)
+{
+    // A file that opens but fails to read: the power-off list in it must
+    // not be replaced by an empty one.
+    ASSERT_EQ(0, symlink("/proc/self/mem", kConf));
+    const VEXA_POWER_SCHED on[] = {{1, 127, 6, 0}};
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXAAutoPowerConfSet(VEXA_POWER_ON_LIST, 1, on));
+    EXPECT_EQ(VLIBC_ERR_READ, VLIBCErrorCodeGet());
+    struct stat st {};
+    ASSERT_EQ(0, lstat(kConf, &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the file is left as it was";
+}
+
 TEST_F(PowerTest, ReadingAList)
 {
     std::string many = "[Power Off schedule]\n";
