@@ -74,21 +74,7 @@ int vexaautopower_is_own_id(int32_t id)
 int vexaautopower_get_default(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    return DefaultTaskFill(pTask, {
-                                      {"id", "-1"},
-                                      {"name", "Power"},
-                                      {"run hour", "0"},
-                                      {"run min", "0"},
-                                      {"start year", "0"},
-                                      {"start month", "0"},
-                                      {"start day", "0"},
-                                      {"app", ""},
-                                      {"app name", "#schedule:power_on_off#"},
-                                      {"action", ""},
-                                      {"cmd", ""},
-                                      {"state", "enabled"},
-                                      {"type", "daily"},
-                                  });
+    return DefaultTaskFill(pTask, "Power", "#schedule:power_on_off#");
 }
 
 int vexaautopower_task_from_psched(const VEXA_POWER_SCHED *pEntry, int fOff, VEXA_SCHED_TASK *pTask)

@@ -39,22 +39,7 @@ int vexaschedule_get_default(VEXA_SCHED_TASK *pTask)
         VLIBC_LOG("Get next id failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    // A default task starts on 0-0-0, not on the row default of the table.
-    return DefaultTaskFill(pTask, {
-                                      {"id", "-1"},
-                                      {"name", "Task " + std::to_string(next)},
-                                      {"run hour", "0"},
-                                      {"run min", "0"},
-                                      {"start year", "0"},
-                                      {"start month", "0"},
-                                      {"start day", "0"},
-                                      {"app", ""},
-                                      {"app name", ""},
-                                      {"action", ""},
-                                      {"cmd", ""},
-                                      {"state", "enabled"},
-                                      {"type", "daily"},
-                                  });
+    return DefaultTaskFill(pTask, "Task " + std::to_string(next), "");
 }
 
 int vexaschedule_create(VEXA_SCHED_TASK *pTask)

@@ -81,8 +81,9 @@ int vexaautopower_task_from_psched(const VEXA_POWER_SCHED *pEntry, int fOff, VEX
 // The entry of a task: 0, or -1 when the task's time is no time of day.
 int vexaautopower_psched_from_task(const VEXA_SCHED_TASK *pTask, VEXA_POWER_SCHED *pEntry);
 
-// Fills a task from the pairs of a backend's default task with the row
-// loop of the parameter table (the command stays plain text): 0, or -1.
-int DefaultTaskFill(VEXA_SCHED_TASK *pTask, const std::vector<std::pair<const char *, std::string>> &pairs);
+// Fills a backend's default task, of that name and application name,
+// through the row loop of the parameter table (the command stays plain
+// text): 0, or -1.
+int DefaultTaskFill(VEXA_SCHED_TASK *pTask, const std::string &name, const char *appName);
 
 } // namespace scheduler::internal

@@ -32,6 +32,24 @@ bool ReadList(int fOff, PowerList *pList)
     return true;
 }
 
+// The position of the first entry of the list whose id is the id, or -1.
+// Entries are in range once read, so every entry has an id; should one not,
+// it is logged and passed over.
+int FindEntry(const PowerList &list, int fOff, int32_t id)
+{
+    for (int i = 0; i < list.count; ++i) {
+        const int32_t entryId = vexaautopower_get_from_psched(&list.entries[i], fOff);
+        if (entryId == -1) {
+            VLIBC_LOG("wired id in power schedule [%ld] ", static_cast<long>(entryId));
+            continue;
+        }
+        if (entryId == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int vexaautopower_list(VEXA_SCHED_TASK **pTaskList, TaskFilter filter)
@@ -101,17 +119,7 @@ int vexaautopower_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask)
     if (!ReadList(off, &list)) {
         return -1;
     }
-    int at = -1;
-    for (int i = 0; i < list.count && at < 0; ++i) {
-        const int32_t entryId = vexaautopower_get_from_psched(&list.entries[i], off);
-        if (entryId == -1) {
-            VLIBC_LOG("transform power schedule to id failed. ");
-            return -1;
-        }
-        if (entryId == id) {
-            at = i;
-        }
-    }
+    const int at = FindEntry(list, off, id);
     if (at < 0) {
         return 0;
     }
@@ -139,17 +147,7 @@ int vexaautopower_conf_entry_set(int32_t id, const VEXA_SCHED_TASK *pTask)
     if (!ReadList(off, &list)) {
         return -1;
     }
-    int at = -1;
-    for (int i = 0; i < list.count && at < 0; ++i) {
-        const int32_t entryId = vexaautopower_get_from_psched(&list.entries[i], off);
-        if (entryId == -1) {
-            VLIBC_LOG("wired id in power schedule [%ld] ", static_cast<long>(entryId));
-            continue;
-        }
-        if (entryId == id) {
-            at = i;
-        }
-    }
+    int at = FindEntry(list, off, id);
     if (pTask) {
         VEXA_POWER_SCHED entry{};
         if (vexaautopower_psched_from_task(pTask, &entry) != 0) {
