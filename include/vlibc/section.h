@@ -46,3 +46,19 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
                            const VLIBC_SZ_HASH *pHash, int flags, const char *szFormat);
 
 }
+
+#include <functional>
+
+namespace vlibc {
+
+// Every section of the file in one pass, for readers of files with many
+// sections (the task file), where a lookup per section would read the file
+// once per section. For each header in file order the callback gets the
+// section's name, as VLIBCFileEnumSection lists it, and its pairs, as
+// VLIBCFileGetSection reads them (the hash is emptied before the next
+// section); it returns false to stop. 0; -1 (0x0900 when the file cannot be
+// opened, 0x0A00 on a read error, or the hash's own code).
+int ForEachSection(const char *szFile,
+                   const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn);
+
+} // namespace vlibc

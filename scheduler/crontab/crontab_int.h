@@ -78,3 +78,12 @@ int CrondHup();
 int crontab_update_crontab(const char *szPattern, const char *szLine, int hup);
 
 } // namespace scheduler::internal
+
+namespace scheduler::internal {
+
+// Removes every line of the command from "/etc/crontab" in one rewrite
+// (none is no error; the file is then left alone): 0, or -1 (0x0900 when
+// the file cannot be opened).
+int CrontabRemoveAll(const char *szCommand);
+
+} // namespace scheduler::internal

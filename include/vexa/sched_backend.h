@@ -1,0 +1,80 @@
+// Task operations: a task is allocated with the defaults of its backend,
+// loaded by id, changed through the setters and saved, and each operation
+// goes to the backend that owns the task (ordinary tasks of the task file,
+// or power-on/off schedules shown as tasks). Creating and editing a task
+// also runs the plug-in scripts of the module type "task_scheduler", with
+// the actions "task_create" and "task_edit".
+#pragma once
+
+#include <stdint.h>
+
+#include "vexa/plugin.h"
+#include "vexa/sched_task.h"
+
+// Error codes of the task operations.
+enum : int {
+    VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY = 0x0200,
+    VEXA_SCHED_BACKEND_ERR_BAD_ARGUMENT = 0x0D00,
+    VEXA_SCHED_BACKEND_ERR_NOT_FOUND = 0x2000, // no backend takes the task or its id
+};
+
+// Status codes of running a task now.
+enum : int {
+    VEXA_SCHED_RUN_OK = 3,          // the command exited with status 0
+    VEXA_SCHED_RUN_NOT_STARTED = 4, // the command could not be started
+    VEXA_SCHED_RUN_SIGNALED = 6,    // ended by a signal (comment: its number)
+    VEXA_SCHED_RUN_FAILED = 7,      // exited non-zero (comment: the status)
+};
+
+// The plug-in action names and the plug-ins' module type.
+#define VEXA_SCHED_PLUGIN_TYPE "task_scheduler"
+#define VEXA_SCHED_PLUGIN_EDIT "task_edit"
+#define VEXA_SCHED_PLUGIN_CREATE "task_create"
+
+extern "C" {
+
+// The task plug-in context: the handle, the result passed to the scripts
+// as "RESULT", the stored task (before the change, or NULL) and the new
+// task (or NULL).
+typedef struct _tag_VEXA_SCHED_TASK_PLUGIN {
+    PVEXA_PLUGIN pPlugin;
+    int32_t result;
+    const VEXA_SCHED_TASK *pOrgTask;
+    const VEXA_SCHED_TASK *pNewTask;
+} VEXA_SCHED_TASK_PLUGIN;
+
+// A new task with the defaults of the ordinary-task backend, or NULL.
+// Freed with VEXASchedTaskFree.
+VEXA_SCHED_TASK *VEXASchedTaskAlloc(void);
+
+// Registers the built-in backends once per process: 0 or -1.
+int VEXASchedBackendInit(void);
+
+// Creates a task of id -1, edits any other: 0 or -1.
+int VEXASchedTaskSave(VEXA_SCHED_TASK *pTask);
+// Id -1: the default task of the backend the record names; any other: the
+// stored task of that id. 0 or -1.
+int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask);
+// 0 when a backend found the task of the id, -1 otherwise (0x2000).
+int VEXASchedTaskGetByID(int32_t id, VEXA_SCHED_TASK *pTask);
+// The default task of the backend whose id the record carries: 0 or -1.
+int VEXASchedTaskGetDefault(VEXA_SCHED_TASK *pTask);
+// The backend's create or edit, with the plug-ins around it: its result,
+// or -1.
+int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask);
+int VEXASchedTaskEdit(VEXA_SCHED_TASK *pTask);
+
+// The plug-ins of an action (VEXA_SCHED_PLUGIN_EDIT, VEXA_SCHED_PLUGIN_CREATE)
+// for the stored and the new task, at least one of them: 0 or -1.
+int VEXASchedTaskPluginInit(VEXA_SCHED_TASK_PLUGIN *pCtx, const char *szAction, const VEXA_SCHED_TASK *pOrgTask,
+                            const VEXA_SCHED_TASK *pNewTask);
+// Runs a stage (VEXA_PLUGIN_PRE, VEXA_PLUGIN_POST) with "RESULT" and the
+// "ORG_" and "NEW_" arguments of the tasks: the run's result, or -1.
+int VEXASchedTaskPluginExec(int stage, VEXA_SCHED_TASK_PLUGIN *pCtx);
+// Frees the handle: 0 or -1.
+int VEXASchedTaskPluginExit(VEXA_SCHED_TASK_PLUGIN *pCtx);
+
+// Ascending order of two ids (int32_t), for qsort: -1, 0 or 1.
+int VEXASchedIDCompare(const void *pID1, const void *pID2);
+
+}

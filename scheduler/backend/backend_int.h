@@ -1,0 +1,53 @@
+// What the task operations share: the backend record, the registry of the
+// built-in backends and the call of one backend operation for a task.
+#pragma once
+
+#include <cstdint>
+
+#include "vexa/sched_backend.h"
+#include "vexa/sched_task.h"
+
+namespace scheduler::internal {
+
+// Keeps a task of a listing when it returns non-zero.
+using TaskFilter = int (*)(const VEXA_SCHED_TASK *pTask);
+
+// One backend: the id its tasks carry, its name and its operations (NULL
+// where it has none).
+struct VEXA_SCHED_BACKEND {
+    int32_t id;
+    const char *name;
+    // Makes the system follow the stored tasks (crontab lines, hardware).
+    int (*fnSync)();
+    // Stores a new task and gives it its id.
+    int (*fnCreate)(VEXA_SCHED_TASK *pTask);
+    // Stores a changed task under its id.
+    int (*fnEdit)(VEXA_SCHED_TASK *pTask);
+    // 1 removed, 0 no such task, -1.
+    int (*fnDelete)(int32_t id);
+    int (*fnGetDefault)(VEXA_SCHED_TASK *pTask);
+    // 1 when the id is this backend's; a backend without it is asked about
+    // every id.
+    int (*fnIsOwnId)(int32_t id);
+    // 1 found and filled, 0 not this backend's task, -1.
+    int (*fnGetById)(int32_t id, VEXA_SCHED_TASK *pTask);
+    // Runs the task now: its status code and a short comment.
+    int (*fnRun)(VEXA_SCHED_TASK *pTask, int *pStatusCode, char *szComment, int cbComment);
+    // Tasks added at the end of the caller's list: their number, or -1.
+    int (*fnList)(VEXA_SCHED_TASK **ppTaskList, TaskFilter filter);
+};
+
+inline constexpr int kMaxBackends = 16;
+
+// The registered backends, in registry order (filled by
+// VEXASchedBackendInit): the first *pCount records.
+VEXA_SCHED_BACKEND *BackendTable(int *pCount);
+
+// Operations chosen by the task's backend id.
+enum class BackendAction { Create, Edit, GetDefault };
+
+// Registers the backends, then calls the action of the first backend whose
+// id is the task's: its result, or -1 (0x2000 when no backend has it).
+int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask);
+
+} // namespace scheduler::internal

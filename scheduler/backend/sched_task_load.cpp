@@ -1,0 +1,21 @@
+#include "backend_int.h"
+#include "vlibc/log.h"
+
+int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask)
+{
+    VLIBC_CHECK_ARG(-1 <= id, -1);
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+
+    if (id == VEXA_SCHED_TASK_NEW_ID) {
+        if (VEXASchedTaskGetDefault(pTask) != 0) {
+            VLIBC_LOG("get default task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            return -1;
+        }
+        return 0;
+    }
+    if (VEXASchedTaskGetByID(id, pTask) != 0) {
+        VLIBC_LOG("get task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 0;
+}

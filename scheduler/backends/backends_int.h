@@ -1,0 +1,89 @@
+// The two built-in backends: ordinary tasks of the task file
+// ("vexaschedule") and the power-on/off schedule shown as tasks
+// ("vexaautopower"), with what both share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend/backend_int.h"
+#include "vexa/autopower.h"
+#include "vexa/sched_task.h"
+
+namespace scheduler::internal {
+
+// ---- Ordinary tasks --------------------------------------------------------
+
+inline constexpr const char *kTaskFile = "/usr/vexa/etc/scheduled_tasks";
+inline constexpr const char *kTaskWorkCopy = "/tmp/scheduled_tasks";
+inline constexpr const char *kTaskScratchTemplate = "/tmp/scheduled_tasks.tmp.XXXXXX";
+inline constexpr const char *kTaskRunner = "/tmp/vexaschedtask";
+
+int vexaschedule_init(const char *szName, VEXA_SCHED_BACKEND *pBackend);
+int vexaschedule_get_default(VEXA_SCHED_TASK *pTask);
+int vexaschedule_create(VEXA_SCHED_TASK *pTask);
+int vexaschedule_edit(VEXA_SCHED_TASK *pTask);
+int vexaschedule_delete(int32_t id);
+int vexaschedule_sync();
+int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList);
+int vexaschedule_run(VEXA_SCHED_TASK *pTask, int *pStatusCode, char *szComment, int cbComment);
+int vexaschedule_list(VEXA_SCHED_TASK **ppTaskList, TaskFilter filter);
+int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask);
+int vexaschedule_next_id_get(int32_t *pID);
+int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask);
+
+// The listing of a task file at any path (the working copy for the
+// backend): as vexaschedule_list.
+int TaskFileList(const char *szFile, VEXA_SCHED_TASK **ppTaskList, TaskFilter filter);
+// Every id the task file at the path uses, by a section's name or by its
+// "id" key, whether or not the section reads as a task: 0, or -1.
+int TaskFileUsedIds(const char *szFile, std::vector<int32_t> *pIds);
+// The smallest free id among those used: the first id above the run of
+// ids that starts at 1 (ids below 0 aside).
+int32_t TaskNextFreeId(std::vector<int32_t> ids);
+// When the working copy is missing, it is made again from the permanent
+// file, so that a write never starts from nothing: 0, or -1.
+int TaskWorkCopyRestore();
+// The crontab line of an enabled task, without its line break; empty when
+// the task cannot have one (a weekly task that names no day).
+std::string TaskCrontabLine(const VEXA_SCHED_TASK &task);
+
+// Runs the command through "/bin/sh -c" as the user uid (root: 0) and
+// waits: the run status code and comment of a task run. 0.
+int TaskCommandRun(const char *szCmd, uint32_t uid, int *pStatusCode, char *szComment, int cbComment);
+// The argument checks of a run operation: 0, or -1 with the log line.
+int TaskRunArgsCheck(const VEXA_SCHED_TASK *pTask, const int *pStatusCode, const char *szComment, int cbComment);
+
+// ---- Power schedules -------------------------------------------------------
+
+inline constexpr const char *kPowerOffCheck = "/usr/vexa/bin/vexa_poweroff_feasible_check";
+
+int vexaautopower_init(const char *szName, VEXA_SCHED_BACKEND *pBackend);
+int vexaautopower_get_default(VEXA_SCHED_TASK *pTask);
+int vexaautopower_create(VEXA_SCHED_TASK *pTask);
+int vexaautopower_edit(VEXA_SCHED_TASK *pTask);
+int vexaautopower_delete(int32_t id);
+int vexaautopower_sync();
+int vexaautopower_run(VEXA_SCHED_TASK *pTask, int *pStatusCode, char *szComment, int cbComment);
+int vexaautopower_list(VEXA_SCHED_TASK **ppTaskList, TaskFilter filter);
+int vexaautopower_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask);
+int vexaautopower_is_own_id(int32_t id);
+int vexaautopower_conf_entry_set(int32_t id, const VEXA_SCHED_TASK *pTask);
+
+// The id of an entry of the power-on (fOff 0) or power-off list, or -1 for
+// no entry or one out of range.
+int32_t vexaautopower_get_from_psched(const VEXA_POWER_SCHED *pEntry, int fOff);
+// The entry and list of a power-task id: false when the id is none.
+bool vexaautopower_id_decode(int32_t id, VEXA_POWER_SCHED *pEntry, int *pfOff);
+// The attributes a power task takes from its entry: 0, or -1.
+int vexaautopower_task_from_psched(const VEXA_POWER_SCHED *pEntry, int fOff, VEXA_SCHED_TASK *pTask);
+// The entry of a task: 0, or -1 when the task's time is no time of day.
+int vexaautopower_psched_from_task(const VEXA_SCHED_TASK *pTask, VEXA_POWER_SCHED *pEntry);
+
+// Fills a backend's default task, of that name and application name,
+// through the row loop of the parameter table (the command stays plain
+// text): 0, or -1.
+int DefaultTaskFill(VEXA_SCHED_TASK *pTask, const std::string &name, const char *appName);
+
+} // namespace scheduler::internal

@@ -1,0 +1,166 @@
+// The task lines of "/etc/crontab": one per enabled ordinary task, through
+// which crond starts the task runner with the task's id.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "backends_int.h"
+#include "crontab/crontab_int.h"
+#include "task/task_int.h"
+#include "vlibc/file.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
+
+namespace scheduler::internal {
+
+namespace {
+
+// The hours of a repeated task: the run hour, then every repeat hour later
+// up to the larger of run hour and last work hour. Only hours of a day are
+// listed, so the list ends and stays within its 127 characters.
+std::string HourList(const VEXA_SCHED_TASK &task)
+{
+    const uint64_t last = std::min<uint64_t>(std::max(task.runHour, task.lastWorkHour), 23);
+    std::string list;
+    for (uint64_t hour = task.runHour; hour <= last; hour += task.repeatHour) {
+        const std::string item = (list.empty() ? "" : ",") + std::to_string(hour);
+        if (list.size() + item.size() > 127) {
+            break;
+        }
+        list += item;
+    }
+    return list.empty() ? std::to_string(task.runHour) : list;
+}
+
+std::string Weekdays(const VEXA_SCHED_TASK &task)
+{
+    std::string days;
+    for (unsigned day = 0; day < 7; ++day) {
+        if (WeekDayIsOn(task.week, day)) {
+            days += (days.empty() ? "" : ",") + std::to_string(day);
+        }
+    }
+    return days;
+}
+
+} // namespace
+
+std::string TaskCrontabLine(const VEXA_SCHED_TASK &task)
+{
+    char buf[8192];
+    std::string line;
+    if (task.repeatHour != 0) {
+        line = std::to_string(task.runMin) + "\t" + HourList(task) + "\t";
+    } else {
+        line = std::to_string(task.runMin) + "\t" + std::to_string(task.runHour) + "\t";
+    }
+    switch (task.type) {
+    case VEXA_SCHED_TYPE_ONCE:
+    case VEXA_SCHED_TYPE_YEARLY:
+        line += std::to_string(task.startDay) + "\t" + std::to_string(task.startMonth) + "\t*\t";
+        break;
+    case VEXA_SCHED_TYPE_WEEKLY: {
+        // A week that names no day never runs: an empty field would make
+        // the line one that crond refuses.
+        const std::string days = Weekdays(task);
+        if (days.empty()) {
+            return {};
+        }
+        line += "*\t*\t" + days + "\t";
+        break;
+    }
+    case VEXA_SCHED_TYPE_MONTHLY:
+        line += std::to_string(task.startDay) + "\t*\t*\t";
+        break;
+    default:
+        line += "*\t*\t*\t";
+        break;
+    }
+    std::snprintf(buf, sizeof(buf), "%sroot\t%s --run id=%ld", line.c_str(), kTaskRunner, static_cast<long>(task.id));
+    return buf;
+}
+
+int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
+{
+    vlibc::UniqueFile in(std::fopen(kCrontabPath, "re"));
+    if (!in) {
+        return -1;
+    }
+    vlibc::Rewrite rewrite;
+    if (rewrite.Begin(kCrontabPath, in.get(), VLIBC_HERE) != 0) {
+        return -1;
+    }
+    FILE *out = rewrite.Out();
+    vlibc::UniqueMalloc<char> buf;
+    size_t cap = 0;
+    ssize_t n;
+    bool endsWithBreak = true;
+    // Every line that names the task runner is the scheduler's own and is
+    // written afresh below; all others stay, in their order.
+    while ((n = getline(buf.ptr(), &cap, in.get())) > 0) {
+        const std::string_view text(buf.get(), static_cast<size_t>(n));
+        if (text.find(kTaskRunner) != std::string_view::npos) {
+            continue;
+        }
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+            VLIBC_ERR(VLIBC_ERR_WRITE);
+            return -1;
+        }
+        endsWithBreak = text.back() == '\n';
+    }
+    if (std::ferror(in.get())) {
+        VLIBC_ERR(VLIBC_ERR_WRITE);
+        return -1;
+    }
+    if (!endsWithBreak && std::fputc('\n', out) == EOF) {
+        VLIBC_ERR(VLIBC_ERR_WRITE);
+        return -1;
+    }
+    for (const VEXA_SCHED_TASK *task = pTaskList; task; task = task->next) {
+        if (task->state != VEXA_SCHED_STATE_ENABLED) {
+            continue;
+        }
+        const std::string line = TaskCrontabLine(*task);
+        if (line.empty()) {
+            continue;
+        }
+        if (std::fprintf(out, "%s\n", line.c_str()) < 0) {
+            VLIBC_ERR(VLIBC_ERR_WRITE);
+            return -1;
+        }
+    }
+    if (rewrite.Commit(VLIBC_HERE) != 0) {
+        return -1;
+    }
+    // Through the pid file's own check: a pid file holding 0 or -1 must not
+    // make the signal go to a whole group of processes.
+    if (CrondHup() != 0) {
+        VLIBC_LOG("Failed to hup crond.");
+    }
+    return 0;
+}
+
+int vexaschedule_sync()
+{
+    VEXA_SCHED_TASK *list = nullptr;
+    if (vexaschedule_list(&list, nullptr) < 0) {
+        VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    int ret = 0;
+    if (VEXASchedTaskListSort(&list, "id", 1) != 0) {
+        VLIBC_LOG("failed to sort task list. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        ret = -1;
+    } else if (vexaschedule_crontab_write(list) != 0) {
+        VLIBC_LOG("sync task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        ret = -1;
+    }
+    VEXASchedTaskListFree(&list);
+    return ret;
+}
+
+} // namespace scheduler::internal

@@ -1,0 +1,324 @@
+// The task file: the permanent file "/usr/vexa/etc/scheduled_tasks" and its
+// working copy "/tmp/scheduled_tasks", one section per task. Every read
+// goes to the working copy; every write builds the new version in a
+// scratch file and puts it in place of both files, each by a rename.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backends_int.h"
+#include "vlibc/file.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
+#include "vlibc/section.h"
+
+namespace scheduler::internal {
+
+namespace {
+
+using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
+
+std::string SectionName(int32_t id)
+{
+    char name[512];
+    std::snprintf(name, sizeof(name), "%ld", static_cast<long>(id));
+    return name;
+}
+
+// Copies the whole stream: false on a read or write error.
+bool CopyStream(FILE *in, FILE *out)
+{
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) {
+        if (std::fwrite(buf, 1, n, out) != n) {
+            return false;
+        }
+    }
+    return !std::ferror(in);
+}
+
+// Puts a copy of the file `from` in place of `to` by a rename, keeping the
+// owner and mode of `to` (0644 for a new one): 0, or -1.
+int InstallCopy(const char *from, const char *to)
+{
+    vlibc::UniqueFile in(std::fopen(from, "re"));
+    if (!in) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    vlibc::Rewrite rewrite;
+    vlibc::UniqueFile old;
+    if (rewrite.OpenOrCreate(to, "re", 0644, old, VLIBC_HERE) != 0) {
+        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (!CopyStream(in.get(), rewrite.Out())) {
+        VLIBC_ERR(VLIBC_ERR_WRITE);
+        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (rewrite.Commit(VLIBC_HERE) != 0) {
+        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 0;
+}
+
+// A task's id written by its section's name or its "id" key: the decimal
+// number (a sign allowed), or false.
+bool IdText(const char *text, int32_t *pId)
+{
+    errno = 0;
+    char *end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || errno != 0 || value < INT32_MIN || value > INT32_MAX) {
+        return false;
+    }
+    *pId = static_cast<int32_t>(value);
+    return true;
+}
+
+} // namespace
+
+int TaskFileList(const char *szFile, VEXA_SCHED_TASK **pTaskList, TaskFilter filter)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTaskList, -1);
+    if (VLIBCFileIsRegFile(szFile) != 1) {
+        return 0;
+    }
+    VEXA_SCHED_TASK *added = nullptr; // newest first
+    int count = 0;
+    bool failed = false;
+    // One pass over the file: a lookup per section would read it once per
+    // task.
+    const int read = vlibc::ForEachSection(szFile, [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+        OwnedTask task(static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
+        if (!task) {
+            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+            VLIBC_LOG("malloc VEXA_SCHED_TASK failed. key:[%s]", szSection);
+            failed = true;
+            return false;
+        }
+        if (VEXASchedTaskFromHash(task.get(), pPairs) != 0) {
+            VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            return true;
+        }
+        if (VEXASchedTaskNextTriggerTimeGet(task.get()) != 0) {
+            VLIBC_LOG("Failed to obtain next trigger time. id:[%ld]. " VLIBC_ERR_SUFFIX, static_cast<long>(task->id),
+                      VLIBC_ERR_ARGS);
+            return true;
+        }
+        task->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
+        if (filter && !filter(task.get())) {
+            return true;
+        }
+        task->next = added;
+        added = task.release();
+        ++count;
+        return true;
+    });
+    if (read != 0 || failed || count == 0) {
+        VEXASchedTaskListFree(&added);
+        return read != 0 || failed ? -1 : 0;
+    }
+    VEXA_SCHED_TASK **tail = pTaskList;
+    while (*tail) {
+        tail = &(*tail)->next;
+    }
+    *tail = added;
+    return count;
+}
+
+int vexaschedule_list(VEXA_SCHED_TASK **pTaskList, TaskFilter filter)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTaskList, -1);
+    return TaskFileList(kTaskWorkCopy, pTaskList, filter);
+}
+
+int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    // A task that is not found reads as not existing.
+    pTask->state = VEXA_SCHED_STATE_NOT_EXISTED;
+    pTask->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
+    if (VLIBCFileIsRegFile(kTaskWorkCopy) != 1) {
+        return 0;
+    }
+    const std::string section = SectionName(id);
+    const int pairs = VLIBCFileGetSection(kTaskWorkCopy, section.c_str(), hash.ptr());
+    if (pairs < 0) {
+        VLIBC_LOG("Get section [%s] from [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
+                  VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (pairs == 0) {
+        return 0;
+    }
+    if (VEXASchedTaskFromHash(pTask, hash.get()) != 0) {
+        VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (VEXASchedTaskNextTriggerTimeGet(pTask) != 0) {
+        VLIBC_LOG("Failed to obtain next trigger time. id:[%ld]. " VLIBC_ERR_SUFFIX, static_cast<long>(id),
+                  VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 1;
+}
+
+int TaskFileUsedIds(const char *szFile, std::vector<int32_t> *pIds)
+{
+    if (VLIBCFileIsRegFile(szFile) != 1) {
+        return 0;
+    }
+    // Lookups by id go by the section's name and the task carries its "id"
+    // key: a new task must take neither, or it would replace a task.
+    return vlibc::ForEachSection(szFile, [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+        int32_t id = 0;
+        if (IdText(szSection, &id)) {
+            pIds->push_back(id);
+        }
+        const char *key = VLIBCSzHashGetValue(pPairs, "id");
+        if (key && IdText(key, &id)) {
+            pIds->push_back(id);
+        }
+        return true;
+    });
+}
+
+int32_t TaskNextFreeId(std::vector<int32_t> ids)
+{
+    // An id below 0 is no stored task's (-1 marks a new task): it leaves
+    // the count from 1 alone rather than giving a negative id.
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [](int32_t id) { return id < 0; }), ids.end());
+    if (ids.empty()) {
+        return 1;
+    }
+    std::qsort(ids.data(), ids.size(), sizeof(int32_t), VEXASchedIDCompare);
+    if (ids.front() >= 2) {
+        return 1;
+    }
+    if (ids.size() == 1) {
+        return ids.front() + 1;
+    }
+    for (size_t i = 1; i < ids.size(); ++i) {
+        if (static_cast<int64_t>(ids[i]) - ids[i - 1] > 1) {
+            return ids[i - 1] + 1;
+        }
+    }
+    return ids.back() + 1;
+}
+
+int vexaschedule_next_id_get(int32_t *pID)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pID, -1);
+    std::vector<int32_t> ids;
+    if (TaskFileUsedIds(kTaskWorkCopy, &ids) != 0) {
+        VLIBC_LOG("Alloc id slot failed. num:[%d] " VLIBC_ERR_SUFFIX, static_cast<int>(ids.size()), VLIBC_ERR_ARGS);
+        return -1;
+    }
+    *pID = TaskNextFreeId(std::move(ids));
+    return 0;
+}
+
+int TaskWorkCopyRestore()
+{
+    if (VLIBCFileIsRegFile(kTaskWorkCopy) == 1 || VLIBCFileIsRegFile(kTaskFile) != 1) {
+        return 0;
+    }
+    return InstallCopy(kTaskFile, kTaskWorkCopy);
+}
+
+int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask)
+{
+    const std::string section = SectionName(id);
+    // A write starts from the stored tasks, never from an empty file while
+    // the working copy is gone.
+    if (TaskWorkCopyRestore() != 0) {
+        return -1;
+    }
+    const bool haveTasks = VLIBCFileIsRegFile(kTaskWorkCopy) == 1;
+    if (!pTask && !haveTasks) {
+        return 0;
+    }
+    // The scratch name is made afresh, never a fixed one in "/tmp" that
+    // another user could have put a link at.
+    vlibc::ScratchFile scratch(kTaskScratchTemplate);
+    if (!scratch.Ok()) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        VLIBC_LOG("VLIBCFileTouch [%s] failed. " VLIBC_ERR_SUFFIX, kTaskScratchTemplate, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (haveTasks) {
+        vlibc::UniqueFile in(std::fopen(kTaskWorkCopy, "re"));
+        vlibc::UniqueFile out(fdopen(dup(scratch.Fd()), "we"));
+        if (!in || !out || !CopyStream(in.get(), out.get()) || out.CloseChecked() != 0) {
+            VLIBC_ERR(VLIBC_ERR_WRITE);
+            VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskWorkCopy, scratch.c_str(),
+                      VLIBC_ERR_ARGS);
+            return -1;
+        }
+    }
+    scratch.CloseFd();
+
+    if (pTask) {
+        vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+        if (!hash) {
+            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+            VLIBC_LOG("VLIBCSzHashAlloc failed." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            return -1;
+        }
+        if (VEXASchedTaskToHash(hash.ptr(), pTask) != 0) {
+            VLIBC_LOG("Init hash from task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            return -1;
+        }
+        const int set = VLIBCFileSetSection(scratch.c_str(), section.c_str(), nullptr, hash.get(), nullptr);
+        if (set < 0) {
+            VLIBC_LOG("Save section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), scratch.c_str(),
+                      VLIBC_ERR_ARGS);
+            return -1;
+        }
+        if (set == 0 && VLIBCFileAddSection(scratch.c_str(), section.c_str(), hash.get(), nullptr) < 0) {
+            VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), scratch.c_str(),
+                      VLIBC_ERR_ARGS);
+            return -1;
+        }
+    } else {
+        const int removed = VLIBCFileRemoveSection(scratch.c_str(), section.c_str());
+        if (removed < 0) {
+            VLIBC_LOG("VLIBCFileRemoveSection [%s] from [%s] failed." VLIBC_ERR_SUFFIX, section.c_str(),
+                      scratch.c_str(), VLIBC_ERR_ARGS);
+            return -1;
+        }
+        if (removed == 0) {
+            return 0;
+        }
+    }
+    // The permanent file first: after a failure there the working copy
+    // still matches it.
+    if (InstallCopy(scratch.c_str(), kTaskFile) != 0 || InstallCopy(scratch.c_str(), kTaskWorkCopy) != 0) {
+        return -1;
+    }
+    return 1;
+}
+
+} // namespace scheduler::internal
+
+int VEXASchedIDCompare(const void *pID1, const void *pID2)
+{
+    const int32_t a = *static_cast<const int32_t *>(pID1);
+    const int32_t b = *static_cast<const int32_t *>(pID2);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
