@@ -9,6 +9,7 @@
 #include "panel_int.h"
 #include "platform/bios.h"
 #include "power/power_int.h"
+#include "vexa/ebox.h"
 #include "vexa/panel.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -83,7 +84,7 @@ int SendDriver(int iCode, int iLength, const char *pData)
         std::strncpy(request.data, pData, most);
     }
     request.data[sizeof(request.data) - 1] = '\0';
-    const vlibc::UniqueFd bios(PowerBiosOpen());
+    const vlibc::UniqueFd bios(VEXABiosOpen());
     if (!bios) {
         return -1;
     }

@@ -4,6 +4,7 @@
 
 #include "date/date_int.h"
 #include "power_int.h"
+#include "vexa/ebox.h"
 #include "vexa/panel.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -68,7 +69,7 @@ int VEXAAutoPowerOnHwSet(const VEXA_AUTOPOWERON_HW *pRequest)
         VLIBC_ERR(VEXA_POWER_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const vlibc::UniqueFd bios(PowerBiosOpen());
+    const vlibc::UniqueFd bios(VEXABiosOpen());
     if (!bios) {
         VLIBC_ERR(VEXA_POWER_ERR_OPEN);
         return -1;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "power_int.h"
+#include "vexa/ebox.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -19,7 +20,7 @@ int VEXAModifyEupStatus(void)
 {
     int answer;
     {
-        const vlibc::UniqueFd bios(PowerBiosOpen());
+        const vlibc::UniqueFd bios(VEXABiosOpen());
         if (!bios) {
             VLIBC_ERR(VEXA_POWER_ERR_OPEN);
             return -1;

@@ -38,8 +38,4 @@ enum class PowerListFound { List, NoHeader, Failed };
 // lines that are no entry or out of range; *pCount gets their number.
 PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pEntries, int *pCount);
 
-// The hardware driver device opened read-write for one request, not
-// inherited by programs started meanwhile: a descriptor, or -1.
-int PowerBiosOpen();
-
 } // namespace scheduler::internal

@@ -1,5 +1,6 @@
 // The energy-saving bits of the super-I/O register.
 #include "power_int.h"
+#include "vexa/ebox.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -13,7 +14,7 @@ constexpr uint8_t kEupBits = 0x12;
 
 int VEXASuperIOEupControl(int fOn)
 {
-    const vlibc::UniqueFd bios(PowerBiosOpen());
+    const vlibc::UniqueFd bios(VEXABiosOpen());
     if (!bios) {
         VLIBC_LOG("open vexabios faild.");
         return -1;
