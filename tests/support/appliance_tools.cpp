@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "flash_fixtures.h"
+#include "kill_point.h"
 #include "standard_tools.h"
 #include "ubi_appliance.h"
 #include "vexasim.h"
@@ -77,6 +78,7 @@ void InstallStandardTools(const std::string &root)
     WriteExecutable(root + "/bin/get_key_value", kGetKeyValueScript);
     InstallCksumTool(root);
     InstallFlashTools(root);
+    InstallKillPoint(root);
 }
 
 void Appliance::InstallProcessLister()
