@@ -287,7 +287,7 @@ constexpr FlashPart kFlash[] = {
     {"RedBoot Config", 0x1A000, 0x1000, 0x100}, {"FIS Directory", 0x1B000, 0x1000, 6 * 256},
 };
 
-class KilledRedBootUpdateTest : public vexasim::ApplianceTest, public testing::WithParamInterface<KillPoint> {
+class RedBootUpdateTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
     {
@@ -350,6 +350,8 @@ protected:
     std::string tar_;
 };
 
+class KilledRedBootUpdateTest : public RedBootUpdateTest, public testing::WithParamInterface<KillPoint> {};
+
 TEST_P(KilledRedBootUpdateTest, TheNextRunCompletesTheUpdate)
 {
     const std::string expected = UninterruptedFlash();
@@ -377,5 +379,36 @@ INSTANTIATE_TEST_SUITE_P(
                   .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
         kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
+
+// A kernel two blocks larger than its partition takes them from the
+// ramdisk's, which moves up: the directory is rewritten one entry at a time.
+// Stopped between the two, the directory has the grown kernel overlap the
+// ramdisk where it was; a plan made from it would write the ramdisk over the
+// kernel's end and report success. The next run refuses instead, and the
+// stopped run's partition dumps stay for a restore.
+TEST_F(RedBootUpdateTest, AKernelThatGrewIntoItsNeighbourKilledBeforeTheNeighbourMoved)
+{
+    spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    Prepare();
+    const std::string before = Flash();
+    std::map<std::string, std::string> dumps;
+    for (int i = 0; i < 6; ++i) {
+        dumps[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(i);
+    }
+    const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
+    EXPECT_TRUE(first.signaled) << first.status;
+    const std::string stopped = Flash();
+    EXPECT_NE(before, stopped);
+
+    app.ClearLog();
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(19, second.status);
+    EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
+    EXPECT_TRUE(app.Logged("partitions [zImage] and [rd.gz] overlap in the flash directory: an earlier update was "
+                           "interrupted, restore the flash from /volume1/upd@te/b@ckup"));
+    EXPECT_TRUE(stopped == Flash()) << "the second run wrote nothing";
+    EXPECT_EQ(dumps, vexasim::ReadTree(std::string(kPatch) + "/b@ckup"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+}
 
 } // namespace
