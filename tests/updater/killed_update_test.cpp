@@ -105,7 +105,7 @@ void ExpectKilledThenCompleted(const vexasim::RunResult &first, const vexasim::R
 const vexasim::BootImages kOldImages = {
     {"zImage", "old kernel image\n"}, {"rd.bin", "old ramdisk image\n"}, {"vendor", "old vendor data\n"}};
 
-class KilledX86UpdateTest : public vexasim::ApplianceTest, public testing::WithParamInterface<KillPoint> {
+class X86KillTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
     {
@@ -149,6 +149,8 @@ protected:
     std::string tar_;
 };
 
+class KilledX86UpdateTest : public X86KillTest, public testing::WithParamInterface<KillPoint> {};
+
 TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
 {
     const vexasim::RunResult first = RunKilled(app, GetParam());
@@ -187,6 +189,35 @@ INSTANTIATE_TEST_SUITE_P(
         kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
+// The images a later run writes into the boot partition come out with a
+// byte more, so that every read-back fails and the run rolls back.
+void CorruptImageCopies()
+{
+    unlink("/bin/cp");
+    Appliance::InstallScript("/bin/cp", "case \" $* \" in\n"
+                                        "*\" /volume1/upd@te/\"*\" /tmp/bootmnt/\"*)\n"
+                                        "  { cat \"$2\"; echo; } > \"$3\"; exit 0;;\n"
+                                        "esac\n"
+                                        "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+}
+
+// A run stopped while it wrote the new kernel leaves a partition that no
+// longer matches its list. The next run must not take that for the old
+// images: its rollback has to put back what the stopped run had saved.
+TEST_F(X86KillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
+{
+    const Files before = vexasim::ReadBootPartition(part_->DevPath());
+    const vexasim::RunResult first = RunKilled(
+        app, {.name = "write_of_rd_bin", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
+              .partial = "head -c 10 \"$2\" > \"$3\""});
+    EXPECT_TRUE(first.signaled) << first.status;
+    CorruptImageCopies();
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(21, second.status) << second.out << second.err;
+    EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
+    EXPECT_EQ(before, vexasim::ReadBootPartition(part_->DevPath()));
+}
+
 // --- UBI: the patch volume and the MTD partitions -------------------------
 
 const vexasim::BootImages kUbiOld = {
@@ -196,7 +227,7 @@ const vexasim::BootImages kUbiNew = {{"zImage", std::string(700, 'K') + "new ker
                                      {"rd.bin", std::string(1500, 'R') + "new ramdisk\n"},
                                      {"vendor", "new vendor data\n"}};
 
-class KilledUbiUpdateTest : public vexasim::ApplianceTest, public testing::WithParamInterface<KillPoint> {
+class UbiKillTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
     {
@@ -220,6 +251,8 @@ protected:
 
     std::string tar_;
 };
+
+class KilledUbiUpdateTest : public UbiKillTest, public testing::WithParamInterface<KillPoint> {};
 
 TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
 {
@@ -252,6 +285,31 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{.name = "verification_of_the_MTD_copies", .tool = "/usr/vexa/bin/nanddump", .match = "/dev/mtd4"},
         kPayloadExtraction, kPackagesMove, kIndexdbMove, kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
+
+// As on x86: a run stopped while it copied the new vendor data into the
+// volume, then a run whose kernel partition reads back wrong and rolls back.
+TEST_F(UbiKillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
+{
+    const Files before = vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch"));
+    const vexasim::RunResult first = RunKilled(
+        app, {.name = "copy_of_vendor_into_the_volume", .tool = "/bin/cp",
+              .match = "upd@te/vendor /tmp/bootmnt/vendor ", .partial = "head -c 3 \"$2\" > \"$3\""});
+    EXPECT_TRUE(first.signaled) << first.status;
+    // The kernel written to its partition loses a bit of its first byte.
+    Appliance::MakeDirs("/usr/vexa/real");
+    rename("/usr/vexa/bin/nandwrite", "/usr/vexa/real/nandwrite");
+    Appliance::InstallScript("/usr/vexa/bin/nandwrite",
+                             "/usr/vexa/real/nandwrite \"$@\" || exit $?\n"
+                             "[ \"$3\" = /volume1/upd@te/zImage ] || exit 0\n"
+                             "printf '\\001' | dd of=\"$2\" bs=1 count=1 conv=notrunc 2>/dev/null\n");
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(21, second.status) << second.out << second.err;
+    EXPECT_EQ(before, vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
+    for (const auto &[file, bytes] : kUbiOld) {
+        EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
+            << file << " in its MTD partition";
+    }
+}
 
 // --- RedBoot: six partitions of one flash chip -------------------------
 
@@ -287,7 +345,7 @@ constexpr FlashPart kFlash[] = {
     {"RedBoot Config", 0x1A000, 0x1000, 0x100}, {"FIS Directory", 0x1B000, 0x1000, 6 * 256},
 };
 
-class RedBootUpdateTest : public vexasim::ApplianceTest {
+class RedBootKillTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
     {
@@ -350,7 +408,7 @@ protected:
     std::string tar_;
 };
 
-class KilledRedBootUpdateTest : public RedBootUpdateTest, public testing::WithParamInterface<KillPoint> {};
+class KilledRedBootUpdateTest : public RedBootKillTest, public testing::WithParamInterface<KillPoint> {};
 
 TEST_P(KilledRedBootUpdateTest, TheNextRunCompletesTheUpdate)
 {
@@ -386,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ramdisk where it was; a plan made from it would write the ramdisk over the
 // kernel's end and report success. The next run refuses instead, and the
 // stopped run's partition dumps stay for a restore.
-TEST_F(RedBootUpdateTest, AKernelThatGrewIntoItsNeighbourKilledBeforeTheNeighbourMoved)
+TEST_F(RedBootKillTest, AKernelThatGrewIntoItsNeighbourKilledBeforeTheNeighbourMoved)
 {
     spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
     Prepare();
