@@ -438,6 +438,26 @@ INSTANTIATE_TEST_SUITE_P(
         kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
+// As on x86: a run stopped while it wrote the kernel, then a run whose
+// ramdisk cannot be written and rolls back: the flash comes back as it was
+// before the first run, from the dumps that run took.
+// Stopped inside the kernel's write, and after its directory entry was
+// rewritten with the new data length.
+TEST_F(RedBootKillTest, ARollbackAfterAnInterruptedWriteRestoresTheFlashBeforeIt)
+{
+    for (const char *at : {"record:P:64:", "log:Finish updating [zImage]"}) {
+        SCOPED_TRACE(at);
+        Prepare();
+        const std::string before = Flash();
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, at);
+        EXPECT_TRUE(first.signaled) << first.status;
+        vexasim::InjectMtdFault(2, "write", 3, EIO);
+        const vexasim::RunResult second = app.Run({kProgram});
+        EXPECT_EQ(20, second.status) << second.out << second.err;
+        EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the first run";
+    }
+}
+
 // A kernel two blocks larger than its partition takes them from the
 // ramdisk's, which moves up: the directory is rewritten one entry at a time.
 // Stopped between the two, the directory has the grown kernel overlap the
