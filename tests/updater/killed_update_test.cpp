@@ -6,6 +6,7 @@
 // logs a text, begins its pause or writes a progress record (kill_point.h).
 #include <sys/mount.h>
 #include <sys/sem.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -456,6 +457,32 @@ TEST_F(RedBootKillTest, ARollbackAfterAnInterruptedWriteRestoresTheFlashBeforeIt
         EXPECT_EQ(20, second.status) << second.out << second.err;
         EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the first run";
     }
+}
+
+// A volume with room to extract the system archive, but not beside what a
+// stopped extraction left of it: the part must go before the room is
+// judged, or the next run moves the archive and the part stays beside it.
+TEST_F(RedBootKillTest, AnExtractionStoppedOnANearlyFullVolumeIsDoneAgainWhole)
+{
+    spec_.padBytes = 3 * 1024 * 1024;
+    Prepare();
+    struct statfs fs;
+    ASSERT_EQ(0, statfs("/volume1", &fs));
+    const long long freeKb = static_cast<long long>(fs.f_bsize) * static_cast<long long>(fs.f_bavail) / 1024;
+    // Room to spare: 1000 KB beside the archive's size and the reserve.
+    const long long extractKb = freeKb - 1000 - 10240 - spec_.packageKb - 20;
+    Appliance::WriteFile(std::string(kPatch) + "/VERSION",
+                         vexasim::PatchVersionText(spec_.release, extractKb, spec_.packageKb));
+
+    const vexasim::RunResult first =
+        RunKilled(app, {.name = "payload_extraction", .tool = "/usr/bin/xz", .match = "-cd",
+                        .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 2000000"});
+    EXPECT_TRUE(first.signaled) << first.status;
+    ASSERT_TRUE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+    const vexasim::RunResult second = app.Run({kProgram});
+    ASSERT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_FALSE(app.Logged("Move hda1.tgz to VexaUpgrade.tar.gz"));
+    ExpectPayloadStagedWhole(tar_);
 }
 
 // A kernel two blocks larger than its partition takes them from the

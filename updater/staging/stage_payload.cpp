@@ -126,12 +126,34 @@ int MoveArchive()
     return 0;
 }
 
+// What an earlier run staged under a name that this run stages again: a
+// run stopped in the middle of its staging leaves a part of an archive
+// (which a later run may stage in its other form, beside it), and a folder
+// left in place would receive the new one inside it instead of being
+// replaced. Only names whose source is in the update directory are
+// cleared: the others hold what the stopped run staged whole.
+void ClearStaged(const char *szName)
+{
+    const std::string path = updt_stage::VolumePath(szName);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        return;
+    }
+    const int ret = S_ISDIR(st.st_mode) ? VLIBCExec("/bin/rm", "-rf", path.c_str(), nullptr, nullptr)
+                                        : unlink(path.c_str());
+    if (ret != 0) {
+        VLIBC_LOG("remove %s fail [%m]", path.c_str());
+    }
+}
+
 } // namespace
 
 int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_CHECK_ARG(((void *)0) != pPatch, UPDT_EXIT_STAGING);
     if (access(kArchive, F_OK) == 0) {
+        ClearStaged(UPDT_STAGED_TAR);
+        ClearStaged(UPDT_STAGED_TAR_GZ);
         const bool extract = gUpdtRun.isExtract || RoomToExtract(pPatch);
         if ((extract ? Extract(pPatch) : MoveArchive()) != 0) {
             UPDTRemoveUpgradeFiles();
@@ -142,17 +164,24 @@ int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch)
     UPDTProgressSet(UPDT_STAGE_CONFIG, 70);
 
     // The other archives are best effort: the next boot does without them.
-    if (access("packages", F_OK) == 0 &&
-        updt_stage::Move(updt_stage::PatchPath("packages"), updt_stage::VolumePath(UPDT_STAGED_PACKAGES)) != 0) {
-        VLIBC_LOG("mv packages to %s/VexaUpgradePackages fail.", gUpdtRun.szTargetVolume);
+    if (access("packages", F_OK) == 0) {
+        ClearStaged(UPDT_STAGED_PACKAGES);
+        if (updt_stage::Move(updt_stage::PatchPath("packages"), updt_stage::VolumePath(UPDT_STAGED_PACKAGES)) != 0) {
+            VLIBC_LOG("mv packages to %s/VexaUpgradePackages fail.", gUpdtRun.szTargetVolume);
+        }
     }
-    if (access("indexdb.tgz", F_OK) == 0 &&
-        updt_stage::Move(updt_stage::PatchPath("indexdb.tgz"), updt_stage::VolumePath(UPDT_STAGED_INDEXDB)) != 0) {
-        VLIBC_LOG("mv indexdb.tgz to %s/VexaUpgradeIndexdb.tgz fail.", gUpdtRun.szTargetVolume);
+    if (access("indexdb.tgz", F_OK) == 0) {
+        ClearStaged(UPDT_STAGED_INDEXDB);
+        if (updt_stage::Move(updt_stage::PatchPath("indexdb.tgz"), updt_stage::VolumePath(UPDT_STAGED_INDEXDB)) != 0) {
+            VLIBC_LOG("mv indexdb.tgz to %s/VexaUpgradeIndexdb.tgz fail.", gUpdtRun.szTargetVolume);
+        }
     }
-    if (access("vexahdpack_img.tgz", F_OK) == 0 &&
-        updt_stage::Move(updt_stage::PatchPath("vexahdpack_img.tgz"), updt_stage::VolumePath(UPDT_STAGED_HDPACK)) != 0) {
-        VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gUpdtRun.szTargetVolume);
+    if (access("vexahdpack_img.tgz", F_OK) == 0) {
+        ClearStaged(UPDT_STAGED_HDPACK);
+        if (updt_stage::Move(updt_stage::PatchPath("vexahdpack_img.tgz"), updt_stage::VolumePath(UPDT_STAGED_HDPACK)) !=
+            0) {
+            VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gUpdtRun.szTargetVolume);
+        }
     }
     return 0;
 }
