@@ -167,6 +167,39 @@ TEST_F(StagingTest, TheOtherArchivesAreMovedWhenPresent)
     }
 }
 
+// What an earlier, unfinished run left under the staged names: replaced
+// where this patch stages the name again, kept where it does not.
+TEST_F(StagingTest, WhatAnEarlierRunStagedIsReplacedNotKeptBeside)
+{
+    struct Case {
+        const char *name;
+        bool packages; // the patch still carries them
+    } cases[] = {
+        {"the patch carries everything again", true},
+        {"the packages were staged already", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, chdir("/"));
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
+        Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "the archive moved by an earlier run\n");
+        Appliance::WriteFile("/volume1/VexaUpgradePackages/old.vpk", "a package of an earlier run\n");
+        Appliance::WriteFile("/volume1/VexaUpgradeIndexdb.tgz", "part of an index database");
+        vexasim::SamplePatchSpec spec;
+        spec.packages = c.packages;
+        const std::string tar = Patch(spec);
+        const UPDT_PATCH_VERSION patch = Sizes(100);
+        ASSERT_EQ(0, UPDTStagePayload(&patch));
+        EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+        EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
+        EXPECT_EQ("the index database\n", Appliance::ReadFile("/volume1/VexaUpgradeIndexdb.tgz"));
+        using Files = std::map<std::string, std::string>;
+        const Files expected = c.packages ? Files{{"photo.vpk", "a package\n"}}
+                                          : Files{{"old.vpk", "a package of an earlier run\n"}};
+        EXPECT_EQ(expected, vexasim::ReadTree("/volume1/VexaUpgradePackages"));
+    }
+}
+
 TEST_F(StagingTest, ExtractionReportsTheGrowingFileOnceAPause)
 {
     Patch();
