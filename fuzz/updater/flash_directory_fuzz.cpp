@@ -13,6 +13,7 @@
 #include "flash_fixtures.h"
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
+#include "fuzz/updater/fuzz_patch.h"
 #include "updt/mtd.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
@@ -36,19 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint32_t eraseBlock = 512u << (in.Byte() % 8);
     vexasim::Appliance::WriteFile("/etc.defaults/VERSION",
                                   "buildnumber=\"" + std::to_string(3797 + in.Byte() % 3) + "\"\n");
-    UPDTRunStateReset();
-    std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatchDir);
-    UPDTRedBootSetUp();
-    for (int row = 0; row < gUpdtPartCount; ++row) {
-        const std::string image = std::string(kPatchDir) + "/" + gUpdtPartTable[row].szFile;
-        const uint8_t blocks = in.Byte();
-        if (blocks == 0) {
-            unlink(image.c_str());
-        } else {
-            const std::string bytes(blocks * 97u, 'i');
-            fuzz::WriteBytes(image, bytes.data(), bytes.size());
-        }
-    }
+    fuzz::SetUpRedBootRun(kPatchDir);
+    fuzz::WriteImages(in, kPatchDir, 97);
     const std::string dir(in.Rest().substr(0, 16 * 256));
     const uint32_t partition = static_cast<uint32_t>((dir.size() / eraseBlock + 1) * eraseBlock);
     vexasim::AddMtdPartition(5, "FIS Directory", partition, eraseBlock, dir);

@@ -13,6 +13,7 @@
 #include "flash_fixtures.h"
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
+#include "fuzz/updater/fuzz_patch.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
 
@@ -45,19 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     vexasim::Appliance::WriteFile("/sys/class/mtd/mtd0/msys_table", table);
 
-    UPDTRunStateReset();
-    std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatchDir);
-    UPDTRedBootSetUp();
-    for (int row = 0; row < gUpdtPartCount; ++row) {
-        const std::string image = std::string(kPatchDir) + "/" + gUpdtPartTable[row].szFile;
-        const uint8_t blocks = in.Byte();
-        if (blocks == 0) {
-            unlink(image.c_str());
-        } else {
-            const std::string bytes(blocks * 997u, 'i');
-            fuzz::WriteBytes(image, bytes.data(), bytes.size());
-        }
-    }
+    fuzz::SetUpRedBootRun(kPatchDir);
+    fuzz::WriteImages(in, kPatchDir, 997);
     std::vector<UPDT_FIS_ENTRY> entries(UPDT_MSYS_PARTS);
     if (UPDTMSysGetPartitionInfo(entries.data(), UPDT_MSYS_PARTS) == UPDT_MSYS_PARTS) {
         UPDTMSysInitPatchInfo(entries.data(), UPDT_MSYS_PARTS);

@@ -101,6 +101,19 @@ void ExpectKilledThenCompleted(const vexasim::RunResult &first, const vexasim::R
     EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
 }
 
+// The patch's images and a list of exactly them, as the boot partition or
+// the patch volume holds them after the update.
+Files NewBootFiles(const vexasim::BootImages &images)
+{
+    Files files(images.begin(), images.end());
+    std::string list;
+    for (const char *name : {"zImage", "rd.bin", "vendor"}) {
+        list += vexasim::ChecksumLineFor(kPatch, name).Text() + "\n";
+    }
+    files["checksum.vexa"] = list;
+    return files;
+}
+
 // --- x86: the boot partition --------------------------------------------
 
 const vexasim::BootImages kOldImages = {
@@ -133,17 +146,6 @@ protected:
         umount2("/volume1", MNT_DETACH);
     }
 
-    // The patch's images and a list of exactly them.
-    Files NewBoot() const
-    {
-        Files files(spec_.images.begin(), spec_.images.end());
-        std::string list;
-        for (const char *name : {"zImage", "rd.bin", "vendor"}) {
-            list += vexasim::ChecksumLineFor(kPatch, name).Text() + "\n";
-        }
-        files["checksum.vexa"] = list;
-        return files;
-    }
 
     std::unique_ptr<vexasim::BootPartition> part_;
     vexasim::SamplePatchSpec spec_;
@@ -157,7 +159,7 @@ TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
-    EXPECT_EQ(NewBoot(), vexasim::ReadBootPartition(part_->DevPath()));
+    EXPECT_EQ(NewBootFiles(spec_.images), vexasim::ReadBootPartition(part_->DevPath()));
     ExpectPayloadStagedWhole(tar_);
     const Files migration = vexasim::ReadTree("/tmpRoot/.vexa/patch");
     for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
@@ -238,17 +240,6 @@ protected:
         tar_ = vexasim::WriteSamplePatch(app, kPatch, spec);
     }
 
-    // The volume holding the new images and a list of exactly them.
-    static Files NewVolume()
-    {
-        Files files(kUbiNew.begin(), kUbiNew.end());
-        std::string list;
-        for (const char *name : {"zImage", "rd.bin", "vendor"}) {
-            list += vexasim::ChecksumLineFor(kPatch, name).Text() + "\n";
-        }
-        files["checksum.vexa"] = list;
-        return files;
-    }
 
     std::string tar_;
 };
@@ -260,7 +251,7 @@ TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
-    EXPECT_EQ(NewVolume(), vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
+    EXPECT_EQ(NewBootFiles(kUbiNew), vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
     for (const auto &[file, bytes] : kUbiNew) {
         EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
             << file << " in its MTD partition";
