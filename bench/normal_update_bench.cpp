@@ -17,13 +17,16 @@
 #include <string>
 
 #include "flash_fixtures.h"
-#include "updt/pause.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/updater.h"
 #include "vexasim.h"
 #include "vlibc/proc.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -84,17 +87,17 @@ void BM_WholeNormalUpdate(benchmark::State &state)
         state.SkipWithError(("no loop device: " + scene.part.Why()).c_str());
         return;
     }
-    UPDTPauseHookSet(&NoPause);
+    PauseHookSet(&NoPause);
     for (auto _ : state) {
-        UPDTRunStateReset();
-        gUpdtRun.isUsbBoot = 1;
-        const int code = UPDTRunNormalUpdate((std::string(kPatch) + "/updater").c_str());
+        RunStateReset();
+        PlatformChoose(1, 0);
+        const int code = RunNormalUpdate((std::string(kPatch) + "/updater").c_str());
         if (code != 0) {
             state.SkipWithError(("the update failed with " + std::to_string(code)).c_str());
             break;
         }
     }
-    UPDTPauseHookSet(nullptr);
+    PauseHookSet(nullptr);
     chdir("/");
     state.SetBytesProcessed(state.iterations() * ArchiveBytes());
 }

@@ -1,7 +1,9 @@
 // What the fuzz targets share: the input written to a file in a scratch
-// folder of the target's own, made once per process and never at one of the
-// appliance's fixed paths, and a reader that cuts an input into the
-// arguments and the file content of one call.
+// folder of the target's own, made once per process and removed when it
+// ends, never at one of the appliance's fixed paths nor in this machine's
+// /tmp: it lies in $TMPDIR when that is set, else in the working folder;
+// and a reader that cuts an input into the arguments and the file content
+// of one call.
 #pragma once
 
 #include <dirent.h>
@@ -15,38 +17,39 @@
 #include <string>
 #include <string_view>
 
+#include "vlibc/owner.h"
+
 namespace fuzz {
 
 inline const std::string &ScratchDir()
 {
-    static const std::string dir = [] {
+    static const vlibc::ScratchDir dir = [] {
         const char *base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/vexafuzz.XXXXXX";
-        if (!mkdtemp(templ.data())) {
+        vlibc::ScratchDir made(std::string(base && *base ? base : ".") + "/vexafuzz.XXXXXX");
+        if (!made.Ok()) {
             std::abort();
         }
-        return templ;
+        return made;
     }();
-    return dir;
+    return dir.Path();
 }
 
 // Writes the bytes to the path, replacing the file.
 inline void WriteBytes(const std::string &path, const void *data, size_t size)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const vlibc::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd) {
         std::abort();
     }
     const auto *bytes = static_cast<const uint8_t *>(data);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
+        const ssize_t n = write(fd.get(), bytes + done, size - done);
         if (n <= 0) {
             std::abort();
         }
         done += static_cast<size_t>(n);
     }
-    close(fd);
 }
 
 // Writes the input to the named file of the scratch folder, replacing it:

@@ -1,6 +1,8 @@
 // updater: the upgrade tool of the KRM operating system.
 #include <unistd.h>
 
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/boot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
@@ -9,42 +11,38 @@
 
 namespace {
 
-void ReadPlatformSwitches()
-{
-    gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
-    gUpdtRun.isUbifs = VLIBCConfSupportUbifsVolume();
-}
+using namespace updater::internal;
 
 int SelectAndRunMode(const char *szProgramPath)
 {
-    if (gUpdtRun.isDiskCheck) {
-        return UPDTRunDiskCheck();
+    if (gRun.isDiskCheck) {
+        return RunDiskCheck();
     }
-    if (gUpdtRun.isConfigUpdate) {
-        return UPDTRunConfigUpdate();
+    if (gRun.isConfigUpdate) {
+        return RunConfigUpdate();
     }
-    return UPDTRunNormalUpdate(szProgramPath);
+    return RunNormalUpdate(szProgramPath);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    UPDTRunStateReset();
-    ReadPlatformSwitches();
+    RunStateReset();
+    PlatformChoose(VEXAManutilIsUsbBoot(), VLIBCConfSupportUbifsVolume());
     VLIBC_LOG("Start of the updater...");
     UPDTProgressSet(UPDT_STAGE_ANALYSIS, 0);
     UPDTLogRotate();
     UPDTLogWrite("Start of the update...");
 
-    if (UPDTParseOptions(argc, argv) < 0) {
+    if (ParseOptions(argc, argv) < 0) {
         return UPDT_EXIT_FAILURE;
     }
-    if (gUpdtRun.isHelp) {
-        UPDTPrintUsage();
+    if (gRun.isHelp) {
+        PrintUsage();
         return UPDT_EXIT_OK;
     }
-    gUpdtRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+    gRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
 
     return SelectAndRunMode(argc > 0 ? argv[0] : "");
 }

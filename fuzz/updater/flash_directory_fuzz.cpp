@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "flash_fixtures.h"
+#include "mtd_fixtures.h"
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/updater/fuzz_patch.h"
 #include "updt/mtd.h"
+#include "install/install_int.h"
+#include "install/redboot/redboot_int.h"
+#include "run/run_int.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
 
@@ -53,16 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 GetIdxByName(name, entries.data(), got);
             }
             if (UPDTInitPatchInfo(entries.data(), got) == 0) {
-                for (int row = 0; row < gUpdtPartCount; ++row) {
-                    if (gUpdtPartTable[row].balance < 0) {
-                        ErrUPDTAdjustPartitionSize(gUpdtPartTable, gUpdtPartCount);
+                for (int row = 0; row < updater::internal::gPartCount; ++row) {
+                    if (updater::internal::gPartTable[row].balance < 0) {
+                        ErrUPDTAdjustPartitionSize(updater::internal::gPartTable, updater::internal::gPartCount);
                         break;
                     }
                 }
             }
         }
     }
-    UPDTRedBootRelease();
+    updater::internal::gRedBootPlatform.Release();
     fuzz::ForgetLog();
     return 0;
 }

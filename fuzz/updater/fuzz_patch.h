@@ -10,6 +10,9 @@
 
 #include "fuzz/fuzz_scratch.h"
 #include "updt/boot_image.h"
+#include "install/install_int.h"
+#include "install/redboot/redboot_int.h"
+#include "run/run_int.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
 
@@ -18,17 +21,17 @@ namespace fuzz {
 // A fresh run state of the RedBoot platform with its update directory.
 inline void SetUpRedBootRun(const char *dir)
 {
-    UPDTRunStateReset();
-    std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", dir);
-    UPDTRedBootSetUp();
+    updater::internal::RunStateReset();
+    std::snprintf(updater::internal::gRun.szUpdateDir, sizeof(updater::internal::gRun.szUpdateDir), "%s", dir);
+    updater::internal::RedBootSetUp();
 }
 
 // For each row of the boot-image table one input byte: 0 leaves the image
 // out of the patch in `dir`, n makes it n x `unit` bytes.
 inline void WriteImages(Input &in, const char *dir, unsigned unit)
 {
-    for (int row = 0; row < gUpdtPartCount; ++row) {
-        const std::string image = std::string(dir) + "/" + gUpdtPartTable[row].szFile;
+    for (int row = 0; row < updater::internal::gPartCount; ++row) {
+        const std::string image = std::string(dir) + "/" + updater::internal::gPartTable[row].szFile;
         const uint8_t count = in.Byte();
         if (count == 0) {
             unlink(image.c_str());

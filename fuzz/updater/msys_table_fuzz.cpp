@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "flash_fixtures.h"
+#include "mtd_fixtures.h"
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/updater/fuzz_patch.h"
+#include "install/install_int.h"
+#include "install/redboot/redboot_int.h"
+#include "run/run_int.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
 
@@ -29,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     vexasim::Appliance::MakeDirs(kPatchDir);
     vexasim::Appliance::WriteFile("/etc.defaults/VERSION", "buildnumber=\"3700\"\n");
     for (int i = 0; i < UPDT_MSYS_PARTS; ++i) {
-        vexasim::AddMtdPartition(i, gUpdtMSysPartNames[i], 8 * UPDT_MSYS_ERASE_BLOCK, UPDT_MSYS_ERASE_BLOCK);
+        vexasim::AddMtdPartition(i, updater::internal::gMSysPartNames[i], 8 * UPDT_MSYS_ERASE_BLOCK, UPDT_MSYS_ERASE_BLOCK);
     }
     return 0;
 }
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (UPDTMSysGetPartitionInfo(entries.data(), UPDT_MSYS_PARTS) == UPDT_MSYS_PARTS) {
         UPDTMSysInitPatchInfo(entries.data(), UPDT_MSYS_PARTS);
     }
-    UPDTRedBootRelease();
+    updater::internal::gRedBootPlatform.Release();
     fuzz::ForgetLog();
     return 0;
 }

@@ -1,15 +1,10 @@
-// The boot-image table that every platform's stage P works from, and the
-// boot images on the x86 boot partition: which images the patch carries,
+// The row of the boot-image table that every platform's stage P works from,
+// and the boot images on the x86 boot partition: which images the patch carries,
 // saving the installed ones on the target volume, copying the new ones in
 // with a rebuilt checksum list, verifying, and restoring the saved ones.
 #pragma once
 
 #include <stdint.h>
-
-enum : int {
-    UPDT_PART_TABLE_MAX = 16,
-    UPDT_X86_PART_TEMPLATE_ROWS = 3,
-};
 
 // Where the installed images are saved: a folder of the target volume.
 #define UPDT_BOOT_BACKUP_DIR "vexab@ckup"
@@ -30,18 +25,9 @@ typedef struct _tag_UPDT_PART_ENTRY {
 
 extern "C" {
 
-// The table of the running update and its row count.
-extern UPDT_PART_ENTRY gUpdtPartTable[UPDT_PART_TABLE_MAX];
-extern int gUpdtPartCount;
-
-// Kernel, ramdisk and vendor data: the x86 and UBI layout.
-extern const UPDT_PART_ENTRY gUpdtX86PartTemplate[UPDT_X86_PART_TEMPLATE_ROWS];
-
-// Copies a template into the table: 0, or -1 when it does not fit.
-int UPDTPartTableLoad(const UPDT_PART_ENTRY *pTemplate, int count);
-
-// Marks the images the patch carries (the working directory is the update
-// directory) and takes their lengths: 0; -1 when a required one is missing.
+// Marks the images of the boot-image table that the patch in the update
+// directory carries and takes their lengths: 0; -1 when a required one is
+// missing.
 int VEXABootInitPatch(void);
 // Saves the installed images of the marked rows, and the partition's
 // checksum list, in "vexab@ckup" of the target volume: 0; -1.

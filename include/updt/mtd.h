@@ -1,6 +1,6 @@
 // The MTD flash partitions as the updater uses them: information, erase,
-// lock, the flash directory, the flash driver's geometry and directory calls,
-// and the driver's buffer reserved around a normal update.
+// lock, the flash directory, and the flash driver's geometry and directory
+// calls.
 #pragma once
 
 #include <stdint.h>
@@ -29,11 +29,5 @@ int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *p
 // entry. 0, or -1.
 int VEXAMTDModifyPartitionSize(const char *szDevPath, uint32_t ulOffset, uint32_t ulSize);
 int VEXAMTDModifyFISEntry(const char *szDevPath, const VPLAT_MTD_FIS_ENTRY *pEntry);
-
-// Reserves (before stage P) and releases (at the end of the run) the MTD
-// driver's buffer. A kernel without the call is no error. 0, or the exit
-// code 23 after logging and telling the user to reboot.
-int UPDTMtdBufferReserve(void);
-int UPDTMtdBufferRelease(void);
 
 }

@@ -54,20 +54,13 @@ typedef struct _tag_UPDT_REDBOOT_DEV {
 
 extern "C" {
 
-// The six flash partitions, all required (the boot loader's image is
-// "RedBoot.msys", the ramdisk's "rd.bin").
-extern const UPDT_PART_ENTRY gUpdtRedBootPartTemplate[UPDT_REDBOOT_PART_TEMPLATE_ROWS];
-// The partition-to-device template, ending with a row without name, and
-// the copy the running update uses.
+// The partition-to-device template, ending with a row without name (the
+// running update works on a copy of it).
 extern const UPDT_REDBOOT_DEV gRedBootDevTable[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1];
-extern UPDT_REDBOOT_DEV gUpdtRedBootDevTable[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1];
 // The device that holds the flash directory ("/dev/mtd5" once set up).
 extern char gszDevMtdPartition[32];
 // The erase size of the flash directory's device (16384 on msys).
 extern uint32_t gEraseBlockSize;
-// Bytes written and verified so far, and in all, for the progress record.
-extern uint64_t gUpdtFlashBytesDone;
-extern uint64_t gUpdtFlashBytesTotal;
 
 // Plans every row of the boot-image table against the flash directory:
 // which images are written, how many erase blocks each partition has left.
@@ -103,10 +96,6 @@ int UPDTIsFixedRedBootPartition(const char *szName);
 // Eight partitions "/dev/mtd0".."/dev/mtd7" in erase blocks of 16384 bytes,
 // 967 blocks in all, whose table the flash driver keeps on "/dev/mtd0".
 
-// The names of the eight partitions in flash order: those of the device
-// table, then two partitions that no boot image uses.
-extern const char *const gUpdtMSysPartNames[UPDT_MSYS_PARTS];
-
 // Reads the driver's table into eight directory entries with running flash
 // bases: 8; -1.
 int UPDTMSysGetPartitionInfo(UPDT_FIS_ENTRY *pEntries, int cEntries);
@@ -122,19 +111,5 @@ int UPDTMSysDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries);
 // Re-partitions to the directory's layout when asked, then writes every
 // dump back. 0; -1.
 int UPDTMSysRollBack(UPDT_FIS_ENTRY *pEntries, int cEntries, int blRepartition);
-
-// --- Stage P on the RedBoot platform ---------------------------------------
-
-// Platform set-up: the flash directory's device, the six-row table and the
-// device table.
-void UPDTRedBootSetUp(void);
-// Reads the flash directory (kept until UPDTRedBootRelease), plans, saves
-// the partitions (not for a group update) and writes them. 0, or the exit
-// code; *pblRollback is set when the failure asks for the rollback.
-int UPDTStagePatchRedBoot(int *pblRollback);
-// The rollback of the flash from the kept directory: 0; -1.
-int UPDTRedBootRollBack(void);
-// Frees the kept flash directory.
-void UPDTRedBootRelease(void);
 
 }

@@ -3,8 +3,6 @@
 // boot, and the copy of the new system's boot files for system migration.
 #pragma once
 
-#include "updt/analysis.h"
-
 // The staged names on the target volume.
 #define UPDT_STAGED_TAR "VexaUpgrade.tar"
 #define UPDT_STAGED_TAR_GZ "VexaUpgrade.tar.gz"
@@ -19,16 +17,3 @@ enum : int {
     // Room the target volume keeps beside the extracted payload, KB.
     UPDT_STAGING_RESERVE_KB = 10240,
 };
-
-extern "C" {
-
-// Moves or extracts "hda1.tgz" of the update directory (the working
-// directory) and moves the other archives: 0, or the exit code 26 after
-// removing what was staged when the system archive could not be staged.
-int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch);
-
-// Copies the system patch files into "/tmpRoot/.vexa/patch" of the
-// installed root partition; a failure is only logged.
-void UPDTSystemMigrationCopy(void);
-
-}

@@ -34,9 +34,6 @@ int UPDTEraseMtd(const char *szDevice);
 // pages: 0; -1.
 int UPDTWriteMtd(const char *szDevice, const char *szFile);
 
-// Writes each image the patch carries into its MTD partition and into the
-// volume, then the volume's checksum list of exactly those images: 0; -1.
-int VEXAUbifsVolumeInstallPatch(void);
 // Checks the volume against its list and each MTD copy against the patch's
 // image: 0; -1.
 int VEXAUbifsVolumeVerifyPatch(void);

@@ -1,16 +1,6 @@
-// The updater's run state and the pieces of its entry point.
+// The updater's run as other programs see it: the stages its progress record
+// names, its exit codes, and the patch's own boot-loader script.
 #pragma once
-
-#include <cstddef>
-
-// Sizes of the run state's text fields.
-enum : std::size_t {
-    UPDT_TARGET_VOLUME_SIZE = 32,
-    UPDT_UPDATE_DIR_SIZE = 256,
-    UPDT_EVENT_SIZE = 64,
-    UPDT_VERSION_FILE_SIZE = 128,
-    UPDT_DISK_CHECK_DIR_SIZE = 256,
-};
 
 // Stages of a run, as the progress record names them.
 enum : char {
@@ -20,7 +10,8 @@ enum : char {
     UPDT_STAGE_RESULT = 'R',
 };
 
-// Exit codes of a run.
+// Exit codes of a run (the analysis codes of updt/analysis.h are exit codes
+// too).
 enum : int {
     UPDT_EXIT_OK = 0,
     UPDT_EXIT_OPEN_CWD = 1,
@@ -38,49 +29,19 @@ enum : int {
     UPDT_EXIT_FAILURE = -1, // exit status 255
 };
 
-// Process-wide run state, set up by main and read by the stage functions.
-struct UPDT_RUN_STATE {
-    char szTargetVolume[UPDT_TARGET_VOLUME_SIZE];
-    char szUpdateDir[UPDT_UPDATE_DIR_SIZE];
-    char szEvent[UPDT_EVENT_SIZE];
-    char szVersionFile[UPDT_VERSION_FILE_SIZE];
-    // The patch directory of -d, a whole path rather than a volume name.
-    char szDiskCheckDir[UPDT_DISK_CHECK_DIR_SIZE];
-    int isUsbBoot;
-    int isUbifs;
-    int isNetworkInstall;
-    int isGroupUpdate;
-    int isRepair;
-    int isExtract;
-    int isHelp;
-    int isConfigUpdate;
-    int isDiskCheck;
-    char stage;
-    int exitCode;
+// The exit status of UPDT_EXIT_FAILURE as the parent sees it.
+enum : int { UPDT_EXIT_STATUS_FAILURE = 255 };
+
+// Error codes recorded by the run's own functions.
+enum : int {
+    // The program path does not fit the update directory field.
+    UPDT_ERR_PATH_TOO_LONG = 0xC300,
 };
 
-extern UPDT_RUN_STATE gUpdtRun;
+extern "C" {
 
-// Resets the run state to a run's start: target volume "/volume1", no flags.
-void UPDTRunStateReset(void);
+// Runs the patch's boot-loader script "uboot_do_upd.sh" when the update
+// directory has one: 0, or -1 when it could not be started.
+int VEXARedBootUpdCheckAndApply(void);
 
-// Reads the command line into the run state: 0, or -1 after logging an
-// invalid option (or an argument too long for its field).
-int UPDTParseOptions(int argc, char *argv[]);
-
-// Prints the banner and the usage text for -h.
-void UPDTPrintUsage(void);
-
-// Unscrambles the stored banner into buf (NUL-terminated); returns its length,
-// or -1 when buf is too small.
-int UPDTBannerGet(char *buf, std::size_t cbBuf);
-
-// The three modes; each returns the run's exit code.
-int UPDTRunConfigUpdate(void);
-int UPDTRunDiskCheck(void);
-int UPDTRunNormalUpdate(const char *szProgramPath);
-
-// Sets the update directory from the program's path: its directory part, or
-// "upd@te" in the target volume when the path has no "/". 0, or -1 when the
-// result does not fit the field.
-int UPDTUpdateDirFromProgramPath(const char *szProgramPath);
+}

@@ -5,6 +5,11 @@
 
 #include <stdint.h>
 
+// Error codes of the disk functions beyond core's (vlibc/error.h).
+enum : int {
+    VEXA_ERR_DISK_IO = 0x6C00, // a sector could not be sought or read whole
+};
+
 // Bay type bits of a disk's port.
 enum {
     DISK_BAY_INTERNAL = 1,

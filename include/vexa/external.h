@@ -4,6 +4,11 @@
 
 #include "vlibc/list.h"
 
+// Error codes of the external-port functions beyond core's (vlibc/error.h).
+enum : int {
+    VEXA_ERR_EXTERNAL_PORT_LIST_FULL = 0xBE00, // the disk names do not fit the caller's buffer
+};
+
 // DISK_PORT_TYPE: the kind of port of a disk.
 enum {
     DISK_PORT_UNKNOWN = 0,

@@ -6,6 +6,11 @@
 
 #include "vlibc/list.h"
 
+// Error codes of the file-system functions beyond core's (vlibc/error.h).
+enum : int {
+    VEXA_ERR_FS_BAD_PROGRESS = 0x8100, // a tool's progress file does not parse
+};
+
 // File-system types, by the position of their names in the type table.
 enum {
     FS_TYPE_UNKNOWN = -1,
@@ -80,7 +85,7 @@ int VEXAFSMntPathGet(const char *szPath, char *szMntPath, int cbMntPath);
 int VEXAFSVolPathToDevPath(const char *szPath, char *szDevPath, int cbDevPath);
 
 // The type found in the on-disk magic numbers of a device or of the device
-// of a volume; -1 (0xD900 when none is recognised).
+// of a volume; -1 (VLIBC_ERR_NOT_SUPPORTED when none is recognised).
 FS_TYPE VEXAFSTypeGetFromDisk(const char *szPath);
 uint32_t VEXAFSLeValueGet(const unsigned char *pbValue, int cbValue);
 

@@ -20,6 +20,19 @@ enum : int {
     VLIBC_BDB_CURSOR_PREV = 5,
 };
 
+// Error codes of the record databases, beside the core ones of
+// vlibc/error.h (0xB100, a file of another format, is VLIBC_ERR_DB_FORMAT
+// there).
+enum : int {
+    VLIBC_ERR_BDB_IO = 0x6C00,              // input/output error of the file
+    VLIBC_ERR_BDB_CLOSE_READ_ONLY = 0x8400, // closed on a read-only file system
+    VLIBC_ERR_BDB_INTERRUPTED = 0xA700,     // a library call was interrupted
+    VLIBC_ERR_BDB_READ = 0xB200,            // get or seq failed
+    VLIBC_ERR_BDB_STORE = 0xB300,           // put failed
+    VLIBC_ERR_BDB_DELETE = 0xB400,          // del failed
+    VLIBC_ERR_BDB_NO_MORE = 0xB500,         // a cursor walk has no more records
+};
+
 extern "C" {
 
 // One open record database file, released by VLIBCBdbClose.

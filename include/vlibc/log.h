@@ -21,9 +21,34 @@
 #define VLIBC_LOG_DEBUG(fmt, ...) \
     syslog(LOG_DEBUG, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
+// "file:line text" at LOG_NOTICE, for failures another program may still
+// mend (a record database that cannot be opened).
+#define VLIBC_LOG_NOTICE(fmt, ...) \
+    syslog(LOG_NOTICE, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
 // "function(line): text", the form of the boot, flash, SMART and sector code.
 #define VLIBC_LOG_FN(fmt, ...) \
     syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// "function(line)" followed directly by the text, with no separator of its
+// own: the form of the log lines of the file-system and SMART queries, whose
+// texts bring their own blank or none ("VEXAGetFSAvailSize(12)bad
+// parameter", "VEXAGetFSType(30) statfs failed").
+#define VLIBC_LOG_FN_BARE(fmt, ...) \
+    syslog(LOG_ERR, "%s(%d)" fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// "file function(line): text", the form of the byte scrambler's refusals.
+#define VLIBC_LOG_FILE_FN(fmt, ...) \
+    syslog(LOG_ERR, "%s %s(%d): " fmt, VLIBC_SRC_FILE, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// A line whose prefix the message spells itself, for the older messages of
+// the forms "function(line) ", "file (line) " and "function: ": the function
+// or file and the line are its first arguments.
+#define VLIBC_LOG_TEXT(fmt, ...) syslog(LOG_ERR, fmt __VA_OPT__(, ) __VA_ARGS__)
+
+// "function (line) text", the form of the crontab line writer.
+#define VLIBC_LOG_FN_SP(fmt, ...) \
+    syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // Appended to the log line of a failed library call: the callee's last error.
 #define VLIBC_ERR_SUFFIX "[0x%04X %s:%d]"
@@ -35,12 +60,20 @@
 
 // The argument check at the top of a library function: the failed condition
 // is logged as written, the code is 0x0D00 and the function returns `ret`.
-#define VLIBC_CHECK_ARG(cond, ret)                                                   \
+#define VLIBC_CHECK_ARG(cond, ret) VLIBC_ARG_REFUSE_(cond, #cond, VLIBC_ERR_BAD_ARGUMENT, ret)
+
+// The same check for a function that records another code for the refusal
+// (an argument that is well-formed but asks for what the call cannot do).
+#define VLIBC_CHECK_ARG_CODE(cond, code, ret) VLIBC_ARG_REFUSE_(cond, #cond, code, ret)
+
+// The condition's text is made by the macro the caller wrote, before any
+// macro inside it (NULL) is expanded, so that the line shows it as written.
+#define VLIBC_ARG_REFUSE_(cond, text, code, ret)                                     \
     do {                                                                             \
         if (!(cond)) {                                                               \
             syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", VLIBC_SRC_FILE,     \
-                   __LINE__, #cond, 0);                                              \
-            VLIBCErrorSet(VLIBC_ERR_BAD_ARGUMENT, VLIBC_SRC_FILE, __LINE__);         \
+                   __LINE__, text, 0);                                               \
+            VLIBCErrorSet((code), VLIBC_SRC_FILE, __LINE__);                         \
             return ret;                                                              \
         }                                                                            \
     } while (0)

@@ -1,12 +1,13 @@
 // Owners of what the libraries open or allocate: a descriptor, a C stream,
-// a pipe stream, a malloc'd block, a string list, a string hash, a scratch
-// file and a scratch folder that remove themselves. Every early return of a
+// a pipe stream, a folder stream, a malloc'd block, a string list, a string
+// hash, a scratch file and a scratch folder that remove themselves. Every early return of a
 // function then releases what it holds; the public API stays the plain one.
 //
 // These are the only owner classes of the system: a library that needs one
 // takes it from here rather than writing its own.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
@@ -140,6 +141,7 @@ public:
     }
 
     T *get() const noexcept { return p_; }
+    T *operator->() const noexcept { return p_; }
     // The address a function that allocates or reallocates the block takes.
     T **ptr() noexcept { return &p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
@@ -154,9 +156,10 @@ private:
     T *p_;
 };
 
-// A string list or hash: freed on every return. ptr() is the address that
-// the growing functions take, since the block may move when it grows.
-template <typename T, void (*FreeFn)(T *)>
+// A string list or hash, or any record with a free or close function of
+// its own: released on every return. ptr() is the address that the growing
+// functions take, since the block may move when it grows.
+template <typename T, auto FreeFn>
 class BasicBlock {
 public:
     explicit BasicBlock(T *p = nullptr) noexcept : p_(p) {}
@@ -175,6 +178,7 @@ public:
     }
 
     T *get() const noexcept { return p_; }
+    T *operator->() const noexcept { return p_; }
     T **ptr() noexcept { return &p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
     T *release() noexcept { return std::exchange(p_, nullptr); }
@@ -199,8 +203,11 @@ using OwnedHash = BasicBlock<VLIBC_SZ_HASH, VLIBCSzHashFree>;
 
 // A record of a library that has its own free function: the owner calls it.
 //   vlibc::Owned<DISK_INFO, VEXADiskInfoFree> info;
-template <typename T, void (*FreeFn)(T *)>
+template <typename T, auto FreeFn>
 using Owned = BasicBlock<T, FreeFn>;
+
+// A folder stream of opendir, closed with closedir.
+using UniqueDir = BasicBlock<DIR, closedir>;
 
 // A scratch file made afresh with mkostemp from a template ending in
 // "XXXXXX" (close-on-exec), removed when the owner goes unless kept. A fixed
@@ -213,6 +220,20 @@ public:
 
     ScratchFile(const ScratchFile &) = delete;
     ScratchFile &operator=(const ScratchFile &) = delete;
+    // A moved file has one owner: the source is left owning nothing.
+    ScratchFile(ScratchFile &&other) noexcept
+        : path_(std::exchange(other.path_, std::string())), fd_(std::move(other.fd_))
+    {
+    }
+    ScratchFile &operator=(ScratchFile &&other) noexcept
+    {
+        if (this != &other) {
+            Remove();
+            path_ = std::exchange(other.path_, std::string());
+            fd_ = std::move(other.fd_);
+        }
+        return *this;
+    }
 
     // Makes the file; false (errno set) when it cannot be made.
     bool Create(std::string templ)
@@ -286,6 +307,15 @@ public:
 
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
+    ScratchDir(ScratchDir &&other) noexcept : path_(std::exchange(other.path_, std::string())) {}
+    ScratchDir &operator=(ScratchDir &&other) noexcept
+    {
+        if (this != &other) {
+            Remove();
+            path_ = std::exchange(other.path_, std::string());
+        }
+        return *this;
+    }
 
     bool Create(std::string templ)
     {

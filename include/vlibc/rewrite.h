@@ -54,7 +54,7 @@ public:
     int OpenOrCreate(const char *path, const char *openMode, mode_t createMode, vlibc::UniqueFile &in,
                      Where where);
 
-    FILE *Out() const { return out_; }
+    FILE *Out() const { return out_.get(); }
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
     // recorded (0x0B00, or 0x2800 for the rename).
     int Commit(Where where);
@@ -66,7 +66,7 @@ private:
 
     std::string path_;
     std::string temp_;
-    FILE *out_ = nullptr;
+    UniqueFile out_;
     mode_t mode_ = 0;
     uid_t uid_ = 0;
     gid_t gid_ = 0;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "core/bdb_int.h"
+#include "core/bdb/bdb_int.h"
+#include "list_image.h"
 #include "vlibc/bdb.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
@@ -85,7 +86,7 @@ std::string Get(VLIBC_BDB *db, const std::string &key)
     std::string out = "<error>";
     if (VLIBCBdbGet(db, key.data(), key.size(), &buf, &cb) == 0) {
         out.assign(static_cast<const char *>(buf), cb);
-    } else if (VLIBCErrorCodeGet() == 0x2000) {
+    } else if (VLIBCErrorCodeGet() == VLIBC_ERR_NOT_FOUND) {
         out = "<absent>";
     }
     VLIBCBdbDataFree(buf);
@@ -207,7 +208,7 @@ TEST_F(BdbTest, FileOfTheGenuineLibraryIsReadByOurCode)
     EXPECT_EQ(0, VLIBCBdbIsNeedToRebuild(db, 16));
     int end = 0;
     EXPECT_EQ((Records{{"k1", "v1"}, {"k2", "value two"}}), Walk(db, 1, &end));
-    EXPECT_EQ(0xB500, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
     EXPECT_EQ(0, VLIBCBdbClose(db));
 }
 
@@ -234,7 +235,7 @@ TEST_F(BdbTest, TextFileIsMovedAsideNotDeleted)
     Appliance::WriteFile("/usr/vexa/etc/share.db", "[public]\npath=/volume1/public\n");
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCBdbOpen("/usr/vexa/etc/share.db", O_RDWR | O_CREAT, 0));
-    EXPECT_EQ(0xB100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_DB_FORMAT, VLIBCErrorCodeGet());
 
     EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/share.db"));
     const std::vector<std::string> names = FilesIn("/usr/vexa/etc");
@@ -268,12 +269,12 @@ TEST_F(BdbTest, FlagsTheLibraryCannotTakeAreRefusedBeforeTheFileIsTouched)
         SCOPED_TRACE(c.name);
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(nullptr, VLIBCBdbOpen("/tmp/keep.db", c.flags, 0));
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         EXPECT_EQ((Records{{"k", Scrambled("v")}}), RawRecords("/tmp/keep.db"));
     }
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCBdbOpen("", O_RDONLY, 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(nullptr, VLIBCBdbOpen(nullptr, O_RDONLY, 0));
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szPath)=[0]"));
 }
@@ -289,11 +290,11 @@ TEST_F(BdbTest, OpenFailuresByCause)
         int flags;
         int code;
     } cases[] = {
-        {"missing file", "/tmp/none.db", O_RDONLY, 0x0700},
-        {"missing folder", "/tmp/none/x.db", O_RDWR | O_CREAT, 0x0700},
-        {"a folder", "/tmp/folder.db", O_RDONLY, 0x0700},
-        {"a fifo", "/tmp/fifo.db", O_RDONLY, 0x0700},
-        {"a link in the last component", "/tmp/link.db", O_RDWR | O_CREAT, 0x0900},
+        {"missing file", "/tmp/none.db", O_RDONLY, VLIBC_ERR_NOT_REGULAR},
+        {"missing folder", "/tmp/none/x.db", O_RDWR | O_CREAT, VLIBC_ERR_NOT_REGULAR},
+        {"a folder", "/tmp/folder.db", O_RDONLY, VLIBC_ERR_NOT_REGULAR},
+        {"a fifo", "/tmp/fifo.db", O_RDONLY, VLIBC_ERR_NOT_REGULAR},
+        {"a link in the last component", "/tmp/link.db", O_RDWR | O_CREAT, VLIBC_ERR_OPEN},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +332,7 @@ TEST_F(BdbTest, NewFilesGetTheirExplicitMode)
     // O_EXCL still refuses an existing file.
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCBdbOpen("/tmp/secret.db", O_RDWR | O_CREAT | O_EXCL, 0));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
 TEST_F(BdbTest, HiddenKeysHoldOneRecordPlainKeysMayRepeat)
@@ -412,7 +413,7 @@ TEST_F(BdbTest, AFailedStoreOfAHiddenKeyKeepsTheOldRecord)
     gFailErrno = ENOSPC;
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCBdbConfSyncTimeSet(db, 200));
-    EXPECT_EQ(0x2900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NO_SPACE, VLIBCErrorCodeGet());
     db->db->put = realPut;
     EXPECT_EQ(0, VLIBCBdbIsNeedToRebuild(db, 100));
     EXPECT_EQ(0, VLIBCBdbClose(db));
@@ -429,11 +430,11 @@ TEST_F(BdbTest, LibraryFailuresMapToCodes)
         int seq;
         int close;
     } cases[] = {
-        {"EIO", EIO, 0x6C00, 0x6C00, 0x6C00, 0x6C00, 0x6C00},
-        {"EINTR", EINTR, 0xA700, 0xA700, 0xA700, 0xA700, 0xA700},
-        {"ENOSPC", ENOSPC, 0x2900, 0xB200, 0x2900, 0xB200, 0x2900},
-        {"EROFS", EROFS, 0xB300, 0xB200, 0xB400, 0xB200, 0x8400},
-        {"other", EPERM, 0xB300, 0xB200, 0xB400, 0xB200, 0x0B00},
+        {"EIO", EIO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO},
+        {"EINTR", EINTR, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED},
+        {"ENOSPC", ENOSPC, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE},
+        {"EROFS", EROFS, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_CLOSE_READ_ONLY},
+        {"other", EPERM, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ, VLIBC_ERR_WRITE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,7 +475,7 @@ TEST_F(BdbTest, DeleteAndAbsentKeys)
     EXPECT_EQ(0, VLIBCBdbDelete(db, "k", 1));
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCBdbDelete(db, "k", 1));
-    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet());
     EXPECT_EQ("<absent>", Get(db, "k"));
 
     const struct {
@@ -510,7 +511,7 @@ TEST_F(BdbTest, CursorWalks)
 
     // A fresh handle walks from the first record.
     EXPECT_EQ((Records{{"b", "2"}, {"d", "4"}}), Walk(db, 1, &end));
-    EXPECT_EQ(0xB500, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_FIRST));
     const Records all = Walk(db, 0, &end);
@@ -518,15 +519,15 @@ TEST_F(BdbTest, CursorWalks)
     EXPECT_EQ(kSyncKey, all[0].first);
     EXPECT_EQ(std::string("\x05\0\0\0", 4), all[0].second);
     EXPECT_EQ("#zz", all[1].first);
-    EXPECT_EQ(0xB500, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_FIRST));
     EXPECT_EQ((Records{{"b", "2"}, {"d", "4"}}), Walk(db, 1, &end));
-    EXPECT_EQ(0xB500, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     ASSERT_EQ(0, VLIBCBdbCursorSetType(db, VLIBC_BDB_CURSOR_LAST));
     EXPECT_EQ((Records{{"d", "4"}, {"b", "2"}}), Walk(db, 1, &end));
-    EXPECT_EQ(0xB500, end);
+    EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
 
     // "Set" finds the key or the next greater one.
     void *key = std::malloc(1);
@@ -562,7 +563,7 @@ TEST_F(BdbTest, StoringAHiddenKeyInADuplicatesFileKeepsAFreshWalkAtTheStart)
         const Records expected = type == VLIBC_BDB_CURSOR_NEXT ? Records{{"a", "1"}, {"b", "2"}, {"c", "3"}}
                                                                : Records{{"c", "3"}, {"b", "2"}, {"a", "1"}};
         EXPECT_EQ(expected, Walk(db, 1, &end));
-        EXPECT_EQ(0xB500, end);
+        EXPECT_EQ(VLIBC_ERR_BDB_NO_MORE, end);
         EXPECT_EQ(0, VLIBCBdbIsNeedToRebuild(db, 9));
         EXPECT_EQ(0, VLIBCBdbClose(db));
     }
@@ -581,7 +582,7 @@ TEST_F(BdbTest, SyncTimes)
     ASSERT_NE(nullptr, db);
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCBdbIsNeedToRebuild(db, 7));
-    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet());
 
     ASSERT_EQ(0, VLIBCBdbConfSyncTimeSet(db, 0x12345678));
     EXPECT_EQ(0, VLIBCBdbIsNeedToRebuild(db, 0x12345678));
@@ -599,7 +600,7 @@ TEST_F(BdbTest, SyncTimes)
         stored = nullptr;
         EXPECT_EQ(-1, VLIBCBdbConfSyncTimeGet(db, &stored));
         EXPECT_EQ(nullptr, stored);
-        EXPECT_EQ(0x4000, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_BAD_FORMAT, VLIBCErrorCodeGet());
         EXPECT_EQ(-1, VLIBCBdbIsNeedToRebuild(db, 0x01010101));
     }
     EXPECT_EQ(0, VLIBCBdbClose(db));
@@ -625,9 +626,9 @@ TEST_F(BdbTest, FileSyncTimeRecordsTheSourcesModificationTime)
     Appliance::WriteFile(tooLong, "x");
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCBdbFileSyncTimeSet(db, tooLong.c_str()));
-    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCBdbFileSyncTimeSet(db, "/etc/none"));
-    EXPECT_EQ(0x2700, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_STAT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCBdbFileSyncTimeSet(db, nullptr));
     EXPECT_TRUE(app.Logged("Invaild Argument (NULL != szFileName)=[0]"));
     EXPECT_EQ(-1, VLIBCBdbFileSyncTimeSet(nullptr, "/etc/passwd.src"));
@@ -637,31 +638,9 @@ TEST_F(BdbTest, FileSyncTimeRecordsTheSourcesModificationTime)
 
 // A sorted list of "a" and "b" in a fresh 512-byte block, as the list's own
 // layout gives it.
-VLIBC_SZ_LIST *ListOfAB()
-{
-    VLIBC_SZ_LIST *list = VLIBCSzListAlloc(100);
-    VLIBCSzListSort(list, VLIBC_SZ_LIST_SORT_BYTE);
-    VLIBCSzListPush(&list, "a");
-    VLIBCSzListPush(&list, "b");
-    return list;
-}
-
-std::string ExpectedImageOfAB()
-{
-    std::string image(512, '\0');
-    const uint32_t words[] = {512, 2, 476, 1, 508, 511, 510, 508};
-    for (int w = 0; w < 8; ++w) {
-        for (int b = 0; b < 4; ++b) {
-            image[4 * w + b] = static_cast<char>(words[w] >> (8 * b));
-        }
-    }
-    image.replace(508, 4, std::string("b\0a\0", 4));
-    return image;
-}
-
 TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
 {
-    VLIBC_SZ_LIST *list = ListOfAB();
+    VLIBC_SZ_LIST *list = listtest::ListOfAB();
     ASSERT_NE(nullptr, list);
     VLIBC_BDB *db = VLIBCBdbOpen("/tmp/l.db", O_RDWR | O_CREAT, 0);
     ASSERT_NE(nullptr, db);
@@ -669,8 +648,8 @@ TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
     ASSERT_EQ(0, VLIBCListDBSetMeta(db, "stra\xc3\x9f" "e", list));
 
     const std::string key("ABC\0", 4);
-    EXPECT_EQ(ExpectedImageOfAB(), Get(db, key));
-    EXPECT_EQ(ExpectedImageOfAB(), Get(db, std::string("#STRASSE\0", 9)));
+    EXPECT_EQ(listtest::ExpectedImageOfAB(), Get(db, key));
+    EXPECT_EQ(listtest::ExpectedImageOfAB(), Get(db, std::string("#STRASSE\0", 9)));
 
     // A reader's copy is a list again: the offsets count from its start.
     void *copy = nullptr;
@@ -685,7 +664,7 @@ TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
     EXPECT_EQ(std::string("#STRASSE\0", 9), raw[0].first);
     EXPECT_EQ(key, raw[1].first);
     EXPECT_EQ(512u, raw[1].second.size());
-    EXPECT_EQ(Scrambled(ExpectedImageOfAB()), raw[1].second);
+    EXPECT_EQ(Scrambled(listtest::ExpectedImageOfAB()), raw[1].second);
     VLIBCSzListFree(list);
 }
 
@@ -705,7 +684,7 @@ TEST_F(BdbTest, ListRecordKeysMustFitUpperCased)
         {"two longer letters", "\xc5\x89\xc5\x89", 0, -1, ""},
         {"sharp s keeps its length", "\xc3\x9f", 1, 0, std::string("#SS\0", 4)},
     };
-    VLIBC_SZ_LIST *list = ListOfAB();
+    VLIBC_SZ_LIST *list = listtest::ListOfAB();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         VLIBC_BDB *db = VLIBCBdbOpen("/tmp/k.db", O_RDWR | O_CREAT | O_TRUNC, 0);
@@ -719,36 +698,9 @@ TEST_F(BdbTest, ListRecordKeysMustFitUpperCased)
             EXPECT_EQ(c.stored, raw[0].first);
         } else {
             EXPECT_TRUE(raw.empty());
-            EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+            EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
         }
     }
-    VLIBCSzListFree(list);
-}
-
-TEST_F(BdbTest, PackRefusesSizesOtherThanTheBlocks)
-{
-    VLIBC_SZ_LIST *list = ListOfAB();
-    const struct {
-        const char *name;
-        const VLIBC_SZ_LIST *list;
-        int size;
-    } cases[] = {
-        {"no list", nullptr, 512},
-        {"size 0", list, 0},
-        {"larger than the block", list, 1024},
-        {"smaller than the block", list, 256},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        VLIBCErrorCodeSet(0);
-        EXPECT_EQ(nullptr, VLIBCSzListDBPack(c.list, c.size));
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-    }
-    void *packed = VLIBCSzListDBPack(list, 512);
-    ASSERT_NE(nullptr, packed);
-    EXPECT_EQ(ExpectedImageOfAB(), std::string(static_cast<char *>(packed), 512));
-    VLIBCBdbDataFree(packed);
-    EXPECT_EQ(-1, VLIBCListDBSet1(nullptr, "abc", list, 0));
     VLIBCSzListFree(list);
 }
 

@@ -58,7 +58,7 @@ TEST_F(ConfTest, SettingAKeyWaitsForTheSettingsLock)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, VLIBCConfInfoSetKeyValue("k", "new"));
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(0x0400, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
     EXPECT_GE(took, 4.9);
     EXPECT_LE(took, 6.5);
     EXPECT_EQ("k=\"old\"\n", Appliance::ReadFile(kInfo));
@@ -67,10 +67,10 @@ TEST_F(ConfTest, SettingAKeyWaitsForTheSettingsLock)
 TEST_F(ConfTest, SettingAKeyRefusesMissingArguments)
 {
     EXPECT_EQ(-1, VLIBCConfInfoSetKeyValue(nullptr, "v"));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCConfInfoSetKeyValue("k", nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_FALSE(Appliance::Exists(kInfo));
 }
 
@@ -229,7 +229,7 @@ TEST_F(ConfTest, CopyingToTmpRefusesKeysThatLeadElsewhere)
     for (const std::string &key : {std::string("../etc/passwd"), tooLong}) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(-1, VLIBCConfInfoCopyKeyvalToTmp(key.c_str())) << key;
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << key;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << key;
     }
     EXPECT_EQ(passwd, Appliance::ReadFile("/etc/passwd"));
     EXPECT_TRUE(TmpEntries().empty());
@@ -242,7 +242,7 @@ TEST_F(ConfTest, CopyingToTmpRefusesKeysThatLeadElsewhere)
     EXPECT_EQ(-1, VLIBCConfInfoGetKeyvalFromTmp(nullptr, value, sizeof(value)));
     EXPECT_EQ(-1, VLIBCConfInfoGetKeyvalFromTmp("k", nullptr, 8));
     EXPECT_EQ(-1, VLIBCConfInfoGetKeyvalFromTmp("k", value, 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(ConfTest, CopyingToTmpFollowsNoPlantedLink)

@@ -120,13 +120,13 @@ TEST_F(CryptTest, CapacitiesOfTheStringForms)
         int code;
     } cases[] = {
         {"4 characters need 9", true, "abcd", 9, true, 0},
-        {"8 is too small", true, "abcd", 8, false, 0x0100},
+        {"8 is too small", true, "abcd", 8, false, VLIBC_ERR_BUFFER_TOO_SMALL},
         {"3 characters need 5", true, "abc", 5, true, 0},
         {"empty text needs 1", true, "", 1, true, 0},
         {"4 Base64 characters need 4", false, "YWJj", 4, true, 0},
-        {"3 is too small", false, "YWJj", 3, false, 0x0100},
-        {"not Base64", false, "YW!j", 16, false, 0x4000},
-        {"not whole groups", false, "YWJjZ", 16, false, 0x4000},
+        {"3 is too small", false, "YWJj", 3, false, VLIBC_ERR_BUFFER_TOO_SMALL},
+        {"not Base64", false, "YW!j", 16, false, VLIBC_ERR_BAD_FORMAT},
+        {"not whole groups", false, "YWJjZ", 16, false, VLIBC_ERR_BAD_FORMAT},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,13 +144,13 @@ TEST_F(CryptTest, StringFormsRefuseNull)
     char out[16];
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCryptSzEncrypt(nullptr, out, 16));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szPlain)=[0]"));
     EXPECT_EQ(nullptr, VLIBCryptSzEncrypt("a", nullptr, 16));
     EXPECT_TRUE(app.Logged("Invaild Argument (NULL != szEncrypted)=[0]"));
     EXPECT_EQ(nullptr, VLIBCryptSzDecrypt(nullptr, out, 16));
     EXPECT_EQ(nullptr, VLIBCryptSzDecrypt("YQ==", nullptr, 16));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(CryptTest, SecretWhoseScrambledFormHoldsAZeroSurvives)
@@ -194,7 +194,7 @@ TEST_F(CryptTest, KeyMaterialComesFromTheSetting)
     char out[32];
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(nullptr, VLIBCryptSzEncrypt("admin", out, sizeof(out)));
-    EXPECT_EQ(0x8000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
 }
 
 } // namespace

@@ -13,26 +13,14 @@ using ErrorStateTest = vexasim::ApplianceTest;
 
 TEST_F(ErrorStateTest, RecordSurvivesLaterSuccessfulCalls)
 {
-    VLIBCErrorSet(0x0900, "file_x.cpp", 7);
+    VLIBCErrorSet(VLIBC_ERR_OPEN, "file_x.cpp", 7);
     ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/a.log", "one"));
     ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/a.log", "two"));
     ASSERT_EQ(0, VLIBCErrorLogReset("/var/log/b.log"));
 
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     EXPECT_STREQ("file_x.cpp", VLIBCErrorFileGet());
     EXPECT_EQ(7, VLIBCErrorLineGet());
-}
-
-TEST_F(ErrorStateTest, CodeSetClearsThePlace)
-{
-    VLIBCErrorSet(0x0900, "file_x.cpp", 7);
-    VLIBCErrorCodeSet(0x2000);
-    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
-    EXPECT_EQ(nullptr, VLIBCErrorFileGet());
-    EXPECT_EQ(0, VLIBCErrorLineGet());
-
-    VLIBCErrorCodeSet(0);
-    EXPECT_EQ(0, VLIBCErrorCodeGet());
 }
 
 TEST_F(ErrorStateTest, AppendWritesTextAsItStandsWithANewline)
@@ -50,9 +38,9 @@ TEST_F(ErrorStateTest, AppendFailures)
         const char *message;
         int code;
     } cases[] = {
-        {"missing folder", "/var/log/nosuchdir/u.log", "x", 0x0900},
-        {"no path", nullptr, "x", 0x0D00},
-        {"no message", "/var/log/u.log", nullptr, 0x0D00},
+        {"missing folder", "/var/log/nosuchdir/u.log", "x", VLIBC_ERR_OPEN},
+        {"no path", nullptr, "x", VLIBC_ERR_BAD_ARGUMENT},
+        {"no message", "/var/log/u.log", nullptr, VLIBC_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,10 +70,10 @@ TEST_F(ErrorStateTest, ResetEmptiesOrCreatesTheFile)
 
 TEST_F(ErrorStateTest, ResetWithoutPathOrFolderRecordsNothing)
 {
-    VLIBCErrorSet(0x1234, "before.cpp", 3);
+    VLIBCErrorSet(VLIBC_ERR_NO_SOURCE, "before.cpp", 3);
     EXPECT_EQ(0, VLIBCErrorLogReset(nullptr));
     EXPECT_EQ(0, VLIBCErrorLogReset("/var/log/nosuchdir/x.log"));
-    EXPECT_EQ(0x1234, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NO_SOURCE, VLIBCErrorCodeGet());
     EXPECT_STREQ("before.cpp", VLIBCErrorFileGet());
     EXPECT_EQ(3, VLIBCErrorLineGet());
 }

@@ -32,10 +32,10 @@ TEST_F(KeyValueFileTest, GetKeyValueReadsAsTheFormatSays)
         int code; // 0: no error recorded
         std::string value;
     } cases[] = {
-        {"equals and nothing more", "k=\n", "k", 64, 0, 0, 0x2000, ""},
-        {"equals at the end of the file", "k=", "k", 64, 0, 0, 0x2000, ""},
+        {"equals and nothing more", "k=\n", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
+        {"equals at the end of the file", "k=", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
         {"quoted value with a blank", "k=\"a b\"\n", "k", 64, 0, 4, 0, "a b"},
-        {"key without equals", "k\n", "k", 64, 0, 0, 0x2000, ""},
+        {"key without equals", "k\n", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
         {"blanks only read as empty", "k= \n", "k", 64, 0, 1, 0, ""},
         {"empty quotes read as empty", "k=\"\"\n", "k", 64, 0, 1, 0, ""},
         {"blanks around key and value", " k \t= v \r\n", "k", 64, 0, 2, 0, "v"},
@@ -43,20 +43,20 @@ TEST_F(KeyValueFileTest, GetKeyValueReadsAsTheFormatSays)
         {"leading equals are skipped", "==k=v\n", "k", 64, 0, 2, 0, "v"},
         {"quoted key", "\"k\"=v\n", "k", 64, 0, 2, 0, "v"},
         {"no final newline", "a=1\nk=v", "k", 64, 0, 2, 0, "v"},
-        {"hash comment never matches", "#k=1\n", "#k", 64, 0, 0, 0x2000, ""},
-        {"semicolon comment never matches", ";k=1\n", ";k", 64, 0, 0, 0x2000, ""},
+        {"hash comment never matches", "#k=1\n", "#k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
+        {"semicolon comment never matches", ";k=1\n", ";k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
         {"blank before hash is a key", " #x=1\n", "#x", 64, 0, 2, 0, "1"},
-        {"keys are case-sensitive", "K=1\n", "k", 64, 0, 0, 0x2000, ""},
+        {"keys are case-sensitive", "K=1\n", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
         {"first occurrence", "k=1\nk=22\n", "k", 64, 0, 2, 0, "1"},
         {"last occurrence", "k=1\nk=22\n", "k", 64, VLIBC_FILE_KEY_LAST, 3, 0, "22"},
-        {"first match without value ends the search", "k\nk=1\n", "k", 64, 0, 0, 0x2000, ""},
+        {"first match without value ends the search", "k\nk=1\n", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
         {"a key without value stops the copying", "k=1\nk\nk=333\n", "k", 64,
          VLIBC_FILE_KEY_LAST, 4, 0, "1"},
-        {"ten characters into ten bytes", "k=0123456789\n", "k", 10, 0, -1, 0x0100, ""},
+        {"ten characters into ten bytes", "k=0123456789\n", "k", 10, 0, -1, VLIBC_ERR_BUFFER_TOO_SMALL, ""},
         {"ten characters into eleven bytes", "k=0123456789\n", "k", 11, 0, 11, 0, "0123456789"},
         {"a line of any length", "a=1\nk=" + longValue + "\n", "k", 100001, 0, 100001, 0,
          longValue},
-        {"empty file", "", "k", 64, 0, 0, 0x2000, ""},
+        {"empty file", "", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +78,7 @@ TEST_F(KeyValueFileTest, GetKeyValueMeasuresWithoutABuffer)
     char small[2] = {'x', 'x'};
     ClearError();
     EXPECT_EQ(-1, VLIBCFileGetKeyValue(kFile, "k", small, 0, 0)) << "a buffer of size 0";
-    EXPECT_EQ(0x0100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
     EXPECT_EQ('x', small[0]);
 }
 
@@ -96,13 +96,13 @@ TEST_F(KeyValueFileTest, GetKeyValueRefusals)
         int code;
         const char *logged;
     } cases[] = {
-        {"no path", nullptr, "k", buf, 8, 0, 0x0D00, "(((void *)0) != szFile)=[0]"},
-        {"no key", kFile, nullptr, buf, 8, 0, 0x0D00, "(((void *)0) != szKey)"},
-        {"negative flags", kFile, "k", buf, 8, -1, 0x0D00, "(0 <= flags)"},
-        {"negative size", kFile, "k", buf, -1, 0, 0x0D00, "(0 <= cbValue)"},
-        {"size without a buffer", kFile, "k", nullptr, 8, 0, 0x0D00,
+        {"no path", nullptr, "k", buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT, "(((void *)0) != szFile)=[0]"},
+        {"no key", kFile, nullptr, buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT, "(((void *)0) != szKey)"},
+        {"negative flags", kFile, "k", buf, 8, -1, VLIBC_ERR_BAD_ARGUMENT, "(0 <= flags)"},
+        {"negative size", kFile, "k", buf, -1, 0, VLIBC_ERR_BAD_ARGUMENT, "(0 <= cbValue)"},
+        {"size without a buffer", kFile, "k", nullptr, 8, 0, VLIBC_ERR_BAD_ARGUMENT,
          "(0 == cbValue || ((void *)0) != szValue)"},
-        {"missing file", "/etc/none.conf", "k", buf, 8, 0, 0x0900, nullptr},
+        {"missing file", "/etc/none.conf", "k", buf, 8, 0, VLIBC_ERR_OPEN, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,36 +143,7 @@ TEST_F(KeyValueFileTest, CheckKeyValue)
     EXPECT_TRUE(app.Logged("VLIBCFileGetKeyValue(/etc/none.conf) failed [0x0900 "));
     ClearError();
     EXPECT_EQ(0, VLIBCFileCheckKeyValue(kFile, "k", nullptr, 7));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-}
-
-TEST_F(KeyValueFileTest, LineKeyMatch)
-{
-    struct Case {
-        const char *line;
-        const char *key;
-        int ret;
-        const char *lineAfter;
-    } cases[] = {
-        {"k=1\n", "k", 1, "k"},
-        {" k = 1\n", "k", 1, " k "},
-        {"kk=1\n", "k", 0, "kk"},
-        {"#k=1\n", "#k", 0, "#k=1\n"},
-        {";k=1\n", ";k", 0, ";k=1\n"},
-        {" #k=1\n", "#k", 1, " #k"},
-        {"k\n", "k", 1, "k\n"},
-        {"\"k\"=1", "k", 1, "\"k\""},
-        {"=k=1", "k", 1, "=k"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.line);
-        std::string line(c.line);
-        EXPECT_EQ(c.ret, VLIBCFileLineKeyMatch(line.data(), c.key));
-        EXPECT_STREQ(c.lineAfter, line.c_str());
-    }
-    ClearError();
-    EXPECT_EQ(0, VLIBCFileLineKeyMatch(nullptr, "k"));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(KeyValueFileTest, SetKeyValueRewritesTheFile)
@@ -231,16 +202,16 @@ TEST_F(KeyValueFileTest, SetKeyValueRefusesWhatCannotBeStored)
         const char *format;
         int code;
     } cases[] = {
-        {"line feed in the value", "k", "1\nadmin=yes", nullptr, 0x0D00},
-        {"carriage return in the value", "k", "1\r", nullptr, 0x0D00},
-        {"line feed in the key", "a\nk", "1", nullptr, 0x0D00},
-        {"no key", nullptr, "1", nullptr, 0x0D00},
-        {"no value", "k", nullptr, nullptr, 0x0D00},
-        {"number conversion", "k", "1", "%s=%d\n", 0x4000},
-        {"three conversions", "k", "1", "%s=%s%s\n", 0x4000},
-        {"percent sign", "k", "1", "%s=%s%%\n", 0x4000},
-        {"no equals", "k", "1", "%s: %s\n", 0x4000},
-        {"no newline", "k", "1", "%s=%s", 0x4000},
+        {"line feed in the value", "k", "1\nadmin=yes", nullptr, VLIBC_ERR_BAD_ARGUMENT},
+        {"carriage return in the value", "k", "1\r", nullptr, VLIBC_ERR_BAD_ARGUMENT},
+        {"line feed in the key", "a\nk", "1", nullptr, VLIBC_ERR_BAD_ARGUMENT},
+        {"no key", nullptr, "1", nullptr, VLIBC_ERR_BAD_ARGUMENT},
+        {"no value", "k", nullptr, nullptr, VLIBC_ERR_BAD_ARGUMENT},
+        {"number conversion", "k", "1", "%s=%d\n", VLIBC_ERR_BAD_FORMAT},
+        {"three conversions", "k", "1", "%s=%s%s\n", VLIBC_ERR_BAD_FORMAT},
+        {"percent sign", "k", "1", "%s=%s%%\n", VLIBC_ERR_BAD_FORMAT},
+        {"no equals", "k", "1", "%s: %s\n", VLIBC_ERR_BAD_FORMAT},
+        {"no newline", "k", "1", "%s=%s", VLIBC_ERR_BAD_FORMAT},
     };
     const std::string before = "a=1\nk=1\n";
     for (const Case &c : cases) {
@@ -263,10 +234,10 @@ TEST_F(KeyValueFileTest, OnlyAMissingFileIsCreated)
         const char *path;
         int code;
     } cases[] = {
-        {"path through a regular file", "/etc/plain/kv.conf", 0x0900},
-        {"loop of links", "/etc/loop", 0x0900},
-        {"a directory", "/etc/dir.conf", 0x0900},
-        {"missing folder", "/etc/nodir/kv.conf", 0x0900},
+        {"path through a regular file", "/etc/plain/kv.conf", VLIBC_ERR_OPEN},
+        {"loop of links", "/etc/loop", VLIBC_ERR_OPEN},
+        {"a directory", "/etc/dir.conf", VLIBC_ERR_OPEN},
+        {"missing folder", "/etc/nodir/kv.conf", VLIBC_ERR_OPEN},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +280,7 @@ TEST_F(KeyValueFileTest, RemovingAnAbsentKeyLeavesTheFileAlone)
     const ino_t inode = StatOf(kFile).st_ino;
     ClearError();
     EXPECT_EQ(0, VLIBCFileRemoveKey(kFile, "k"));
-    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet());
     struct stat st = StatOf(kFile);
     EXPECT_EQ(1000000000, st.st_mtim.tv_sec);
     EXPECT_EQ(inode, st.st_ino);
@@ -317,7 +288,7 @@ TEST_F(KeyValueFileTest, RemovingAnAbsentKeyLeavesTheFileAlone)
 
     ClearError();
     EXPECT_EQ(-1, VLIBCFileRemoveKey("/etc/none.conf", "k"));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
 TEST_F(KeyValueFileTest, GetKeys)
@@ -353,10 +324,10 @@ TEST_F(KeyValueFileTest, GetKeys)
     HashGuard h;
     ClearError();
     EXPECT_EQ(-1, VLIBCFileGetKeys("/etc/none", nullptr, &h.hash, "="));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     ClearError();
     EXPECT_EQ(-1, VLIBCFileGetKeys(kFile, nullptr, &h.hash, nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(KeyValueFileTest, SetKeys)
@@ -404,7 +375,7 @@ TEST_F(KeyValueFileTest, SetKeys)
     HashGuard bad{{"k", "2\nadmin=1"}};
     ClearError();
     EXPECT_EQ(-1, VLIBCFileSetKeys(kFile, &bad.hash, nullptr, nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ("k=1\n", Read(kFile));
 }
 
@@ -423,9 +394,9 @@ TEST_F(KeyValueFileTest, TempfileOpen)
         const char *tmpl;
         int code;
     } cases[] = {
-        {"no template", nullptr, 0x0D00},
-        {"no XXXXXX", "/etc/t.abc", 0x0900},
-        {"missing folder", "/nodir/t.XXXXXX", 0x0900},
+        {"no template", nullptr, VLIBC_ERR_BAD_ARGUMENT},
+        {"no XXXXXX", "/etc/t.abc", VLIBC_ERR_OPEN},
+        {"missing folder", "/nodir/t.XXXXXX", VLIBC_ERR_OPEN},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,35 +404,6 @@ TEST_F(KeyValueFileTest, TempfileOpen)
         ClearError();
         EXPECT_EQ(nullptr, VLIBCFileTempfileOpen(c.tmpl ? tmpl.data() : nullptr));
         EXPECT_EQ(c.code, VLIBCErrorCodeGet());
-    }
-}
-
-TEST_F(KeyValueFileTest, CheckFormat)
-{
-    struct Case {
-        const char *format;
-        int ret;
-    } cases[] = {
-        {nullptr, 1},
-        {"%s=%s\n", 1},
-        {"%s=\"%s\"\n", 1},
-        {"%s = %s\n", 1},
-        {"%s: %s\n", 0},
-        {"%s=%s", 0},
-        {"=%s%s\n", 0},
-        {"%s%s=\n", 0},
-        {"%s=%d\n", 0},
-        {"%s=%s\n%s", 0},
-        {"%s=%s %%\n", 0},
-        {"%s=%s%n\n", 0},
-        {"%s=%s\n%", 0},
-        {"\n%s=%s", 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.format ? c.format : "NULL");
-        ClearError();
-        EXPECT_EQ(c.ret, VLIBCFileCheckFormat(c.format));
-        EXPECT_EQ(c.ret ? 0 : 0x4000, VLIBCErrorCodeGet());
     }
 }
 

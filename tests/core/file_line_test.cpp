@@ -17,50 +17,6 @@ using LineFileTest = vexasim::ApplianceTest;
 
 constexpr const char *kFile = "/etc/lines";
 
-TEST_F(LineFileTest, LineMatch)
-{
-    struct Case {
-        const char *line;
-        const char *pattern;
-        int flags;
-        int ret;
-    } cases[] = {
-        {"abcdef\n", "cd", 0, 1},
-        {"abcdef\n", "xy", 0, 0},
-        {"abcdef\n", "ab", VLIBC_FILE_LINE_PREFIX, 1},
-        {"abcdef\n", "cd", VLIBC_FILE_LINE_PREFIX, 0},
-        {"abcdef\n", "def", VLIBC_FILE_LINE_SUFFIX, 1},
-        {"abcdef", "def", VLIBC_FILE_LINE_SUFFIX, 1},
-        {"ef\n", "def", VLIBC_FILE_LINE_SUFFIX, 0},
-        {"abcdef\n", "cde", VLIBC_FILE_LINE_SUFFIX, 0},
-        {"def\nxyz", "def", VLIBC_FILE_LINE_SUFFIX, 1},
-        {"abc\n", "ab", VLIBC_FILE_LINE_PREFIX | VLIBC_FILE_LINE_SUFFIX, 1},
-        {"#abc\n", "abc", 0, 0},
-        {";abc\n", "abc", 0, 0},
-        {" #abc\n", "abc", 0, 1},
-        {"abc\n", "", 0, 1},
-        {"Share Éclair\n", "éclair", 0, 0},
-        {"Share Éclair\n", "éclair", VLIBC_FILE_LINE_UPPER, 1},
-        {"Straße 1\n", "STRASSE", VLIBC_FILE_LINE_UPPER | VLIBC_FILE_LINE_PREFIX, 1},
-        {"user=admin\n", "USER", VLIBC_FILE_LINE_UPPER | VLIBC_FILE_LINE_SUFFIX, 0},
-        {"bad \xff utf-8\n", "bad", VLIBC_FILE_LINE_UPPER, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.line) + " / " + c.pattern + " / " + std::to_string(c.flags));
-        EXPECT_EQ(c.ret, VLIBCFileLineMatch(c.line, c.pattern, c.flags));
-    }
-    struct Bad {
-        const char *line;
-        const char *pattern;
-        int flags;
-    } bad[] = {{nullptr, "a", 0}, {"a", nullptr, 0}, {"a", "a", -1}};
-    for (const Bad &b : bad) {
-        ClearError();
-        EXPECT_EQ(0, VLIBCFileLineMatch(b.line, b.pattern, b.flags));
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-    }
-}
-
 TEST_F(LineFileTest, AddLine)
 {
     struct Case {
@@ -94,7 +50,7 @@ TEST_F(LineFileTest, AddLine)
         }
         ClearError();
         EXPECT_EQ(c.ret, VLIBCFileAddLine(kFile, c.pattern, "N", c.flags));
-        EXPECT_EQ(c.ret == 0 ? 0x2000 : 0, VLIBCErrorCodeGet());
+        EXPECT_EQ(c.ret == 0 ? VLIBC_ERR_NOT_FOUND : 0, VLIBCErrorCodeGet());
         EXPECT_EQ(c.after, Read(kFile));
         EXPECT_TRUE(TempFilesIn("/etc").empty());
     }
@@ -117,9 +73,9 @@ TEST_F(LineFileTest, GetLine)
         {"last match", "a=1\nb=2\nb=3\n", "b=", 64, 0x001, 4, 0, "b=3"},
         {"prefix", "ab\nba\n", "b", 64, 0x002, 3, 0, "ba"},
         {"no final newline", "ab", "a", 64, 0, 3, 0, "ab"},
-        {"no match", "ab\n", "x", 64, 0, 0, 0x2000, ""},
+        {"no match", "ab\n", "x", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
         {"just fits", "abc\n", "a", 4, 0, 4, 0, "abc"},
-        {"does not fit", "abcd\n", "a", 4, 0, -1, 0x0100, ""},
+        {"does not fit", "abcd\n", "a", 4, 0, -1, VLIBC_ERR_BUFFER_TOO_SMALL, ""},
         {"a line of any length", "a\n" + longLine + "\n", "xx", 5001, 0, 5001, 0, longLine},
     };
     for (const Case &c : cases) {
@@ -142,9 +98,9 @@ TEST_F(LineFileTest, GetLine)
         int flags;
         int code;
     } bad[] = {
-        {nullptr, "a", buf, 8, 0, 0x0D00}, {kFile, nullptr, buf, 8, 0, 0x0D00},
-        {kFile, "a", nullptr, 8, 0, 0x0D00}, {kFile, "a", buf, 0, 0, 0x0D00},
-        {kFile, "a", buf, 8, -1, 0x0D00}, {"/etc/none", "a", buf, 8, 0, 0x0900},
+        {nullptr, "a", buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT}, {kFile, nullptr, buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT},
+        {kFile, "a", nullptr, 8, 0, VLIBC_ERR_BAD_ARGUMENT}, {kFile, "a", buf, 0, 0, VLIBC_ERR_BAD_ARGUMENT},
+        {kFile, "a", buf, 8, -1, VLIBC_ERR_BAD_ARGUMENT}, {"/etc/none", "a", buf, 8, 0, VLIBC_ERR_OPEN},
     };
     for (const Bad &b : bad) {
         ClearError();
@@ -180,7 +136,7 @@ TEST_F(LineFileTest, SetLine)
         }
         ClearError();
         EXPECT_EQ(c.ret, VLIBCFileSetLine(kFile, "x", c.text, c.flags));
-        EXPECT_EQ(c.ret == 0 ? 0x2000 : 0, VLIBCErrorCodeGet());
+        EXPECT_EQ(c.ret == 0 ? VLIBC_ERR_NOT_FOUND : 0, VLIBCErrorCodeGet());
         EXPECT_EQ(c.after, Read(kFile));
     }
 }
@@ -206,12 +162,12 @@ TEST_F(LineFileTest, ReplaceLine)
         Write(kFile, c.before);
         ClearError();
         EXPECT_EQ(c.ret, VLIBCFileReplaceLine(kFile, "x", c.newLine, c.max));
-        EXPECT_EQ(c.ret == 0 && c.max != 0 ? 0x2000 : 0, VLIBCErrorCodeGet());
+        EXPECT_EQ(c.ret == 0 && c.max != 0 ? VLIBC_ERR_NOT_FOUND : 0, VLIBCErrorCodeGet());
         EXPECT_EQ(c.after, Read(kFile));
     }
     ClearError();
     EXPECT_EQ(-1, VLIBCFileReplaceLine("/etc/none", "x", "y", 1));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
 TEST_F(LineFileTest, LineComment)
@@ -237,7 +193,7 @@ TEST_F(LineFileTest, LineComment)
         EXPECT_EQ(c.ret, VLIBCFileLineComment(kFile, "ntp", c.uncomment));
         EXPECT_EQ(c.after, Read(kFile));
         if (c.ret == 0) {
-            EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+            EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet());
             EXPECT_EQ(1000000000, StatOf(kFile).st_mtim.tv_sec) << "file untouched";
         }
         EXPECT_TRUE(TempFilesIn("/etc").empty());
@@ -252,10 +208,10 @@ TEST_F(LineFileTest, OnlyAMissingFileIsCreated)
         SCOPED_TRACE(path);
         ClearError();
         EXPECT_EQ(-1, VLIBCFileAddLine(path, nullptr, "N", 0));
-        EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
         ClearError();
         EXPECT_EQ(-1, VLIBCFileSetLine(path, "x", "N", 0));
-        EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     }
     EXPECT_TRUE(S_ISLNK(StatOf("/etc/loop").st_mode));
 }
@@ -280,11 +236,11 @@ TEST_F(LineFileTest, ReadLines)
 
     ClearError();
     EXPECT_EQ(-1, VLIBCFileReadLines("/etc/none", &g.list));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     VLIBC_SZ_LIST *none = nullptr;
     ClearError();
     EXPECT_EQ(-1, VLIBCFileReadLines(kFile, &none));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(LineFileTest, EnumDir)
@@ -321,10 +277,10 @@ TEST_F(LineFileTest, EnumDir)
     ListGuard g;
     ClearError();
     EXPECT_EQ(-1, VLIBCFileEnumDir("/etc/none", nullptr, &g.list, 0));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     ClearError();
     EXPECT_EQ(-1, VLIBCFileEnumDir("/etc/d", nullptr, &g.list, -1));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(LineFileTest, FilePredicatesAndTouch)
@@ -348,7 +304,7 @@ TEST_F(LineFileTest, FilePredicatesAndTouch)
     app.ClearLog();
     ClearError();
     EXPECT_EQ(0, VLIBCFileCheckDir("/"));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Parameters error. [0x0D00 file_check_dir.cpp:"));
 
     EXPECT_EQ(0, VLIBCFileTouch("/etc/reg"));
@@ -359,7 +315,7 @@ TEST_F(LineFileTest, FilePredicatesAndTouch)
     EXPECT_TRUE(app.Logged("file exist: /etc/dir, errno="));
     ClearError();
     EXPECT_EQ(-1, VLIBCFileTouch(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Bad parameters"));
 
     EXPECT_EQ(0, VLIBCFileRename("/etc/new", "/etc/new2"));

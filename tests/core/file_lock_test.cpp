@@ -106,7 +106,7 @@ TEST_F(FileLockTest, ABusyLockFailsAfterItsTimeOut)
         int rc = 0;
         const double took = SecondsOf([&] { rc = VLIBCFileLock(0x46, c.timeout); });
         EXPECT_EQ(-1, rc) << c.timeout;
-        EXPECT_EQ(0x0400, VLIBCErrorCodeGet()) << c.timeout;
+        EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet()) << c.timeout;
         EXPECT_GE(took, c.atLeast) << c.timeout;
         EXPECT_LE(took, c.atMost) << c.timeout;
     }
@@ -153,14 +153,14 @@ TEST_F(FileLockTest, ABlockingOperationStillKeepsTheTimeOut)
     int rc = 0;
     const double took = SecondsOf([&] { rc = VLIBCFileLock(0x40 | LOCK_EX, 1); });
     EXPECT_EQ(-1, rc);
-    EXPECT_EQ(0x0400, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
     EXPECT_LE(took, 1.8);
 }
 
 TEST_F(FileLockTest, OtherNegativeTimeOutsFailWithoutAnAttempt)
 {
     EXPECT_EQ(-1, VLIBCFileLock(0x806, -2));
-    EXPECT_EQ(0x0400, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
     EXPECT_TRUE(OtherProcessCanTake(kVexainfo, LOCK_EX));
 }
 
@@ -180,7 +180,7 @@ TEST_F(FileLockTest, ExclusiveOverOurOwnSharedHoldFailsAtOnce)
     int rc = 0;
     const double took = SecondsOf([&] { rc = VLIBCFileLock(0x806, 5); });
     EXPECT_EQ(-1, rc);
-    EXPECT_EQ(0x0400, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
     EXPECT_LT(took, 0.2);
     // Still held shared, exactly once.
     EXPECT_TRUE(OtherProcessCanTake(kVexainfo, LOCK_SH));
@@ -210,7 +210,7 @@ TEST_F(FileLockTest, AFailedCallHoldsOnlyWhatItHeldBefore)
         LockHolder holder(kVexainfo, LOCK_EX);
         ASSERT_TRUE(holder.held());
         EXPECT_EQ(-1, VLIBCFileLock(0x846, 0));
-        EXPECT_EQ(0x0400, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
         EXPECT_EQ(-1, VLIBCFileLock(0x806 | 0x400, 0));
         EXPECT_TRUE(OtherProcessCanTake("/tmp/lock/lock_nw", LOCK_EX)) << "the free lock was not kept";
     }
@@ -253,13 +253,13 @@ TEST_F(FileLockTest, PlantedFolderOrFilesAreRefused)
         int code;
     };
     const Case cases[] = {
-        {"folder is a link", "mkdir /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/lock", 0x0C00},
-        {"folder of another user", "mkdir /tmp/lock && chown 1000 /tmp/lock", 0x0C00},
-        {"folder is a file", "touch /tmp/lock", 0x0C00},
+        {"folder is a link", "mkdir /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/lock", VLIBC_ERR_LOCK_DIR},
+        {"folder of another user", "mkdir /tmp/lock && chown 1000 /tmp/lock", VLIBC_ERR_LOCK_DIR},
+        {"folder is a file", "touch /tmp/lock", VLIBC_ERR_LOCK_DIR},
         {"lock file links to a missing file",
-         "mkdir /tmp/lock && ln -s /tmp/elsewhere/made /tmp/lock/lock_smb && mkdir /tmp/elsewhere", 0x0900},
+         "mkdir /tmp/lock && ln -s /tmp/elsewhere/made /tmp/lock/lock_smb && mkdir /tmp/elsewhere", VLIBC_ERR_OPEN},
         {"lock file links to a file", "mkdir /tmp/lock /tmp/elsewhere && echo keep > /tmp/elsewhere/f && "
-                                      "ln -s /tmp/elsewhere/f /tmp/lock/lock_vexainfo", 0x0900},
+                                      "ln -s /tmp/elsewhere/f /tmp/lock/lock_vexainfo", VLIBC_ERR_OPEN},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(0, system(("rm -rf /tmp/lock /tmp/elsewhere && " + std::string(c.setUp)).c_str())) << c.name;

@@ -80,8 +80,8 @@ TEST_F(RewriteTest, FailureLeavesTheOldFileWhole)
         std::function<void(const std::string &dir)> prepare;
         int code;
     } settings[] = {
-        {"read-only folder", [](const std::string &dir) { RemountReadOnly(dir); }, 0x0900},
-        {"full file system", [](const std::string &dir) { FillUp(dir); }, 0x0B00},
+        {"read-only folder", [](const std::string &dir) { RemountReadOnly(dir); }, VLIBC_ERR_OPEN},
+        {"full file system", [](const std::string &dir) { FillUp(dir); }, VLIBC_ERR_WRITE},
     };
     // Large enough that the new content cannot hide in a page already held.
     std::string input = kWriterInput;

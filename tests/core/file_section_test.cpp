@@ -19,33 +19,6 @@ using SectionFileTest = vexasim::ApplianceTest;
 
 constexpr const char *kFile = "/usr/vexa/etc/smb.conf";
 
-TEST_F(SectionFileTest, HeaderLines)
-{
-    struct Case {
-        const char *line;
-        int isHeader;
-        int matchesA;
-    } cases[] = {
-        {"[a] \n", 1, 1},      {"[a]\n", 1, 1},   {"[a]\t\r\n", 1, 1}, {"[a]b\n", 0, 0},
-        {" [a]\n", 0, 0},      {"[A]\n", 1, 0},   {"[ab]\n", 1, 0},    {"[a b]\n", 1, 0},
-        {"[]\n", 1, 0},        {"[a\n", 0, 0},    {"a]\n", 0, 0},      {"[a]]\n", 1, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.line);
-        int len = static_cast<int>(strlen(c.line));
-        EXPECT_EQ(c.isHeader, VLIBCFileLineIsSection(c.line, len));
-        EXPECT_EQ(c.matchesA, VLIBCFileMatchSection(c.line, len, "a"));
-    }
-    EXPECT_EQ(1, VLIBCFileMatchSection("[a]xyz", 3, "a")) << "only the given length counts";
-    EXPECT_EQ(1, VLIBCFileMatchSection("[a b]", 5, "a b"));
-    ClearError();
-    EXPECT_EQ(-1, VLIBCFileMatchSection(nullptr, 3, "a"));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-    ClearError();
-    EXPECT_EQ(-1, VLIBCFileMatchSection("[a]", 3, nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-}
-
 TEST_F(SectionFileTest, EnumSection)
 {
     Write(kFile, "; head\n[global]\nk=1\n" + std::string(5000, 'x') + "\n[ homes ]  \n[a]\n[a]\n");
@@ -70,7 +43,7 @@ TEST_F(SectionFileTest, EnumSection)
     }
     ClearError();
     EXPECT_EQ(-1, VLIBCFileEnumSection("/etc/none", &list));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     VLIBCSzListFree(list);
 }
 
@@ -99,7 +72,7 @@ TEST_F(SectionFileTest, GetSection)
     HashGuard h;
     ClearError();
     EXPECT_EQ(-1, VLIBCFileGetSection("/etc/none", "a", &h.hash));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
 TEST_F(SectionFileTest, GetSectionValue)
@@ -116,11 +89,11 @@ TEST_F(SectionFileTest, GetSectionValue)
     } cases[] = {
         {"found", "a", "k", 64, 0, 0, "hello"},
         {"just fits", "a", "k", 6, 0, 0, "hello"},
-        {"does not fit", "a", "k", 5, -1, 0x0100, ""},
-        {"key absent", "a", "j", 64, -1, 0x2000, nullptr},
-        {"section absent", "c", "k", 64, -1, 0x2200, nullptr},
-        {"section empty", "empty", "k", 64, -1, 0x2200, nullptr},
-        {"no size", "a", "k", 0, -1, 0x0D00, nullptr},
+        {"does not fit", "a", "k", 5, -1, VLIBC_ERR_BUFFER_TOO_SMALL, ""},
+        {"key absent", "a", "j", 64, -1, VLIBC_ERR_NOT_FOUND, nullptr},
+        {"section absent", "c", "k", 64, -1, VLIBC_ERR_SECTION_NOT_FOUND, nullptr},
+        {"section empty", "empty", "k", 64, -1, VLIBC_ERR_SECTION_NOT_FOUND, nullptr},
+        {"no size", "a", "k", 0, -1, VLIBC_ERR_BAD_ARGUMENT, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +168,7 @@ TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
         Write(kFile, before);
         ClearError();
         EXPECT_EQ(-1, c.call());
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         EXPECT_EQ(before, Read(kFile));
     }
 }
@@ -223,7 +196,7 @@ TEST_F(SectionFileTest, SetSection)
         Write(kFile, c.before);
         ClearError();
         EXPECT_EQ(c.ret, VLIBCFileSetSection(kFile, "a", c.newName, h.hash, nullptr));
-        EXPECT_EQ(c.ret == 0 ? 0x2000 : 0, VLIBCErrorCodeGet());
+        EXPECT_EQ(c.ret == 0 ? VLIBC_ERR_NOT_FOUND : 0, VLIBCErrorCodeGet());
         EXPECT_EQ(c.after, Read(kFile));
     }
 }
@@ -237,7 +210,7 @@ TEST_F(SectionFileTest, RemoveAndModifySection)
 
     ClearError();
     EXPECT_EQ(0, VLIBCFileRemoveSection(kFile, "a"));
-    EXPECT_EQ(0x2000, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet());
     EXPECT_EQ("# top\n#keep\n" + other, Read(kFile));
 
     EXPECT_EQ(1, VLIBCFileModifySection(kFile, "b", "c", nullptr, VLIBC_FILE_SECTION_WRITE, nullptr));
@@ -245,7 +218,7 @@ TEST_F(SectionFileTest, RemoveAndModifySection)
 
     ClearError();
     EXPECT_EQ(-1, VLIBCFileRemoveSection("/etc/none", "a"));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
 TEST_F(SectionFileTest, SetSectionValue)

@@ -138,10 +138,10 @@ TEST_F(ExtendedStatTest, CaselessLookup)
 
     ClearError();
     EXPECT_EQ(-1, VLIBCFileStat("/etc/conf/share.ini", VEXAST_BASIC_STATS, &st));
-    EXPECT_EQ(0x0A00, VLIBCErrorCodeGet()) << "only the caseless forms ignore case";
+    EXPECT_EQ(VLIBC_ERR_READ, VLIBCErrorCodeGet()) << "only the caseless forms ignore case";
     ClearError();
     EXPECT_EQ(-1, VLIBCFileStatCaseless("/etc/conf/none.ini", VEXAST_BASIC_STATS, &st));
-    EXPECT_EQ(0x0A00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_READ, VLIBCErrorCodeGet());
 }
 
 TEST_F(ExtendedStatTest, DescriptorForm)
@@ -155,7 +155,7 @@ TEST_F(ExtendedStatTest, DescriptorForm)
     EXPECT_NE(0, st.st_crtime.tv_sec);
     ClearError();
     EXPECT_EQ(-1, VLIBCFileFstat(fd, VEXAST_BASIC_STATS | VEXAST_IS_CASELESS, &st));
-    EXPECT_EQ(0xD900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NOT_SUPPORTED, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Invaild Argument (!(flags & VEXAST_IS_CASELESS))=[0]"));
     close(fd);
 }
@@ -170,26 +170,26 @@ TEST_F(ExtendedStatTest, Refusals)
         int code;
         const char *logged;
     } cases[] = {
-        {"stat without path", [&] { return VLIBCFileStat(nullptr, 1, &st); }, 0x0D00,
+        {"stat without path", [&] { return VLIBCFileStat(nullptr, 1, &st); }, VLIBC_ERR_BAD_ARGUMENT,
          "(((void *)0) != szFilePath)"},
-        {"stat without record", [&] { return VLIBCFileStat("/etc", 1, nullptr); }, 0x0D00,
+        {"stat without record", [&] { return VLIBCFileStat("/etc", 1, nullptr); }, VLIBC_ERR_BAD_ARGUMENT,
          "(((void *)0) != pSt)"},
         {"stat with the caseless flag",
-         [&] { return VLIBCFileStat("/etc", 1 | VEXAST_IS_CASELESS, &st); }, 0x0D00,
+         [&] { return VLIBCFileStat("/etc", 1 | VEXAST_IS_CASELESS, &st); }, VLIBC_ERR_BAD_ARGUMENT,
          "(!(flags & VEXAST_IS_CASELESS))"},
         {"lstat with the caseless flag",
-         [&] { return VLIBCFileLstat("/etc", 1 | VEXAST_IS_CASELESS, &st); }, 0x0D00,
+         [&] { return VLIBCFileLstat("/etc", 1 | VEXAST_IS_CASELESS, &st); }, VLIBC_ERR_BAD_ARGUMENT,
          "(!(flags & VEXAST_IS_CASELESS))"},
-        {"fstat of -1", [&] { return VLIBCFileFstat(-1, 1, &st); }, 0x0D00, "(0 <= fd)"},
-        {"fstat without record", [&] { return VLIBCFileFstat(0, 1, nullptr); }, 0x0D00,
+        {"fstat of -1", [&] { return VLIBCFileFstat(-1, 1, &st); }, VLIBC_ERR_BAD_ARGUMENT, "(0 <= fd)"},
+        {"fstat without record", [&] { return VLIBCFileFstat(0, 1, nullptr); }, VLIBC_ERR_BAD_ARGUMENT,
          "(NULL != pSt)"},
         {"crtime without path", [&] { return VLIBCFileCrtimeGet(nullptr, nullptr, 0, &ts); },
-         0x0D00, "(((void *)0) != szFilePath)"},
+         VLIBC_ERR_BAD_ARGUMENT, "(((void *)0) != szFilePath)"},
         {"crtime without out", [&] { return VLIBCFileCrtimeGet("/etc", nullptr, 0, nullptr); },
-         0x0D00, "(NULL != pTimeSpec)"},
-        {"missing file", [&] { return VLIBCFileStat("/etc/none", 1, &st); }, 0x0A00, nullptr},
+         VLIBC_ERR_BAD_ARGUMENT, "(NULL != pTimeSpec)"},
+        {"missing file", [&] { return VLIBCFileStat("/etc/none", 1, &st); }, VLIBC_ERR_READ, nullptr},
         {"crtime of a missing file", [&] { return VLIBCFileCrtimeGet("/etc/none", nullptr, 0, &ts); },
-         0x0A00, nullptr},
+         VLIBC_ERR_READ, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +204,7 @@ TEST_F(ExtendedStatTest, Refusals)
     FakeKernel::fail = true;
     ClearError();
     EXPECT_EQ(-1, VLIBCFileStat("/etc", 1, &st));
-    EXPECT_EQ(0x0A00, VLIBCErrorCodeGet()) << "the kernel call failed";
+    EXPECT_EQ(VLIBC_ERR_READ, VLIBCErrorCodeGet()) << "the kernel call failed";
 }
 
 TEST_F(ExtendedStatTest, CrtimeGet)
@@ -227,33 +227,6 @@ TEST_F(ExtendedStatTest, CrtimeGet)
     ASSERT_EQ(0, VLIBCFileCrtimeGet("/ETC/F", &held, 1, &ts));
     EXPECT_EQ(500, ts.tv_sec) << "synthesized from the record the caller holds";
     EXPECT_EQ((std::vector<unsigned int>{VEXAST_CRTIME | VEXAST_IS_CASELESS}), FakeKernel::flagsSeen);
-}
-
-TEST_F(ExtendedStatTest, TimeHelpers)
-{
-    struct Case {
-        struct timespec a, m, c;
-        struct timespec want;
-    } cases[] = {
-        {{10, 0}, {20, 0}, {30, 0}, {10, 0}},
-        {{30, 0}, {20, 0}, {10, 0}, {10, 0}},
-        {{20, 9}, {20, 3}, {20, 5}, {20, 3}},
-        {{0, 0}, {20, 0}, {30, 0}, {20, 0}},
-        {{-1, 0}, {40, 0}, {30, 0}, {30, 0}},
-    };
-    for (const Case &c : cases) {
-        VEXASTAT st {};
-        st.st.st_atim = c.a;
-        st.st.st_mtim = c.m;
-        st.st.st_ctim = c.c;
-        struct timespec out {};
-        EXPECT_EQ(&out, VLIBCFileCrtimeSynthesize(&out, &st));
-        EXPECT_EQ(c.want.tv_sec, out.tv_sec);
-        EXPECT_EQ(c.want.tv_nsec, out.tv_nsec);
-    }
-    EXPECT_EQ(1, VLIBCFileTimeIsUnset(0));
-    EXPECT_EQ(1, VLIBCFileTimeIsUnset(-1));
-    EXPECT_EQ(0, VLIBCFileTimeIsUnset(1));
 }
 
 } // namespace

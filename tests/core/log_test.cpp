@@ -24,7 +24,7 @@ TEST_F(LogHelpersTest, ArgumentCheckLogsTheConditionAndRecordsBadArgument)
     EXPECT_FALSE(app.Logged("Invaild Argument"));
 
     EXPECT_EQ(-1, TakesAPath(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_STREQ("log_test.cpp", VLIBCErrorFileGet());
 
     const std::regex expected(R"(^log_test\.cpp:[0-9]+ Invaild Argument \(\(\(void \*\)0\) != szFilePath\)=\[0\]$)");
@@ -37,10 +37,10 @@ TEST_F(LogHelpersTest, ArgumentCheckLogsTheConditionAndRecordsBadArgument)
 
 TEST_F(LogHelpersTest, LinePrefixesAndErrorSuffix)
 {
-    VLIBCErrorSet(0x0B00, "file_set_key_value.cpp", 88);
+    VLIBCErrorSet(VLIBC_ERR_WRITE, "file_set_key_value.cpp", 88);
     VLIBC_LOG("fail to write %s " VLIBC_ERR_SUFFIX, "/etc/x.conf", VLIBC_ERR_ARGS);
     VLIBC_LOG_FN("fail to erase %d", 5);
-    VLIBCErrorCodeSet(0x2000);
+    VLIBCErrorCodeSet(VLIBC_ERR_NOT_FOUND);
     VLIBC_LOG("not found " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
 
     const std::vector<vexasim::LogLine> lines = app.LogLines();

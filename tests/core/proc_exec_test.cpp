@@ -90,7 +90,7 @@ TEST_F(ProcExecTest, ExitStatusesAndFailures)
         {"/usr/vexa/bin/exit0", 0, 0, 0, 0},
         {"/usr/vexa/bin/exit3", 3, 3, 3, 0},
         {"/usr/vexa/bin/missing", 255, -1, 255, 0},
-        {"/usr/vexa/bin/killed", -1, -1, -1, 0x2A00},
+        {"/usr/vexa/bin/killed", -1, -1, -1, VLIBC_ERR_EXEC},
     };
     for (const Case &c : cases) {
         for (const ExecFn &fn : kExecFns) {
@@ -163,7 +163,7 @@ TEST_F(ProcExecTest, TheTimedExecStopsAProgramAtItsLimit)
         rc = VLIBCProcTimedExecWithEnv(2, "/usr/vexa/bin/sleeper", "10", static_cast<char *>(nullptr));
     });
     EXPECT_EQ(0, rc);
-    EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet());
     EXPECT_GE(took, 1.9);
     EXPECT_LE(took, 3.0);
     const int pid = SleeperPid();
@@ -213,7 +213,7 @@ TEST_F(ProcExecTest, TheTimedExecHoldsItsLimitWhateverWakesIt)
             rc = VLIBCProcTimedExecWithEnv(1, c.prog, "10", static_cast<char *>(nullptr));
         });
         EXPECT_EQ(0, rc) << c.name;
-        EXPECT_EQ(0x2E00, VLIBCErrorCodeGet()) << c.name;
+        EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet()) << c.name;
         EXPECT_GE(took, 0.9) << c.name;
         EXPECT_LE(took, 2.5) << c.name;
         EXPECT_EQ(-1, kill(SleeperPid(), 0)) << c.name;
@@ -250,7 +250,7 @@ TEST_F(ProcExecTest, TheTimedExecRefusesBadArguments)
         VLIBCErrorCodeSet(0);
         app.ClearLog();
         EXPECT_EQ(-1, c.call()) << c.name;
-        EXPECT_EQ(0x0D00, VLIBCErrorCodeGet()) << c.name;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.name;
         EXPECT_TRUE(app.Logged(std::string("Invaild Argument ") + c.condition + "=[0]")) << c.name;
     }
     EXPECT_FALSE(Appliance::Exists("/tmp/args")) << "nothing ran with its arguments cut";

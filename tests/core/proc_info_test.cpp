@@ -68,7 +68,7 @@ TEST_F(ProcInfoTest, PidFilesAreWrittenReadAndSignalled)
 
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCProcSignalByPidFile("/var/run/child.pid", 0)) << "the process is gone";
-    EXPECT_EQ(0x8100, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_SIGNAL, VLIBCErrorCodeGet());
     EXPECT_EQ(0, VLIBCProcAliveByPidFile("/var/run/child.pid"));
     EXPECT_EQ(-1, VLIBCProcPidFileWrite("/no/such/folder/x.pid"));
     EXPECT_EQ(-1, VLIBCProcPidFileWrite(nullptr));
@@ -96,14 +96,14 @@ TEST_F(ProcInfoTest, APidFileWithoutADaemonsPidSignalsNothing)
         EXPECT_EQ(c.read, VLIBCProcPidFileRead("/var/run/bad.pid")) << name;
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(-1, VLIBCProcSignalByPidFile("/var/run/bad.pid", 0)) << name;
-        EXPECT_EQ(0x0900, VLIBCErrorCodeGet()) << name;
+        EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet()) << name;
         EXPECT_EQ(0, VLIBCProcAliveByPidFile("/var/run/bad.pid")) << name;
     }
     Appliance::WriteFile("/var/run/ok.pid", "  " + std::to_string(getpid()) + "\ntrailing");
     EXPECT_EQ(getpid(), VLIBCProcPidFileRead("/var/run/ok.pid"));
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCProcSignalByPidFile(nullptr, 0));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCProcSignalByPidFile("/var/run/ok.pid", -1));
 }
 
@@ -118,7 +118,7 @@ TEST_F(ProcInfoTest, IsPidAlive)
         pid_t pid;
         int alive, code;
     };
-    const Case cases[] = {{getpid(), 1, 0}, {1, 1, 0}, {gone, 0, 0}, {0, 0, 0x0D00}, {-1, 0, 0x0D00}, {INT_MIN, 0, 0x0D00}};
+    const Case cases[] = {{getpid(), 1, 0}, {1, 1, 0}, {gone, 0, 0}, {0, 0, VLIBC_ERR_BAD_ARGUMENT}, {-1, 0, VLIBC_ERR_BAD_ARGUMENT}, {INT_MIN, 0, VLIBC_ERR_BAD_ARGUMENT}};
     for (const Case &c : cases) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(c.alive, VLIBCProcIsPidAlive(c.pid)) << c.pid;
@@ -156,10 +156,10 @@ TEST_F(ProcInfoTest, StatusLinesAreFoundByTheirLabels)
                              "Uid:\t0\t10\t0\t0\nGid:\t2\t20\t2\t2\n", 0, 0, nullptr},
         {"current kernel", "Name:\tsmbd\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t40\nNgid:\t0\nPid:\t40\n"
                            "PPid:\t1\nTracerPid:\t0\nUid:\t0\t10\t0\t0\nGid:\t2\t20\t2\t2\nFDSize:\t64\n", 0, 0, nullptr},
-        {"no Gid line", "Name:\tsmbd\nState:\tS (sleeping)\nPPid:\t1\nUid:\t0\t10\t0\t0\n", -1, 0x8100, nullptr},
+        {"no Gid line", "Name:\tsmbd\nState:\tS (sleeping)\nPPid:\t1\nUid:\t0\t10\t0\t0\n", -1, VLIBC_ERR_SIGNAL, nullptr},
         {"Uid does not read", "Name:\tsmbd\nState:\tS (sleeping)\nPPid:\t1\nUid:\tx\nGid:\t2\t20\t2\t2\n", -1,
-         0x8100, "Fail to parse Uid from Uid:\tx[0x8100 proc_get_by_pid.cpp:"},
-        {"empty", "", -1, 0x8100, nullptr},
+         VLIBC_ERR_SIGNAL, "Fail to parse Uid from Uid:\tx[0x8100 proc_get_by_pid.cpp:"},
+        {"empty", "", -1, VLIBC_ERR_SIGNAL, nullptr},
     };
     IdleChild child;
     const std::string path = "/proc/" + std::to_string(child.pid()) + "/status";
@@ -201,11 +201,11 @@ TEST_F(ProcInfoTest, StatusRefusesBadArguments)
 {
     VLIBC_PROC_INFO *info = nullptr;
     EXPECT_EQ(-1, VLIBCProcGetByPid(0, &info));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Invaild Argument (0 < pid)=[0]"));
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCProcGetByPid(getpid(), nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 
     const pid_t gone = fork();
     if (gone == 0) {
@@ -214,7 +214,7 @@ TEST_F(ProcInfoTest, StatusRefusesBadArguments)
     waitpid(gone, nullptr, 0);
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCProcGetByPid(gone, &info)) << "no such process";
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     EXPECT_EQ(nullptr, info);
 }
 
@@ -226,7 +226,7 @@ TEST_F(ProcInfoTest, ModuleIsLoad)
         const char *module;
         int rc, code;
     };
-    const Case cases[] = {{"loop", 1, 0}, {"vexabios", 0, 0}, {"notadir", -1, 0xA000}, {"", -1, 0x0D00}};
+    const Case cases[] = {{"loop", 1, 0}, {"vexabios", 0, 0}, {"notadir", -1, VLIBC_ERR_NOT_DIR}, {"", -1, VLIBC_ERR_BAD_ARGUMENT}};
     for (const Case &c : cases) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(c.rc, VLIBCProcModuleIsLoad(c.module)) << c.module;
@@ -288,18 +288,18 @@ TEST_F(ProcInfoTest, PsCountsMatchingLinesAndKeepsTheFirstPids)
     EXPECT_EQ(0, VLIBCProcIsProcAlive("afpd"));
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(0, VLIBCProcIsProcAlive(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(ProcInfoTest, PsFailsWhenTheListingCannotBeHad)
 {
     int pids[4];
     EXPECT_EQ(-1, VLIBCPs("smbd", pids, 4)) << "no lister";
-    EXPECT_EQ(0x0A00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_READ, VLIBCErrorCodeGet());
     InstallListing(app, "", 1);
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBCPs("smbd", pids, 4));
-    EXPECT_EQ(0x0A00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_READ, VLIBCErrorCodeGet());
     EXPECT_EQ(0, VLIBCPsGrep("smbd"));
 }
 

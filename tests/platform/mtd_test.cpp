@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "flash_fixtures.h"
+#include "mtd_fixtures.h"
 #include "platform/mtd.h"
 
 namespace {

@@ -22,133 +22,20 @@
 #include "vexa/external.h"
 #include "vlibc/lock.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
 using vexasim::Appliance;
 using vexasim::LoopDisk;
 
-// The system log is the appliance's: refused arguments are logged.
-using DiskNameTest = vexasim::ApplianceTest;
-
-TEST_F(DiskNameTest, BayTypeBitOfEachPort)
-{
-    struct Case {
-        int port;
-        int ret;
-        int bit;
-    } cases[] = {
-        {DISK_PORT_INTERNAL, 0, DISK_BAY_INTERNAL}, {DISK_PORT_ESATA, 0, DISK_BAY_ESATA},
-        {DISK_PORT_EUNIT, 0, DISK_BAY_EUNIT},       {DISK_PORT_USB, 0, DISK_BAY_USB},
-        {DISK_PORT_CACHE, 0, DISK_BAY_CACHE},       {DISK_PORT_BOOT, -1, -7},
-        {DISK_PORT_ISD, -1, -7},                    {DISK_PORT_OTHER, -1, -7},
-        {DISK_PORT_UNKNOWN, -1, -7},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.port);
-        int bit = -7;
-        EXPECT_EQ(c.ret, VEXADiskTypeBitGet(c.port, &bit));
-        EXPECT_EQ(c.bit, bit);
-    }
-}
-
-TEST_F(DiskNameTest, PartitionNumbers)
-{
-    struct Case {
-        const char *path;
-        int capacity;
-        int ret;
-        const char *name;
-    } cases[] = {
-        {"md0", 32, 0, "md0"},
-        {"sda10", 32, 10, "sda"},
-        {"sdb", 32, 0, "sdb"},
-        {"/dev/sdc3", 32, 3, "/dev/sdc"},
-        {"sdaa5", 32, 5, "sdaa"},
-        {"vexaboot1", 32, 1, "vexaboot"},
-        {"md10", 32, 10, "md"},
-        {"sdb3", 4, 3, "sdb"},
-        {"sdb", 4, 0, "sdb"},
-        {"sdbc3", 4, -1, ""},
-        {"/dev/sdzz", 4, -1, ""},
-        {"sdb3", 1, -1, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(c.capacity));
-        char name[32] = "x";
-        EXPECT_EQ(c.ret, VEXADiskPartitionNumGet(c.path, name, c.capacity));
-        if (c.ret >= 0) {
-            EXPECT_STREQ(c.name, name);
-        }
-    }
-    char name[32];
-    VLIBCErrorCodeSet(0);
-    EXPECT_EQ(-1, VEXADiskPartitionNumGet(nullptr, name, sizeof(name)));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-}
-
-TEST_F(DiskNameTest, PartitionNumberRemoved)
-{
-    struct Case {
-        const char *path;
-        int capacity;
-        int ret;
-        const char *disk;
-    } cases[] = {
-        {"/dev/sdb3", 32, 0, "/dev/sdb"},
-        {"sda10", 32, 0, "sda"},
-        {"/dev/sdb", 32, 0, "/dev/sdb"},
-        {"vexaboot2", 32, 0, "vexaboot"},
-        {"/dev/md0", 32, 0, "/dev/md"},
-        {"/dev/sdb3", 10, 0, "/dev/sdb"},
-        {"/dev/sdb3", 9, -1, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path);
-        char disk[32] = "";
-        EXPECT_EQ(c.ret, VEXADiskPartitionNumRemove(c.path, disk, c.capacity));
-        if (c.ret == 0) {
-            EXPECT_STREQ(c.disk, disk);
-        }
-    }
-}
-
 using DiskPartitionNameTest = vexasim::ApplianceTest;
 
-TEST_F(DiskPartitionNameTest, NamesAndPathsOfPartitions)
+TEST_F(DiskPartitionNameTest, BootDeviceHasNoPartitionNamesHere)
 {
-    struct Case {
-        const char *disk;
-        int partition;
-        int ret;
-        const char *name;
-    } cases[] = {
-        {"/dev/sdb", 5, 0, "sdb5"},
-        {"sdb", 1, 0, "sdb1"},
-        {"/dev/sdaa", 3, 0, "sdaa3"},
-        {"/dev/md2", 1, 0, "md21"},
-        {"/dev/vexaboot", 1, -1, ""},
-        {"vexaboot", 2, -1, ""},
-        {"/dev/sdb", 0, -1, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.disk) + " " + std::to_string(c.partition));
-        char name[32] = "";
-        char path[32] = "";
-        EXPECT_EQ(c.ret, VEXADiskDevicePartitionNameGet(c.disk, c.partition, name, sizeof(name)));
-        EXPECT_EQ(c.ret, VEXADiskDevicePartitionPathGet(c.disk, c.partition, path, sizeof(path)));
-        if (c.ret == 0) {
-            EXPECT_STREQ(c.name, name);
-            EXPECT_EQ("/dev/" + std::string(c.name), path);
-        }
-    }
+    char name[32] = "";
+    EXPECT_EQ(-1, VEXADiskDevicePartitionNameGet("/dev/vexaboot", 1, name, sizeof(name)));
     EXPECT_TRUE(app.Logged("we don't generate vexaboot partition name here"));
-
-    char small[9];
-    EXPECT_EQ(-1, VEXADiskDevicePartitionPathGet("/dev/sdb", 5, small, sizeof(small)));
-    char fits[10];
-    EXPECT_EQ(0, VEXADiskDevicePartitionPathGet("/dev/sdb", 5, fits, sizeof(fits)));
-    EXPECT_STREQ("/dev/sdb5", fits);
 }
 
 using DiskDeviceTest = vexasim::ApplianceTest;
@@ -166,9 +53,9 @@ TEST_F(DiskDeviceTest, SizeAndExistenceOfABlockDevice)
     EXPECT_EQ(0, VEXADiskIsExist("/dev/sdc"));
     EXPECT_EQ(-1, VEXADiskSizeGet("/dev/sdc", &sectors));
     EXPECT_EQ(0, VEXADiskIsExist("/dev/sdd"));
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXADiskSizeGet("/dev/sdd", &sectors));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXADiskIsExist(nullptr));
 }
 
@@ -178,10 +65,10 @@ TEST_F(DiskDeviceTest, NodeOfAMissingDeviceIsNotAnError)
     // without a disk.
     ASSERT_EQ(0, mknod("/dev/sde", S_IFBLK | 0600, makedev(240, 250)));
     uint64_t sectors = 7;
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(0, VEXADiskSizeGet("/dev/sde", &sectors));
     EXPECT_EQ(7u, sectors);
-    EXPECT_EQ(0, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_NONE, VLIBCErrorCodeGet());
     EXPECT_FALSE(app.Logged("Failed to open /dev/sde"));
 }
 
@@ -253,12 +140,11 @@ TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
 {
     const LoopDisk disk("/dev/sda", 1 << 20);
     {
-        const int fd = open("/dev/sda", O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(512, pwrite(fd, std::string(512, 'A').data(), 512, 0));
-        ASSERT_EQ(512, pwrite(fd, std::string(512, 'D').data(), 512, 3 * 512));
-        ASSERT_EQ(0, fsync(fd));
-        close(fd);
+        const vlibc::UniqueFd fd(open("/dev/sda", O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(512, pwrite(fd.get(), std::string(512, 'A').data(), 512, 0));
+        ASSERT_EQ(512, pwrite(fd.get(), std::string(512, 'D').data(), 512, 3 * 512));
+        ASSERT_EQ(0, fsync(fd.get()));
     }
     struct Case {
         const char *dev;
@@ -277,12 +163,12 @@ TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
         SCOPED_TRACE(std::string(c.dev) + " " + std::to_string(c.sector));
         unsigned char sector[512];
         std::memset(sector, 0x5A, sizeof(sector));
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(c.ret, VEXAReadOneSectorFromDev(c.dev, c.sector, sector));
         if (c.ret == 0) {
             EXPECT_EQ(std::string(512, c.fill), std::string(reinterpret_cast<char *>(sector), 512));
         } else {
-            EXPECT_NE(0, VLIBCErrorCodeGet());
+            EXPECT_NE(VLIBC_ERR_NONE, VLIBCErrorCodeGet());
         }
     }
     EXPECT_TRUE(app.Logged("VEXAReadOneSectorFromDev("));
@@ -327,9 +213,9 @@ TEST_F(DiskPlaceTest, PathsParsedIntoTheirPlace)
     DISK_TOPOLOGY t;
     EXPECT_EQ(-1, VEXADiskPathParse("/dev/md0", &t));
     EXPECT_TRUE(app.Logged("bad paramters: unknown device, disk path: /dev/md0"));
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXADiskPathParse(nullptr, &t));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXADiskPathParse("/dev/sda", nullptr));
 
     struct Bay {

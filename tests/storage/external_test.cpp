@@ -109,10 +109,10 @@ TEST_F(ExternalPortTest, ExpansionUnitDiskNames)
     ASSERT_EQ(0, VEXAExternalDiskPortEnumEunit(1, names, sizeof(names)));
     EXPECT_STREQ("sdgb ", names);
 
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     char small[10];
     EXPECT_EQ(-1, VEXAExternalDiskPortEnumEunit(0, small, sizeof(small)));
-    EXPECT_EQ(0xBE00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VEXA_ERR_EXTERNAL_PORT_LIST_FULL, VLIBCErrorCodeGet());
 }
 
 TEST_F(ExternalPortTest, NoExpansionUnit)
@@ -122,9 +122,9 @@ TEST_F(ExternalPortTest, NoExpansionUnit)
     EXPECT_STREQ("", names);
     Appliance::MakeDirs("/sys/class/scsi_host/host0");
     EXPECT_EQ(-1, VEXAExternalDiskPortEnumEunit(0, names, sizeof(names)));
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAExternalDiskPortEnumEunit(0, nullptr, 64));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(ExternalPortTest, DisksOfOnePortType)

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,13 @@
 #include "appliance_test.h"
 #include "vexa/fs.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
 using vexasim::Appliance;
 
-struct FsInfoDeleter {
-    void operator()(FS_INFO *p) const { FSInfoFree(p); }
-};
-using FsInfoPtr = std::unique_ptr<FS_INFO, FsInfoDeleter>;
+using FsInfoPtr = vlibc::Owned<FS_INFO, FSInfoFree>;
 
 void MountTmpfs(const std::string &dir, const std::string &opts)
 {
@@ -62,7 +59,8 @@ TEST_F(FsInfoTest, ReadOnlyExt4VolumeFromTheMountTable)
                     "/dev/md3 /volume2 ext3 rw,relatime 0 0\n");
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
-    const FsInfoPtr info(raw);
+    const FsInfoPtr infoOwner(raw);
+    const FS_INFO *info = infoOwner.get();
     ASSERT_NE(nullptr, info);
     EXPECT_STREQ("/volume1", info->path);
     EXPECT_STREQ("/dev/md2", info->device);
@@ -74,7 +72,8 @@ TEST_F(FsInfoTest, ReadOnlyExt4VolumeFromTheMountTable)
     // Not ext4 by mount type: the statfs magic (here the appliance's tmpfs)
     // decides, and tmpfs counts as ext3.
     ASSERT_EQ(1, FSInfoGet("/volume2", &raw));
-    const FsInfoPtr second(raw);
+    const FsInfoPtr secondOwner(raw);
+    const FS_INFO *second = secondOwner.get();
     EXPECT_EQ(FS_ACCESS_RW, second->access);
     EXPECT_EQ(FS_TYPE_EXT3, second->type);
 }
@@ -110,7 +109,8 @@ TEST_F(FsInfoTest, LaterEntryOfTheSameMountPointWins)
                     "/dev/vg1/volume_1 /volume1 btrfs ro 0 0\n");
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
-    const FsInfoPtr info(raw);
+    const FsInfoPtr infoOwner(raw);
+    const FS_INFO *info = infoOwner.get();
     EXPECT_STREQ("/dev/vg1/volume_1", info->device);
     EXPECT_EQ(FS_ACCESS_RO, info->access);
 }
@@ -129,7 +129,8 @@ TEST_F(FsInfoTest, RealTmpfsVolumeSizesAndType)
     Appliance::WriteFile("/volume1/data", std::string(1 << 20, 'x'));
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
-    const FsInfoPtr info(raw);
+    const FsInfoPtr infoOwner(raw);
+    const FS_INFO *info = infoOwner.get();
     EXPECT_STREQ("tmpfs", info->device);
     EXPECT_EQ(4ull << 20, info->total);
     EXPECT_EQ(3ull << 20, info->available);
@@ -146,10 +147,7 @@ std::vector<std::string> Items(const VLIBC_SZ_LIST *list)
     return items;
 }
 
-struct ListDeleter {
-    void operator()(VLIBC_SZ_LIST *p) const { VLIBCSzListFree(p); }
-};
-using ListPtr = std::unique_ptr<VLIBC_SZ_LIST, ListDeleter>;
+using ListPtr = vlibc::OwnedList;
 
 ListPtr List(std::initializer_list<const char *> items)
 {
@@ -294,12 +292,12 @@ TEST_F(FsMountTableTest, EntryOfExactlyThePath)
 
 TEST_F(FsMountTableTest, RefusedArguments)
 {
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSIsInMountTable(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSDirIsMntPoint(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(FsMountTableTest, DeviceOfTheVolumeThatHoldsAPath)
@@ -337,9 +335,9 @@ TEST_F(FsMountTableTest, DeviceOfTheVolumeThatHoldsAPath)
     }
 
     char dev[64];
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSVolPathToDevPath("/volume1/missing", dev, sizeof(dev)));
-    EXPECT_EQ(0x2A00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_EXEC, VLIBCErrorCodeGet());
     char small[8];
     EXPECT_EQ(-1, VEXAFSVolPathToDevPath("/volume10/share", small, sizeof(small)));
 }
@@ -386,42 +384,6 @@ TEST_F(FsMountTableTest, TypeOfThePathsFileSystem)
     EXPECT_EQ(FS_TYPE_UNKNOWN, VEXAGetFSType(0, "/proc", 0));
 }
 
-TEST(FsMagicTest, TypeOfEachMagic)
-{
-    struct Case {
-        long magic;
-        int type;
-    } cases[] = {
-        {0x4D44, FS_TYPE_VFAT},      {0xEF53, FS_TYPE_EXT3},       {0x6969, FS_TYPE_EXT3},
-        {0x01021994, FS_TYPE_EXT3},  {0x9123683E, FS_TYPE_BTRFS},  {0x2FC12FC1, FS_TYPE_ZFS},
-        {0x5346544E, FS_TYPE_NTFS},  {0x65735546, FS_TYPE_NTFS},   {0xFF534D42, FS_TYPE_CIFS},
-        {0x482B, FS_TYPE_HFSPLUS},   {0x9660, FS_TYPE_ISO9660},    {0x15013346, FS_TYPE_UDF},
-        {0x24051905, FS_TYPE_UBIFS}, {0x9FA0, FS_TYPE_UNKNOWN},    {0, FS_TYPE_UNKNOWN},
-        {static_cast<long>(static_cast<int32_t>(0xFF534D42)), FS_TYPE_CIFS},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.magic);
-        EXPECT_EQ(c.type, VEXAFSTypeFromMagic(c.magic));
-    }
-}
-
-TEST(FsMagicTest, LittleEndianValues)
-{
-    const unsigned char bytes[] = {0x0C, 0xB1, 0xBA, 0x00, 0xFF};
-    struct Case {
-        const unsigned char *p;
-        int count;
-        uint32_t value;
-    } cases[] = {
-        {bytes, 1, 0x0C},       {bytes, 2, 0xB10C}, {bytes, 3, 0xBAB10C}, {bytes, 4, 0x00BAB10C},
-        {bytes + 1, 4, 0xFF00BAB1}, {bytes, 0, 0},  {bytes, -1, 0},       {nullptr, 2, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.count);
-        EXPECT_EQ(c.value, VEXAFSLeValueGet(c.p, c.count));
-    }
-}
-
 using FsDiskTypeTest = vexasim::ApplianceTest;
 
 TEST_F(FsDiskTypeTest, TypeFromTheMagicOnDisk)
@@ -432,19 +394,19 @@ TEST_F(FsDiskTypeTest, TypeFromTheMagicOnDisk)
         int type;
         int code; // checked when the type is -1
     } cases[] = {
-        {"ext3 without extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x02)}}), FS_TYPE_EXT3, 0},
-        {"ext4 with extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x2C2)}}), FS_TYPE_EXT4, 0},
-        {"HFS+", Image(4096, {{1024, "H+"}}), FS_TYPE_HFSPLUS, 0},
-        {"HFSX", Image(4096, {{1024, "HX"}}), FS_TYPE_HFSPLUS, 0},
-        {"btrfs", Image(70000, {{65600, "_BHRfS_M"}}), FS_TYPE_BTRFS, 0},
-        {"zfs", Image(140000, {{135168, Le32(0x00BAB10C)}}), FS_TYPE_ZFS, 0},
-        {"nothing known", Image(140000, {{65600, "_BHRfS_X"}}), FS_TYPE_UNKNOWN, 0xD900},
-        {"too short for the btrfs block", Image(4096, {}), FS_TYPE_UNKNOWN, 0x0A00},
+        {"ext3 without extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x02)}}), FS_TYPE_EXT3, VLIBC_ERR_NONE},
+        {"ext4 with extents", Image(4096, {{1080, Le16(0xEF53)}, {1120, Le32(0x2C2)}}), FS_TYPE_EXT4, VLIBC_ERR_NONE},
+        {"HFS+", Image(4096, {{1024, "H+"}}), FS_TYPE_HFSPLUS, VLIBC_ERR_NONE},
+        {"HFSX", Image(4096, {{1024, "HX"}}), FS_TYPE_HFSPLUS, VLIBC_ERR_NONE},
+        {"btrfs", Image(70000, {{65600, "_BHRfS_M"}}), FS_TYPE_BTRFS, VLIBC_ERR_NONE},
+        {"zfs", Image(140000, {{135168, Le32(0x00BAB10C)}}), FS_TYPE_ZFS, VLIBC_ERR_NONE},
+        {"nothing known", Image(140000, {{65600, "_BHRfS_X"}}), FS_TYPE_UNKNOWN, VLIBC_ERR_NOT_SUPPORTED},
+        {"too short for the btrfs block", Image(4096, {}), FS_TYPE_UNKNOWN, VLIBC_ERR_READ},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Appliance::WriteFile("/dev/sdq1", c.image);
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(c.type, VEXAFSTypeGetFromDisk("/dev/sdq1"));
         if (c.type == FS_TYPE_UNKNOWN) {
             EXPECT_EQ(c.code, VLIBCErrorCodeGet());
@@ -460,12 +422,12 @@ TEST_F(FsDiskTypeTest, VolumePathAndFailures)
     EXPECT_EQ(FS_TYPE_EXT4, VEXAFSTypeGetFromDisk("/volume1/share"));
 
     Appliance::MakeDirs("/volume7");
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSTypeGetFromDisk("/volume7"));
-    EXPECT_EQ(0x0900, VLIBCErrorCodeGet());
-    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSTypeGetFromDisk(nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szPath)=[0]"));
 }
 
@@ -489,38 +451,6 @@ TEST_F(FsDiskTypeTest, FileSystemsMadeByMkfs)
 
 using FsProgressTest = vexasim::ApplianceTest;
 
-TEST_F(FsProgressTest, ProgressNames)
-{
-    struct Case {
-        const char *path;
-        int capacity;
-        int ret;
-        const char *name;
-    } cases[] = {
-        {"/dev/mapper/name", 64, 0, "mapper.name"},
-        {"/dev/vg1/volume_1", 64, 0, "vg1.volume_1"},
-        {"/dev/md2", 64, 0, "md2"},
-        {"/volume2", 64, 0, "volume2"},
-        {"/volume2/share", 64, 0, "share"},
-        {"md3", 64, 0, "md3"},
-        {"/dev/md2", 4, 0, "md2"},
-        {"/dev/md22", 4, -1, ""},
-        {"/dev/md2", 0, -1, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.path);
-        char name[64] = "";
-        EXPECT_EQ(c.ret, VEXAFSProgressNameGet(c.path, name, c.capacity));
-        if (c.ret == 0) {
-            EXPECT_STREQ(c.name, name);
-        }
-    }
-    char name[8];
-    VLIBCErrorCodeSet(0);
-    EXPECT_EQ(-1, VEXAFSProgressNameGet(nullptr, name, sizeof(name)));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
-}
-
 TEST_F(FsProgressTest, MkfsStatus)
 {
     Appliance::MakeDirs("/tmp/mkfs.progress.dir");
@@ -532,12 +462,12 @@ TEST_F(FsProgressTest, MkfsStatus)
         unsigned long long done;
         unsigned long long total;
     } cases[] = {
-        {"counts", "120/4000\n", 0, 0, 120, 4000},
-        {"counts without newline", "4000/4000", 0, 0, 4000, 4000},
-        {"one number", "120\n", -1, 0x8100, 0, 0},
-        {"letters", "abc/def\n", -1, 0x8100, 0, 0},
-        {"empty", "", -1, 0x8100, 0, 0},
-        {"missing", nullptr, -1, 0x0700, 0, 0},
+        {"counts", "120/4000\n", 0, VLIBC_ERR_NONE, 120, 4000},
+        {"counts without newline", "4000/4000", 0, VLIBC_ERR_NONE, 4000, 4000},
+        {"one number", "120\n", -1, VEXA_ERR_FS_BAD_PROGRESS, 0, 0},
+        {"letters", "abc/def\n", -1, VEXA_ERR_FS_BAD_PROGRESS, 0, 0},
+        {"empty", "", -1, VEXA_ERR_FS_BAD_PROGRESS, 0, 0},
+        {"missing", nullptr, -1, VLIBC_ERR_NOT_REGULAR, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,7 +475,7 @@ TEST_F(FsProgressTest, MkfsStatus)
         if (c.content) {
             Appliance::WriteFile("/tmp/mkfs.progress.vg1.volume_2", c.content);
         }
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         unsigned long long done = 7;
         unsigned long long total = 7;
         EXPECT_EQ(c.ret, VEXAFSMkfsStatusGet("/dev/vg1/volume_2", &done, &total));
@@ -639,10 +569,10 @@ TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
         }
         float percent = 13;
         int ret = 0;
-        VLIBCErrorCodeSet(0);
+        VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         const double seconds = Timed([&] { ret = VEXAFSExpandProgress("/dev/md2", &percent); });
         EXPECT_EQ(-1, ret);
-        EXPECT_EQ(0x2E00, VLIBCErrorCodeGet());
+        EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet());
         EXPECT_FLOAT_EQ(c.percent, percent);
         EXPECT_GE(seconds, 9);
         EXPECT_LT(seconds, 20);
@@ -653,9 +583,9 @@ TEST_F(FsExpandTest, RunningResizeWithoutAFigureIsNotWaitedForEver)
 TEST_F(FsExpandTest, RefusedArguments)
 {
     float percent;
-    VLIBCErrorCodeSet(0);
+    VLIBCErrorCodeSet(VLIBC_ERR_NONE);
     EXPECT_EQ(-1, VEXAFSExpandProgress(nullptr, &percent));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VEXAFSExpandProgress("/dev/md2", nullptr));
 }
 

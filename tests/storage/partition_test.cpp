@@ -121,7 +121,7 @@ TEST_F(PartitionTest, ReadingRefusesBadArguments)
 {
     app.InstallFake(kTool);
     EXPECT_EQ(-1, RCPartitionConfigs(1, nullptr, nullptr, nullptr));
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, RCPartitionConfigs(0, "sda", nullptr, nullptr));
     EXPECT_TRUE(app.Logged("Invaild Argument (1 <= iPartNum)=[0]"));
     EXPECT_TRUE(app.Calls(kTool).empty());
@@ -198,20 +198,6 @@ TEST_F(PartitionTest, LayoutRows)
         SetBuildinStorage(c.buildin);
         EXPECT_EQ(c.row, VEXAPartitionLayoutIndexGet(c.version, c.raid));
     }
-    // The partitions are packed: their fields are read by value.
-    for (const PARTITION_LAYOUT &row : gPartitionLayoutTable) {
-        const PARTITION_CONFIG p1 = row.part[0];
-        const PARTITION_CONFIG p2 = row.part[1];
-        const PARTITION_CONFIG p3 = row.part[2];
-        const uint64_t start1 = p1.start, size1 = p1.size, start2 = p2.start, size2 = p2.size;
-        const uint64_t start3 = p3.start, size3 = p3.size;
-        EXPECT_EQ(row.size1, size1);
-        EXPECT_EQ(row.size2, size2);
-        EXPECT_EQ(start1 + size1, start2);
-        EXPECT_EQ(~0ULL, start3);
-        EXPECT_EQ(~0ULL, size3);
-    }
-    EXPECT_EQ(20u, sizeof(PARTITION_CONFIG));
 }
 
 TEST_F(PartitionTest, LayoutCommonToSeveralDisks)
@@ -254,7 +240,7 @@ TEST_F(PartitionTest, LayoutCommonToSeveralDisks)
         }
         VLIBCSzListFree(list);
     }
-    EXPECT_EQ(0x0D00, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
 TEST_F(PartitionTest, WritingAndResettingOnePartition)

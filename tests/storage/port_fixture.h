@@ -4,14 +4,14 @@
 #include <string>
 
 #include "appliance_test.h"
-#include "storage/external_int.h"
+#include "storage/external/external_int.h"
 
 namespace storage_test {
 
 class PortTest : public vexasim::ApplianceTest {
 protected:
-    void SetUp() override { vexa_storage::ExternalPortMasksReset(); }
-    void TearDown() override { vexa_storage::ExternalPortMasksReset(); }
+    void SetUp() override { storage::internal::ExternalPortMasksReset(); }
+    void TearDown() override { storage::internal::ExternalPortMasksReset(); }
 
     // Platform defaults with the port masks of these tests: sda to sdd
     // internal, sde and sdf USB, sdg and sdh eSATA, sdi a cache port.

@@ -31,8 +31,8 @@
 #ifndef VEXASIM_FAKE_HOST_PATH
 #error "VEXASIM_FAKE_HOST_PATH must name the built recording fake"
 #endif
-#ifndef VEXASIM_UPDATER_HOST_PATH
-#error "VEXASIM_UPDATER_HOST_PATH must name the built updater"
+#ifndef VEXASIM_PS_HOST_PATH
+#error "VEXASIM_PS_HOST_PATH must name the built process lister"
 #endif
 
 namespace vexasim {
@@ -164,6 +164,14 @@ constexpr const char *kNsNames[4] = {"mnt", "ipc", "uts", "net"};
 
 } // namespace
 
+void BindProgram(const std::string &hostPath, const std::string &target)
+{
+    const int fd = open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0755);
+    Check(fd >= 0, "create " + target);
+    close(fd);
+    BindReadOnly(hostPath, target);
+}
+
 Appliance::Appliance()
 {
     try {
@@ -239,6 +247,7 @@ void Appliance::BuildRoot()
     LinkFolder("/usr/bin", "/.vexasim/host/usr/bin", r + "/bin");
     LinkFolder("/usr/sbin", "/.vexasim/host/usr/sbin", r + "/sbin");
     InstallStandardTools(r);
+    RunRootSteps(r);
     for (const char *lib : {"lib", "lib32", "lib64", "libx32"}) {
         struct stat st;
         if (lstat((std::string("/usr/") + lib).c_str(), &st) == 0) {
@@ -281,14 +290,8 @@ void Appliance::BuildRoot()
     Check(mount("proc", (r + "/.vexasim/realproc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
           "mount second proc");
 
-    for (const auto &[from, to] : {std::pair<const char *, const char *>{VEXASIM_FAKE_HOST_PATH, kFakeBinary},
-                                   {VEXASIM_UPDATER_HOST_PATH, kUpdaterBinary}}) {
-        const std::string target = r + to;
-        const int fd = open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0755);
-        Check(fd >= 0, "create " + target);
-        close(fd);
-        BindReadOnly(from, target);
-    }
+    BindProgram(VEXASIM_FAKE_HOST_PATH, r + kFakeBinary);
+    BindProgram(VEXASIM_PS_HOST_PATH, r + kProcessListerBinary);
 }
 
 void Appliance::Leave()
@@ -510,14 +513,6 @@ void Appliance::ClearLog()
     if (syslog_) {
         syslog_->Clear();
     }
-}
-
-void Appliance::InstallUpdater(const std::string &path)
-{
-    MakeDirs(Dirname(path));
-    unlink(path.c_str());
-    // A link keeps the program's own path, from which it finds its patch.
-    Symlink(kUpdaterBinary, path);
 }
 
 RunResult Appliance::Run(const std::vector<std::string> &argv, const std::string &stdinText, int timeoutSec,

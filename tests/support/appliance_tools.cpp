@@ -7,11 +7,9 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
-#include "flash_fixtures.h"
-#include "kill_point.h"
 #include "standard_tools.h"
-#include "ubi_appliance.h"
 #include "vexasim.h"
 
 namespace vexasim {
@@ -43,22 +41,11 @@ function trim(s) {
 }' "$1"
 )";
 
-// The appliance's lister takes options ("-I", "-Iwww") that this machine's
-// ps rejects. This one ignores them and prints a header and one line a
-// process of the real table: pid, user, command line.
-constexpr const char *kProcessListerScript = R"(#!/bin/sh
-echo "  PID USER       COMMAND"
-for d in /proc/[0-9]*; do
-    pid=${d#/proc/}
-    cmd=$( (tr '\0' ' ' < "$d/cmdline") 2>/dev/null )
-    if [ -z "$cmd" ]; then
-        comm=$( (cat "$d/comm") 2>/dev/null ) || continue
-        [ -n "$comm" ] || continue
-        cmd="[$comm]"
-    fi
-    printf '%5s %-10s %s\n' "$pid" root "${cmd% }"
-done
-)";
+std::vector<RootStep> &RootSteps()
+{
+    static std::vector<RootStep> steps;
+    return steps;
+}
 
 void WriteExecutable(const std::string &path, const char *text)
 {
@@ -76,14 +63,40 @@ void WriteExecutable(const std::string &path, const char *text)
 void InstallStandardTools(const std::string &root)
 {
     WriteExecutable(root + "/bin/get_key_value", kGetKeyValueScript);
-    InstallCksumTool(root);
-    InstallFlashTools(root);
-    InstallKillPoint(root);
+}
+
+bool AddRootStep(RootStep step)
+{
+    RootSteps().push_back(step);
+    return true;
+}
+
+void RunRootSteps(const std::string &root)
+{
+    for (RootStep step : RootSteps()) {
+        step(root);
+    }
+}
+
+void CopyProgram(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("simulated appliance: no program at " + from);
+    }
+    unlink(to.c_str());
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!out || chmod(to.c_str(), 0755) != 0) {
+        throw std::runtime_error("simulated appliance: install " + to + ": " + std::strerror(errno));
+    }
 }
 
 void Appliance::InstallProcessLister()
 {
-    WriteExecutable("/bin/ps", kProcessListerScript);
+    // A copy of the lister every appliance keeps (ps_program.cpp).
+    CopyProgram(kProcessListerBinary, "/bin/ps");
 }
 
 } // namespace vexasim

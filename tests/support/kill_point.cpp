@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "standard_tools.h"
+
 #ifndef VEXASIM_KILL_POINT_HOST_PATH
 #error "VEXASIM_KILL_POINT_HOST_PATH must name the built kill-point library"
 #endif
@@ -55,20 +57,6 @@ void WriteExecutable(const std::string &path, const std::string &text)
     }
 }
 
-void Copy(const std::string &from, const std::string &to)
-{
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("kill point: no library at " + from);
-    }
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    if (!out || chmod(to.c_str(), 0755) != 0) {
-        throw std::runtime_error("kill point: install " + to + ": " + std::strerror(errno));
-    }
-}
-
 // One shell word.
 std::string Quoted(const std::string &text)
 {
@@ -84,7 +72,7 @@ std::string Quoted(const std::string &text)
 void InstallKillPoint(const std::string &root)
 {
     mkdir((root + "/.vexasim/lib").c_str(), 0755);
-    Copy(VEXASIM_KILL_POINT_HOST_PATH, root + kLibrary);
+    CopyProgram(VEXASIM_KILL_POINT_HOST_PATH, root + kLibrary);
     WriteExecutable(root + kKillScript, kKillScriptText);
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "flash_fixtures.h"
+#include "standard_tools.h"
 
 #ifndef VEXASIM_FLASH_TOOL_HOST_PATH
 #error "VEXASIM_FLASH_TOOL_HOST_PATH must name the built flash tool"
@@ -50,21 +51,6 @@ exit 0
 [[noreturn]] void Fail(const std::string &what)
 {
     throw std::runtime_error("UBI appliance: " + what + ": " + std::strerror(errno));
-}
-
-void CopyProgram(const std::string &from, const std::string &to)
-{
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        Fail("no flash tool at " + from);
-    }
-    unlink(to.c_str());
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    if (!out || chmod(to.c_str(), 0755) != 0) {
-        Fail("install " + to);
-    }
 }
 
 void MakeDir(const std::string &path)

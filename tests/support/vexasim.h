@@ -118,6 +118,7 @@ private:
 // Paths inside the appliance that the harness keeps for itself.
 inline constexpr const char *kSimDir = "/.vexasim";
 inline constexpr const char *kFakeBinary = "/.vexasim/bin/vexasim_fake";
+inline constexpr const char *kProcessListerBinary = "/.vexasim/bin/vexasim_ps";
 inline constexpr const char *kUpdaterBinary = "/.vexasim/build/updater";
 inline constexpr const char *kCallLog = "/.vexasim/calls.log";
 

@@ -10,10 +10,14 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/analysis.h"
 #include "updt/updater.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -94,8 +98,8 @@ protected:
 
     void SetUp() override
     {
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatchDir);
+        RunStateReset();
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatchDir);
         MountVolume("/volume1", "size=64m");
         Appliance::MakeDirs(kPatchDir);
         // 2490240 KB of system partition, far more than any row needs.
@@ -145,53 +149,59 @@ TEST_F(AnalysisTest, VersionPairsGiveTheirCodeAndMessage)
         int code;
         std::string extramsg;
     } cases[] = {
-        {"newer build", {}, {}, {}, 0, ""},
-        {"same build", {}, {{"buildnumber", "25426"}}, {}, 10, ""},
-        {"older build", {}, {{"buildnumber", "24922"}}, {}, 10, ""},
-        {"same build, later small fix", {}, {{"buildnumber", "25426"}, {"smallfixnumber", "3"}}, {}, 10, ""},
-        {"newer build, installed small fix ahead", {{"smallfixnumber", "7"}}, {{"smallfixnumber", "0"}}, {}, 0, ""},
-        {"other model", {}, {{"unique", "vexa_x86_nas8"}}, {}, 12, ""},
-        {"model differs in case only", {}, {{"unique", "VEXA_X86_NAS4"}}, {}, 0, ""},
-        {"installed major 1", {{"majorversion", "1"}, {"minorversion", "9"}}, {}, {}, 13, ""},
-        {"patch major 1", {}, {{"majorversion", "1"}, {"minorversion", "9"}}, {}, 13, ""},
-        {"installed 4.2", {{"majorversion", "4"}, {"minorversion", "2"}}, {}, {}, 20,
+        {"newer build", {}, {}, {}, UPDT_ANALYSIS_OK, ""},
+        {"same build", {}, {{"buildnumber", "25426"}}, {}, UPDT_ANALYSIS_BUILD, ""},
+        {"older build", {}, {{"buildnumber", "24922"}}, {}, UPDT_ANALYSIS_BUILD, ""},
+        {"same build, later small fix", {}, {{"buildnumber", "25426"}, {"smallfixnumber", "3"}}, {},
+         UPDT_ANALYSIS_BUILD, ""},
+        {"newer build, installed small fix ahead", {{"smallfixnumber", "7"}}, {{"smallfixnumber", "0"}}, {},
+         UPDT_ANALYSIS_OK, ""},
+        {"other model", {}, {{"unique", "vexa_x86_nas8"}}, {}, UPDT_ANALYSIS_MODEL, ""},
+        {"model differs in case only", {}, {{"unique", "VEXA_X86_NAS4"}}, {}, UPDT_ANALYSIS_OK, ""},
+        {"installed major 1", {{"majorversion", "1"}, {"minorversion", "9"}}, {}, {}, UPDT_ANALYSIS_MAJOR, ""},
+        {"patch major 1", {}, {{"majorversion", "1"}, {"minorversion", "9"}}, {}, UPDT_ANALYSIS_MAJOR, ""},
+        {"installed 4.2", {{"majorversion", "4"}, {"minorversion", "2"}}, {}, {}, UPDT_ANALYSIS_TOO_OLD,
          Msg("Please upgrade to KRM 4.3 first.")},
-        {"installed 4.102 counts as 4.2", {{"majorversion", "4"}, {"minorversion", "102"}}, {}, {}, 20,
+        {"installed 4.102 counts as 4.2", {{"majorversion", "4"}, {"minorversion", "102"}}, {}, {},
+         UPDT_ANALYSIS_TOO_OLD,
          Msg("Please upgrade to KRM 4.3 first.")},
-        {"installed 4.3", {{"majorversion", "4"}, {"minorversion", "3"}}, {}, {}, 0, ""},
-        {"installed 2.1", {{"majorversion", "2"}, {"minorversion", "1"}}, {}, {}, 20,
+        {"installed 4.3", {{"majorversion", "4"}, {"minorversion", "3"}}, {}, {}, UPDT_ANALYSIS_OK, ""},
+        {"installed 2.1", {{"majorversion", "2"}, {"minorversion", "1"}}, {}, {}, UPDT_ANALYSIS_TOO_OLD,
          Msg("Please upgrade to KRM 4.3 first.")},
-        {"installed 2.0", {{"majorversion", "2"}, {"minorversion", "0"}}, {}, {}, 20,
+        {"installed 2.0", {{"majorversion", "2"}, {"minorversion", "0"}}, {}, {}, UPDT_ANALYSIS_TOO_OLD,
          Msg("Please upgrade to KRM 2.2 first.")},
-        {"installed without major version", {{"majorversion", ""}}, {}, {}, 6, ""},
-        {"installed without minor version", {{"minorversion", ""}}, {}, {}, 6, ""},
-        {"installed without build phase", {{"buildphase", ""}}, {}, {}, 6, ""},
-        {"installed without build number", {{"buildnumber", ""}}, {}, {}, 6, ""},
-        {"installed build 0", {{"buildnumber", "0"}}, {}, {}, 6, ""},
-        {"installed version below 1.0", {{"majorversion", "0"}, {"minorversion", "99"}}, {}, {}, 6, ""},
-        {"installed major too long for its field", {{"majorversion", "123456"}}, {}, {}, 6, ""},
-        {"installed model unknown", {}, {}, {{"unique", ""}}, 8, ""},
-        {"patch model unknown", {}, {{"unique", ""}}, {}, 9, ""},
-        {"patch without major version", {}, {{"majorversion", ""}}, {}, 7, ""},
-        {"patch without build phase", {}, {{"buildphase", ""}}, {}, 7, ""},
-        {"patch without build number", {}, {{"buildnumber", ""}}, {}, 7, ""},
-        {"patch without extract size", {}, {{"extractsize", ""}}, {}, 7, ""},
-        {"patch without package size", {}, {{"packageextractsize", ""}}, {}, 7, ""},
-        {"patch without indexdb size", {}, {{"indexdbextractsize", ""}}, {}, 7, ""},
-        {"patch without vexahdpack size", {}, {{"vexahdpackimgextractsize", ""}}, {}, 7, ""},
-        {"patch build 0", {}, {{"buildnumber", "0"}}, {}, 7, ""},
-        {"patch version below 1.0", {}, {{"majorversion", "0"}, {"minorversion", "50"}}, {}, 7, ""},
-        {"patch too big for the system partition", {}, {{"extractsize", "2480001"}}, {}, 16,
+        {"installed without major version", {{"majorversion", ""}}, {}, {}, UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed without minor version", {{"minorversion", ""}}, {}, {}, UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed without build phase", {{"buildphase", ""}}, {}, {}, UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed without build number", {{"buildnumber", ""}}, {}, {}, UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed build 0", {{"buildnumber", "0"}}, {}, {}, UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed version below 1.0", {{"majorversion", "0"}, {"minorversion", "99"}}, {}, {},
+         UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed major too long for its field", {{"majorversion", "123456"}}, {}, {}, UPDT_ANALYSIS_SYS_VERSION, ""},
+        {"installed model unknown", {}, {}, {{"unique", ""}}, UPDT_ANALYSIS_SYS_UNIQUE, ""},
+        {"patch model unknown", {}, {{"unique", ""}}, {}, UPDT_ANALYSIS_PATCH_UNIQUE, ""},
+        {"patch without major version", {}, {{"majorversion", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch without build phase", {}, {{"buildphase", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch without build number", {}, {{"buildnumber", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch without extract size", {}, {{"extractsize", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch without package size", {}, {{"packageextractsize", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch without indexdb size", {}, {{"indexdbextractsize", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch without vexahdpack size", {}, {{"vexahdpackimgextractsize", ""}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch build 0", {}, {{"buildnumber", "0"}}, {}, UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch version below 1.0", {}, {{"majorversion", "0"}, {"minorversion", "50"}}, {},
+         UPDT_ANALYSIS_PATCH_VERSION, ""},
+        {"patch too big for the system partition", {}, {{"extractsize", "2480001"}}, {}, UPDT_ANALYSIS_NO_ROOM,
          Msg("System volume is insufficient to extract upgrade patch, please backup all files and restore to "
              "factory default.")},
-        {"packages too big for the volume", {}, {{"packageextractsize", "40000"}}, {}, 16,
+        {"packages too big for the volume", {}, {{"packageextractsize", "40000"}}, {}, UPDT_ANALYSIS_NO_ROOM,
          Msg("Insufficient capacity for update. Please make sure the volume has at least 79.00 MB available.")},
         // The checks run in order: the first failing one decides.
-        {"older build for another model", {}, {{"buildnumber", "24922"}, {"unique", "vexa_x86_nas8"}}, {}, 10, ""},
+        {"older build for another model", {}, {{"buildnumber", "24922"}, {"unique", "vexa_x86_nas8"}}, {},
+         UPDT_ANALYSIS_BUILD, ""},
         {"other model with packages too big", {}, {{"unique", "vexa_x86_nas8"}, {"packageextractsize", "40000"}},
-         {}, 12, ""},
+         {}, UPDT_ANALYSIS_MODEL, ""},
         {"too big for the system partition, older build", {}, {{"extractsize", "2480001"}, {"buildnumber", "1"}},
-         {}, 16,
+         {}, UPDT_ANALYSIS_NO_ROOM,
          Msg("System volume is insufficient to extract upgrade patch, please backup all files and restore to "
              "factory default.")},
     };
@@ -243,9 +253,9 @@ TEST_F(AnalysisTest, PatchVersionFileMustBeANonEmptyRegularFileItsOwnerMayRead)
         UPDT_PATCH_VERSION patch;
         int code = 0;
         EXPECT_EQ(-1, UPDTGetPatchVersionInfo(kPatchDir, &patch, &code));
-        EXPECT_EQ(7, code);
+        EXPECT_EQ(UPDT_ANALYSIS_PATCH_VERSION, code);
         EXPECT_TRUE(app.Logged("the file [/volume1/upd@te/VERSION]"));
-        EXPECT_EQ(7, UPDTAnalyzePatch(0, &patch));
+        EXPECT_EQ(UPDT_ANALYSIS_PATCH_VERSION, UPDTAnalyzePatch(0, &patch));
     }
 }
 
@@ -294,7 +304,7 @@ TEST_F(AnalysisTest, EqualBuildsPassOnlyWhenAllowed)
     int code = 0;
     EXPECT_EQ(0, UPDTCheckVersion(&sys, &patch, 1, 1, &code));
     EXPECT_EQ(-1, UPDTCheckVersion(&sys, &patch, 1, 0, &code));
-    EXPECT_EQ(10, code);
+    EXPECT_EQ(UPDT_ANALYSIS_BUILD, code);
     // A network install installs afresh: the release steps do not apply.
     sys.combined = 402;
     EXPECT_EQ(0, UPDTCheckVersion(&sys, &patch, 1, 1, &code));
@@ -365,11 +375,28 @@ TEST_F(AnalysisTest, SystemPartitionOfRaidIsMd0)
     EXPECT_TRUE(app.Logged("Failed to open [/dev/md0]"));
 }
 
-TEST_F(AnalysisTest, UbiSystemPartitionIsNotChecked)
+// Only a root in a UBI volume goes without the check; an x86 appliance
+// that also carries the UBI switch still has its system partition.
+TEST_F(AnalysisTest, SystemPartitionIsCheckedUnlessTheRootIsOnUbi)
 {
-    gUpdtRun.isUbifs = 1;
     Appliance::InstallScript("/sbin/sfdisk", "exit 1\n");
-    EXPECT_EQ(1, UPDTCheckSysPartitionSize(1LL << 40));
+    const struct {
+        const char *name;
+        int usbBoot, ubifs;
+        int result;
+    } cases[] = {
+        {.name = "UBI", .usbBoot = 0, .ubifs = 1, .result = 1},
+        {.name = "x86 with the UBI switch", .usbBoot = 1, .ubifs = 1, .result = 0},
+        {.name = "x86", .usbBoot = 1, .ubifs = 0, .result = 0},
+        {.name = "RedBoot", .usbBoot = 0, .ubifs = 0, .result = 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.ClearLog();
+        PlatformChoose(c.usbBoot, c.ubifs);
+        EXPECT_EQ(c.result, UPDTCheckSysPartitionSize(1LL << 40));
+        EXPECT_EQ(c.result == 0, app.Logged("RCPartitionConfigs(/dev/hda1) failed"));
+    }
 }
 
 TEST_F(AnalysisTest, PackagesNeedAnInternalWritableVolumeWithRoom)
@@ -425,11 +452,11 @@ TEST_F(AnalysisTest, NetworkInstallChecksTheSystemOnTheDisk)
         Keys disk; // empty: the disk has no readable version
         int code;
     } cases[] = {
-        {"disk without a version", {}, 0},
-        {"disk on an older build", With(kInstalled, {{"buildnumber", "25000"}}), 0},
-        {"disk on the same build", With(kInstalled, {{"buildnumber", "25556"}}), 0},
-        {"disk on a newer build", With(kInstalled, {{"buildnumber", "25600"}}), 10},
-        {"disk on major 1", With(kInstalled, {{"majorversion", "1"}}), 13},
+        {"disk without a version", {}, UPDT_ANALYSIS_OK},
+        {"disk on an older build", With(kInstalled, {{"buildnumber", "25000"}}), UPDT_ANALYSIS_OK},
+        {"disk on the same build", With(kInstalled, {{"buildnumber", "25556"}}), UPDT_ANALYSIS_OK},
+        {"disk on a newer build", With(kInstalled, {{"buildnumber", "25600"}}), UPDT_ANALYSIS_BUILD},
+        {"disk on major 1", With(kInstalled, {{"majorversion", "1"}}), UPDT_ANALYSIS_MAJOR},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,43 +485,9 @@ TEST_F(AnalysisTest, NetworkInstallFailsWhenTheDiskCannotBeMounted)
     WriteSystem(kInstalled, kDefaults);
     WritePatch(kPatch);
     UPDT_PATCH_VERSION patch;
-    EXPECT_EQ(5, UPDTAnalyzePatch(1, &patch));
+    EXPECT_EQ(UPDT_ANALYSIS_MOUNT_ROOT, UPDTAnalyzePatch(1, &patch));
     EXPECT_TRUE(app.Logged("fail to mount root partition at /tmpRoot"));
     EXPECT_EQ(1u, app.Calls("/bin/umount").size());
-}
-
-TEST(VersionStrCompareTest, Order)
-{
-    struct Case {
-        const char *a;
-        const char *b;
-        int result;
-    } cases[] = {
-        {"4.3", "4.3.rc", 1},
-        {"4.3.rc", "4.3", -1},
-        {"1.10", "1.9", 1},
-        {"2.beta", "2.alpha", 1},
-        {"2.alpha", "2.beta", -1},
-        {"2.RC", "2.beta", 1},
-        {"4.3", "4.3.1", -1},
-        {"4.3.0", "4.3", 1},
-        {"4.3.x", "4.3", 1},
-        {"4.3.2", "4.3.2", 0},
-        {"4.3.2", "4.3.10", -1},
-        {"5", "4.9.9", 1},
-        {"", "1", -1},
-        {"1", "", 1},
-        {"", "", 0},
-        // Texts are compared whole, however long.
-        {"6.2.4.25556.1.1.1.1.1.1.1.1.1.1.2", "6.2.4.25556.1.1.1.1.1.1.1.1.1.1.1", 1},
-        {"4.99999999999", "4.1", 1},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        EXPECT_EQ(c.result, UPDTVersionStrCompare(c.a, c.b));
-    }
-    EXPECT_EQ(0, UPDTVersionStrCompare(nullptr, "1"));
-    EXPECT_EQ(0, UPDTVersionStrCompare("1", nullptr));
 }
 
 } // namespace

@@ -13,11 +13,15 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "updt/boot_image.h"
 #include "updt/updater.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 using vexasim::BootImages;
@@ -31,12 +35,12 @@ protected:
     void SetUp() override
     {
         vexasim::WriteInstalledX86System(app);
-        UPDTRunStateReset();
+        RunStateReset();
         Appliance::MakeDirs(kBoot, 0777);
         Appliance::MakeDirs(kPatch);
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatch);
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatch);
         ASSERT_EQ(0, chdir(kPatch));
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
     }
 
     // Images of the patch with the patch's checksum list (and its VERSION).
@@ -64,9 +68,9 @@ protected:
 
     static const UPDT_PART_ENTRY &Row(const char *file)
     {
-        for (int i = 0; i < gUpdtPartCount; ++i) {
-            if (std::string(gUpdtPartTable[i].szFile) == file) {
-                return gUpdtPartTable[i];
+        for (int i = 0; i < gPartCount; ++i) {
+            if (std::string(gPartTable[i].szFile) == file) {
+                return gPartTable[i];
             }
         }
         throw std::runtime_error(std::string("no row ") + file);
@@ -84,13 +88,13 @@ const BootImages kNew = {{"zImage", std::string(5000, 'k')}, {"rd.bin", "new ram
 
 TEST_F(BootImageTest, TemplateNamesTheRamdiskByItsPatchFile)
 {
-    ASSERT_EQ(3, gUpdtPartCount);
+    ASSERT_EQ(3, gPartCount);
     const std::vector<std::vector<std::string>> expected = {
         {"zImage", "zImage", "1"}, {"rd.gz", "rd.bin", "1"}, {"vendor", "vendor", "0"}};
-    for (int i = 0; i < gUpdtPartCount; ++i) {
-        EXPECT_EQ(expected[i][0], gUpdtPartTable[i].szName);
-        EXPECT_EQ(expected[i][1], gUpdtPartTable[i].szFile);
-        EXPECT_EQ(expected[i][2], std::to_string(gUpdtPartTable[i].required));
+    for (int i = 0; i < gPartCount; ++i) {
+        EXPECT_EQ(expected[i][0], gPartTable[i].szName);
+        EXPECT_EQ(expected[i][1], gPartTable[i].szFile);
+        EXPECT_EQ(expected[i][2], std::to_string(gPartTable[i].required));
     }
 }
 
@@ -123,7 +127,7 @@ TEST_F(BootImageTest, InitMarksTheCarriedImages)
         if (c.installedVendor) {
             Appliance::WriteFile(std::string(kBoot) + "/vendor", std::string(9000, 'v'));
         }
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         EXPECT_EQ(c.result, VEXABootInitPatch()) << c.name;
         if (c.logged) {
             EXPECT_TRUE(app.Logged(c.logged)) << c.name;
@@ -174,12 +178,12 @@ TEST_F(BootImageTest, BackupFailures)
         app.ClearLog();
         WriteBoot(kOld);
         WritePatch(kNew);
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         ASSERT_EQ(0, VEXABootInitPatch());
         if (c.missingOnBoot) {
             unlink((std::string(kBoot) + "/" + c.missingOnBoot).c_str());
         }
-        std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s",
+        std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "%s",
                       c.volumeIsAFile ? "/volume2" : "/volume1");
         if (c.volumeIsAFile) {
             Appliance::WriteFile("/volume2", "not a folder\n");
@@ -195,7 +199,7 @@ TEST_F(BootImageTest, BackupAndRestoreTakeATargetVolumeNameAsOneArgument)
 {
     const std::string volume = "/volume1/a b;touch pwned";
     Appliance::MakeDirs(volume);
-    std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", volume.c_str());
+    std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "%s", volume.c_str());
     WriteBoot(kOld);
     WritePatch(kNew);
     ASSERT_EQ(0, VEXABootInitPatch());
@@ -206,6 +210,30 @@ TEST_F(BootImageTest, BackupAndRestoreTakeATargetVolumeNameAsOneArgument)
     EXPECT_EQ("old kernel\n", Appliance::ReadFile(std::string(kBoot) + "/zImage"));
     EXPECT_FALSE(Appliance::Exists("/pwned"));
     EXPECT_FALSE(Appliance::Exists("pwned"));
+}
+
+// The patch is found through the run's update directory, not through the
+// folder the process happens to be in: the commands start in "/" anyway, and
+// a check and a copy must name the same file.
+TEST_F(BootImageTest, ThePatchIsTakenFromTheUpdateDirectoryWhateverTheWorkingFolder)
+{
+    WriteBoot(kOld);
+    WritePatch(kNew);
+    // A decoy patch where a relative name would lead.
+    Appliance::MakeDirs("/volume1/elsewhere");
+    for (const auto &[name, bytes] : kOld) {
+        Appliance::WriteFile("/volume1/elsewhere/" + name, "decoy " + bytes);
+    }
+    vexasim::WriteChecksumList("/volume1/elsewhere", {"zImage", "rd.bin", "vendor"});
+    ASSERT_EQ(0, chdir("/volume1/elsewhere"));
+
+    ASSERT_EQ(0, VEXABootInitPatch());
+    EXPECT_EQ(Allocated(std::string(kPatch) + "/zImage"), Row("zImage").length);
+    ASSERT_EQ(0, VEXABootInstallPatch(0));
+    for (const auto &[name, bytes] : kNew) {
+        EXPECT_EQ(bytes, Appliance::ReadFile(std::string(kBoot) + "/" + name)) << name;
+    }
+    EXPECT_EQ(0, VEXABootVerifyPatch());
 }
 
 TEST_F(BootImageTest, InstallCopiesTheImagesUnderAListOfExactlyThem)
@@ -263,7 +291,7 @@ TEST_F(BootImageTest, InstallFailures)
         if (c.noInstalledVersion) {
             unlink("/etc.defaults/VERSION");
         }
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         ASSERT_EQ(0, VEXABootInitPatch());
         if (c.copyFails) {
             vexasim::FakeSpec failing;
@@ -293,7 +321,7 @@ TEST_F(BootImageTest, RepairRunMergesLinesOnlyForTheInstalledBuild)
         WriteBoot(kOld);
         const std::string before = Appliance::ReadFile(std::string(kBoot) + "/checksum.vexa");
         WritePatch({{"zImage", "repaired kernel\n"}, {"rd.bin", "repaired ramdisk\n"}}, c.patchBuild);
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         ASSERT_EQ(0, VEXABootInitPatch());
         ASSERT_EQ(0, VEXABootInstallPatch(1)) << c.name;
         EXPECT_EQ("repaired kernel\n", Appliance::ReadFile(std::string(kBoot) + "/zImage")) << c.name;
@@ -379,7 +407,7 @@ TEST_F(BootImageTest, RestorePutsBackWhatWasThere)
         WriteBoot(c.before);
         const auto before = vexasim::ReadTree(kBoot);
         WritePatch(kNew);
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         ASSERT_EQ(0, VEXABootInitPatch());
         ASSERT_EQ(0, VEXABootBackupPatch()) << c.name;
         ASSERT_EQ(0, VEXABootInstallPatch(0)) << c.name;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "updt/updater.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(ConfigModeTest, UnusableVersionFileEndsTheRunBeforeAnyStep)
         SCOPED_TRACE(c.name);
         Appliance::WriteFile("/tmp/VERSION", c.file);
         app.ClearLog();
-        EXPECT_EQ(255, RunConfigUpdate("before_service_start", "/tmp/VERSION").status);
+        EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, RunConfigUpdate("before_service_start", "/tmp/VERSION").status);
         EXPECT_TRUE(app.Logged(c.logged));
         EXPECT_TRUE(StepsRun().empty());
         EXPECT_FALSE(app.Logged("update config for version"));
@@ -60,7 +61,7 @@ TEST_F(ConfigModeTest, BothTablesAreWalkedForTheEventAndBuild)
     Appliance::WriteFile("/tmp/VERSION", "buildnumber=\"4401\"\nsmallfixnumber=\"0\"\n");
     const vexasim::RunResult r = RunConfigUpdate("before_service_start", "/tmp/VERSION");
     // Steps not yet carried by this build fail, and so does the run.
-    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, r.status);
     const std::vector<std::string> expected = {
         // version steps: every-event rows, then builds from 4401 on at this event
         "UpdateUnlinkManUtil", "UpdateUnlinkOldPHPConf", "UpdateCrondConf", "UpdateTimeZone",
@@ -84,7 +85,7 @@ TEST_F(ConfigModeTest, AnEventWithoutStepsSucceeds)
 TEST_F(ConfigModeTest, UnknownEventIsRefused)
 {
     Appliance::WriteFile("/tmp/VERSION", "buildnumber=\"4401\"\n");
-    EXPECT_EQ(255, RunConfigUpdate("before_service_start ", "/tmp/VERSION").status);
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, RunConfigUpdate("before_service_start ", "/tmp/VERSION").status);
     EXPECT_TRUE(app.Logged("bad parameters: before_service_start "));
     EXPECT_TRUE(StepsRun().empty());
 }

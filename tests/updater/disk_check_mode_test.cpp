@@ -5,9 +5,14 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
+#include "updt/analysis.h"
 #include "updt/updater.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -54,7 +59,7 @@ TEST_F(DiskCheckModeTest, RefusedWhenNotANetworkInstall)
     Appliance::WriteFile("/initrd", "");
     WriteDisk(kDiskVersion);
     Appliance::WriteFile(std::string(kPatchDir) + "/VERSION", kPatchVersion);
-    EXPECT_EQ(255, RunCheck());
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, RunCheck());
     EXPECT_TRUE(app.Logged("Bad parameters: is network install: 0"));
     EXPECT_TRUE(app.Calls().empty());
 }
@@ -75,18 +80,19 @@ TEST_F(DiskCheckModeTest, PatchAgainstTheInstalledSystem)
         std::string patch; // empty: no VERSION in the patch directory
         int status;
     } cases[] = {
-        {"newer build", kDiskVersion, kPatchVersion, 0},
+        {"newer build", kDiskVersion, kPatchVersion, UPDT_ANALYSIS_OK},
         {"same build", "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25556\"\n",
-         kPatchVersion, 0},
-        {"disk on a newer build",
-         "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n", kPatchVersion, 10},
+         kPatchVersion, UPDT_ANALYSIS_OK},
+        {"disk on a newer build", "majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n",
+         kPatchVersion, UPDT_ANALYSIS_BUILD},
         // Installed afresh from the network: no step release is required.
         {"disk on 4.2", "majorversion=\"4\"\nminorversion=\"2\"\nbuildphase=\"1\"\nbuildnumber=\"3211\"\n",
-         kPatchVersion, 0},
+         kPatchVersion, UPDT_ANALYSIS_OK},
         {"disk on major 1", "majorversion=\"1\"\nminorversion=\"9\"\nbuildphase=\"1\"\nbuildnumber=\"900\"\n",
-         kPatchVersion, 13},
-        {"patch without VERSION", kDiskVersion, "", 7},
-        {"patch without model", kDiskVersion, kPatchVersion.substr(kPatchVersion.find('\n') + 1), 9},
+         kPatchVersion, UPDT_ANALYSIS_MAJOR},
+        {"patch without VERSION", kDiskVersion, "", UPDT_ANALYSIS_PATCH_VERSION},
+        {"patch without model", kDiskVersion, kPatchVersion.substr(kPatchVersion.find('\n') + 1),
+         UPDT_ANALYSIS_PATCH_UNIQUE},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +115,7 @@ TEST_F(DiskCheckModeTest, UnmountableRootExits5)
     app.InstallFake("/bin/mount", failing);
     WriteDisk(kDiskVersion);
     Appliance::WriteFile(std::string(kPatchDir) + "/VERSION", kPatchVersion);
-    EXPECT_EQ(5, RunCheck());
+    EXPECT_EQ(UPDT_EXIT_MOUNT_ROOT, RunCheck());
     EXPECT_TRUE(app.Logged("fail to mount root partition at /tmpRoot"));
     EXPECT_TRUE(app.Calls("/bin/umount").empty());
 }
@@ -122,30 +128,61 @@ TEST_F(DiskCheckModeTest, PatchDirectoryIsTakenWholeOrRefused)
     ASSERT_EQ(255u, dir.size());
     Appliance::MakeDirs(dir);
     Appliance::WriteFile(dir + "/VERSION", kPatchVersion);
-    EXPECT_EQ(10, RunCheck(dir));
+    EXPECT_EQ(UPDT_ANALYSIS_BUILD, RunCheck(dir));
 
     const std::string tooLong = dir + "q";
-    EXPECT_EQ(255, RunCheck(tooLong));
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, RunCheck(tooLong));
     EXPECT_TRUE(app.Logged("argument of option [d] is longer than 255 bytes"));
 }
 
 TEST_F(DiskCheckModeTest, UbiPlatformMountsTheRootVolume)
 {
-    UPDTRunStateReset();
-    gUpdtRun.isUbifs = 1;
-    gUpdtRun.isNetworkInstall = 1;
-    std::snprintf(gUpdtRun.szDiskCheckDir, sizeof(gUpdtRun.szDiskCheckDir), "%s", kPatchDir);
+    RunStateReset();
+    PlatformChoose(0, 1);
+    gRun.isNetworkInstall = 1;
+    std::snprintf(gRun.szDiskCheckDir, sizeof(gRun.szDiskCheckDir), "%s", kPatchDir);
     WriteDisk("majorversion=\"6\"\nminorversion=\"2\"\nbuildphase=\"4\"\nbuildnumber=\"25600\"\n");
     Appliance::WriteFile(std::string(kPatchDir) + "/VERSION", kPatchVersion);
-    EXPECT_EQ(10, UPDTRunDiskCheck());
+    EXPECT_EQ(UPDT_ANALYSIS_BUILD, RunDiskCheck());
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"-t", "ubifs", "ubi0:rootfs", "/tmpRoot"}}), Args("/bin/mount"));
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"-f", "/tmpRoot"}}), Args("/bin/umount"));
 
     vexasim::FakeSpec failing;
     failing.responses = {{1, "", ""}};
     app.InstallFake("/bin/mount", failing);
-    EXPECT_EQ(5, UPDTRunDiskCheck());
+    EXPECT_EQ(UPDT_EXIT_MOUNT_ROOT, RunDiskCheck());
     EXPECT_TRUE(app.Logged("Fail to mount ubifs root on [/tmpRoot]"));
+}
+
+// The root is the platform's: the UBI volume only where the UBI switch
+// chooses the UBI platform, the system partition on x86 even when the
+// appliance also carries the UBI switch.
+TEST_F(DiskCheckModeTest, TheRootMountedIsThatOfThePlatform)
+{
+    const std::vector<std::string> partition = {"/dev/sda1", "/tmpRoot"};
+    const std::vector<std::string> volume = {"-t", "ubifs", "ubi0:rootfs", "/tmpRoot"};
+    const struct {
+        const char *name;
+        int usbBoot, ubifs;
+        std::vector<std::string> mount;
+    } cases[] = {
+        {.name = "UBI", .usbBoot = 0, .ubifs = 1, .mount = volume},
+        {.name = "x86 with the UBI switch", .usbBoot = 1, .ubifs = 1, .mount = partition},
+        {.name = "x86", .usbBoot = 1, .ubifs = 0, .mount = partition},
+        {.name = "RedBoot", .usbBoot = 0, .ubifs = 0, .mount = partition},
+    };
+    WriteDisk(kDiskVersion);
+    Appliance::WriteFile(std::string(kPatchDir) + "/VERSION", kPatchVersion);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStateReset();
+        PlatformChoose(c.usbBoot, c.ubifs);
+        gRun.isNetworkInstall = 1;
+        std::snprintf(gRun.szDiskCheckDir, sizeof(gRun.szDiskCheckDir), "%s", kPatchDir);
+        EXPECT_EQ(UPDT_EXIT_OK, RunDiskCheck());
+        ASSERT_FALSE(Args("/bin/mount").empty());
+        EXPECT_EQ(c.mount, Args("/bin/mount").back());
+    }
 }
 
 } // namespace

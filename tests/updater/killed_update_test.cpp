@@ -58,6 +58,7 @@ const KillPoint kPayloadExtraction = {
     .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 6000"};
 const KillPoint kPackagesMove = {.name = "payload_packages_move", .tool = "/bin/mv", .match = "upd@te/packages "};
 const KillPoint kIndexdbMove = {.name = "payload_indexdb_move", .tool = "/bin/mv", .match = "indexdb.tgz"};
+const KillPoint kHdpackMove = {.name = "payload_hdpack_move", .tool = "/bin/mv", .match = "vexahdpack_img.tgz"};
 const KillPoint kConfigurationUpdate = {.name = "configuration_update",
                                         .at = "log:this migration step is not available"};
 const KillPoint kCompletion = {.name = "completion_log", .at = "log:Congratulation!!"};
@@ -135,6 +136,10 @@ protected:
         vexasim::WriteInstalledX86System(app);
         vexasim::WriteBootPartition(part_->DevPath(), kOldImages);
         tar_ = vexasim::WriteSamplePatch(app, kPatch, spec_);
+        // What an unfinished run of an earlier patch staged: the next boot
+        // must find none of it beside or inside this patch's payload.
+        Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "an earlier patch's archive\n");
+        Appliance::WriteFile("/volume1/VexaUpgradePackages/old.spk", "an earlier patch's package\n");
     }
     void TearDown() override
     {
@@ -145,7 +150,6 @@ protected:
         part_.reset();
         umount2("/volume1", MNT_DETACH);
     }
-
 
     std::unique_ptr<vexasim::BootPartition> part_;
     vexasim::SamplePatchSpec spec_;
@@ -186,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{.name = "sync_after_the_write", .tool = "/bin/sync"},
         KillPoint{.name = "verification_pause", .at = "sleep:5"},
         KillPoint{.name = "verification_read_back", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
-        kPayloadExtraction, kPackagesMove, kIndexdbMove,
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
         KillPoint{.name = "system_migration_copy", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmpRoot/.vexa/patch ",
                   .partial = "head -c 5 \"$2\" > \"$3/rd.bin\""},
         kConfigurationUpdate, kCompletion, kDumpRemoval),
@@ -240,7 +244,6 @@ protected:
         tar_ = vexasim::WriteSamplePatch(app, kPatch, spec);
     }
 
-
     std::string tar_;
 };
 
@@ -275,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .partial = "head -c 30 \"$2\" > \"$3\""},
         KillPoint{.name = "verification_of_the_volume", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
         KillPoint{.name = "verification_of_the_MTD_copies", .tool = "/usr/vexa/bin/nanddump", .match = "/dev/mtd4"},
-        kPayloadExtraction, kPackagesMove, kIndexdbMove, kConfigurationUpdate, kCompletion, kDumpRemoval),
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove, kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
 // As on x86: a run stopped while it copied the new vendor data into the
@@ -424,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
         KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
         KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
-        kPayloadExtraction, kPackagesMove, kIndexdbMove,
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
         KillPoint{.name = "system_migration_copy", .tool = "/bin/cp", .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
                   .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
         kConfigurationUpdate, kCompletion, kDumpRemoval),

@@ -11,12 +11,15 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "mtd/mtd_int.h"
 #include "updt/boot.h"
 #include "updt/mtd.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 using vexasim::FisEntryBytes;
@@ -296,7 +299,7 @@ TEST_F(MtdTest, DriverBufferAroundTheRun)
         if (c.err >= 0) {
             vexasim::SetMtdBufferAnswer(c.op, c.err);
         }
-        EXPECT_EQ(c.code, c.op == 1 ? UPDTMtdBufferReserve() : UPDTMtdBufferRelease()) << c.name;
+        EXPECT_EQ(c.code, c.op == 1 ? MtdBufferReserve() : MtdBufferRelease()) << c.name;
         EXPECT_EQ(std::vector<int>{c.op}, vexasim::MtdBufferCalls()) << c.name;
         if (c.code == UPDT_EXIT_OK) {
             EXPECT_FALSE(Appliance::Exists(SZF_UPDT_MESSAGE)) << c.name;

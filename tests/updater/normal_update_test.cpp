@@ -16,12 +16,17 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "install/install_int.h"
+#include "run/run_int.h"
+#include "updt/analysis.h"
 #include "updt/boot.h"
-#include "updt/pause.h"
 #include "updt/updater.h"
+#include "vlibc/conf.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 using Files = std::map<std::string, std::string>;
@@ -71,11 +76,11 @@ protected:
         // The installed root of the system-migration copy is a folder here.
         app.InstallFake("/bin/mount");
         app.InstallFake("/bin/umount");
-        UPDTPauseHookSet(&CountPause);
+        PauseHookSet(&CountPause);
     }
     void TearDown() override
     {
-        UPDTPauseHookSet(nullptr);
+        PauseHookSet(nullptr);
         chdir("/");
         VEXABootLock();
         part_.reset();
@@ -111,14 +116,14 @@ protected:
     // The run sequence in this process, as main starts it.
     int RunInProcess(const std::function<void()> &options = {})
     {
-        UPDTRunStateReset();
-        gUpdtRun.isUsbBoot = VEXAManutilIsUsbBoot();
-        gUpdtRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+        RunStateReset();
+        PlatformChoose(VEXAManutilIsUsbBoot(), VLIBCConfSupportUbifsVolume());
+        gRun.isNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
         if (options) {
             options();
         }
         gPauses.clear();
-        return UPDTRunNormalUpdate(kProgram);
+        return RunNormalUpdate(kProgram);
     }
 
     static std::string Progress() { return Appliance::ReadFile("/tmp/update.progress"); }
@@ -207,18 +212,18 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
 {
     struct Case {
         const char *name;
-        std::function<void(Appliance &, vexasim::SamplePatchSpec &)> patch; // before the patch is written
-        std::function<void(Appliance &)> arrange;                              // after it
-        std::function<void()> options;
-        int code;
-        int rounds;         // read-backs, each after a pause of 5 s
+        std::function<void(Appliance &, vexasim::SamplePatchSpec &)> patch = nullptr; // before the patch is written
+        std::function<void(Appliance &)> arrange = nullptr;                              // after it
+        std::function<void()> options = nullptr;
+        int code = UPDT_EXIT_OK;
+        int rounds = 0;     // read-backs, each after a pause of 5 s
         const char *record; // the final progress record's start
-        BootAfter boot;
-        bool staged;
-        bool backup;     // "vexab@ckup" made
-        bool dumpsGone;  // "b@ckup" removed
-        std::vector<const char *> logged;
-        std::vector<const char *> notLogged;
+        BootAfter boot = BootAfter::Unchanged;
+        bool staged = false;
+        bool backup = false;    // "vexab@ckup" made
+        bool dumpsGone = false; // "b@ckup" removed
+        std::vector<const char *> logged = {};
+        std::vector<const char *> notLogged = {};
     };
     const auto cksumFailing = [](int failures) {
         return [failures](Appliance &) {
@@ -232,62 +237,156 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
         };
     };
     const Case cases[] = {
-        {"a patch without rd.bin",
-         [](Appliance &, vexasim::SamplePatchSpec &s) { s.images.erase("rd.bin"); }, nullptr, nullptr, 19, 0, "P:-19:",
-         BootAfter::Unchanged, false, false, false, {"Lake of rd.bin for upgrade", "fail to initialize patch info"}, {}},
-        {"the backup fails", nullptr,
-         [](Appliance &) { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, nullptr, 15, 0,
-         "P:-15:", BootAfter::Unchanged, false, false, false, {"failed to backup images"}, {}},
-        {"a copy into the boot partition fails", nullptr,
-         [](Appliance &) {
-             unlink("/bin/cp");
-             Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
-                                                 "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
-         },
-         nullptr, 16, 0, "P:-16:", BootAfter::Unchanged, false, true, false,
-         {"fail to install patch.", "failed to install images"}, {}},
-        {"four failed verifications, then a good one", nullptr, cksumFailing(4), nullptr, 0, 5, "R:0:", BootAfter::New,
-         true, true, true, {"failed to verify images, retry 3"}, {"failed to verify images, retry 4"}},
-        {"five failed verifications", nullptr, cksumFailing(5), nullptr, 21, 5, "P:-21:", BootAfter::Unchanged, false,
-         true, true, {"failed to verify images, retry 4", "Failed to accomplish the update! (errno = 21)"}, {}},
-        {"the decompressor's child killed", nullptr,
-         [](Appliance &) {
-             unlink("/usr/bin/xz");
-             Appliance::InstallScript("/usr/bin/xz", "kill -9 $PPID\n");
-         },
-         nullptr, 26, 1, "C:-26:", BootAfter::Unchanged, false, true, true, {"Fail to move/extract hda1 and packages!!"},
-         {}},
-        {"a patch for another model",
-         [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_nas6"; }, nullptr, nullptr, 12, 0,
-         "A:-12:", BootAfter::Unchanged, false, false, false, {"fail to analyze, error = 12"}, {}},
-        {"a group update: no analysis, staging or configuration update",
-         [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_nas6"; }, nullptr,
-         [] { gUpdtRun.isGroupUpdate = 1; }, 0, 1, "R:0:", BootAfter::New, false, false, true, {},
-         {"fail to analyze", "Original info before upgrade"}},
-        {"a group update ends at the first failed verification, without rollback", nullptr, cksumFailing(5),
-         [] { gUpdtRun.isGroupUpdate = 1; }, 21, 1, "P:-21:", BootAfter::New, false, false, false,
-         {"failed to verify images, retry 0"}, {"failed to verify images, retry 1"}},
-        {"a network install: no configuration update", nullptr, [](Appliance &) { rmdir("/initrd"); }, nullptr, 0, 1,
-         "R:0:", BootAfter::New, true, true, true, {"Congratulation!! The update has been completed!!"},
-         {"Original info before upgrade"}},
-        {"a repair run: no analysis, verification or staging",
-         [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.build = 25426; }, cksumFailing(100),
-         [] { gUpdtRun.isRepair = 1; }, 0, 0, "R:0:", BootAfter::Unchanged, false, true, true, {},
-         {"failed to verify images", "fail to analyze"}},
-        {"the MTD driver's buffer refused", nullptr, [](Appliance &) { vexasim::SetMtdBufferAnswer(1, EPERM); },
-         nullptr, 23, 0, "A:-23:", BootAfter::Unchanged, false, false, false, {"fail to malloc mtd driver buffer"}, {}},
-        {"the fresh mount before a read-back fails", nullptr,
-         [](Appliance &) { gBeforeReadBack = [] { rename("/dev/vexaboot2", "/dev/vexaboot2.away"); }; }, nullptr, 21,
-         1, "P:-21:", BootAfter::New, false, true, true, {"fail to unlock boot partition"},
-         {"failed to verify images"}},
-        {"the installed release unreadable for the configuration update", nullptr,
-         [](Appliance &) { gBeforeReadBack = [] { unlink("/etc.defaults/VERSION"); }; }, nullptr, 0, 1, "R:0:",
-         BootAfter::New, true, true, true,
-         {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
-          "Congratulation!! The update has been completed!!"},
-         {"Original info before upgrade"}},
-        {"a RedBoot appliance without a flash directory", nullptr, nullptr, [] { gUpdtRun.isUsbBoot = 0; }, 18, 0,
-         "P:-18:", BootAfter::Unchanged, false, false, false, {"This is junior", "fail to get partition info"}, {}},
+        {
+            .name = "a patch without rd.bin",
+            .patch = [](Appliance &, vexasim::SamplePatchSpec &s) { s.images.erase("rd.bin"); },
+            .code = UPDT_EXIT_PATCH_INFO,
+            .record = "P:-19:",
+            .logged = {"Lake of rd.bin for upgrade", "fail to initialize patch info"},
+        },
+        {
+            .name = "the backup fails",
+            .arrange = [](Appliance &) { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); },
+            .code = UPDT_EXIT_BACKUP,
+            .record = "P:-15:",
+            .logged = {"failed to backup images"},
+        },
+        {
+            .name = "a copy into the boot partition fails",
+            .arrange = [](Appliance &) {
+                unlink("/bin/cp");
+                Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
+                                                    "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+            },
+            .code = UPDT_EXIT_INSTALL,
+            .record = "P:-16:",
+            .backup = true,
+            .logged = {"fail to install patch.", "failed to install images"},
+        },
+        {
+            .name = "four failed verifications, then a good one",
+            .arrange = cksumFailing(4),
+            .rounds = 5,
+            .record = "R:0:",
+            .boot = BootAfter::New,
+            .staged = true,
+            .backup = true,
+            .dumpsGone = true,
+            .logged = {"failed to verify images, retry 3"},
+            .notLogged = {"failed to verify images, retry 4"},
+        },
+        {
+            .name = "five failed verifications",
+            .arrange = cksumFailing(5),
+            .code = UPDT_EXIT_VERIFY,
+            .rounds = 5,
+            .record = "P:-21:",
+            .backup = true,
+            .dumpsGone = true,
+            .logged = {"failed to verify images, retry 4", "Failed to accomplish the update! (errno = 21)"},
+        },
+        {
+            .name = "the decompressor's child killed",
+            .arrange = [](Appliance &) {
+                unlink("/usr/bin/xz");
+                Appliance::InstallScript("/usr/bin/xz", "kill -9 $PPID\n");
+            },
+            .code = UPDT_EXIT_STAGING,
+            .rounds = 1,
+            .record = "C:-26:",
+            .backup = true,
+            .dumpsGone = true,
+            .logged = {"Fail to move/extract hda1 and packages!!"},
+        },
+        {
+            .name = "a patch for another model",
+            .patch = [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_nas6"; },
+            .code = UPDT_ANALYSIS_MODEL,
+            .record = "A:-12:",
+            .logged = {"fail to analyze, error = 12"},
+        },
+        {
+            .name = "a group update: no analysis, staging or configuration update",
+            .patch = [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.unique = "vexa_x86_nas6"; },
+            .options = [] { gRun.isGroupUpdate = 1; },
+            .rounds = 1,
+            .record = "R:0:",
+            .boot = BootAfter::New,
+            .dumpsGone = true,
+            .notLogged = {"fail to analyze", "Original info before upgrade"},
+        },
+        {
+            .name = "a group update ends at the first failed verification, without rollback",
+            .arrange = cksumFailing(5),
+            .options = [] { gRun.isGroupUpdate = 1; },
+            .code = UPDT_EXIT_VERIFY,
+            .rounds = 1,
+            .record = "P:-21:",
+            .boot = BootAfter::New,
+            .logged = {"failed to verify images, retry 0"},
+            .notLogged = {"failed to verify images, retry 1"},
+        },
+        {
+            .name = "a network install: no configuration update",
+            .arrange = [](Appliance &) { rmdir("/initrd"); },
+            .rounds = 1,
+            .record = "R:0:",
+            .boot = BootAfter::New,
+            .staged = true,
+            .backup = true,
+            .dumpsGone = true,
+            .logged = {"Congratulation!! The update has been completed!!"},
+            .notLogged = {"Original info before upgrade"},
+        },
+        {
+            .name = "a repair run: no analysis, verification or staging",
+            .patch = [](Appliance &, vexasim::SamplePatchSpec &s) { s.release.build = 25426; },
+            .arrange = cksumFailing(100),
+            .options = [] { gRun.isRepair = 1; },
+            .record = "R:0:",
+            .backup = true,
+            .dumpsGone = true,
+            .notLogged = {"failed to verify images", "fail to analyze"},
+        },
+        {
+            .name = "the MTD driver's buffer refused",
+            .arrange = [](Appliance &) { vexasim::SetMtdBufferAnswer(1, EPERM); },
+            .code = UPDT_EXIT_MTD_BUFFER,
+            .record = "A:-23:",
+            .logged = {"fail to malloc mtd driver buffer"},
+        },
+        {
+            .name = "the fresh mount before a read-back fails",
+            .arrange = [](Appliance &) { gBeforeReadBack = [] { rename("/dev/vexaboot2", "/dev/vexaboot2.away"); }; },
+            .code = UPDT_EXIT_VERIFY,
+            .rounds = 1,
+            .record = "P:-21:",
+            .boot = BootAfter::New,
+            .backup = true,
+            .dumpsGone = true,
+            .logged = {"fail to unlock boot partition"},
+            .notLogged = {"failed to verify images"},
+        },
+        {
+            .name = "the installed release unreadable for the configuration update",
+            .arrange = [](Appliance &) { gBeforeReadBack = [] { unlink("/etc.defaults/VERSION"); }; },
+            .rounds = 1,
+            .record = "R:0:",
+            .boot = BootAfter::New,
+            .staged = true,
+            .backup = true,
+            .dumpsGone = true,
+            .logged = {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
+                       "Congratulation!! The update has been completed!!"},
+            .notLogged = {"Original info before upgrade"},
+        },
+        {
+            .name = "a RedBoot appliance without a flash directory",
+            .options = [] { PlatformChoose(0, 0); },
+            .code = UPDT_EXIT_FLASH_DIR,
+            .record = "P:-18:",
+            .logged = {"This is junior", "fail to get partition info"},
+        },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +406,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
         }
         // A rollback also takes away what an earlier run had staged, and a
         // run that stages the archive replaces its earlier form.
-        const bool rolledBack = (c.code == 21 || c.code == 26) && !gUpdtRun.isGroupUpdate;
+        const bool rolledBack = (c.code == UPDT_EXIT_VERIFY || c.code == UPDT_EXIT_STAGING) && !gRun.isGroupUpdate;
         EXPECT_EQ(!rolledBack && !c.staged, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
         EXPECT_EQ(0u, Progress().rfind(c.record, 0)) << Progress();
         EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), 5u));
@@ -364,7 +463,7 @@ TEST_F(NormalUpdateTest, AnotherTargetVolumeReceivesTheBackupAndTheStagedFiles)
 {
     Prepare();
     Appliance::MakeDirs("/volume2");
-    ASSERT_EQ(0, RunInProcess([] { std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "/volume2"); }));
+    ASSERT_EQ(0, RunInProcess([] { std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "/volume2"); }));
     EXPECT_EQ(tar_, Appliance::ReadFile("/volume2/VexaUpgrade.tar"));
     EXPECT_EQ("a package\n", Appliance::ReadFile("/volume2/VexaUpgradePackages/photo.vpk"));
     EXPECT_EQ(bootBefore_, vexasim::ReadTree("/volume2/vexab@ckup"));

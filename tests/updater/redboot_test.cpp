@@ -14,7 +14,10 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "install/install_int.h"
+#include "install/redboot/redboot_int.h"
 #include "platform/mtd.h"
+#include "run/run_int.h"
 #include "updt/boot_image.h"
 #include "updt/mtd.h"
 #include "updt/redboot.h"
@@ -23,6 +26,8 @@
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -117,13 +122,13 @@ class RedBootTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
     {
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatch);
+        RunStateReset();
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatch);
         Appliance::MakeDirs(kPatch);
         Appliance::WriteFile("/etc.defaults/VERSION", "buildnumber=\"3799\"\n");
-        UPDTRedBootSetUp();
+        RedBootSetUp();
     }
-    void TearDown() override { UPDTRedBootRelease(); }
+    void TearDown() override { gRedBootPlatform.Release(); }
 
     void WriteImage(const std::string &file, const std::string &bytes)
     {
@@ -131,10 +136,10 @@ protected:
     }
 
     // Stage P as the run sequence calls it.
-    int StageP(int *pRollback = nullptr)
+    int StageP(bool *pRollback = nullptr)
     {
-        int rollback = -1;
-        const int code = UPDTStagePatchRedBoot(&rollback);
+        bool rollback = true;
+        const int code = gRedBootPlatform.InstallBootImages(&rollback);
         if (pRollback) {
             *pRollback = rollback;
         }
@@ -161,9 +166,9 @@ TEST_F(RedBootTest, UpdatedPartitionsHoldTheirImagesAndEntries)
     WriteImage("zImage", kernel);
     WriteImage("rd.bin", ramdisk);
 
-    int rollback = -1;
+    bool rollback = true;
     ASSERT_EQ(UPDT_EXIT_OK, StageP(&rollback));
-    EXPECT_EQ(0, rollback);
+    EXPECT_FALSE(rollback);
 
     layout[1].data = kernel;
     layout[2].data = ramdisk;
@@ -198,7 +203,7 @@ TEST_F(RedBootTest, AKernelTwoBlocksLargerTakesThemFromTheLargestBalance)
     const std::string kernel = Pattern("large zImage", 0x9800); // 10 blocks in a partition of 8
     WriteImage("zImage", kernel);
 
-    int rollback = -1;
+    bool rollback = true;
     ASSERT_EQ(UPDT_EXIT_OK, StageP(&rollback));
 
     // rd.gz (5 blocks to spare) gives two: it moves up by two blocks and
@@ -254,8 +259,9 @@ TEST_F(RedBootTest, AnEmptyImageLeavesItsPartitionErased)
     EXPECT_FALSE(app.Logged("Try to Write MTD Partition(/dev/mtd1)"));
 }
 
-// The donor and the partitions moved, for tables of planned rows.
-TEST_F(RedBootTest, ResizePlans)
+// A plan that cannot be made is refused and logged (the plans that can be
+// made are in redboot_unit_test.cpp).
+TEST_F(RedBootTest, ResizeRefusals)
 {
     struct Row {
         const char *name;
@@ -263,57 +269,23 @@ TEST_F(RedBootTest, ResizePlans)
         int32_t balance;
         int flag;
     };
-    struct Want {
-        uint32_t start, size;
-        int32_t balance, adjust;
-        int flag;
-    };
-    struct Case {
+    const struct {
         const char *name;
         std::vector<Row> rows;
-        int result;
-        std::vector<Want> want;
     } cases[] = {
-        {"kernel takes two from the ramdisk",
-         {{"RedBoot", 0, 4, 1, 0}, {"zImage", 4, 8, -2, 1}, {"rd.gz", 12, 12, 5, 0}, {"vendor", 24, 2, 1, 0}},
-         0,
-         {{0, 4, 1, 0, 0}, {4, 10, 0, 2, 1}, {14, 10, 3, -2, 1}, {24, 2, 1, 0, 0}}},
-        {"the boot loader gives when no other has more",
-         {{"RedBoot", 0, 8, 3, 0}, {"zImage", 8, 8, 0, 0}, {"rd.gz", 16, 8, -2, 1}, {"vendor", 24, 2, 9, 0}},
-         0,
-         {{0, 6, 1, -2, 1}, {6, 8, 0, 0, 1}, {14, 10, 0, 2, 1}, {24, 2, 9, 0, 0}}},
-        {"blocks come one at a time from whichever has most",
-         {{"RedBoot", 0, 4, 2, 0}, {"zImage", 4, 8, -3, 1}, {"rd.gz", 12, 8, 2, 0}},
-         0,
-         {{0, 2, 0, -2, 1}, {2, 11, 0, 3, 1}, {13, 7, 1, -1, 1}}},
-        {"fits already: nothing moves",
-         {{"RedBoot", 0, 4, 0, 1}, {"zImage", 4, 8, 0, 0}},
-         0,
-         {{0, 4, 0, 0, 1}, {4, 8, 0, 0, 0}}},
-        {"no block to spare", {{"RedBoot", 0, 4, 0, 0}, {"zImage", 4, 8, -1, 1}, {"vendor", 12, 8, 7, 0}}, -1, {}},
-        {"a fixed partition cannot grow", {{"RedBoot", 0, 4, 3, 0}, {"vendor", 4, 2, -1, 1}}, -1, {}},
+        {"no block to spare", {{"RedBoot", 0, 4, 0, 0}, {"zImage", 4, 8, -1, 1}, {"vendor", 12, 8, 7, 0}}},
+        {"a fixed partition cannot grow", {{"RedBoot", 0, 4, 3, 0}, {"vendor", 4, 2, -1, 1}}},
     };
     gEraseBlockSize = kBlock;
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<UPDT_PART_ENTRY> table;
         for (const Row &r : c.rows) {
             table.push_back({r.name, r.name, r.start * kBlock, 0, r.size * kBlock, r.balance, 0, r.flag, 1});
         }
         app.ClearLog();
-        ASSERT_EQ(c.result, ErrUPDTAdjustPartitionSize(table.data(), static_cast<int>(table.size())));
-        if (c.result != 0) {
-            EXPECT_TRUE(app.Logged("negative balance"));
-            continue;
-        }
-        for (std::size_t i = 0; i < c.want.size(); ++i) {
-            SCOPED_TRACE(table[i].szName);
-            EXPECT_EQ(c.want[i].start * kBlock, table[i].start);
-            EXPECT_EQ(c.want[i].size * kBlock, table[i].size);
-            EXPECT_EQ(c.want[i].balance, table[i].balance);
-            EXPECT_EQ(c.want[i].adjust, table[i].adjust);
-            EXPECT_EQ(c.want[i].flag, table[i].flag);
-        }
+        EXPECT_EQ(-1, ErrUPDTAdjustPartitionSize(table.data(), static_cast<int>(table.size())));
+        EXPECT_TRUE(app.Logged("negative balance"));
     }
 }
 
@@ -344,14 +316,16 @@ TEST_F(RedBootTest, ThreeFailuresEndWith20AndTheRollbackRestoresTheChip)
     WriteImage("zImage", Pattern("large zImage", 0x9800));
     vexasim::InjectMtdFault(2, "write", 3, EIO);
 
-    int rollback = -1;
+    bool rollback = false;
     ASSERT_EQ(UPDT_EXIT_FLASH_WRITE, StageP(&rollback));
-    EXPECT_EQ(1, rollback);
+    EXPECT_TRUE(rollback);
     EXPECT_TRUE(app.Logged("Try to Update [/dev/mtd2] 3 counts failed ..."));
     EXPECT_TRUE(app.Logged("fail to patch new binaries!!"));
     ExpectWindow(1, 0x4000, 0xA000);
 
-    ASSERT_EQ(0, UPDTRedBootRollBack());
+    app.ClearLog();
+    gRedBootPlatform.RollBack();
+    EXPECT_FALSE(app.Logged("UPDTRollBack() fail"));
     EXPECT_TRUE(ReadChip() == before) << "the chip is byte-identical to before";
     for (int n = 0; n < 6; ++n) {
         ExpectWindow(n, layout[static_cast<std::size_t>(n)].base, layout[static_cast<std::size_t>(n)].size);
@@ -391,12 +365,12 @@ TEST_F(RedBootTest, TheBootLoaderBuildRule)
         if (c.image) {
             WriteImage("RedBoot.msys", loader);
         }
-        UPDTRedBootSetUp();
+        RedBootSetUp();
         app.ClearLog();
         std::vector<UPDT_FIS_ENTRY> dir(6);
         std::memcpy(dir.data(), DirectoryOf(InstalledLayout()).data(), 6 * sizeof(UPDT_FIS_ENTRY));
         ASSERT_EQ(0, UPDTInitPatchInfo(dir.data(), 6));
-        const UPDT_PART_ENTRY &row = gUpdtPartTable[0];
+        const UPDT_PART_ENTRY &row = gPartTable[0];
         EXPECT_EQ(c.flag, row.flag);
         EXPECT_EQ(c.flag ? 0x3800u : 0x2800u, row.length);
         EXPECT_EQ(c.flag ? 0 : 1, row.balance);
@@ -424,13 +398,13 @@ TEST_F(RedBootTest, PlanOfEveryRow)
         {0x18000, 0x1000, 0x2000, 1, 1}, {0x1A000, 0x100, 0x1000, 0, 0},  {0x1B000, 0x600, 0x1000, 0, 0},
     };
     for (int r = 0; r < 6; ++r) {
-        SCOPED_TRACE(gUpdtPartTable[r].szName);
-        EXPECT_EQ(want[r].start, gUpdtPartTable[r].start);
-        EXPECT_EQ(want[r].length, gUpdtPartTable[r].length);
-        EXPECT_EQ(want[r].size, gUpdtPartTable[r].size);
-        EXPECT_EQ(want[r].balance, gUpdtPartTable[r].balance);
-        EXPECT_EQ(0, gUpdtPartTable[r].adjust);
-        EXPECT_EQ(want[r].flag, gUpdtPartTable[r].flag);
+        SCOPED_TRACE(gPartTable[r].szName);
+        EXPECT_EQ(want[r].start, gPartTable[r].start);
+        EXPECT_EQ(want[r].length, gPartTable[r].length);
+        EXPECT_EQ(want[r].size, gPartTable[r].size);
+        EXPECT_EQ(want[r].balance, gPartTable[r].balance);
+        EXPECT_EQ(0, gPartTable[r].adjust);
+        EXPECT_EQ(want[r].flag, gPartTable[r].flag);
     }
     EXPECT_TRUE(app.Logged("PATCHINFO: part[zImage] file[zImage] start = [0x00004000] size[0x32768] "
                            "datalen=[0x00008001] nblock[9] balance[-1] fneedupdate[1]"));
@@ -460,7 +434,7 @@ TEST_F(RedBootTest, PlanFailures)
     MakeFlash(InstalledLayout());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        UPDTRedBootSetUp();
+        RedBootSetUp();
         for (const char *f : {"zImage", "rd.bin"}) {
             unlink((std::string(kPatch) + "/" + f).c_str());
         }
@@ -578,7 +552,7 @@ TEST_F(RedBootTest, DumpsAreTakenWithoutAShell)
     // The update directory is the program's: no character of it is
     // interpreted.
     const std::string odd = "/volume1/upd@te $(touch /tmp/ran)";
-    std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", odd.c_str());
+    std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", odd.c_str());
     Appliance::WriteFile(odd + "/b@ckup/stale", "from an earlier run\n");
     const std::vector<Part> layout = InstalledLayout();
     MakeFlash(layout);
@@ -618,11 +592,11 @@ TEST_F(RedBootTest, StagePFailures)
         if (!c.parts.empty()) {
             vexasim::AddMtdPartition(5, "FIS Directory", 0x1000, kBlock, DirectoryOf(c.parts));
         }
-        gUpdtRun.isGroupUpdate = c.group ? 1 : 0;
+        gRun.isGroupUpdate = c.group ? 1 : 0;
         app.ClearLog();
-        int rollback = -1;
+        bool rollback = true;
         EXPECT_EQ(c.code, StageP(&rollback));
-        EXPECT_EQ(0, rollback);
+        EXPECT_FALSE(rollback);
         EXPECT_TRUE(app.Logged(c.logged)) << c.logged;
     }
 
@@ -643,7 +617,7 @@ TEST_F(RedBootTest, AGroupUpdateTakesNoDumpsAndMovesNothingItCannotRewrite)
     const std::vector<Part> layout = InstalledLayout();
     MakeFlash(layout);
     const std::string before = ReadChip();
-    gUpdtRun.isGroupUpdate = 1;
+    gRun.isGroupUpdate = 1;
 
     // The ramdisk would move for the kernel but has no dump to be rewritten
     // from: nothing is touched.
@@ -656,7 +630,7 @@ TEST_F(RedBootTest, AGroupUpdateTakesNoDumpsAndMovesNothingItCannotRewrite)
     // A kernel that fits is written.
     const std::string kernel = Pattern("new zImage", 0x6000);
     WriteImage("zImage", kernel);
-    UPDTRedBootSetUp();
+    RedBootSetUp();
     EXPECT_EQ(UPDT_EXIT_OK, StageP());
     std::vector<Part> expected = layout;
     expected[1].data = kernel;
@@ -752,7 +726,7 @@ protected:
         for (std::size_t i = 0; i < blocksAndLength.size(); ++i) {
             const uint32_t size = (i == 0 ? UPDT_MSYS_FLASH_BLOCKS : 8) * kMBlock;
             const uint32_t length = std::min(blocksAndLength[i].second, size);
-            vexasim::AddMtdPartition(static_cast<int>(i), gUpdtMSysPartNames[i], size, kMBlock,
+            vexasim::AddMtdPartition(static_cast<int>(i), gMSysPartNames[i], size, kMBlock,
                                      Pattern("old " + std::to_string(i), length));
         }
         std::string table;
@@ -780,7 +754,7 @@ TEST_F(MSysTest, PartitionTableAndPlans)
     uint32_t base = 0;
     for (int i = 0; i < UPDT_MSYS_PARTS; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_STREQ(gUpdtMSysPartNames[i], dir[i].szName);
+        EXPECT_STREQ(gMSysPartNames[i], dir[i].szName);
         EXPECT_EQ(base, dir[i].ulFlashBase);
         EXPECT_EQ(kMSysLayout[i].first * kMBlock, dir[i].ulSize);
         EXPECT_EQ(kMSysLayout[i].second, dir[i].ulDataLength);
@@ -812,15 +786,15 @@ TEST_F(MSysTest, PartitionTableAndPlans)
         for (const auto &[file, size] : c.images) {
             WriteImage(file, Pattern(file, size));
         }
-        UPDTRedBootSetUp();
+        RedBootSetUp();
         app.ClearLog();
         ASSERT_EQ(c.result, UPDTMSysInitPatchInfo(dir.data(), UPDT_MSYS_PARTS));
         EXPECT_TRUE(app.Logged(c.logged)) << c.logged;
         EXPECT_EQ(kMBlock, gEraseBlockSize);
         for (std::size_t r = 0; r < c.balances.size(); ++r) {
-            SCOPED_TRACE(gUpdtPartTable[r].szName);
-            EXPECT_EQ(c.balances[r], gUpdtPartTable[r].balance);
-            EXPECT_EQ(c.flags[r], gUpdtPartTable[r].flag);
+            SCOPED_TRACE(gPartTable[r].szName);
+            EXPECT_EQ(c.balances[r], gPartTable[r].balance);
+            EXPECT_EQ(c.flags[r], gPartTable[r].flag);
         }
     }
 }
@@ -833,7 +807,7 @@ TEST_F(MSysTest, ARePartitionFormatsWritesEveryPartitionAndRollsBack)
     MakeMSys(layout);
     std::vector<UPDT_FIS_ENTRY> dir = ReadMSys();
     for (int i = 0; i < 6; ++i) {
-        const std::string name = gUpdtMSysPartNames[i];
+        const std::string name = gMSysPartNames[i];
         Appliance::WriteFile(std::string(kPatch) + "/b@ckup/mtd_" + name,
                              vexasim::MtdContent(i).substr(0, layout[static_cast<std::size_t>(i)].first * kMBlock));
     }
@@ -886,7 +860,7 @@ TEST_F(MSysTest, PatchFailuresComeBeforeTheFormat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(0, UPDTMSysInitPatchInfo(dir.data(), UPDT_MSYS_PARTS));
-        gUpdtRun.isGroupUpdate = c.group ? 1 : 0;
+        gRun.isGroupUpdate = c.group ? 1 : 0;
         app.ClearLog();
         EXPECT_EQ(-1, UPDTMSysDoPatch(dir.data(), UPDT_MSYS_PARTS));
         EXPECT_TRUE(app.Logged(c.logged)) << c.logged;
@@ -894,7 +868,7 @@ TEST_F(MSysTest, PatchFailuresComeBeforeTheFormat)
     }
 
     // A driver that refuses the format.
-    gUpdtRun.isGroupUpdate = 0;
+    gRun.isGroupUpdate = 0;
     vexasim::InjectMtdFault(0, "msys_format", 1, EIO);
     const uint32_t blocks[UPDT_MSYS_PARTS] = {2, 3, 4, 1, 1, 1, 955, 0};
     app.ClearLog();

@@ -8,16 +8,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
-#include "updt/pause.h"
+#include "run/run_int.h"
+#include "staging/staging_int.h"
 #include "updt/staging.h"
 #include "updt/updater.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -41,15 +45,15 @@ protected:
     {
         vexasim::WriteInstalledX86System(app);
         MountTmpfs("/volume1", "size=32m");
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatch);
+        RunStateReset();
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatch);
         gProgress.clear();
         gOnPause = nullptr;
-        UPDTPauseHookSet(&RecordPause);
+        PauseHookSet(&RecordPause);
     }
     void TearDown() override
     {
-        UPDTPauseHookSet(nullptr);
+        PauseHookSet(nullptr);
         chdir("/");
         for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
             umount2(it->c_str(), MNT_DETACH);
@@ -114,13 +118,13 @@ TEST_F(StagingTest, RoomDecidesBetweenExtractingAndMoving)
         app.Run({"/bin/rm", "-rf", "/volume1/upd@te", "/volume1/VexaUpgrade.tar", "/volume1/VexaUpgrade.tar.gz"});
         const std::string tar = Patch();
         const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
-        gUpdtRun.isExtract = c.forceExtract ? 1 : 0;
+        gRun.isExtract = c.forceExtract ? 1 : 0;
         // The rule is judged before anything is written.
         const long long others = 100 + 10 + 10;
         const long long extract = FreeKb("/volume1") - UPDT_STAGING_RESERVE_KB - others - c.spareKb;
         const UPDT_PATCH_VERSION patch = c.noSizes ? Sizes(0, 0, 0, 0) : Sizes(extract);
 
-        ASSERT_EQ(0, UPDTStagePayload(&patch)) << c.name;
+        ASSERT_EQ(0, StagePayload(&patch)) << c.name;
         EXPECT_TRUE(app.Logged(c.logged)) << c.name;
         if (c.extracted) {
             EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar")) << c.name;
@@ -158,7 +162,7 @@ TEST_F(StagingTest, TheOtherArchivesAreMovedWhenPresent)
         spec.hdpack = c.hdpack;
         Patch(spec);
         const UPDT_PATCH_VERSION patch = Sizes(100);
-        ASSERT_EQ(0, UPDTStagePayload(&patch)) << c.name;
+        ASSERT_EQ(0, StagePayload(&patch)) << c.name;
         EXPECT_EQ(c.packages, Appliance::Exists("/volume1/VexaUpgradePackages/photo.vpk")) << c.name;
         EXPECT_EQ(c.indexdb, Appliance::Exists("/volume1/VexaUpgradeIndexdb.tgz")) << c.name;
         EXPECT_EQ(c.hdpack, Appliance::Exists("/volume1/VexaUpgradeVexahdpackImg.tgz")) << c.name;
@@ -167,36 +171,101 @@ TEST_F(StagingTest, TheOtherArchivesAreMovedWhenPresent)
     }
 }
 
-// What an earlier, unfinished run left under the staged names: replaced
-// where this patch stages the name again, kept where it does not.
-TEST_F(StagingTest, WhatAnEarlierRunStagedIsReplacedNotKeptBeside)
+// What an earlier, unfinished run left under the staged names never
+// stays beside or around this patch's payload: the next boot finds exactly
+// what this patch stages.
+TEST_F(StagingTest, WhatAnEarlierRunLeftIsClearedBeforeStaging)
 {
+    using Files = std::map<std::string, std::string>;
+    const Files newPackages = {{"photo.vpk", "a package\n"}};
     struct Case {
         const char *name;
-        bool packages; // the patch still carries them
+        Files left; // on the volume before the run
+        bool packages = true; // the patch carries a packages folder
     } cases[] = {
-        {"the patch carries everything again", true},
-        {"the packages were staged already", false},
+        {.name = "an earlier packages folder", .left = {{"VexaUpgradePackages/old.spk", "an old package\n"}}},
+        {.name = "the archive moved by an earlier run, this one extracts",
+         .left = {{"VexaUpgrade.tar.gz", "an old archive\n"}}},
+        {.name = "a part of an extraction and of the other archives",
+         .left = {{"VexaUpgrade.tar", "part of an old"},
+                  {"VexaUpgradeIndexdb.tgz", "part of an old index"},
+                  {"VexaUpgradeVexahdpackImg.tgz", "part of an old pack"}}},
+        {.name = "a patch without packages over an earlier packages folder",
+         .left = {{"VexaUpgradePackages/old.spk", "an old package\n"}},
+         .packages = false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(0, chdir("/"));
         app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
-        Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "the archive moved by an earlier run\n");
-        Appliance::WriteFile("/volume1/VexaUpgradePackages/old.vpk", "a package of an earlier run\n");
-        Appliance::WriteFile("/volume1/VexaUpgradeIndexdb.tgz", "part of an index database");
+        for (const auto &[file, bytes] : c.left) {
+            Appliance::WriteFile("/volume1/" + file, bytes);
+        }
         vexasim::SamplePatchSpec spec;
         spec.packages = c.packages;
         const std::string tar = Patch(spec);
         const UPDT_PATCH_VERSION patch = Sizes(100);
-        ASSERT_EQ(0, UPDTStagePayload(&patch));
-        EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+        ASSERT_EQ(0, StagePayload(&patch));
+        Files expected = {{"VexaUpgrade.tar", tar},
+                          {"VexaUpgradeIndexdb.tgz", "the index database\n"},
+                          {"VexaUpgradeVexahdpackImg.tgz", "the hard-disk pack\n"}};
+        if (c.packages) {
+            expected["VexaUpgradePackages/photo.vpk"] = "a package\n";
+        }
+        Files staged = vexasim::ReadTree("/volume1");
+        std::erase_if(staged, [](const auto &entry) { return entry.first.rfind("upd@te/", 0) == 0; });
+        EXPECT_EQ(expected, staged);
+    }
+}
+
+// A run stopped in the middle of its staging moved some of the patch out of
+// the update directory; started again, the run stages the whole payload,
+// in the form it chooses now. What a stopped run of another patch left is
+// not taken for this patch's.
+TEST_F(StagingTest, ARunStoppedDuringItsStagingIsStagedWholeByTheNext)
+{
+    struct Case {
+        const char *name;
+        const char *marker; // what the stopped run recorded; nullptr: the patch's VERSION
+        bool restaged;      // the moved payload is this patch's
+    } cases[] = {
+        {.name = "this patch's run", .marker = nullptr, .restaged = true},
+        {.name = "another patch's run", .marker = "buildnumber=\"25000\"\n", .restaged = false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, chdir("/"));
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
+        const std::string tar = Patch();
+        const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
+        // The first run moved the archive (no sizes: it could not tell the
+        // room) and everything else, then stopped before the index
+        // database left the update directory.
+        UPDT_PATCH_VERSION patch = Sizes(0, 0, 0, 0);
+        ASSERT_EQ(0, StagePayload(&patch));
+        ASSERT_EQ(archive, Appliance::ReadFile("/volume1/VexaUpgrade.tar.gz"));
+        ASSERT_EQ(0, rename("/volume1/VexaUpgradeIndexdb.tgz", (std::string(kPatch) + "/indexdb.tgz").c_str()));
+        if (c.marker) {
+            Appliance::WriteFile(std::string(kPatch) + "/.staging", c.marker);
+        }
+
+        // The second run extracts.
+        gRun.isExtract = 1;
+        patch = Sizes(100);
+        ASSERT_EQ(0, StagePayload(&patch));
+        gRun.isExtract = 0;
         EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
         EXPECT_EQ("the index database\n", Appliance::ReadFile("/volume1/VexaUpgradeIndexdb.tgz"));
-        using Files = std::map<std::string, std::string>;
-        const Files expected = c.packages ? Files{{"photo.vpk", "a package\n"}}
-                                          : Files{{"old.vpk", "a package of an earlier run\n"}};
-        EXPECT_EQ(expected, vexasim::ReadTree("/volume1/VexaUpgradePackages"));
+        if (c.restaged) {
+            EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+            EXPECT_EQ((std::map<std::string, std::string>{{"photo.vpk", "a package\n"}}),
+                      vexasim::ReadTree("/volume1/VexaUpgradePackages"));
+            EXPECT_EQ("the hard-disk pack\n", Appliance::ReadFile("/volume1/VexaUpgradeVexahdpackImg.tgz"));
+        } else {
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgradePackages"));
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgradeVexahdpackImg.tgz"));
+        }
     }
 }
 
@@ -213,9 +282,9 @@ TEST_F(StagingTest, ExtractionReportsTheGrowingFileOnceAPause)
             Appliance::WriteFile("/tmp/go", "");
         }
     };
-    gUpdtRun.isExtract = 1;
+    gRun.isExtract = 1;
     const UPDT_PATCH_VERSION patch = Sizes(100);
-    ASSERT_EQ(0, UPDTStagePayload(&patch));
+    ASSERT_EQ(0, StagePayload(&patch));
     ASSERT_FALSE(gProgress.empty());
     int last = -1;
     bool sawHalf = false;
@@ -256,10 +325,10 @@ TEST_F(StagingTest, AFailedSystemArchiveRemovesWhatWasStaged)
             unlink("/usr/bin/xz");
             Appliance::InstallScript("/usr/bin/xz", c.xz);
         }
-        std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", c.volume);
-        gUpdtRun.isExtract = c.extract ? 1 : 0;
+        std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "%s", c.volume);
+        gRun.isExtract = c.extract ? 1 : 0;
         const UPDT_PATCH_VERSION patch = Sizes(100);
-        EXPECT_EQ(UPDT_EXIT_STAGING, UPDTStagePayload(&patch)) << c.name;
+        EXPECT_EQ(UPDT_EXIT_STAGING, StagePayload(&patch)) << c.name;
         EXPECT_TRUE(app.Logged(c.logged)) << c.name;
         EXPECT_TRUE(app.Logged("Fail to move/extract hda1 and packages!!")) << c.name;
         EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar")) << c.name;
@@ -285,7 +354,7 @@ TEST_F(MigrationCopyTest, CopiesTheFourFilesOntoTheInstalledRoot)
 {
     Appliance::MakeDirs("/tmpRoot/.vexa/patch");
     Appliance::WriteFile("/tmpRoot/.vexa/patch/zImage.older", "from an earlier release\n");
-    UPDTSystemMigrationCopy();
+    SystemMigrationCopy();
     const auto copied = vexasim::ReadTree("/tmpRoot/.vexa/patch");
     std::vector<std::string> names;
     for (const auto &[name, bytes] : copied) {
@@ -304,7 +373,7 @@ TEST_F(MigrationCopyTest, ARootWithoutRoomIsLeftAlone)
     MountTmpfs("/tmpRoot", "size=256k");
     Appliance::MakeDirs("/tmpRoot/.vexa/patch");
     Appliance::WriteFile("/tmpRoot/.vexa/patch/zImage", "the installed copy\n");
-    UPDTSystemMigrationCopy();
+    SystemMigrationCopy();
     EXPECT_TRUE(app.Logged("not enough space."));
     EXPECT_TRUE(app.Logged("not enough space for backup vexa image."));
     EXPECT_EQ("the installed copy\n", Appliance::ReadFile("/tmpRoot/.vexa/patch/zImage"));
@@ -316,7 +385,7 @@ TEST_F(MigrationCopyTest, ARootThatCannotBeMountedIsReportedAndUnmounted)
     vexasim::FakeSpec failing;
     failing.responses = {{32, "", "mount: wrong fs type\n"}};
     app.InstallFake("/bin/mount", failing);
-    UPDTSystemMigrationCopy();
+    SystemMigrationCopy();
     EXPECT_TRUE(app.Logged("fail to mount root partition at /tmpRoot"));
     EXPECT_FALSE(Appliance::Exists("/tmpRoot/.vexa/patch"));
     EXPECT_EQ(1u, app.Calls("/bin/umount").size());

@@ -10,16 +10,19 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "run/run_int.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 
 namespace {
 
+using namespace updater::internal;
+
 using vexasim::Appliance;
 
 class StatusTest : public vexasim::ApplianceTest {
 protected:
-    void SetUp() override { UPDTRunStateReset(); }
+    void SetUp() override { RunStateReset(); }
 };
 
 TEST_F(StatusTest, ProgressRecordIsOverwrittenInPlace)
@@ -146,7 +149,7 @@ TEST_F(StatusTest, RemoveUpgradeFilesUsesTheTargetVolume)
 {
     Appliance::WriteFile("/volume2/VexaUpgrade.tar", "x");
     Appliance::WriteFile("/volume1/VexaUpgrade.tar", "x");
-    std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "/volume2");
+    std::snprintf(gRun.szTargetVolume, sizeof(gRun.szTargetVolume), "/volume2");
     UPDTRemoveUpgradeFiles();
     EXPECT_FALSE(Appliance::Exists("/volume2/VexaUpgrade.tar"));
     EXPECT_TRUE(Appliance::Exists("/volume1/VexaUpgrade.tar"));

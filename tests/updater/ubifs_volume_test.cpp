@@ -14,14 +14,18 @@
 
 #include "appliance_test.h"
 #include "flash_fixtures.h"
+#include "install/install_int.h"
+#include "install/ubi/ubi_int.h"
+#include "run/run_int.h"
 #include "ubi_appliance.h"
 #include "updt/boot_image.h"
-#include "updt/stage_patch_ubi.h"
 #include "updt/ubifs_volume.h"
 #include "updt/updater.h"
 #include "x86_appliance.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 using Files = std::map<std::string, std::string>;
@@ -71,10 +75,10 @@ protected:
         vexasim::WriteInstalledUbiSystem(app, kOld);
         oldVolume_ = vexasim::ReadTree(Volume());
         WritePatch(kNew);
-        UPDTRunStateReset();
-        gUpdtRun.isUbifs = 1;
-        std::snprintf(gUpdtRun.szUpdateDir, sizeof(gUpdtRun.szUpdateDir), "%s", kPatchDir);
-        ASSERT_EQ(0, UPDTPartTableLoad(gUpdtX86PartTemplate, UPDT_X86_PART_TEMPLATE_ROWS));
+        RunStateReset();
+        PlatformChoose(0, 1);
+        std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatchDir);
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         app.ClearLog();
     }
     void TearDown() override { chdir("/"); }
@@ -213,7 +217,7 @@ TEST_F(UbiVolumeTest, VerificationReadsBackTheVolumeAndEveryMtdCopy)
     ASSERT_EQ(0, symlink("/volume1/victim", "/tmp/checksum.vexa.tmp"));
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
-    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    ASSERT_EQ(0, UbifsVolumeInstallPatch());
     EXPECT_EQ(VolumeWith(kNew), vexasim::ReadTree(Volume()));
     EXPECT_EQ("kept\n", Appliance::ReadFile("/volume1/victim"));
     for (const char *file : {"zImage", "rd.bin", "vendor"}) {
@@ -252,7 +256,7 @@ TEST_F(UbiVolumeTest, VerificationReadsBackTheVolumeAndEveryMtdCopy)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+        ASSERT_EQ(0, UbifsVolumeInstallPatch());
         app.ClearLog();
         c.spoil();
         EXPECT_EQ(-1, VEXAUbifsVolumeVerifyPatch());
@@ -286,7 +290,7 @@ TEST_F(UbiVolumeTest, AnImageOfSeveralMegabytesIsVerified)
     WritePatch(images);
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
-    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    ASSERT_EQ(0, UbifsVolumeInstallPatch());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(0, VEXAUbifsVolumeVerifyPatch());
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
@@ -304,7 +308,7 @@ TEST_F(UbiVolumeTest, APatchWithoutVendorLeavesItsPartitionAlone)
     const std::string vendorBefore = Appliance::ReadFile("/dev/mtd5");
     MountVolume();
     ASSERT_EQ(0, VEXABootInitPatch());
-    ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+    ASSERT_EQ(0, UbifsVolumeInstallPatch());
     EXPECT_EQ(0, VEXAUbifsVolumeVerifyPatch());
     UnmountVolume();
     EXPECT_EQ(VolumeWith(images), vexasim::ReadTree(Volume()));
@@ -343,7 +347,7 @@ TEST_F(UbiVolumeTest, RestorePutsBackWhatWasSaved)
         MountVolume();
         ASSERT_EQ(0, VEXABootInitPatch());
         ASSERT_EQ(0, VEXABootBackupPatch());
-        ASSERT_EQ(0, VEXAUbifsVolumeInstallPatch());
+        ASSERT_EQ(0, UbifsVolumeInstallPatch());
         if (c.arrange) {
             c.arrange();
         }
@@ -378,7 +382,7 @@ TEST_F(UbiVolumeTest, StagePatch)
         std::vector<const char *> logged;
     } cases[] = {
         {"the images installed and verified", nullptr, false, 0, false, After::New, true, {}},
-        {"one byte of an MTD copy differs", [] { CorruptKernelWrites(); }, false, 21, true,
+        {"one byte of an MTD copy differs", [] { CorruptKernelWrites(); }, false, UPDT_EXIT_VERIFY, true,
          After::Old, true,
          {"Checksum of [zImage] and MTD [/dev/mtd3] are not match.", "failed to verify images"}},
         {"a group update backs up and installs but does not verify",
@@ -388,7 +392,7 @@ TEST_F(UbiVolumeTest, StagePatch)
              rmdir("/tmp/bootmnt");
              Appliance::WriteFile("/tmp/bootmnt", "a file in the way\n");
          },
-         false, 21,
+         false, UPDT_EXIT_VERIFY,
          false, After::Old, false, {"Fail to mount [ubi0:patch]"}},
         {"a patch without rd.bin",
          [this] {
@@ -396,14 +400,16 @@ TEST_F(UbiVolumeTest, StagePatch)
              images.erase("rd.bin");
              WritePatch(images);
          },
-         false, 19, false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
+         false, UPDT_EXIT_PATCH_INFO,
+         false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
         {"the backup fails",
-         [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, false, 15, false,
+         [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, false, UPDT_EXIT_BACKUP, false,
          After::Old, false, {"failed to backup images"}},
         {"the ramdisk's partition cannot be erased", [] { vexasim::InjectMtdFault(4, "erase", 1, EIO); },
-         false, 16, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
+         false,
+         UPDT_EXIT_INSTALL, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
         {"a group update whose installation fails is restored too",
-         [] { vexasim::InjectMtdFault(5, "write", 1, EIO); }, true, 16, false, After::Old, true,
+         [] { vexasim::InjectMtdFault(5, "write", 1, EIO); }, true, UPDT_EXIT_INSTALL, false, After::Old, true,
          {"Fail to write [/volume1/upd@te/vendor] to MTD [/dev/mtd5]", "failed to install images"}},
     };
     for (const auto &c : cases) {
@@ -417,11 +423,11 @@ TEST_F(UbiVolumeTest, StagePatch)
         if (c.arrange) {
             c.arrange();
         }
-        gUpdtRun.isGroupUpdate = c.group ? 1 : 0;
+        gRun.isGroupUpdate = c.group ? 1 : 0;
         app.ClearLog();
-        int rollback = -1;
-        EXPECT_EQ(c.code, UPDTStagePatchUbi(&rollback));
-        EXPECT_EQ(c.rollback ? 1 : 0, rollback);
+        bool rollback = !c.rollback;
+        EXPECT_EQ(c.code, gUbiPlatform.InstallBootImages(&rollback));
+        EXPECT_EQ(c.rollback, rollback);
         EXPECT_FALSE(Mounted());
         if (c.code == 0) {
             EXPECT_EQ(0u, Appliance::ReadFile("/tmp/update.progress").rfind("P:100:", 0));
@@ -430,7 +436,7 @@ TEST_F(UbiVolumeTest, StagePatch)
             if (Appliance::Exists("/usr/vexa/real/nandwrite")) {
                 rename("/usr/vexa/real/nandwrite", "/usr/vexa/bin/nandwrite");
             }
-            UPDTRollBackUbi();
+            gUbiPlatform.RollBack();
             EXPECT_FALSE(Mounted());
         }
         struct stat st;
@@ -460,7 +466,7 @@ TEST_F(UbiVolumeTest, StagePatch)
             EXPECT_TRUE(app.Logged(text)) << text;
         }
     }
-    gUpdtRun.isGroupUpdate = 0;
+    gRun.isGroupUpdate = 0;
 }
 
 } // namespace
@@ -520,7 +526,7 @@ TEST_F(UbiUpdateTest, AnMtdCopyDifferingInOneByteIsRolledBack)
     Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "staged by an earlier run\n");
     CorruptKernelWrites();
     const vexasim::RunResult run = app.Run({kProgram});
-    EXPECT_EQ(21, run.status) << run.out << run.err;
+    EXPECT_EQ(UPDT_EXIT_VERIFY, run.status) << run.out << run.err;
     EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
     EXPECT_TRUE(app.Logged("Checksum of [zImage] and MTD [/dev/mtd3] are not match."));
     EXPECT_TRUE(app.Logged("failed to verify images"));

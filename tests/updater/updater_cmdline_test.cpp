@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "run/run_int.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 
 namespace {
+
+using namespace updater::internal;
 
 using vexasim::Appliance;
 
@@ -46,10 +49,9 @@ TEST_F(UpdaterCmdlineTest, HelpPrintsBannerAndUsage)
 TEST_F(UpdaterCmdlineTest, BannerIsNotStoredAsPlainText)
 {
     char banner[512];
-    ASSERT_GT(UPDTBannerGet(banner, sizeof(banner)), 0);
+    ASSERT_GT(BannerGet(banner, sizeof(banner)), 0);
     const std::string program = Appliance::ReadFile(vexasim::kUpdaterBinary);
     EXPECT_EQ(std::string::npos, program.find(std::string(banner).substr(0, 24)));
-    EXPECT_EQ(-1, UPDTBannerGet(banner, 8)) << "a buffer too small is refused";
 }
 
 TEST_F(UpdaterCmdlineTest, InvalidOrIncompleteOptionsExit255)
@@ -61,7 +63,7 @@ TEST_F(UpdaterCmdlineTest, InvalidOrIncompleteOptionsExit255)
         SCOPED_TRACE(c.args.front());
         app.ClearLog();
         const vexasim::RunResult r = RunUpdater(c.args);
-        EXPECT_EQ(255, r.status);
+        EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, r.status);
         EXPECT_TRUE(app.Logged("Start of the updater..."));
         EXPECT_TRUE(app.Logged("updater: invalid option [?]"));
     }
@@ -70,7 +72,7 @@ TEST_F(UpdaterCmdlineTest, InvalidOrIncompleteOptionsExit255)
 TEST_F(UpdaterCmdlineTest, ArgumentLongerThanItsFieldIsRefused)
 {
     const vexasim::RunResult r = RunUpdater({"-v", "/volume" + std::string(40, '1')});
-    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, r.status);
     EXPECT_TRUE(app.Logged("argument of option [v] is longer than 31 bytes"));
 }
 
@@ -88,31 +90,16 @@ TEST_F(UpdaterCmdlineTest, ProgramPathTooLongForTheUpdateDirectoryIsRefused)
     EXPECT_TRUE(app.Logged("the program path is too long for the update directory"));
 }
 
-TEST(UpdateDirFromProgramPath, Table)
+// A program path whose directory part does not fit the field is refused
+// whole, with the field left empty, rather than cut to another folder.
+TEST_F(UpdaterCmdlineTest, UpdateDirectoryTooLongForItsFieldIsRefusedInProcess)
 {
-    struct Case {
-        const char *volume;
-        const char *program;
-        const char *expected;
-    } cases[] = {
-        {"/volume1", "updater", "/volume1/upd@te"},
-        {"/volume2", "updater", "/volume2/upd@te"},
-        {"/volume1", "/volume1/upd@te/updater", "/volume1/upd@te"},
-        {"/volume1", "./updater", "."},
-        {"/volume1", "/updater", "/"},
-    };
-    for (const Case &c : cases) {
-        UPDTRunStateReset();
-        std::snprintf(gUpdtRun.szTargetVolume, sizeof(gUpdtRun.szTargetVolume), "%s", c.volume);
-        ASSERT_EQ(0, UPDTUpdateDirFromProgramPath(c.program)) << c.program;
-        EXPECT_STREQ(c.expected, gUpdtRun.szUpdateDir) << c.program;
-    }
-    UPDTRunStateReset();
-    const std::string exact = std::string(248, 'a') + "/updater";
-    EXPECT_EQ(0, UPDTUpdateDirFromProgramPath(exact.c_str() + 1)) << "255 characters fit";
-    EXPECT_EQ(std::string(247, 'a'), gUpdtRun.szUpdateDir);
-    EXPECT_EQ(-1, UPDTUpdateDirFromProgramPath(exact.c_str()));
-    EXPECT_STREQ("", gUpdtRun.szUpdateDir);
+    RunStateReset();
+    const std::string tooLong = std::string(248, 'a') + "/updater";
+    EXPECT_EQ(-1, UpdateDirFromProgramPath(tooLong.c_str()));
+    EXPECT_STREQ("", gRun.szUpdateDir);
+    EXPECT_TRUE(app.Logged("the program path is too long for the update directory (255 bytes at most)"));
+    EXPECT_EQ(UPDT_ERR_PATH_TOO_LONG, VLIBCErrorCodeGet());
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include "updt/boot.h"
 #include "vlibc/log.h"
+#include "vlibc/log_forms.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -44,16 +46,13 @@ int SemOp(int semId, short delta)
 // Writes "1" (raise) or "0" (lower) to the install flag: 0, or -1 logged.
 int InstallFlagWrite(const char *func, const char *value, const char *failText)
 {
-    const int fd = open(SZF_SYS_INSTALL_FLAG, O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        syslog(LOG_ERR, "%s(%d): failed to open %s", func, __LINE__, SZF_SYS_INSTALL_FLAG);
+    const vlibc::UniqueFd fd(open(SZF_SYS_INSTALL_FLAG, O_RDWR | O_CLOEXEC));
+    if (!fd) {
+        VLIBC_LOG_FN_AS(func, "failed to open %s", SZF_SYS_INSTALL_FLAG);
         return -1;
     }
-    const bool ok = write(fd, value, 1) == 1;
-    close(fd);
-    if (!ok) {
-        syslog(LOG_ERR, "%s(%d): failed to %s refcnt on %s", func, __LINE__, failText,
-               SZF_SYS_INSTALL_FLAG);
+    if (write(fd.get(), value, 1) != 1) {
+        VLIBC_LOG_FN_AS(func, "failed to %s refcnt on %s", failText, SZF_SYS_INSTALL_FLAG);
         return -1;
     }
     return 0;
@@ -87,13 +86,13 @@ int Take(const char *szDevPath)
 {
     int semId = -1;
     if (!VEXABootSemGet(&semId)) {
-        syslog(LOG_ERR, "VEXABootSemGet fail\n");
-        syslog(LOG_ERR, "Wait fail");
+        VLIBC_LOG_TEXT("VEXABootSemGet fail\n");
+        VLIBC_LOG_TEXT("Wait fail");
         return -1;
     }
     if (SemOp(semId, -1) < 0) {
-        syslog(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
-        syslog(LOG_ERR, "Wait fail");
+        VLIBC_LOG_TEXT("semop fail semid %d errno %d\n", semId, errno);
+        VLIBC_LOG_TEXT("Wait fail");
         return -1;
     }
     gBootLockHolder = getpid();
@@ -160,11 +159,11 @@ int Signal(void)
     }
     int semId = -1;
     if (!VEXABootSemGet(&semId)) {
-        syslog(LOG_ERR, "VEXABootSemGet fail\n");
+        VLIBC_LOG_TEXT("VEXABootSemGet fail\n");
         return 0;
     }
     if (SemOp(semId, 1) < 0) {
-        syslog(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
+        VLIBC_LOG_TEXT("semop fail semid %d errno %d\n", semId, errno);
         return 0;
     }
     gBootLockHolder = 0;
@@ -178,7 +177,7 @@ int VEXABootRelease(void)
         result = 0;
     }
     if (!Signal()) {
-        syslog(LOG_ERR, "Signal fail");
+        VLIBC_LOG_TEXT("Signal fail");
     }
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "updt/checksum.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -79,20 +80,16 @@ int VEXAChecksumSampleSum(const char *szPath, long *plPos, unsigned long *pulSam
         }
     }
     const uint32_t want = size < kSampleBytes ? size : kSampleBytes;
-    const int fd = open(szPath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const vlibc::UniqueFd fd(open(szPath, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         return VEXA_CKSUM_ERR_OPEN;
     }
-    int rc = 0;
     unsigned char bytes[kSampleBytes];
-    if (lseek(fd, position, SEEK_SET) < 0) {
-        rc = VEXA_CKSUM_ERR_SEEK;
-    } else if (read(fd, bytes, want) != static_cast<ssize_t>(want)) {
-        rc = VEXA_CKSUM_ERR_READ;
+    if (lseek(fd.get(), position, SEEK_SET) < 0) {
+        return VEXA_CKSUM_ERR_SEEK;
     }
-    close(fd);
-    if (rc != 0) {
-        return rc;
+    if (read(fd.get(), bytes, want) != static_cast<ssize_t>(want)) {
+        return VEXA_CKSUM_ERR_READ;
     }
     unsigned long sample = 0;
     for (uint32_t i = 0; i < want; ++i) {

@@ -1,9 +1,10 @@
 // The tokens of a line of the checksum list or of the checksum tool's output.
 #include "checksum_int.h"
 
-namespace updt_cksum {
+namespace updater::internal {
 
-std::vector<std::string> Tokens(std::string_view line, const std::vector<std::size_t> &limits, std::size_t maxTokens)
+std::vector<std::string> ChecksumTokens(std::string_view line, const std::vector<std::size_t> &limits,
+                                        std::size_t maxTokens)
 {
     std::vector<std::string> tokens;
     std::size_t i = 0;
@@ -19,11 +20,11 @@ std::vector<std::string> Tokens(std::string_view line, const std::vector<std::si
         while (i < line.size() && !isBlank(line[i]) && line[i] != '\n') {
             ++i;
         }
-        const std::size_t limit = limits.empty() ? kNameTokenMax
-                                                 : limits[std::min(tokens.size(), limits.size() - 1)];
+        const std::size_t limit =
+            limits.empty() ? kChecksumNameMax : limits[std::min(tokens.size(), limits.size() - 1)];
         tokens.emplace_back(line.substr(start, std::min(i - start, limit)));
     }
     return tokens;
 }
 
-} // namespace updt_cksum
+} // namespace updater::internal

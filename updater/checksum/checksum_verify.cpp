@@ -1,84 +1,45 @@
 // The check of a checksum list against the files of its folder.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "checksum_int.h"
 #include "updt/checksum.h"
+#include "vlibc/owner.h"
+#include "vlibc/tool.h"
 
 namespace {
 
+using updater::internal::ChecksumTokens;
+using updater::internal::kChecksumLineSize;
+using updater::internal::kChecksumNameMax;
+using updater::internal::kChecksumNumberMax;
+
 constexpr std::size_t kPathSize = 256;
 
-// The checksum tool's output for one file, in a scratch file of this run
-// only (a fixed name in /tmp could be a link planted by anyone).
-class ScratchFile {
-public:
-    ScratchFile()
-    {
-        std::strcpy(path_, "/tmp/cksum.XXXXXX");
-        fd_ = mkostemp(path_, O_CLOEXEC);
-    }
-    ~ScratchFile()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-            unlink(path_);
-        }
-    }
-    ScratchFile(const ScratchFile &) = delete;
-    ScratchFile &operator=(const ScratchFile &) = delete;
-    bool ok() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const char *path() const { return path_; }
-
-    bool Reset() { return ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
-    bool Write(const std::string &text)
-    {
-        return Reset() && write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-
-private:
-    char path_[32];
-    int fd_ = -1;
-};
-
 // Runs the checksum tool on one file without a shell, its output into the
-// scratch file: true when it exits with 0.
-bool RunTool(const char *path, ScratchFile &out)
+// scratch file (one of this run only: a fixed name in /tmp could be a link
+// planted by anyone): true when it exits with 0. The tool starts in the
+// caller's folder, where a list of a relative folder names its files.
+bool RunChecksumTool(const char *path, const vlibc::ScratchFile &out)
 {
-    if (!out.Reset()) {
+    if (!out.Truncate()) {
         return false;
     }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        return false;
-    }
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-        }
-        dup2(out.fd(), STDOUT_FILENO);
-        execl(VEXA_CHECKSUM_TOOL, VEXA_CHECKSUM_TOOL, "-o", "3", path, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    vlibc::ToolRun how;
+    how.forkFlags = VLIBC_EXEC_FLAGS & ~VLIBC_FORK_CHDIR_ROOT;
+    how.outFd = out.Fd();
+    return vlibc::RunTool({VEXA_CHECKSUM_TOOL, "-o", "3", path}, how) == 0;
+}
+
+// The text written in place of the tool's output for a file without content
+// of its own.
+bool WriteOutput(const vlibc::ScratchFile &out, const std::string &text)
+{
+    return out.Truncate() && out.Write(text);
 }
 
 // A listed name stays inside the folder: not absolute, no ".." part.
@@ -113,7 +74,7 @@ uint32_t Number(const std::string &token)
 
 int CheckTotalsLine(const std::string &rest, const Totals &totals)
 {
-    const std::vector<std::string> t = updt_cksum::Tokens(rest, {updt_cksum::kNumberTokenMax}, 4);
+    const std::vector<std::string> t = ChecksumTokens(rest, {kChecksumNumberMax}, 4);
     if (t.size() < 4 || t[0] != "Vexacksum") {
         return VEXA_CKSUM_ERR_MISMATCH;
     }
@@ -123,7 +84,7 @@ int CheckTotalsLine(const std::string &rest, const Totals &totals)
     return 0;
 }
 
-int CheckDataLine(const char *szDir, const std::vector<std::string> &t, ScratchFile &out, Totals &totals)
+int CheckDataLine(const char *szDir, const std::vector<std::string> &t, const vlibc::ScratchFile &out, Totals &totals)
 {
     const std::string &crc = t[0], &sizeText = t[1], &name = t[2], &offsetText = t[3], &sampleText = t[4];
     if (!NameStaysInside(name)) {
@@ -139,14 +100,14 @@ int CheckDataLine(const char *szDir, const std::vector<std::string> &t, ScratchF
         return VEXA_CKSUM_ERR_STAT;
     }
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-        if (!out.Write("0 0\n")) {
+        if (!WriteOutput(out, "0 0\n")) {
             return VEXA_CKSUM_ERR_OPEN;
         }
     } else if (S_ISLNK(st.st_mode)) {
-        if (!out.Write("0 " + std::to_string(st.st_size) + "\n")) {
+        if (!WriteOutput(out, "0 " + std::to_string(st.st_size) + "\n")) {
             return VEXA_CKSUM_ERR_OPEN;
         }
-    } else if (!RunTool(path, out)) {
+    } else if (!RunChecksumTool(path, out)) {
         return VEXA_CKSUM_ERR_TOOL;
     }
 
@@ -160,7 +121,7 @@ int CheckDataLine(const char *szDir, const std::vector<std::string> &t, ScratchF
         return VEXA_CKSUM_ERR_MISMATCH;
     }
     totals.sample += static_cast<uint32_t>(sample);
-    if (const int rc = VEXAChecksumLineCompare(out.path(), crc.c_str(), sizeText.c_str()); rc != 0) {
+    if (const int rc = VEXAChecksumLineCompare(out.c_str(), crc.c_str(), sizeText.c_str()); rc != 0) {
         return rc;
     }
     totals.size += static_cast<uint32_t>(size);
@@ -179,18 +140,18 @@ int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired)
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof(listPath)) {
         return VEXA_CKSUM_ERR_OPEN;
     }
-    std::unique_ptr<FILE, int (*)(FILE *)> list(std::fopen(listPath, "re"), &std::fclose);
+    const vlibc::UniqueFile list(std::fopen(listPath, "re"));
     if (!list) {
         return VEXA_CKSUM_ERR_OPEN;
     }
-    ScratchFile out;
-    if (!out.ok()) {
+    const vlibc::ScratchFile out("/tmp/cksum.XXXXXX");
+    if (!out.Ok()) {
         return VEXA_CKSUM_ERR_OPEN;
     }
 
     Totals totals;
     bool sawData = false, sawTotals = false;
-    char line[updt_cksum::kLineSize];
+    char line[kChecksumLineSize];
     while (std::fgets(line, sizeof(line), list.get()) != nullptr) {
         const std::string_view text(line);
         const std::size_t first = text.find_first_not_of(" \t");
@@ -201,9 +162,8 @@ int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired)
             sawTotals = true;
             break;
         }
-        const std::vector<std::string> tokens = updt_cksum::Tokens(
-            text, {updt_cksum::kNumberTokenMax, updt_cksum::kNumberTokenMax, updt_cksum::kNameTokenMax,
-                   updt_cksum::kNumberTokenMax, updt_cksum::kNumberTokenMax},
+        const std::vector<std::string> tokens = ChecksumTokens(
+            text, {kChecksumNumberMax, kChecksumNumberMax, kChecksumNameMax, kChecksumNumberMax, kChecksumNumberMax},
             5);
         if (tokens.size() < 5) {
             return VEXA_CKSUM_ERR_MISMATCH;

@@ -1,13 +1,13 @@
 // Whether this appliance boots from its USB/dynamic-module boot device.
 #include <cstdio>
-#include <memory>
 
 #include "updt/boot.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 int VEXAManutilIsUsbBoot(void)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(SZF_SYS_HAS_DYN_MODULE, "re"), &std::fclose);
+    const vlibc::UniqueFile file(std::fopen(SZF_SYS_HAS_DYN_MODULE, "re"));
     if (!file) {
         VLIBC_LOG_FN("failed to open %s", SZF_SYS_HAS_DYN_MODULE);
         return 0;

@@ -4,5 +4,5 @@
 
 int VEXAMTDErasePartition(const char *szDevPath)
 {
-    return updt_mtd::WholeDeviceCall(__func__, szDevPath, MEMERASE, "erase");
+    return updater::internal::WholeDeviceCall(__func__, szDevPath, MEMERASE, "erase");
 }

@@ -4,7 +4,8 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log.h"
+#include "vlibc/log_forms.h"
+#include "vlibc/owner.h"
 
 int VEXAMTDGetDeviceInfo(const char *szDevPath, void *pBuf, int cbBuf)
 {
@@ -12,8 +13,8 @@ int VEXAMTDGetDeviceInfo(const char *szDevPath, void *pBuf, int cbBuf)
         VLIBC_LOG_FN("parameter error");
         return -1;
     }
-    updt_mtd::MtdFd fd(updt_mtd::OpenPartition(__func__, szDevPath, O_RDONLY, false));
-    if (fd.get() < 0) {
+    const vlibc::UniqueFd fd(updater::internal::OpenPartition(__func__, szDevPath, O_RDONLY, false));
+    if (!fd) {
         return -1;
     }
     if (VPLATMtdIoctl(fd.get(), MEMGETINFO, pBuf) < 0) {

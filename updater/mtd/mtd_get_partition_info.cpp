@@ -6,7 +6,8 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log.h"
+#include "vlibc/log_forms.h"
+#include "vlibc/owner.h"
 
 int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *pcbNeeded)
 {
@@ -15,8 +16,8 @@ int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *p
         VLIBC_LOG_FN("parameter error");
         return -1;
     }
-    updt_mtd::MtdFd fd(updt_mtd::OpenPartition(__func__, szDevPath, O_RDONLY, false));
-    if (fd.get() < 0) {
+    const vlibc::UniqueFd fd(updater::internal::OpenPartition(__func__, szDevPath, O_RDONLY, false));
+    if (!fd) {
         return -1;
     }
     uint8_t *out = static_cast<uint8_t *>(pBuf);

@@ -4,8 +4,7 @@
 
 int VEXAMTDILock(const char *szDevPath, int fLock)
 {
-    return updt_mtd::WholeDeviceCall(__func__, szDevPath, fLock == 1 ? MEMLOCK : MEMUNLOCK,
-                                     "lock/unlock");
+    return updater::internal::WholeDeviceCall(__func__, szDevPath, fLock == 1 ? MEMLOCK : MEMUNLOCK, "lock/unlock");
 }
 
 int VEXAMTDUnlock(const char *szDevPath)

@@ -4,12 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "vlibc/fd.h"
-
-namespace updt_mtd {
-
-// An open partition, closed on every return.
-using MtdFd = vlibc::UniqueFd;
+namespace updater::internal {
 
 // Opens the partition for `func`, logging a failure ("fail to open mtd
 // device", with the device's path when `logPath`): the descriptor, or -1.
@@ -20,4 +15,10 @@ int OpenPartition(const char *func, const char *szDevPath, int flags, bool logPa
 // "Could not <action> MTD device". 0, or -1.
 int WholeDeviceCall(const char *func, const char *szDevPath, unsigned long request, const char *action);
 
-} // namespace updt_mtd
+// Reserves (before stage P) and releases (at the end of the run) the MTD
+// driver's buffer. A kernel without the call is no error. 0, or the exit
+// code 23 after logging and telling the user to reboot.
+int MtdBufferReserve();
+int MtdBufferRelease();
+
+} // namespace updater::internal

@@ -3,7 +3,8 @@
 
 #include "mtd_int.h"
 #include "updt/mtd.h"
-#include "vlibc/log.h"
+#include "vlibc/log_forms.h"
+#include "vlibc/owner.h"
 
 int VEXAMTDModifyPartitionSize(const char *szDevPath, uint32_t ulOffset, uint32_t ulSize)
 {
@@ -11,13 +12,13 @@ int VEXAMTDModifyPartitionSize(const char *szDevPath, uint32_t ulOffset, uint32_
         VLIBC_LOG_FN("parameter error");
         return -1;
     }
-    updt_mtd::MtdFd fd(updt_mtd::OpenPartition(__func__, szDevPath, O_RDWR, true));
-    if (fd.get() < 0) {
+    const vlibc::UniqueFd fd(updater::internal::OpenPartition(__func__, szDevPath, O_RDWR, true));
+    if (!fd) {
         return -1;
     }
     VPLAT_MTD_PARTITION geometry{ulOffset, ulSize};
     if (VPLATMtdIoctl(fd.get(), VPLAT_MTD_SET_PARTITION, &geometry) < 0) {
-        syslog(LOG_ERR, "Failed to set the mtd info of %s by ioctl, errno = %d\n", szDevPath, errno);
+        VLIBC_LOG_TEXT("Failed to set the mtd info of %s by ioctl, errno = %d\n", szDevPath, errno);
         return -1;
     }
     return 0;

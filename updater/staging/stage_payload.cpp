@@ -6,19 +6,109 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
+#include "run/run_int.h"
 #include "staging_int.h"
-#include "updt/pause.h"
 #include "updt/staging.h"
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
+namespace updater::internal {
 namespace {
 
 constexpr const char *kArchive = "hda1.tgz";
 constexpr const char *kXz = "/usr/bin/xz";
+// Written in the update directory before anything is staged: the patch's
+// VERSION file as it was then. It tells a later run of the same patch that
+// what it finds under the staged names, where the update directory no
+// longer has the source, is this patch's, moved there by a run that was
+// stopped.
+constexpr const char *kStagingBegun = ".staging";
+
+// Each file or folder of the update directory and its staged name. The
+// extracted form of the archive is not moved back: extracting leaves the
+// archive in place.
+struct StagedName {
+    const char *source;
+    const char *staged;
+};
+constexpr StagedName kStagedNames[] = {
+    {kArchive, UPDT_STAGED_TAR_GZ},
+    {"packages", UPDT_STAGED_PACKAGES},
+    {"indexdb.tgz", UPDT_STAGED_INDEXDB},
+    {"vexahdpack_img.tgz", UPDT_STAGED_HDPACK},
+};
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The next boot must find exactly this patch's payload. Whatever lies under
+// a staged name was left by a run that did not finish (a finished or
+// rolled-back run leaves nothing there for the next run): the part of an
+// archive a stopped extraction wrote, the other form of the archive, or an
+// earlier patch's packages folder, which would otherwise receive the new
+// folder inside it. Only what a stopped run of this same patch moved out of
+// the update directory is put back first, since that is the one copy left.
+int PrepareStaging()
+{
+    const std::optional<std::string> version = ReadAll(PatchPath("VERSION"));
+    const std::optional<std::string> begun = ReadAll(PatchPath(kStagingBegun));
+    if (version && begun && *version == *begun) {
+        for (const StagedName &name : kStagedNames) {
+            const std::string source = PatchPath(name.source);
+            const std::string staged = VolumePath(name.staged);
+            if (!Exists(source) && Exists(staged)) {
+                VLIBC_LOG("%s was staged by a run that was stopped, it is staged again", name.source);
+                if (Move(staged, source) != 0) {
+                    return -1;
+                }
+            }
+        }
+    }
+    UPDTRemoveUpgradeFiles();
+    for (const char *staged : {UPDT_STAGED_TAR, UPDT_STAGED_TAR_GZ, UPDT_STAGED_PACKAGES, UPDT_STAGED_INDEXDB,
+                               UPDT_STAGED_HDPACK}) {
+        if (Exists(VolumePath(staged))) {
+            VLIBC_LOG("fail to clear %s of an earlier run", VolumePath(staged).c_str());
+            return -1;
+        }
+    }
+    const std::string markerPath = PatchPath(kStagingBegun);
+    vlibc::Rewrite marker;
+    vlibc::UniqueFile old;
+    if (!version ||
+        marker.OpenOrCreate(markerPath.c_str(), "re", vlibc::Rewrite::CreateMode(), old, VLIBC_HERE) != 0 ||
+        std::fwrite(version->data(), 1, version->size(), marker.Out()) != version->size() ||
+        marker.Commit(VLIBC_HERE) != 0) {
+        VLIBC_LOG("fail to record the staging in %s", markerPath.c_str());
+        return -1;
+    }
+    return 0;
+}
 
 // Extracting needs the unpacked sizes of everything staged and a reserve
 // on the volume; without that room the archive is only moved.
@@ -31,8 +121,8 @@ bool RoomToExtract(const UPDT_PATCH_VERSION *pPatch)
         return false;
     }
     struct statfs fs;
-    if (statfs(gUpdtRun.szTargetVolume, &fs) != 0) {
-        VLIBC_LOG("Failed to statfs %s [%m]", gUpdtRun.szTargetVolume);
+    if (statfs(gRun.szTargetVolume, &fs) != 0) {
+        VLIBC_LOG("Failed to statfs %s [%m]", gRun.szTargetVolume);
         return false;
     }
     const unsigned long long freeKb =
@@ -89,8 +179,8 @@ int Extract(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_LOG("Decompress hda1.tgz to VexaUpgrade.tar");
     ExtractCommand cmd;
-    cmd.archive = updt_stage::PatchPath(kArchive);
-    cmd.target = updt_stage::VolumePath(UPDT_STAGED_TAR);
+    cmd.archive = PatchPath(kArchive);
+    cmd.target = VolumePath(UPDT_STAGED_TAR);
     cmd.text = std::string(kXz) + " -cd " + cmd.archive + " > " + cmd.target;
     char *const argv[] = {const_cast<char *>(kXz), const_cast<char *>("-cd"), cmd.archive.data(), nullptr};
     const pid_t pid = VLIBCProcFork();
@@ -111,50 +201,33 @@ int Extract(const UPDT_PATCH_VERSION *pPatch)
             return -1;
         }
         ReportExtractProgress(cmd.target, pPatch->extractsize);
-        UPDTPause(1);
+        Pause(1);
     }
 }
 
 int MoveArchive()
 {
     VLIBC_LOG("Move hda1.tgz to VexaUpgrade.tar.gz");
-    const std::string target = updt_stage::VolumePath(UPDT_STAGED_TAR_GZ);
-    if (updt_stage::Move(updt_stage::PatchPath(kArchive), target) != 0) {
-        VLIBC_LOG("UPDTExecute(%s) fail.", ("/bin/mv -f " + updt_stage::PatchPath(kArchive) + " " + target).c_str());
+    const std::string target = VolumePath(UPDT_STAGED_TAR_GZ);
+    if (Move(PatchPath(kArchive), target) != 0) {
+        VLIBC_LOG("UPDTExecute(%s) fail.", ("/bin/mv -f " + PatchPath(kArchive) + " " + target).c_str());
         return -1;
     }
     return 0;
 }
 
-// What an earlier run staged under a name that this run stages again: a
-// run stopped in the middle of its staging leaves a part of an archive
-// (which a later run may stage in its other form, beside it), and a folder
-// left in place would receive the new one inside it instead of being
-// replaced. Only names whose source is in the update directory are
-// cleared: the others hold what the stopped run staged whole.
-void ClearStaged(const char *szName)
-{
-    const std::string path = updt_stage::VolumePath(szName);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        return;
-    }
-    const int ret = S_ISDIR(st.st_mode) ? VLIBCExec("/bin/rm", "-rf", path.c_str(), nullptr, nullptr)
-                                        : unlink(path.c_str());
-    if (ret != 0) {
-        VLIBC_LOG("remove %s fail [%m]", path.c_str());
-    }
-}
-
 } // namespace
 
-int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch)
+int StagePayload(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_CHECK_ARG(((void *)0) != pPatch, UPDT_EXIT_STAGING);
-    if (access(kArchive, F_OK) == 0) {
-        ClearStaged(UPDT_STAGED_TAR);
-        ClearStaged(UPDT_STAGED_TAR_GZ);
-        const bool extract = gUpdtRun.isExtract || RoomToExtract(pPatch);
+    if (PrepareStaging() != 0) {
+        UPDTRemoveUpgradeFiles();
+        VLIBC_LOG("Fail to move/extract hda1 and packages!!");
+        return UPDT_EXIT_STAGING;
+    }
+    if (access(PatchPath(kArchive).c_str(), F_OK) == 0) {
+        const bool extract = gRun.isExtract || RoomToExtract(pPatch);
         if ((extract ? Extract(pPatch) : MoveArchive()) != 0) {
             UPDTRemoveUpgradeFiles();
             VLIBC_LOG("Fail to move/extract hda1 and packages!!");
@@ -164,24 +237,19 @@ int UPDTStagePayload(const UPDT_PATCH_VERSION *pPatch)
     UPDTProgressSet(UPDT_STAGE_CONFIG, 70);
 
     // The other archives are best effort: the next boot does without them.
-    if (access("packages", F_OK) == 0) {
-        ClearStaged(UPDT_STAGED_PACKAGES);
-        if (updt_stage::Move(updt_stage::PatchPath("packages"), updt_stage::VolumePath(UPDT_STAGED_PACKAGES)) != 0) {
-            VLIBC_LOG("mv packages to %s/VexaUpgradePackages fail.", gUpdtRun.szTargetVolume);
-        }
+    if (access(PatchPath("packages").c_str(), F_OK) == 0 &&
+        Move(PatchPath("packages"), VolumePath(UPDT_STAGED_PACKAGES)) != 0) {
+        VLIBC_LOG("mv packages to %s/VexaUpgradePackages fail.", gRun.szTargetVolume);
     }
-    if (access("indexdb.tgz", F_OK) == 0) {
-        ClearStaged(UPDT_STAGED_INDEXDB);
-        if (updt_stage::Move(updt_stage::PatchPath("indexdb.tgz"), updt_stage::VolumePath(UPDT_STAGED_INDEXDB)) != 0) {
-            VLIBC_LOG("mv indexdb.tgz to %s/VexaUpgradeIndexdb.tgz fail.", gUpdtRun.szTargetVolume);
-        }
+    if (access(PatchPath("indexdb.tgz").c_str(), F_OK) == 0 &&
+        Move(PatchPath("indexdb.tgz"), VolumePath(UPDT_STAGED_INDEXDB)) != 0) {
+        VLIBC_LOG("mv indexdb.tgz to %s/VexaUpgradeIndexdb.tgz fail.", gRun.szTargetVolume);
     }
-    if (access("vexahdpack_img.tgz", F_OK) == 0) {
-        ClearStaged(UPDT_STAGED_HDPACK);
-        if (updt_stage::Move(updt_stage::PatchPath("vexahdpack_img.tgz"), updt_stage::VolumePath(UPDT_STAGED_HDPACK)) !=
-            0) {
-            VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gUpdtRun.szTargetVolume);
-        }
+    if (access(PatchPath("vexahdpack_img.tgz").c_str(), F_OK) == 0 &&
+        Move(PatchPath("vexahdpack_img.tgz"), VolumePath(UPDT_STAGED_HDPACK)) != 0) {
+        VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gRun.szTargetVolume);
     }
     return 0;
 }
+
+} // namespace updater::internal

@@ -1,13 +1,22 @@
-// What the staging functions share.
+// What the staging functions share, and the two steps of stage C they give
+// the run sequence.
 #pragma once
 
 #include <string>
 
-namespace updt_stage {
+#include "updt/analysis.h"
 
-// A file of the update directory as an absolute path (the commands run in
-// "/").
-std::string PatchPath(const char *szFile);
+namespace updater::internal {
+
+// Moves or extracts "hda1.tgz" of the update directory and moves the other
+// archives: 0, or the exit code 26 after removing what was staged when the
+// system archive could not be staged.
+int StagePayload(const UPDT_PATCH_VERSION *pPatch);
+
+// Copies the system patch files into "/tmpRoot/.vexa/patch" of the
+// installed root partition; a failure is only logged.
+void SystemMigrationCopy();
+
 // A file of the target volume.
 std::string VolumePath(const char *szFile);
 
@@ -15,4 +24,4 @@ std::string VolumePath(const char *szFile);
 // as the command runner does.
 int Move(const std::string &src, const std::string &dst);
 
-} // namespace updt_stage
+} // namespace updater::internal

@@ -5,24 +5,18 @@
 
 #include <cstdio>
 
+#include "install/install_int.h"
+#include "run/run_int.h"
 #include "staging_int.h"
+#include "status/status_int.h"
 #include "updt/boot.h"
 #include "updt/staging.h"
 #include "updt/status.h"
-#include "vexa/disk.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
+namespace updater::internal {
 namespace {
-
-// Every way out of the copy leaves the installed root unmounted.
-class RootMount {
-public:
-    RootMount() = default;
-    ~RootMount() { UPDTUmount(UPDT_MIGRATION_ROOT); }
-    RootMount(const RootMount &) = delete;
-    RootMount &operator=(const RootMount &) = delete;
-};
 
 // Room on the root for the files: false only when it is known to be short.
 bool RoomFor(const char *names, int count)
@@ -34,7 +28,7 @@ bool RoomFor(const char *names, int count)
     }
     long long room = static_cast<long long>(fs.f_bsize) * static_cast<long long>(fs.f_bavail);
     for (int i = 0; i < count; ++i) {
-        const std::string file = updt_stage::PatchPath(names + i * VEXA_SYSTEM_PATCH_NAME_SIZE);
+        const std::string file = PatchPath(names + i * VEXA_SYSTEM_PATCH_NAME_SIZE);
         struct stat st;
         if (stat(file.c_str(), &st) != 0) {
             VLIBC_LOG("can't stat file %s", file.c_str());
@@ -51,7 +45,7 @@ bool RoomFor(const char *names, int count)
 
 } // namespace
 
-void UPDTSystemMigrationCopy(void)
+void SystemMigrationCopy()
 {
     char names[1024];
     int count = 0;
@@ -59,10 +53,9 @@ void UPDTSystemMigrationCopy(void)
         VLIBC_LOG("fail to get system patch file names");
         return;
     }
-    RootMount unmountOnReturn;
-    char devPath[32];
-    if (VEXADiskSysDevicePathGet(devPath, sizeof(devPath)) != 0 || UPDTMountRootPartition(devPath) != 0) {
-        VLIBC_LOG("fail to mount root partition at %s", UPDT_MIGRATION_ROOT);
+    // Every way out of the copy leaves the installed root unmounted.
+    const TmpRootUnmount unmountOnReturn;
+    if (gRun.platform->MountInstalledRoot() != 0) {
         return;
     }
     if (!RoomFor(names, count)) {
@@ -84,7 +77,7 @@ void UPDTSystemMigrationCopy(void)
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const std::string file = updt_stage::PatchPath(names + i * VEXA_SYSTEM_PATCH_NAME_SIZE);
+        const std::string file = PatchPath(names + i * VEXA_SYSTEM_PATCH_NAME_SIZE);
         ret = VLIBCExec("/bin/cp", "-f", file.c_str(), folder, nullptr);
         if (ret != 0) {
             VLIBC_LOG("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d", file.c_str(), folder, ret);
@@ -94,3 +87,5 @@ void UPDTSystemMigrationCopy(void)
     }
     VLIBC_LOG("successfully backup image for System Migration in path (%s).", folder);
 }
+
+} // namespace updater::internal

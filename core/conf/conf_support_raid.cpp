@@ -1,0 +1,13 @@
+#include "conf_int.h"
+#include "vlibc/conf.h"
+
+using namespace core::internal;
+
+namespace {
+ConfSwitch gSupportRaid = {false, 0};
+}
+
+int VLIBCConfSupportRaid(void)
+{
+    return CachedSwitch(&gSupportRaid, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraid", 8, true);
+}

@@ -1,0 +1,14 @@
+#include "conf_int.h"
+#include "vlibc/conf.h"
+
+using namespace core::internal;
+
+namespace {
+ConfSwitch gSupportRaidGroup = {false, 0};
+}
+
+int VLIBCConfSupportRaidGroup(void)
+{
+    return CachedSwitch(&gSupportRaidGroup, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraidgroup", 8,
+                        true);
+}

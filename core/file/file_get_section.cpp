@@ -1,0 +1,44 @@
+#include <string>
+#include <string_view>
+
+#include "file_int.h"
+#include "vlibc/hash.h"
+#include "vlibc/log.h"
+#include "vlibc/section.h"
+
+using namespace core::internal;
+
+extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection,
+                                   VLIBC_SZ_HASH **ppHash)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
+    VLIBC_CHECK_ARG(((void *)0) != szSection, -1);
+    VLIBC_CHECK_ARG(((void *)0) != ppHash, -1);
+    VLIBC_CHECK_ARG(((void *)0) != *ppHash, -1);
+
+    vlibc::UniqueFile in(fopen(szFile, "re"));
+    if (!in) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    LineReader reader(in.get());
+    bool inside = false;
+    while (reader.Next()) {
+        std::string_view line = reader.Line();
+        if (!inside) {
+            inside = HeaderMatches(line, szSection);
+            continue;
+        }
+        if (line.front() == '[') {
+            break;
+        }
+        std::string key, value;
+        if (!SplitPair(line, key, value)) {
+            continue;
+        }
+        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            return -1;
+        }
+    }
+    return VLIBCSzHashPairNum(*ppHash);
+}

@@ -1,0 +1,199 @@
+// The helpers of file_int.h.
+#include "file_int.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "vlibc/file.h"
+#include "vlibc/section.h"
+
+namespace core::internal {
+
+static bool IsTrimSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+std::string_view TrimSpace(std::string_view text)
+{
+    while (!text.empty() && IsTrimSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsTrimSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+KeyLine ParseKeyLine(std::string_view line)
+{
+    KeyLine parsed;
+    std::string_view text = LineText(line);
+    size_t start = text.find_first_not_of('=');
+    if (start == std::string_view::npos) {
+        start = text.size();
+    }
+    size_t eq = text.find('=', start);
+    if (eq == std::string_view::npos) {
+        parsed.rawKey = text;
+        parsed.key = TrimSpace(text.substr(start));
+        return parsed;
+    }
+    parsed.rawKey = text.substr(0, eq);
+    parsed.key = TrimSpace(text.substr(start, eq - start));
+    parsed.hasEquals = true;
+    std::string_view rest = text.substr(eq + 1);
+    parsed.hasValue = !rest.empty();
+    parsed.value = TrimSpace(rest);
+    return parsed;
+}
+
+bool LineReader::Next()
+{
+    len_ = getline(buf_.ptr(), &cap_, stream_);
+    if (len_ < 0) {
+        len_ = 0;
+        return false;
+    }
+    endedInNewline_ = len_ > 0 && buf_.get()[len_ - 1] == '\n';
+    return true;
+}
+
+OpenResult OpenExisting(const char *path, const char *mode, vlibc::UniqueFile &out)
+{
+    // Close-on-exec: no program started while the file is open inherits it.
+    const std::string modeCloexec = std::string(mode) + "e";
+    FILE *f = fopen(path, modeCloexec.c_str());
+    if (f) {
+        out.reset(f);
+        return OpenResult::Opened;
+    }
+    return errno == ENOENT ? OpenResult::Missing : OpenResult::Failed;
+}
+
+bool TextIsStorable(const char *text)
+{
+    return strpbrk(text, "\r\n") == nullptr;
+}
+
+bool SectionNameIsStorable(const char *name)
+{
+    return strpbrk(name, "[]\r\n") == nullptr;
+}
+
+int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where)
+{
+    hash.reset(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        return -1;
+    }
+    int pairs = VLIBCFileGetSection(file, section, hash.ptr());
+    if (pairs == 0) {
+        RecordError(VLIBC_ERR_SECTION_NOT_FOUND, where);
+        return -1;
+    }
+    return pairs;
+}
+
+bool HashIsStorable(const VLIBC_SZ_HASH *hash)
+{
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+    if (!keys || VLIBCSzHashEnumKey(hash, keys.ptr()) < 0) {
+        return false;
+    }
+    for (int i = 0; i < keys.get()->count; ++i) {
+        const char *key = VLIBCSzListGet(keys.get(), i);
+        const char *value = VLIBCSzHashGetValue(hash, key);
+        if (!TextIsStorable(key) || (value && !TextIsStorable(value))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+static std::string_view TrimTrailingWhite(std::string_view text)
+{
+    while (!text.empty() && IsWhiteSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool LineIsSection(std::string_view line)
+{
+    std::string_view text = TrimTrailingWhite(line);
+    return text.size() >= 2 && text.front() == '[' && text.back() == ']';
+}
+
+bool HeaderMatches(std::string_view line, std::string_view name)
+{
+    std::string_view text = TrimTrailingWhite(line);
+    return text.size() == name.size() + 2 && text.front() == '[' && text.back() == ']' &&
+           text.substr(1, name.size()) == name;
+}
+
+bool SplitPair(std::string_view line, std::string &key, std::string &value)
+{
+    std::string_view text = LineText(line);
+    size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    key.assign(TrimSpace(text.substr(0, eq)));
+    value.assign(TrimSpace(text.substr(eq + 1)));
+    return !key.empty();
+}
+
+void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value)
+{
+    std::string k(key), v(value);
+    fprintf(out, format ? format : kDefaultFormat, k.c_str(), v.c_str());
+}
+
+void EndLastLine(FILE *out, const LineReader &reader)
+{
+    if (!reader.EndedInNewline()) {
+        fputc('\n', out);
+    }
+}
+
+long FindMatchingLine(FILE *in, const char *pattern, int flags)
+{
+    long found = 0;
+    long number = 0;
+    {
+        LineReader reader(in);
+        while (reader.Next()) {
+            ++number;
+            std::string line(reader.Line());
+            if (VLIBCFileLineMatch(line.c_str(), pattern, flags)) {
+                found = number;
+                if (!(flags & VLIBC_FILE_LINE_LAST)) {
+                    break;
+                }
+            }
+        }
+        if (reader.Failed()) {
+            return -1;
+        }
+    }
+    rewind(in);
+    return found;
+}
+
+void WriteLine(FILE *out, std::string_view text)
+{
+    fwrite(text.data(), 1, text.size(), out);
+    fputc('\n', out);
+}
+
+} // namespace core::internal

@@ -1,0 +1,122 @@
+// What the key-value, section and line functions share: the line reader, the
+// key=value line parser, the checks of what a writer may store, and the
+// names of the one rewrite of a file through a temporary file beside it
+// (vlibc/rewrite.h, rewrite.cpp).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
+
+namespace core::internal {
+
+using vlibc::RecordError;
+using vlibc::Rewrite;
+using vlibc::Where;
+
+// TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
+// quotes.
+std::string_view TrimSpace(std::string_view text);
+
+// ';' or '#' in the first column: never a key, never a matching line.
+inline bool IsCommentLine(std::string_view line)
+{
+    return !line.empty() && (line.front() == ';' || line.front() == '#');
+}
+
+// The line without its trailing newline.
+inline std::string_view LineText(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// One key=value line split as every reader of these files splits it: leading
+// '=' are skipped, the key ends at the next '=', key and value are trimmed.
+struct KeyLine {
+    std::string_view rawKey; // the line up to the separating '=', as written
+    std::string_view key;    // trimmed
+    std::string_view value;  // trimmed
+    bool hasEquals = false;
+    bool hasValue = false;   // text stands after the '=' (blanks count)
+};
+KeyLine ParseKeyLine(std::string_view line);
+
+// Reads lines of any length, each with its newline (the last may lack it).
+// Lines may hold NUL bytes: they are kept as read.
+class LineReader {
+public:
+    explicit LineReader(FILE *stream) : stream_(stream) {}
+
+    bool Next();
+    std::string_view Line() const { return {buf_.get(), static_cast<size_t>(len_)}; }
+    // The reading stopped on an error, not at the end of the file.
+    bool Failed() const { return ferror(stream_) != 0; }
+    // The last line read ended in "\n" (true before any line: nothing to mend).
+    bool EndedInNewline() const { return endedInNewline_; }
+
+private:
+    FILE *stream_;
+    vlibc::UniqueMalloc<char> buf_;
+    size_t cap_ = 0;
+    ssize_t len_ = 0;
+    bool endedInNewline_ = true;
+};
+
+// Reads the section into a new hash of 1024 bytes: its pair count, or -1
+// (0x2200 recorded when the section is absent or empty).
+int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where);
+
+// Every key and value of the hash is storable text (TextIsStorable).
+bool HashIsStorable(const VLIBC_SZ_HASH *hash);
+
+// A section header: '[' first, ']' the last character that is not white
+// space.
+bool LineIsSection(std::string_view line);
+// The header of exactly that section: "[name]" and only white space after.
+bool HeaderMatches(std::string_view line, std::string_view name);
+// A body line split at its first '=', both sides trimmed; false when the
+// line has no '=' or its key is empty.
+bool SplitPair(std::string_view line, std::string &key, std::string &value);
+
+// Opens a file for reading or update. A file counts as missing only when the
+// open fails with ENOENT: any other failure (a loop of links, a path through
+// a regular file, an unreadable file) is an error and never a reason to
+// create the file afresh, which would throw its content away.
+enum class OpenResult { Opened, Missing, Failed };
+OpenResult OpenExisting(const char *path, const char *mode, vlibc::UniqueFile &out);
+
+// Key and value text a writer may store: no CR or LF, which would end the
+// line early and add a line of the caller's choosing to a shared file.
+bool TextIsStorable(const char *text);
+// A section name: neither a line break nor a bracket, which would make a
+// different header.
+bool SectionNameIsStorable(const char *name);
+
+// One formatted key=value line (the format already checked).
+void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value);
+// Before text is appended after the last line read: the line break that the
+// old last line lacked, so that the appended line never joins it.
+void EndLastLine(FILE *out, const LineReader &reader);
+
+// Number (from 1) of the first line that passes VLIBCFileLineMatch, or of
+// the last with VLIBC_FILE_LINE_LAST; 0 when none; -1 on a read error. The
+// stream is left at its start again.
+long FindMatchingLine(FILE *in, const char *pattern, int flags);
+
+// Text and a line break, as the line functions write every line they add.
+void WriteLine(FILE *out, std::string_view text);
+
+constexpr const char *kDefaultFormat = "%s=%s\n";
+
+} // namespace core::internal

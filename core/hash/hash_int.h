@@ -1,0 +1,59 @@
+// What the string-hash operations share: slot access, the hash, the probe
+// and the reservation that may rebuild the table.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "vlibc/hash.h"
+
+namespace core::internal {
+
+inline const char *Text(const VLIBC_SZ_HASH *pHash, int offset)
+{
+    return reinterpret_cast<const char *>(pHash) + offset;
+}
+
+inline char *Text(VLIBC_SZ_HASH *pHash, int offset)
+{
+    return reinterpret_cast<char *>(pHash) + offset;
+}
+
+inline bool SlotUsed(const VLIBC_SZ_HASH *pHash, int slot)
+{
+    return pHash->slots[slot].key != 0;
+}
+
+inline bool SlotEmpty(const VLIBC_SZ_HASH *pHash, int slot)
+{
+    return pHash->slots[slot].key == 0 && pHash->slots[slot].value == 0;
+}
+
+inline bool SlotHolds(const VLIBC_SZ_HASH *pHash, int slot, const char *szKey)
+{
+    return SlotUsed(pHash, slot) && std::strcmp(Text(pHash, pHash->slots[slot].key), szKey) == 0;
+}
+
+inline int64_t AreaStart(int64_t slotCount)
+{
+    return VLIBC_SZ_HASH_HEADER_BYTES + 8 * slotCount;
+}
+
+} // namespace core::internal
+
+// The pieces the system names: the hash, the two probes, the reservation
+// that may rebuild the table and the store of a new pair.
+
+// Home slot: the key's bytes summed as little-endian 32-bit words.
+unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount);
+// Slot holding the key, or -1.
+int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey);
+// Slot to store the key in: the one holding it, else the first free one of
+// its probe chain (a deleted home slot is passed over); -1 when none.
+int VLIBCSzHashSlotFind(const VLIBC_SZ_HASH *pHash, const char *szKey);
+// Makes room for cbNeed more string bytes and, when fewer than a quarter of
+// the slots are without a pair, more slots; may rebuild the table into a new
+// block stored in *ppHash. 0, or -1 with 0x0200 and the old table kept.
+int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed);
+// Stores a new pair into a free slot with room in the area already made.
+void VLIBCSzHashStorePair(VLIBC_SZ_HASH *pHash, int slot, const char *szKey, const char *szValue);

@@ -1,0 +1,77 @@
+// Reservation and rebuild. Growth takes both dimensions at once, slots
+// (4n - 5) and area, so that it stays rare; a rebuild re-inserts the pairs
+// in the old slot order, which fixes the new order of the keys.
+#include <climits>
+#include <cstdlib>
+
+#include "hash_int.h"
+#include "vlibc/log.h"
+
+using namespace core::internal;
+
+void VLIBCSzHashStorePair(VLIBC_SZ_HASH *pHash, int slot, const char *szKey, const char *szValue)
+{
+    const size_t cbKey = std::strlen(szKey) + 1;
+    const size_t cbValue = std::strlen(szValue) + 1;
+    char *p = Text(pHash, pHash->areaNext);
+    std::memcpy(p, szKey, cbKey);
+    std::memcpy(p + cbKey, szValue, cbValue);
+    pHash->slots[slot].key = pHash->areaNext;
+    pHash->slots[slot].value = pHash->areaNext + static_cast<int>(cbKey);
+    pHash->areaNext += static_cast<int>(cbKey + cbValue);
+    pHash->areaFree -= static_cast<int>(cbKey + cbValue);
+    ++pHash->pairCount;
+}
+
+namespace {
+
+VLIBC_SZ_HASH *Rebuild(const VLIBC_SZ_HASH *pOld, int slotCount, int areaSize)
+{
+    VLIBC_SZ_HASH *pNew = VLIBCSzHashAllocator(slotCount, areaSize);
+    if (!pNew) {
+        return nullptr;
+    }
+    for (int slot = 0; slot < pOld->slotCount; ++slot) {
+        if (!SlotUsed(pOld, slot)) {
+            continue;
+        }
+        const char *szKey = Text(pOld, pOld->slots[slot].key);
+        VLIBCSzHashStorePair(pNew, VLIBCSzHashSlotFind(pNew, szKey), szKey,
+                             Text(pOld, pOld->slots[slot].value));
+    }
+    return pNew;
+}
+
+} // namespace
+
+int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed)
+{
+    const VLIBC_SZ_HASH *pHash = *ppHash;
+    const int64_t n = pHash->slotCount;
+    const int64_t p = pHash->pairCount;
+    const bool growSlots = static_cast<double>(n - p) / static_cast<double>(n) < 0.25;
+    const bool areaEnough = pHash->areaFree > cbNeed;
+    if (!growSlots && areaEnough) {
+        return 0;
+    }
+    const int64_t newSlots = growSlots ? 4 * n - 5 : n;
+    int64_t newArea = pHash->areaSize;
+    if (!areaEnough) {
+        const int64_t average = p > 0 ? pHash->areaSize / p : cbNeed;
+        newArea = pHash->areaSize + cbNeed + (n - p) * average;
+    }
+    // Computed in 64 bits: a table past what 32-bit offsets describe fails
+    // as an allocation would, instead of wrapping into a small block.
+    if (AreaStart(newSlots) + newArea > INT_MAX) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    VLIBC_SZ_HASH *pNew = Rebuild(pHash, static_cast<int>(newSlots), static_cast<int>(newArea));
+    if (!pNew) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    std::free(*ppHash);
+    *ppHash = pNew;
+    return 0;
+}

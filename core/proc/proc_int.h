@@ -1,0 +1,56 @@
+// What the process functions share: the SIGCHLD handling around a wait, the
+// child's standard streams, the fork that detaches a grandchild, the wait
+// itself and the gathering of program arguments.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdarg>
+#include <vector>
+
+namespace core::internal {
+
+// Around a wait for our own child: a caller that set SIGCHLD to SIG_IGN or
+// asked for SA_NOCLDWAIT would have the kernel reap the child, and the wait
+// would report no status at all. The caller's own action, flags and mask
+// included, is put back when the guard ends.
+class ChildWaitGuard {
+public:
+    ChildWaitGuard();
+    ~ChildWaitGuard();
+    ChildWaitGuard(const ChildWaitGuard &) = delete;
+    ChildWaitGuard &operator=(const ChildWaitGuard &) = delete;
+
+private:
+    struct sigaction saved_ {};
+    bool restore_ = false;
+};
+
+// In a fresh child: "/dev/null" on standard input, output and error.
+void NullStdio(void);
+
+// In a child that hands its work on to a grandchild nobody waits for: forks
+// again and ends the middle process with status 0 at once. 0 in the
+// grandchild; -1 with errno in the middle process when the fork failed, which
+// the caller logs under its own name before it ends with status 255.
+pid_t ForkGrandchild(void);
+
+// Waits for the child, repeating on EINTR. Gives the exit status of a
+// normal exit, -1 for death by a signal or a failed wait, and `ifReaped`
+// when the child was already reaped (ECHILD).
+int WaitChild(pid_t pid, int ifReaped);
+
+// Appends the program arguments of a call's variable part, up to the NULL
+// that ends them (not included), to argv.
+inline void AppendArgs(std::vector<char *> &argv, va_list ap)
+{
+    while (const char *arg = va_arg(ap, const char *)) {
+        argv.push_back(const_cast<char *>(arg));
+    }
+}
+
+// Status of a child whose wait reported it: exit status or -1.
+int ExitResult(int status);
+
+} // namespace core::internal

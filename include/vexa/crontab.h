@@ -1,0 +1,48 @@
+// Crontab schedules: one line of "/etc/crontab" per system job, found by the
+// job's command, written from a schedule and read back into one. After a
+// change crond is told to reread the file (SIGHUP to the pid of
+// "/var/run/crond.pid"), except by the NoHup forms.
+#pragma once
+
+#include <stdint.h>
+
+// Size of a schedule's command, its NUL included.
+enum : int { VEXA_SCHEDULE_COMMAND_SIZE = 1024 };
+
+// Error codes of the crontab family.
+enum : int {
+    VEXA_SCHEDULE_ERR_BUFFER_TOO_SMALL = 0x0100,
+    VEXA_SCHEDULE_ERR_OPEN = 0x0900,         // "/etc/crontab" cannot be opened
+    VEXA_SCHEDULE_ERR_READ = 0x0A00,
+    VEXA_SCHEDULE_ERR_WRITE = 0x0B00,
+    VEXA_SCHEDULE_ERR_BAD_ARGUMENT = 0x0D00, // also a schedule out of range or a bad command
+    VEXA_SCHEDULE_ERR_NOT_FOUND = 0x2000,    // no line of the command
+    VEXA_SCHEDULE_ERR_BAD_FORMAT = 0x4000,   // the command's line does not parse
+};
+
+extern "C" {
+
+typedef struct _tag_VEXASCHEDULE {
+    int32_t weekdayMask; // bit 0 Sunday .. bit 6 Saturday; 127 every day
+    int32_t startHour;   // 0-23
+    int32_t hourStep;    // 0-23; 0 runs at the start hour only
+    int32_t endHour;     // 0-23, not below the start hour
+    int32_t minute;      // 0-59
+    int32_t hourCount;   // hours of the range, filled by VEXAScheduleGet
+    // The job's command line: the key of its crontab line.
+    char command[VEXA_SCHEDULE_COMMAND_SIZE];
+} VEXASCHEDULE, *PVEXASCHEDULE;
+
+// Writes the schedule's line, then signals crond. With fAppend the line is
+// added at the end (the file is created when missing); without it the line
+// of the command is replaced, or added when there is none. 0 or -1.
+int VEXAScheduleSet(const VEXASCHEDULE *pSchedule, int fAppend);
+int VEXAScheduleSetNoHup(const VEXASCHEDULE *pSchedule, int fAppend);
+// 1 with the schedule read from the command's line, 0 when there is none
+// (0x2000), -1 on error.
+int VEXAScheduleGet(const char *szCommand, PVEXASCHEDULE pSchedule);
+// Removes the command's line (none is no error), then signals crond. 0 or -1.
+int VEXAScheduleRemove(const char *szCommand);
+int VEXAScheduleRemoveNoHup(const char *szCommand);
+
+}

@@ -1,0 +1,140 @@
+// The crontab line: its fields, its command and its edit in one pass.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "crontab_int.h"
+#include "vlibc/file.h"
+#include "vlibc/owner.h"
+#include "vlibc/proc.h"
+
+namespace scheduler::internal {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const size_t last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+// The line without its break ("\n", or "\r\n" as an editor on another
+// system leaves it).
+std::string_view WithoutBreak(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+bool WriteAll(FILE *out, std::string_view text)
+{
+    return text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+} // namespace
+
+std::string_view CrontabLineCommand(std::string_view line)
+{
+    std::string_view rest = TrimBlanks(WithoutBreak(line));
+    if (rest.empty() || rest.front() == '#' || rest.front() == ';') {
+        return {};
+    }
+    // Minute, hour, day of month, month, weekday and user.
+    for (int field = 0; field < 6; ++field) {
+        const size_t end = rest.find_first_of(kBlanks);
+        if (end == std::string_view::npos) {
+            return {};
+        }
+        rest = TrimBlanks(rest.substr(end));
+    }
+    return rest;
+}
+
+bool CrontabLineIsFor(std::string_view line, std::string_view command)
+{
+    const std::string_view field = CrontabLineCommand(line);
+    return !field.empty() && field == TrimBlanks(command);
+}
+
+bool CrontabCommandIsOneLine(std::string_view command)
+{
+    return command.find_first_of("\r\n") == std::string_view::npos;
+}
+
+int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine)
+{
+    vlibc::UniqueMalloc<char> buf;
+    size_t cap = 0;
+    ssize_t n;
+    while ((n = getline(buf.ptr(), &cap, in)) > 0) {
+        const std::string_view line(buf.get(), static_cast<size_t>(n));
+        if (CrontabLineIsFor(line, command)) {
+            pLine->assign(WithoutBreak(line));
+            return 1;
+        }
+    }
+    return std::ferror(in) ? -1 : 0;
+}
+
+int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line,
+                    vlibc::Where where)
+{
+    bool found = false;
+    bool endsWithBreak = true;
+    if (in) {
+        vlibc::UniqueMalloc<char> buf;
+        size_t cap = 0;
+        ssize_t n;
+        while ((n = getline(buf.ptr(), &cap, in)) > 0) {
+            const std::string_view text(buf.get(), static_cast<size_t>(n));
+            if (!found && command && CrontabLineIsFor(text, *command)) {
+                found = true;
+                if (line && (!WriteAll(out, line) || !WriteAll(out, "\n"))) {
+                    vlibc::RecordError(VEXA_SCHEDULE_ERR_WRITE, where);
+                    return -1;
+                }
+                continue;
+            }
+            if (!WriteAll(out, text)) {
+                vlibc::RecordError(VEXA_SCHEDULE_ERR_WRITE, where);
+                return -1;
+            }
+            endsWithBreak = text.back() == '\n';
+        }
+        if (std::ferror(in)) {
+            vlibc::RecordError(VEXA_SCHEDULE_ERR_READ, where);
+            return -1;
+        }
+    }
+    if (!found && line) {
+        if ((!endsWithBreak && !WriteAll(out, "\n")) || !WriteAll(out, line) || !WriteAll(out, "\n")) {
+            vlibc::RecordError(VEXA_SCHEDULE_ERR_WRITE, where);
+            return -1;
+        }
+    }
+    return found ? 1 : 0;
+}
+
+int CrondHup()
+{
+    if (VLIBCFileIsRegFile(kCrondPidPath) != 1) {
+        return 0;
+    }
+    return VLIBCProcSignalByPidFile(kCrondPidPath, SIGHUP) == 0 ? 0 : -1;
+}
+
+} // namespace scheduler::internal

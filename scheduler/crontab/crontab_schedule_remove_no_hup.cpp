@@ -1,0 +1,12 @@
+#include "crontab_int.h"
+#include "vexa/crontab.h"
+#include "vlibc/log.h"
+
+using namespace scheduler::internal;
+
+int VEXAScheduleRemoveNoHup(const char *szCommand)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szCommand, -1);
+
+    return crontab_update_crontab(szCommand, nullptr, 0);
+}

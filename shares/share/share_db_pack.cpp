@@ -1,0 +1,49 @@
+// The database value of a share: thirteen NUL-terminated texts back to back.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "share_int.h"
+
+void *VEXAShareDBPack(const VEXA_SHARE *pShare)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pShare, nullptr);
+    VLIBC_CHECK_ARG(((void *)0) != pShare->szName, nullptr);
+    VLIBC_CHECK_ARG(((void *)0) != pShare->szPath, nullptr);
+    // The caller stores cbPacked bytes: a record whose strings changed
+    // since its length was counted would be stored cut or overrun.
+    VLIBC_CHECK_ARG(shares::internal::SharePackedLength(*pShare) == pShare->cbPacked, nullptr);
+
+    const size_t cbValue = pShare->cbPacked;
+    auto *value = static_cast<char *>(std::calloc(1, cbValue));
+    if (!value) {
+        VLIBC_LOG("errno=%d/%m, malloc failed.\n", errno);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    size_t at = 0;
+    auto text = [&](const char *sz) {
+        const size_t len = sz ? std::strlen(sz) : 0;
+        std::memcpy(value + at, sz ? sz : "", len);
+        at += len + 1;
+    };
+    auto number = [&](const char *fmt, auto v) {
+        // The length was counted from the same numbers: this always fits.
+        at += static_cast<size_t>(std::snprintf(value + at, cbValue - at, fmt, v)) + 1;
+    };
+    text(pShare->szName);
+    text(shares::internal::kShareValueTag);
+    text(pShare->szComment);
+    text(pShare->szPath);
+    text(pShare->szInvalidUsers);
+    text(pShare->szWriteList);
+    text(pShare->szReadList);
+    number("%d", pShare->version);
+    number("%d", pShare->browseable);
+    number("%d", pShare->ftpFlags);
+    number("%d", pShare->status);
+    number("%u", pShare->cbPacked);
+    number("%d", pShare->keyLength);
+    return value;
+}

@@ -1,0 +1,31 @@
+// What the partition functions share: running the partitioning tool and the
+// platform's built-in-storage switch.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storage::internal {
+
+inline constexpr const char *kPartitionTool = "/sbin/sfdisk";
+
+// Where a tool's standard output and error go.
+enum class PartitionToolOutput {
+    Discard, // both to "/dev/null"
+    Capture, // output read back, errors discarded
+    Scratch, // both into a new scratch file, kept only when the tool fails
+};
+
+// Runs argv (argv[0] is the program's path) without a shell and waits for
+// it. Returns its exit status, or -1 when it could not be started or did
+// not exit. With Capture the output is appended to *pOut; with Scratch the
+// scratch file is named after szScratchName and the disk's last component.
+int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput output,
+                     std::string *pOut = nullptr, std::string_view szScratchName = {},
+                     std::string_view szDisk = {});
+
+// 1 when the platform has built-in storage ("support_buildin_storage").
+int PartitionBuildinStorage(void);
+
+} // namespace storage::internal

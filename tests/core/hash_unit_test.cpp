@@ -1,0 +1,361 @@
+// String hashes: placement, growth and the slot order that files are
+// written in.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "list_items.h"
+#include "unit_log.h"
+#include "vlibc/error.h"
+#include "vlibc/hash.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+class Hash {
+public:
+    Hash() : hash_(VLIBCSzHashAlloc(0)) {}
+    Hash(const Hash &) = delete;
+    Hash &operator=(const Hash &) = delete;
+    ~Hash() { VLIBCSzHashFree(hash_); }
+
+    VLIBC_SZ_HASH *Get() const { return hash_; }
+    VLIBC_SZ_HASH **Address() { return &hash_; }
+    VLIBC_SZ_HASH *operator->() const { return hash_; }
+    int Set(const std::string &key, const std::string &value) { return VLIBCSzHashSetValue(&hash_, key.c_str(), value.c_str()); }
+
+private:
+    VLIBC_SZ_HASH *hash_;
+};
+
+std::vector<std::string> Keys(const VLIBC_SZ_HASH *pHash)
+{
+    VLIBC_SZ_LIST *pList = VLIBCSzListAlloc(0);
+    EXPECT_EQ(pHash->pairCount, VLIBCSzHashEnumKey(pHash, &pList));
+    std::vector<std::string> keys = listtest::Items(pList);
+    VLIBCSzListFree(pList);
+    return keys;
+}
+
+std::string Written(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, int *pResult)
+{
+    char *buf = nullptr;
+    size_t cb = 0;
+    FILE *fp = open_memstream(&buf, &cb);
+    *pResult = VLIBCSzHashHash2File(fp, szSection, pHash, szFormat);
+    std::fclose(fp);
+    std::string text(buf, cb);
+    std::free(buf);
+    return text;
+}
+
+// Keys of a small smb.conf section, with one collision (home 1 taken) and
+// homes on both ends of the table.
+const char *const kSectionKeys[] = {"workgroup", "server string", "security", "log level",
+                                    "netbios name", "map to guest", "unix charset", "printcap name"};
+const std::vector<std::string> kSectionOrder = {"printcap name", "server string", "log level", "map to guest",
+                                                "security", "netbios name", "unix charset", "workgroup"};
+
+TEST(StringHash, FreshTableHas31SlotsAndA512ByteArea)
+{
+    Hash hash;
+    EXPECT_EQ(31, hash->slotCount);
+    EXPECT_EQ(512, hash->areaSize);
+    EXPECT_EQ(512, hash->areaFree);
+    EXPECT_EQ(0, hash->pairCount);
+    EXPECT_EQ(20 + 8 * 31, hash->areaNext);
+    for (int i = 0; i < 31; ++i) {
+        EXPECT_EQ(0, hash->slots[i].key);
+        EXPECT_EQ(0, hash->slots[i].value);
+    }
+    VLIBC_SZ_HASH *pShaped = VLIBCSzHashAllocator(7, 40);
+    ASSERT_NE(nullptr, pShaped);
+    EXPECT_EQ(7, pShaped->slotCount);
+    EXPECT_EQ(40, pShaped->areaSize);
+    VLIBCSzHashFree(pShaped);
+}
+
+TEST(StringHash, HomeSlotIsTheSumOfLittleEndianWords)
+{
+    const struct {
+        const char *key;
+        int slot;
+    } cases[] = {
+        {"", 0}, {"a", 97 % 31}, {"ab", 0x6261 % 31}, {"abc", 0x636261 % 31},
+        {"abcd", 0x64636261 % 31}, {"abcde", (0x64636261 + 0x65) % 31},
+    };
+    for (const auto &c : cases) {
+        Hash hash;
+        EXPECT_EQ(c.slot, hash.Set(c.key, "v")) << c.key;
+        EXPECT_STREQ("v", VLIBCSzHashGetValue(hash.Get(), c.key)) << c.key;
+    }
+}
+
+TEST(StringHash, PairBytesFollowEachOtherInTheArea)
+{
+    Hash hash;
+    const int slot = hash.Set("key", "value");
+    const int start = 20 + 8 * 31;
+    EXPECT_EQ(start, hash->slots[slot].key);
+    EXPECT_EQ(start + 4, hash->slots[slot].value);
+    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char *>(hash.Get()) + start, "key\0value\0", 10));
+    EXPECT_EQ(512 - 10, hash->areaFree);
+    EXPECT_EQ(start + 10, hash->areaNext);
+}
+
+TEST(StringHash, EnumerationAndFilesFollowSlotOrder)
+{
+    Hash hash;
+    for (const char *szKey : kSectionKeys) {
+        hash.Set(szKey, std::string("v-") + szKey);
+    }
+    EXPECT_THAT(Keys(hash.Get()), ElementsAreArray(kSectionOrder));
+
+    int result = -1;
+    std::string expected = "[global]\n";
+    for (const std::string &key : kSectionOrder) {
+        expected += key + "=v-" + key + "\n";
+    }
+    EXPECT_EQ(expected, Written("global", hash.Get(), nullptr, &result));
+    EXPECT_EQ(0, result);
+    const std::string quoted = Written(nullptr, hash.Get(), "%s=\"%s\"\n", &result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(0u, quoted.find("printcap name=\"v-printcap name\"\nserver string=\"v-server string\"\n"));
+
+}
+
+TEST(StringHash, TheTwentyFifthPairGrowsTheSlotsTo119)
+{
+    Hash hash;
+    for (int i = 1; i <= 24; ++i) {
+        hash.Set("share" + std::to_string(i), "on");
+    }
+    EXPECT_EQ(31, hash->slotCount);
+    EXPECT_EQ(57, hash.Set("share25", "on"));
+    EXPECT_EQ(119, hash->slotCount);
+    EXPECT_EQ(25, VLIBCSzHashPairNum(hash.Get()));
+    EXPECT_THAT(Keys(hash.Get()),
+                ElementsAre("share1", "share23", "share16", "share8", "share12", "share2", "share19", "share9",
+                            "share22", "share3", "share15", "share11", "share4", "share25", "share18", "share21",
+                            "share14", "share5", "share10", "share24", "share17", "share6", "share20", "share13",
+                            "share7"));
+    for (int i = 1; i <= 25; ++i) {
+        EXPECT_STREQ("on", VLIBCSzHashGetValue(hash.Get(), ("share" + std::to_string(i)).c_str())) << i;
+    }
+}
+
+TEST(StringHash, AreaGrowsByTheNeedAndTheAverageOfTheFreeSlots)
+{
+    Hash hash;
+    const std::string value(90, 'v');
+    // Five pairs of 94 bytes each: "kN", its NUL, 90 bytes and a NUL.
+    for (int i = 0; i < 5; ++i) {
+        hash.Set("k" + std::to_string(i), value);
+    }
+    ASSERT_EQ(512 - 5 * 94, hash->areaFree);
+    hash.Set("k5", value);
+    // 512 + 94 + (31 - 5) * (512 / 5)
+    EXPECT_EQ(512 + 94 + 26 * 102, hash->areaSize);
+    EXPECT_EQ(31, hash->slotCount);
+    EXPECT_EQ(hash->areaSize - 6 * 94, hash->areaFree);
+}
+
+TEST(StringHash, ADeletedHomeSlotSendsANewKeyToTheNextFreeSlot)
+{
+    Hash hash;
+    ASSERT_EQ(4, hash.Set("a", "1"));
+    EXPECT_STREQ("1", VLIBCSzHashRemoveKey(hash.Get(), "a"));
+    EXPECT_EQ(0, hash->slots[4].key);
+    EXPECT_NE(0, hash->slots[4].value);
+    EXPECT_EQ(0, hash->pairCount);
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(hash.Get(), "a"));
+
+    EXPECT_EQ(5, hash.Set("B", "2"));  // home slot 4, like "a"
+    EXPECT_EQ(6, hash.Set("a", "3"));
+    EXPECT_STREQ("2", VLIBCSzHashGetValue(hash.Get(), "B"));
+    EXPECT_STREQ("3", VLIBCSzHashGetValue(hash.Get(), "a"));
+    // A key further along the chain is still found past the deleted mark.
+    EXPECT_STREQ("2", VLIBCSzHashRemoveKey(hash.Get(), "B"));
+    EXPECT_STREQ("3", VLIBCSzHashGetValue(hash.Get(), "a"));
+    EXPECT_EQ(6, hash.Set("a", "4"));
+}
+
+TEST(StringHash, ReplacementReusesBytesOnlyWhenTheValueFits)
+{
+    Hash hash;
+    const int slot = hash.Set("key", "longvalue");
+    const int valueOffset = hash->slots[slot].value;
+    const int areaFree = hash->areaFree;
+    EXPECT_EQ(slot, hash.Set("key", "short"));
+    EXPECT_EQ(valueOffset, hash->slots[slot].value);
+    EXPECT_EQ(areaFree, hash->areaFree);
+    EXPECT_STREQ("short", VLIBCSzHashGetValue(hash.Get(), "key"));
+
+    EXPECT_EQ(slot, hash.Set("key", "a much longer value"));
+    EXPECT_NE(valueOffset, hash->slots[slot].value);
+    EXPECT_EQ(areaFree - 20, hash->areaFree);
+    EXPECT_EQ(1, hash->pairCount);
+}
+
+TEST(StringHash, ResetLeavesDeletedSlotsAndTheWholeArea)
+{
+    Hash hash;
+    hash.Set("a", "1");
+    hash.Set("zz", "2");
+    EXPECT_EQ(hash.Get(), VLIBCSzHashReset(hash.Get()));
+    EXPECT_EQ(0, hash->pairCount);
+    EXPECT_EQ(512, hash->areaFree);
+    EXPECT_EQ(20 + 8 * 31, hash->areaNext);
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(hash.Get(), "a"));
+    EXPECT_EQ(5, hash.Set("a", "again"));
+    EXPECT_EQ(0, VLIBCSzHashEnumKey(VLIBCSzHashReset(hash.Get()), nullptr));
+    EXPECT_EQ(nullptr, VLIBCSzHashReset(nullptr));
+}
+
+TEST(StringHash, MissingArgumentsAnswerWithoutAnErrorCode)
+{
+    Hash hash;
+    hash.Set("k", "v");
+    VLIBC_SZ_HASH *pNull = nullptr;
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(nullptr, "k"));
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(hash.Get(), nullptr));
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(hash.Get(), "absent"));
+    EXPECT_EQ(-1, VLIBCSzHashSetValue(nullptr, "k", "v"));
+    EXPECT_EQ(-1, VLIBCSzHashSetValue(&pNull, "k", "v"));
+    EXPECT_EQ(-1, VLIBCSzHashSetValue(hash.Address(), nullptr, "v"));
+    EXPECT_EQ(-1, VLIBCSzHashSetValue(hash.Address(), "k", nullptr));
+    EXPECT_EQ(nullptr, VLIBCSzHashRemoveKey(hash.Get(), "absent"));
+    EXPECT_EQ(nullptr, VLIBCSzHashRemoveKey(nullptr, "k"));
+    EXPECT_EQ(-1, VLIBCSzHashEnumKey(nullptr, nullptr));
+    EXPECT_EQ(0, VLIBCErrorCodeGet());
+    EXPECT_EQ(1, VLIBCSzHashEnumKey(hash.Get(), nullptr));
+}
+
+TEST(StringHash, ShapesThatCannotGrowAreRefused)
+{
+    for (auto [slots, area] : {std::pair{1, 512}, std::pair{0, 512}, std::pair{-3, 512}, std::pair{31, -1}}) {
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(nullptr, VLIBCSzHashAllocator(slots, area)) << slots << "/" << area;
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    }
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(nullptr, VLIBCSzHashAllocator(0x10000000, 512));
+    EXPECT_EQ(VLIBC_ERR_OUT_OF_MEMORY, VLIBCErrorCodeGet());
+}
+
+TEST(StringHash, StringsOfTheTableItselfSurviveARebuild)
+{
+    Hash hash;
+    for (int i = 0; i < 24; ++i) {
+        hash.Set("key" + std::to_string(i), "value" + std::to_string(i));
+    }
+    ASSERT_EQ(31, hash->slotCount);
+    const char *szValue = VLIBCSzHashGetValue(hash.Get(), "key3");
+    ASSERT_GE(VLIBCSzHashSetValue(hash.Address(), "copy", szValue), 0);
+    EXPECT_EQ(119, hash->slotCount);
+    EXPECT_STREQ("value3", VLIBCSzHashGetValue(hash.Get(), "copy"));
+}
+
+TEST(StringHash, HundredThousandPairs)
+{
+    constexpr int kPairs = 100000;
+    Hash hash;
+    int expectedSlots = 31;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string key = "user" + std::to_string(i);
+        if (static_cast<double>(expectedSlots - i) / expectedSlots < 0.25) {
+            expectedSlots = 4 * expectedSlots - 5;
+        }
+        ASSERT_GE(hash.Set(key, key + "@home"), 0) << i;
+        ASSERT_EQ(expectedSlots, hash->slotCount) << i;
+    }
+    EXPECT_EQ(kPairs, VLIBCSzHashPairNum(hash.Get()));
+    for (int i = 0; i < kPairs; i += 2) {
+        ASSERT_NE(nullptr, VLIBCSzHashRemoveKey(hash.Get(), ("user" + std::to_string(i)).c_str()));
+    }
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string key = "user" + std::to_string(i);
+        const char *szValue = VLIBCSzHashGetValue(hash.Get(), key.c_str());
+        if (i % 2 == 0) {
+            ASSERT_EQ(nullptr, szValue) << i;
+        } else {
+            ASSERT_STREQ((key + "@home").c_str(), szValue) << i;
+        }
+    }
+    EXPECT_EQ(kPairs / 2, static_cast<int>(Keys(hash.Get()).size()));
+}
+
+TEST(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
+{
+    Hash hash;
+    hash.Set("k", "v");
+    const struct {
+        const char *format;
+        bool valid;
+    } cases[] = {
+        {"%s=%s\n", true},        {"%s = %s\n", true},    {"%s=\"%s\"\n", true},
+        {"%s: %s\n", false},      {"%s=%s", false},       {"=%s%s\n", false},
+        {"%s%s=\n", false},       {"%d=%s\n", false},     {"%s=%s%n\n", false},
+        {"%s=%s\n%s\n", false},   {"%s=%s\n%", false},    {"%s=%s %%\n", false},
+    };
+    for (const auto &c : cases) {
+        VLIBCErrorCodeSet(0);
+        int result = 0;
+        const std::string text = Written("sec", hash.Get(), c.format, &result);
+        if (c.valid) {
+            EXPECT_EQ(0, result) << c.format;
+            EXPECT_EQ(0u, text.find("[sec]\nk")) << c.format;
+        } else {
+            EXPECT_EQ(-1, result) << c.format;
+            EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet()) << c.format;
+            EXPECT_EQ("", text) << c.format;
+        }
+    }
+    EXPECT_TRUE(vexaunit::Logged("Invaild Argument"));
+}
+
+TEST(StringHashFile, SectionHeadAloneForAnEmptyOrMissingTable)
+{
+    Hash hash;
+    int result = -1;
+    EXPECT_EQ("[global]\n", Written("global", hash.Get(), nullptr, &result));
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("[homes]\n", Written("homes", nullptr, nullptr, &result));
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(-1, VLIBCSzHashHash2File(nullptr, "x", hash.Get(), nullptr));
+    EXPECT_EQ(-1, VLIBCSzHashPairNum(nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+}
+
+TEST(StringHashFile, AFailedWriteIsReported)
+{
+    Hash hash;
+    hash.Set("k", "v");
+    // A stream that takes no byte, as a full disk: the C library counts a
+    // write of nothing as the stream's error.
+    const cookie_io_functions_t full = {nullptr, [](void *, const char *, size_t) -> ssize_t {
+                                            errno = ENOSPC;
+                                            return 0;
+                                        },
+                                        nullptr, nullptr};
+    FILE *fp = fopencookie(nullptr, "w", full);
+    ASSERT_NE(nullptr, fp);
+    std::setvbuf(fp, nullptr, _IONBF, 0);
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBCSzHashHash2File(fp, nullptr, hash.Get(), nullptr));
+    EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBCSzHashHash2File(fp, "sec", hash.Get(), nullptr));
+    EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
+    std::fclose(fp);
+}
+
+} // namespace

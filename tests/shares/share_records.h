@@ -1,0 +1,64 @@
+// Share records as the share tests write them.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "vexa/share.h"
+#include "vlibc/owner.h"
+
+namespace sharetest {
+
+using OwnedShare = vlibc::Owned<VEXA_SHARE, VEXAShareFree>;
+
+// A share as a test writes it; Desc() lends it as a caller-built record.
+struct Rec {
+    std::string name = "music";
+    std::string comment = "";
+    std::string path = "/volume1/music";
+    std::string invalid = "";
+    std::string write = "";
+    std::string read = "";
+    int browseable = 1;
+    int ftpFlags = 0;
+    int status = 0;
+    int keyLength = 32;
+};
+
+inline VEXA_SHARE Desc(Rec &r)
+{
+    VEXA_SHARE d = {};
+    d.szName = r.name.data();
+    d.szComment = r.comment.data();
+    d.szPath = r.path.data();
+    d.szInvalidUsers = r.invalid.data();
+    d.szWriteList = r.write.data();
+    d.szReadList = r.read.data();
+    d.version = 7; // never kept: every stored record is version 2
+    d.browseable = r.browseable;
+    d.ftpFlags = r.ftpFlags;
+    d.status = r.status;
+    d.keyLength = r.keyLength;
+    return d;
+}
+
+inline OwnedShare Alloc(Rec r)
+{
+    const VEXA_SHARE d = Desc(r);
+    return OwnedShare(VEXAShareAlloc(&d));
+}
+
+inline std::string Pack(const VEXA_SHARE *share)
+{
+    vlibc::UniqueMalloc<char> value(static_cast<char *>(VEXAShareDBPack(share)));
+    return value ? std::string(value.get(), share->cbPacked) : "<failed>";
+}
+
+// The packed value of the record, or "<failed>".
+inline std::string PackOf(Rec r)
+{
+    OwnedShare share = Alloc(std::move(r));
+    return share ? Pack(share.get()) : "<failed>";
+}
+
+} // namespace sharetest

@@ -1,0 +1,104 @@
+// The installation of the boot images: the table of platform operations,
+// chosen once at the start of a run, the boot-image table every platform's
+// stage P works from, and what the boot-image functions of the boot
+// partition and of the UBI volume share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "updt/boot.h"
+#include "updt/boot_image.h"
+#include "updt/checksum.h"
+#include "vlibc/owner.h"
+
+namespace updater::internal {
+
+// What differs between the three platforms. The run sequence calls these
+// and never asks which platform it runs on.
+struct PlatformOps {
+    const char *szName;
+    // Step 1 of a normal update: the boot-image table from the platform's
+    // template, and what the platform needs beside it.
+    void (*SetUp)();
+    // Stage P: 0, or the exit code; *pblRollback is set when the failure
+    // asks for the rollback of the boot images.
+    int (*InstallBootImages)(bool *pblRollback);
+    // Puts the installed boot images back after a failed verification or
+    // staging (the run sequence skips it for a group update).
+    void (*RollBack)();
+    // Gives back what stage P kept to the end of the run.
+    void (*Release)();
+    // Mounts the installed system's root on "/tmpRoot": 0, or non-zero
+    // after logging why.
+    int (*MountInstalledRoot)();
+    // The installed system lives on the system partition of the disk: its
+    // room is checked before an update, a network install checks the release
+    // on it, and the system-migration copy goes there. A UBI appliance keeps
+    // its root in a volume of the flash instead.
+    bool rootOnSystemPartition;
+};
+
+extern const PlatformOps gX86Platform;
+extern const PlatformOps gUbiPlatform;
+extern const PlatformOps gRedBootPlatform;
+
+// The platform of the two switches: x86 when the appliance boots from its
+// USB/dynamic-module device, else UBI when it uses UBI volumes, else RedBoot.
+const PlatformOps *PlatformSelect(int isUsbBoot, int isUbifs);
+// Records the switches and their platform in the run state.
+void PlatformChoose(int isUsbBoot, int isUbifs);
+
+// The two ways of mounting the installed root: the system partition of the
+// disk (x86, RedBoot) and the UBI volume "ubi0:rootfs".
+int MountRootPartition();
+
+// A platform that keeps nothing to the end of the run.
+void ReleaseNothing();
+
+// --- The boot-image table ---------------------------------------------------
+
+enum : int {
+    kPartTableMax = 16,
+    kX86PartTemplateRows = 3,
+};
+
+// The table of the running update and its row count.
+extern UPDT_PART_ENTRY gPartTable[kPartTableMax];
+extern int gPartCount;
+
+// Kernel, ramdisk and vendor data: the x86 and UBI layout.
+extern const UPDT_PART_ENTRY gX86PartTemplate[kX86PartTemplateRows];
+
+// Copies a template into the table: 0, or -1 when it does not fit.
+int PartTableLoad(const UPDT_PART_ENTRY *pTemplate, int count);
+
+// --- What the boot partition's and the UBI volume's functions share ---------
+
+// A file of the mounted boot partition (or patch volume).
+std::string BootPath(const char *szFile);
+// The folder of saved images on the target volume, and a file in it.
+std::string BackupDir();
+std::string BackupPath(const char *szFile);
+
+// "/bin/cp -f src dst" without a shell, so that no character of a volume
+// or file name is interpreted: the command's exit status.
+int CopyFile(const std::string &src, const std::string &dst);
+// The command line of that copy, for the log.
+std::string CopyCommand(const std::string &src, const std::string &dst);
+
+// The rows the patch carries that are images (the list itself is not one).
+bool IsCarriedImage(const UPDT_PART_ENTRY &row);
+
+// Whether a line of a checksum list describes the file szName: its name
+// (third token) is exactly szName.
+bool IsLineOf(const char *szLine, const char *szName);
+// The lines of a checksum list that describe the file szName. False when
+// the list cannot be read.
+bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines);
+
+// Writes the lines into the scratch file and closes its descriptor: true
+// when every byte was written.
+bool WriteLines(vlibc::ScratchFile &scratch, const std::vector<std::string> &lines);
+
+} // namespace updater::internal

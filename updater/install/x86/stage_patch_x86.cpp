@@ -1,0 +1,119 @@
+// The x86 platform: the boot images are files of the boot partition, taken
+// and mounted through the boot lock. Its stage P and rollback, and its table
+// of platform operations.
+#include "install/install_int.h"
+#include "run/run_int.h"
+#include "updt/boot.h"
+#include "updt/boot_image.h"
+#include "updt/status.h"
+#include "updt/updater.h"
+#include "vlibc/log.h"
+
+namespace updater::internal {
+namespace {
+
+constexpr int kInstallRounds = 5;
+// The partition is unmounted and mounted afresh before each read-back, so
+// that the check reads the disk and not the page cache; the pause lets the
+// device settle in between.
+constexpr unsigned kPauseBeforeVerifySec = 5;
+
+int InstallAndVerify(bool *pblRollback)
+{
+    for (int round = 0; round < kInstallRounds; ++round) {
+        if (VEXABootInstallPatch(gRun.isRepair) != 0) {
+            VLIBC_LOG("failed to install images");
+            if (!gRun.isGroupUpdate) {
+                VEXABootRestorePatch();
+            }
+            VEXABootLock();
+            return UPDT_EXIT_INSTALL;
+        }
+        UPDTProgressSet(UPDT_STAGE_PATCH, 60);
+        if (gRun.isRepair) {
+            return UPDT_EXIT_OK;
+        }
+        VEXABootLock();
+        Pause(kPauseBeforeVerifySec);
+        if (VEXABootUnlock() != 0) {
+            VLIBC_LOG("fail to unlock boot partition");
+            // New, unverified images are on the partition: they must not
+            // stay there as if they had been checked.
+            *pblRollback = !gRun.isGroupUpdate;
+            return UPDT_EXIT_VERIFY;
+        }
+        if (VEXABootVerifyPatch() == 0) {
+            return UPDT_EXIT_OK;
+        }
+        VLIBC_LOG("failed to verify images, retry %d", round);
+        if (gRun.isGroupUpdate) {
+            VEXABootLock();
+            return UPDT_EXIT_VERIFY;
+        }
+    }
+    VEXABootLock();
+    *pblRollback = true;
+    return UPDT_EXIT_VERIFY;
+}
+
+void SetUp()
+{
+    PartTableLoad(gX86PartTemplate, kX86PartTemplateRows);
+    VLIBC_LOG("This is X86 platform");
+    VLIBC_LOG("The VexaBoot partitions exist.");
+}
+
+int StagePatch(bool *pblRollback)
+{
+    *pblRollback = false;
+    if (VEXABootUnlock() != 0) {
+        VLIBC_LOG("fail to unlock boot partition");
+        return UPDT_EXIT_VERIFY;
+    }
+    UPDTProgressSet(UPDT_STAGE_PATCH, 10);
+    if (VEXABootInitPatch() != 0) {
+        VLIBC_LOG("fail to initialize patch info");
+        VEXABootLock();
+        return UPDT_EXIT_PATCH_INFO;
+    }
+    UPDTProgressSet(UPDT_STAGE_PATCH, 30);
+    if (!gRun.isGroupUpdate && VEXABootBackupPatch() != 0) {
+        VLIBC_LOG("failed to backup images");
+        VEXABootLock();
+        return UPDT_EXIT_BACKUP;
+    }
+    UPDTProgressSet(UPDT_STAGE_PATCH, 40);
+    const int code = InstallAndVerify(pblRollback);
+    if (code != UPDT_EXIT_OK) {
+        return code;
+    }
+    UPDTProgressSet(UPDT_STAGE_PATCH, 70);
+    VEXABootLock();
+    UPDTProgressSet(UPDT_STAGE_PATCH, 80);
+    UPDTProgressSet(UPDT_STAGE_PATCH, 100);
+    return UPDT_EXIT_OK;
+}
+
+void RollBack()
+{
+    if (VEXABootUnlock() != 0) {
+        VLIBC_LOG("fail to unlock boot partition");
+        return;
+    }
+    VEXABootRestorePatch();
+    VEXABootLock();
+}
+
+} // namespace
+
+const PlatformOps gX86Platform = {
+    .szName = "x86",
+    .SetUp = SetUp,
+    .InstallBootImages = StagePatch,
+    .RollBack = RollBack,
+    .Release = ReleaseNothing,
+    .MountInstalledRoot = MountRootPartition,
+    .rootOnSystemPartition = true,
+};
+
+} // namespace updater::internal
