@@ -115,7 +115,9 @@ TEST_F(StagingTest, RoomDecidesBetweenExtractingAndMoving)
     for (const Case &c : cases) {
         app.ClearLog();
         ASSERT_EQ(0, chdir("/"));
-        app.Run({"/bin/rm", "-rf", "/volume1/upd@te", "/volume1/VexaUpgrade.tar", "/volume1/VexaUpgrade.tar.gz"});
+        // Staging clears what an earlier case staged before it judges the
+        // room, so the room is measured without it.
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
         const std::string tar = Patch();
         const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
         gRun.isExtract = c.forceExtract ? 1 : 0;

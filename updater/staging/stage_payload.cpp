@@ -97,16 +97,6 @@ int PrepareStaging()
             return -1;
         }
     }
-    const std::string markerPath = PatchPath(kStagingBegun);
-    vlibc::Rewrite marker;
-    vlibc::UniqueFile old;
-    if (!version ||
-        marker.OpenOrCreate(markerPath.c_str(), "re", vlibc::Rewrite::CreateMode(), old, VLIBC_HERE) != 0 ||
-        std::fwrite(version->data(), 1, version->size(), marker.Out()) != version->size() ||
-        marker.Commit(VLIBC_HERE) != 0) {
-        VLIBC_LOG("fail to record the staging in %s", markerPath.c_str());
-        return -1;
-    }
     return 0;
 }
 
@@ -216,18 +206,39 @@ int MoveArchive()
     return 0;
 }
 
+// Records that this patch's staging begins, before its first move: what a
+// run stopped from here on leaves is this patch's.
+int RecordStaging()
+{
+    const std::optional<std::string> version = ReadAll(PatchPath("VERSION"));
+    const std::string markerPath = PatchPath(kStagingBegun);
+    vlibc::Rewrite marker;
+    vlibc::UniqueFile old;
+    if (!version ||
+        marker.OpenOrCreate(markerPath.c_str(), "re", vlibc::Rewrite::CreateMode(), old, VLIBC_HERE) != 0 ||
+        std::fwrite(version->data(), 1, version->size(), marker.Out()) != version->size() ||
+        marker.Commit(VLIBC_HERE) != 0) {
+        VLIBC_LOG("fail to record the staging in %s", markerPath.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int StagePayload(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_CHECK_ARG(((void *)0) != pPatch, UPDT_EXIT_STAGING);
-    if (PrepareStaging() != 0) {
+    const bool prepared = PrepareStaging() == 0;
+    const bool archive = prepared && access(PatchPath(kArchive).c_str(), F_OK) == 0;
+    // The room is judged on the cleared volume, before anything is written.
+    const bool extract = archive && (gRun.isExtract || RoomToExtract(pPatch));
+    if (!prepared || RecordStaging() != 0) {
         UPDTRemoveUpgradeFiles();
         VLIBC_LOG("Fail to move/extract hda1 and packages!!");
         return UPDT_EXIT_STAGING;
     }
-    if (access(PatchPath(kArchive).c_str(), F_OK) == 0) {
-        const bool extract = gRun.isExtract || RoomToExtract(pPatch);
+    if (archive) {
         if ((extract ? Extract(pPatch) : MoveArchive()) != 0) {
             UPDTRemoveUpgradeFiles();
             VLIBC_LOG("Fail to move/extract hda1 and packages!!");
