@@ -287,7 +287,6 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
 
     // A file to be emptied is not read.
     if (!(iFlags & O_TRUNC) && !FileSound(own.get(), stOwn)) {
-        std::free(pDb);
         VLIBC_ERR(0xB100);
         MoveAside(szPath);
         return nullptr;
