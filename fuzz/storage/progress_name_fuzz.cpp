@@ -4,6 +4,7 @@
 // Input: the device path on the first line, then the file.
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (std::strchr(name, '/') != nullptr) {
             std::abort();
         }
-        const std::string path = std::string("/tmp/mkfs.progress.") + name;
+        const std::string entry = std::string("mkfs.progress.") + name;
+        if (entry.size() > NAME_MAX) {
+            // No tool can have made it: the reader only finds it missing.
+            unsigned long long done = 0, total = 0;
+            VEXAFSMkfsStatusGet(dev.c_str(), &done, &total);
+            fuzz::ForgetLog();
+            return 0;
+        }
+        const std::string path = "/tmp/" + entry;
         fuzz::WriteBytes(path, file.data(), file.size());
         unsigned long long done = 0, total = 0;
         VEXAFSMkfsStatusGet(dev.c_str(), &done, &total);
