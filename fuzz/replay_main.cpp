@@ -1,14 +1,20 @@
 // Runs a fuzz target over files and folders of inputs, once each, without
 // the fuzzing engine: the seed corpus and every kept crash input become a
 // regression test of the normal builds.
+//
+// Every input is read before the target's LLVMFuzzerInitialize runs, since
+// a target may enter a simulated appliance there, where this machine's
+// paths are no longer seen.
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -16,19 +22,20 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***arg
 
 namespace {
 
-int RunFile(const std::string &path)
+using Inputs = std::vector<std::pair<std::string, std::vector<char>>>;
+
+int ReadFile(const std::string &path, Inputs *inputs)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;
     }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    inputs->emplace_back(path, std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     return 0;
 }
 
-int RunPath(const std::string &path, int *count)
+int ReadPath(const std::string &path, Inputs *inputs)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -36,8 +43,7 @@ int RunPath(const std::string &path, int *count)
         return 1;
     }
     if (!S_ISDIR(st.st_mode)) {
-        ++*count;
-        return RunFile(path);
+        return ReadFile(path, inputs);
     }
     DIR *dir = opendir(path.c_str());
     if (!dir) {
@@ -50,9 +56,10 @@ int RunPath(const std::string &path, int *count)
         }
     }
     closedir(dir);
+    std::sort(names.begin(), names.end());
     int failed = 0;
     for (const std::string &name : names) {
-        failed |= RunPath(name, count);
+        failed |= ReadPath(name, inputs);
     }
     return failed;
 }
@@ -61,14 +68,18 @@ int RunPath(const std::string &path, int *count)
 
 int main(int argc, char **argv)
 {
+    Inputs inputs;
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) {
+        failed |= ReadPath(argv[i], &inputs);
+    }
     if (LLVMFuzzerInitialize) {
         LLVMFuzzerInitialize(&argc, &argv);
     }
-    int failed = 0;
-    int count = 0;
-    for (int i = 1; i < argc; ++i) {
-        failed |= RunPath(argv[i], &count);
+    for (const auto &[path, bytes] : inputs) {
+        std::fprintf(stderr, "%s\n", path.c_str());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }
-    std::printf("%d inputs run\n", count);
+    std::printf("%zu inputs run\n", inputs.size());
     return failed;
 }

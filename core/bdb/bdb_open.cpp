@@ -5,7 +5,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +61,190 @@ void MoveAside(const char *szPath)
     VLIBC_LOG("[%s] format error, errno=%d/%m, left in place.", szPath, errno);
 }
 
+// The library trusts every size and page number it reads from a page: a
+// file damaged on the disk (a write cut by a power loss, another program's
+// bytes) makes it read outside its buffers or walk a page loop for ever.
+// Before the library sees a file, every page it can reach is checked
+// against its own layout of a btree file (page 0 the meta page, page 1 the
+// root; each page's header, index and items inside the page; child and
+// overflow page numbers inside the file; the leaves chained left to right).
+// A file that fails is handled as one of another format.
+class BtreeCheck {
+public:
+    explicit BtreeCheck(std::string bytes) : file_(std::move(bytes)) {}
+
+    bool Sound()
+    {
+        if (file_.size() < kMetaBytes) {
+            return false;
+        }
+        const uint32_t magic = U32(0);
+        swap_ = magic == __builtin_bswap32(kMagic);
+        if (U32(0) != kMagic || U32(4) != kVersion) {
+            return false;
+        }
+        psize_ = U32(8);
+        if (psize_ < 512 || psize_ > 65536 || psize_ % 4 != 0 || file_.size() % psize_ != 0) {
+            return false;
+        }
+        pages_ = file_.size() / psize_;
+        seen_.assign(pages_, false);
+        return pages_ >= 2 && Walk(kRoot, 0) && LeavesChained();
+    }
+
+private:
+    static constexpr uint32_t kMagic = 0x053162;
+    static constexpr uint32_t kVersion = 3;
+    static constexpr size_t kMetaBytes = 24;
+    static constexpr uint32_t kRoot = 1;
+    static constexpr size_t kHeader = 20; // page, previous, next, flags, lower, upper
+    static constexpr uint32_t kInternal = 0x01, kLeaf = 0x02, kOverflow = 0x04, kTypeMask = 0x1F;
+    static constexpr uint8_t kBigData = 0x01, kBigKey = 0x02;
+    static constexpr int kMaxDepth = 32;
+
+    uint32_t U32(size_t at) const
+    {
+        uint32_t v;
+        std::memcpy(&v, file_.data() + at, 4);
+        return swap_ ? __builtin_bswap32(v) : v;
+    }
+    uint16_t U16(size_t at) const
+    {
+        uint16_t v;
+        std::memcpy(&v, file_.data() + at, 2);
+        return swap_ ? __builtin_bswap16(v) : v;
+    }
+    static size_t Aligned(uint64_t n) { return static_cast<size_t>((n + 3) & ~uint64_t{3}); }
+
+    // The page's item offsets, when its header and index lie inside it.
+    bool Items(uint32_t pgno, uint32_t type, std::vector<size_t> *pOffsets) const
+    {
+        const size_t page = static_cast<size_t>(pgno) * psize_;
+        const uint16_t lower = U16(page + 16), upper = U16(page + 18);
+        if (U32(page) != pgno || (U32(page + 12) & kTypeMask) != type || lower < kHeader || lower > upper ||
+            upper > psize_ || (lower - kHeader) % 2 != 0) {
+            return false;
+        }
+        for (size_t i = kHeader; i < lower; i += 2) {
+            const uint16_t at = U16(page + i);
+            if (at < upper || at >= psize_) {
+                return false;
+            }
+            pOffsets->push_back(page + at);
+        }
+        return true;
+    }
+
+    // A big item: its overflow chain, of the pages its size needs.
+    bool Chain(size_t ref) const
+    {
+        uint32_t pgno = U32(ref);
+        uint64_t left = U32(ref + 4);
+        for (size_t n = 0; left > 0; ++n) {
+            if (n >= pages_ || pgno < 2 || pgno >= pages_) {
+                return false;
+            }
+            const size_t page = static_cast<size_t>(pgno) * psize_;
+            if (U32(page) != pgno || (U32(page + 12) & kTypeMask) != kOverflow) {
+                return false;
+            }
+            left -= std::min<uint64_t>(left, psize_ - kHeader);
+            pgno = U32(page + 8);
+        }
+        return true;
+    }
+
+    // A big part is stored as its first overflow page and its size.
+    bool Part(size_t at, uint32_t size, bool big) const { return !big || (size == 8 && Chain(at)); }
+
+    bool Walk(uint32_t pgno, int depth)
+    {
+        if (depth > kMaxDepth || pgno < 1 || pgno >= pages_ || seen_[pgno]) {
+            return false;
+        }
+        seen_[pgno] = true;
+        const size_t page = static_cast<size_t>(pgno) * psize_;
+        const size_t end = page + psize_;
+        const uint32_t type = U32(page + 12) & kTypeMask;
+        std::vector<size_t> items;
+        if (type == kLeaf) {
+            if (!Items(pgno, kLeaf, &items)) {
+                return false;
+            }
+            for (size_t at : items) {
+                if (at + 9 > end) {
+                    return false;
+                }
+                const uint32_t ksize = U32(at), dsize = U32(at + 4);
+                const uint8_t flags = static_cast<uint8_t>(file_[at + 8]);
+                if (at + Aligned(uint64_t{9} + ksize + dsize) > end || !Part(at + 9, ksize, flags & kBigKey) ||
+                    !Part(at + 9 + ksize, dsize, flags & kBigData)) {
+                    return false;
+                }
+            }
+            leaves_.push_back(pgno);
+            return true;
+        }
+        if (type != kInternal || !Items(pgno, kInternal, &items) || items.empty()) {
+            return false;
+        }
+        for (size_t at : items) {
+            if (at + 9 > end) {
+                return false;
+            }
+            const uint32_t ksize = U32(at);
+            const uint8_t flags = static_cast<uint8_t>(file_[at + 8]);
+            if (at + Aligned(uint64_t{9} + ksize) > end || !Part(at + 9, ksize, flags & kBigKey) ||
+                !Walk(U32(at + 4), depth + 1)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A cursor walks the leaves by their sibling numbers.
+    bool LeavesChained() const
+    {
+        for (size_t i = 0; i < leaves_.size(); ++i) {
+            const size_t page = static_cast<size_t>(leaves_[i]) * psize_;
+            const uint32_t prev = i == 0 ? 0 : leaves_[i - 1];
+            const uint32_t next = i + 1 == leaves_.size() ? 0 : leaves_[i + 1];
+            if (U32(page + 4) != prev || U32(page + 8) != next) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string file_;
+    bool swap_ = false;
+    uint32_t psize_ = 0;
+    size_t pages_ = 0;
+    std::vector<bool> seen_;
+    std::vector<uint32_t> leaves_;
+};
+
+// Whether the open file is empty (a new database) or a sound btree file.
+bool FileSound(int fd, const struct stat &st)
+{
+    if (st.st_size == 0) {
+        return true;
+    }
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return BtreeCheck(std::move(bytes)).Sound();
+}
+
 } // namespace
 
 VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_t mode)
@@ -94,6 +282,13 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     if (!S_ISREG(stOwn.st_mode)) {
         VLIBC_LOG("[%s] is not a regular file.", szPath);
         VLIBC_ERR(VLIBC_ERR_NOT_REGULAR);
+        return nullptr;
+    }
+
+    // A file to be emptied is not read.
+    if (!(iFlags & O_TRUNC) && !FileSound(own.get(), stOwn)) {
+        VLIBC_ERR(0xB100);
+        MoveAside(szPath);
         return nullptr;
     }
 

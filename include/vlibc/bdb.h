@@ -113,5 +113,10 @@ int VLIBCListDBSetMeta(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *p
 // counted from the block's first byte. cbBlock must be the list's
 // blockSize. NULL (0x0D00, 0x0200).
 void *VLIBCSzListDBPack(const VLIBC_SZ_LIST *pList, int cbBlock);
+// A list (free with VLIBCSzListFree) from the stored form of cbData bytes,
+// as a list record's value holds it; NULL with 0x4000 when its words do not
+// describe a block of that length (offsets outside it, the free gap over
+// the items or the strings, the last byte not a NUL, an unknown order).
+VLIBC_SZ_LIST *VLIBCSzListDBUnpack(const void *pData, size_t cbData);
 
 }

@@ -515,7 +515,8 @@ void Appliance::ClearLog()
     }
 }
 
-RunResult Appliance::Run(const std::vector<std::string> &argv, const std::string &stdinText, int timeoutSec) const
+RunResult Appliance::Run(const std::vector<std::string> &argv, const std::string &stdinText, int timeoutSec,
+                         const std::vector<std::string> &extraEnv) const
 {
     if (argv.empty()) {
         throw std::invalid_argument("Run: no program");
@@ -528,6 +529,11 @@ RunResult Appliance::Run(const std::vector<std::string> &argv, const std::string
         if (const char *value = std::getenv(name)) {
             env.push_back(std::string(name) + "=" + value);
         }
+    }
+    for (const std::string &entry : extraEnv) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env, [&](const std::string &e) { return e.rfind(name, 0) == 0; });
+        env.push_back(entry);
     }
     std::vector<char *> cargv, cenv;
     for (const std::string &a : argv) {

@@ -1,12 +1,13 @@
 // What every appliance of a suite that links vexasim_updater carries beside
-// the generic harness: the built updater, the appliance's checksum tool and
-// its flash tools.
+// the generic harness: the built updater, the appliance's checksum tool, its
+// flash tools and the kill point of the updater's kill tests.
 #include <unistd.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "flash_fixtures.h"
+#include "kill_point.h"
 #include "standard_tools.h"
 #include "ubi_appliance.h"
 #include "vexasim.h"
@@ -23,6 +24,7 @@ void AddUpdaterTools(const std::string &root)
     BindProgram(VEXASIM_UPDATER_HOST_PATH, root + kUpdaterBinary);
     InstallCksumTool(root);
     InstallFlashTools(root);
+    InstallKillPoint(root);
 }
 
 [[maybe_unused]] const bool gAdded = AddRootStep(AddUpdaterTools);

@@ -91,9 +91,10 @@ public:
     void ClearLog();
 
     // Runs a program of the appliance in a child and waits for it (with a
-    // limit of `timeoutSec`, after which it is killed).
+    // limit of `timeoutSec`, after which it is killed). `env` adds
+    // "NAME=value" entries, replacing those of the same name.
     RunResult Run(const std::vector<std::string> &argv, const std::string &stdinText = "",
-                  int timeoutSec = 120) const;
+                  int timeoutSec = 120, const std::vector<std::string> &env = {}) const;
     // The program under test, linked into the appliance at `path`.
     static void InstallUpdater(const std::string &path);
 

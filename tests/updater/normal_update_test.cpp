@@ -404,9 +404,10 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
         if (Appliance::Exists("/dev/vexaboot2.away")) {
             rename("/dev/vexaboot2.away", "/dev/vexaboot2");
         }
-        // A rollback also takes away what an earlier run had staged.
+        // A rollback also takes away what an earlier run had staged, and a
+        // run that stages the archive replaces its earlier form.
         const bool rolledBack = (c.code == UPDT_EXIT_VERIFY || c.code == UPDT_EXIT_STAGING) && !gRun.isGroupUpdate;
-        EXPECT_EQ(!rolledBack, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
+        EXPECT_EQ(!rolledBack && !c.staged, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
         EXPECT_EQ(0u, Progress().rfind(c.record, 0)) << Progress();
         EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), 5u));
         // A repair run of the installed build keeps the installed list and

@@ -602,7 +602,7 @@ TEST_F(RedBootTest, StagePFailures)
 
     // A directory entry without a device stops the dumps.
     std::vector<Part> layout = InstalledLayout();
-    layout.insert(layout.begin() + 5, Part{"extra", 0x1A800, 0x800, ""});
+    layout.insert(layout.begin() + 5, Part{"extra", 0x1C000, 0x800, ""}); // past the others: partitions never overlap
     MakeFlash(InstalledLayout());
     ASSERT_EQ(0, VEXAMTDErasePartition("/dev/mtd5"));
     Appliance::WriteFile("/dev/mtd5", DirectoryOf(layout)); // programmed onto the erased directory

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,9 @@ TEST_F(StagingTest, RoomDecidesBetweenExtractingAndMoving)
     for (const Case &c : cases) {
         app.ClearLog();
         ASSERT_EQ(0, chdir("/"));
-        app.Run({"/bin/rm", "-rf", "/volume1/upd@te", "/volume1/VexaUpgrade.tar", "/volume1/VexaUpgrade.tar.gz"});
+        // Staging clears what an earlier case staged before it judges the
+        // room, so the room is measured without it.
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
         const std::string tar = Patch();
         const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
         gRun.isExtract = c.forceExtract ? 1 : 0;
@@ -167,6 +170,104 @@ TEST_F(StagingTest, TheOtherArchivesAreMovedWhenPresent)
         EXPECT_EQ(c.hdpack, Appliance::Exists("/volume1/VexaUpgradeVexahdpackImg.tgz")) << c.name;
         EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/packages")) << c.name;
         EXPECT_FALSE(app.Logged(" fail.")) << c.name;
+    }
+}
+
+// What an earlier, unfinished run left under the staged names never
+// stays beside or around this patch's payload: the next boot finds exactly
+// what this patch stages.
+TEST_F(StagingTest, WhatAnEarlierRunLeftIsClearedBeforeStaging)
+{
+    using Files = std::map<std::string, std::string>;
+    const Files newPackages = {{"photo.vpk", "a package\n"}};
+    struct Case {
+        const char *name;
+        Files left; // on the volume before the run
+        bool packages = true; // the patch carries a packages folder
+    } cases[] = {
+        {.name = "an earlier packages folder", .left = {{"VexaUpgradePackages/old.spk", "an old package\n"}}},
+        {.name = "the archive moved by an earlier run, this one extracts",
+         .left = {{"VexaUpgrade.tar.gz", "an old archive\n"}}},
+        {.name = "a part of an extraction and of the other archives",
+         .left = {{"VexaUpgrade.tar", "part of an old"},
+                  {"VexaUpgradeIndexdb.tgz", "part of an old index"},
+                  {"VexaUpgradeVexahdpackImg.tgz", "part of an old pack"}}},
+        {.name = "a patch without packages over an earlier packages folder",
+         .left = {{"VexaUpgradePackages/old.spk", "an old package\n"}},
+         .packages = false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, chdir("/"));
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
+        for (const auto &[file, bytes] : c.left) {
+            Appliance::WriteFile("/volume1/" + file, bytes);
+        }
+        vexasim::SamplePatchSpec spec;
+        spec.packages = c.packages;
+        const std::string tar = Patch(spec);
+        const UPDT_PATCH_VERSION patch = Sizes(100);
+        ASSERT_EQ(0, StagePayload(&patch));
+        Files expected = {{"VexaUpgrade.tar", tar},
+                          {"VexaUpgradeIndexdb.tgz", "the index database\n"},
+                          {"VexaUpgradeVexahdpackImg.tgz", "the hard-disk pack\n"}};
+        if (c.packages) {
+            expected["VexaUpgradePackages/photo.vpk"] = "a package\n";
+        }
+        Files staged = vexasim::ReadTree("/volume1");
+        std::erase_if(staged, [](const auto &entry) { return entry.first.rfind("upd@te/", 0) == 0; });
+        EXPECT_EQ(expected, staged);
+    }
+}
+
+// A run stopped in the middle of its staging moved some of the patch out of
+// the update directory; started again, the run stages the whole payload,
+// in the form it chooses now. What a stopped run of another patch left is
+// not taken for this patch's.
+TEST_F(StagingTest, ARunStoppedDuringItsStagingIsStagedWholeByTheNext)
+{
+    struct Case {
+        const char *name;
+        const char *marker; // what the stopped run recorded; nullptr: the patch's VERSION
+        bool restaged;      // the moved payload is this patch's
+    } cases[] = {
+        {.name = "this patch's run", .marker = nullptr, .restaged = true},
+        {.name = "another patch's run", .marker = "buildnumber=\"25000\"\n", .restaged = false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, chdir("/"));
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/*"});
+        const std::string tar = Patch();
+        const std::string archive = Appliance::ReadFile(std::string(kPatch) + "/hda1.tgz");
+        // The first run moved the archive (no sizes: it could not tell the
+        // room) and everything else, then stopped before the index
+        // database left the update directory.
+        UPDT_PATCH_VERSION patch = Sizes(0, 0, 0, 0);
+        ASSERT_EQ(0, StagePayload(&patch));
+        ASSERT_EQ(archive, Appliance::ReadFile("/volume1/VexaUpgrade.tar.gz"));
+        ASSERT_EQ(0, rename("/volume1/VexaUpgradeIndexdb.tgz", (std::string(kPatch) + "/indexdb.tgz").c_str()));
+        if (c.marker) {
+            Appliance::WriteFile(std::string(kPatch) + "/.staging", c.marker);
+        }
+
+        // The second run extracts.
+        gRun.isExtract = 1;
+        patch = Sizes(100);
+        ASSERT_EQ(0, StagePayload(&patch));
+        gRun.isExtract = 0;
+        EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
+        EXPECT_EQ("the index database\n", Appliance::ReadFile("/volume1/VexaUpgradeIndexdb.tgz"));
+        if (c.restaged) {
+            EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+            EXPECT_EQ((std::map<std::string, std::string>{{"photo.vpk", "a package\n"}}),
+                      vexasim::ReadTree("/volume1/VexaUpgradePackages"));
+            EXPECT_EQ("the hard-disk pack\n", Appliance::ReadFile("/volume1/VexaUpgradeVexahdpackImg.tgz"));
+        } else {
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgradePackages"));
+            EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgradeVexahdpackImg.tgz"));
+        }
     }
 }
 

@@ -65,6 +65,22 @@ bool MountPointIsSafe(const char *path)
     return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0;
 }
 
+// Whether the partition is mounted on the mount point already. Only a
+// holder of the lock mounts it there, and this process holds the lock now:
+// such a mount is what a holder left that died before it could unmount
+// (SEM_UNDO gave its lock back, nothing gives the mount back). It is taken
+// over; a mount of the partition elsewhere still refuses the lock.
+bool MountedHere(const char *szDevPath)
+{
+    struct stat dev, dir;
+    if (stat(szDevPath, &dev) != 0 || !S_ISBLK(dev.st_mode) || stat(VEXA_BOOT_MOUNT_POINT, &dir) != 0 ||
+        dir.st_dev != dev.st_rdev) {
+        return false;
+    }
+    VLIBC_LOG_FN("%s is still mounted on %s, taken over", szDevPath, VEXA_BOOT_MOUNT_POINT);
+    return true;
+}
+
 int Take(const char *szDevPath)
 {
     int semId = -1;
@@ -101,6 +117,9 @@ int Take(const char *szDevPath)
             return 0;
         }
         if (errno == EBUSY) {
+            if (MountedHere(szDevPath)) {
+                return 0;
+            }
             VEXABootRelease();
             return -1;
         }

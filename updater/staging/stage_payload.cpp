@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "run/run_int.h"
 #include "staging_int.h"
@@ -14,12 +18,87 @@
 #include "updt/updater.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
 namespace updater::internal {
 namespace {
 
 constexpr const char *kArchive = "hda1.tgz";
 constexpr const char *kXz = "/usr/bin/xz";
+// Written in the update directory before anything is staged: the patch's
+// VERSION file as it was then. It tells a later run of the same patch that
+// what it finds under the staged names, where the update directory no
+// longer has the source, is this patch's, moved there by a run that was
+// stopped.
+constexpr const char *kStagingBegun = ".staging";
+
+// Each file or folder of the update directory and its staged name. The
+// extracted form of the archive is not moved back: extracting leaves the
+// archive in place.
+struct StagedName {
+    const char *source;
+    const char *staged;
+};
+constexpr StagedName kStagedNames[] = {
+    {kArchive, UPDT_STAGED_TAR_GZ},
+    {"packages", UPDT_STAGED_PACKAGES},
+    {"indexdb.tgz", UPDT_STAGED_INDEXDB},
+    {"vexahdpack_img.tgz", UPDT_STAGED_HDPACK},
+};
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The next boot must find exactly this patch's payload. Whatever lies under
+// a staged name was left by a run that did not finish (a finished or
+// rolled-back run leaves nothing there for the next run): the part of an
+// archive a stopped extraction wrote, the other form of the archive, or an
+// earlier patch's packages folder, which would otherwise receive the new
+// folder inside it. Only what a stopped run of this same patch moved out of
+// the update directory is put back first, since that is the one copy left.
+int PrepareStaging()
+{
+    const std::optional<std::string> version = ReadAll(PatchPath("VERSION"));
+    const std::optional<std::string> begun = ReadAll(PatchPath(kStagingBegun));
+    if (version && begun && *version == *begun) {
+        for (const StagedName &name : kStagedNames) {
+            const std::string source = PatchPath(name.source);
+            const std::string staged = VolumePath(name.staged);
+            if (!Exists(source) && Exists(staged)) {
+                VLIBC_LOG("%s was staged by a run that was stopped, it is staged again", name.source);
+                if (Move(staged, source) != 0) {
+                    return -1;
+                }
+            }
+        }
+    }
+    UPDTRemoveUpgradeFiles();
+    for (const char *staged : {UPDT_STAGED_TAR, UPDT_STAGED_TAR_GZ, UPDT_STAGED_PACKAGES, UPDT_STAGED_INDEXDB,
+                               UPDT_STAGED_HDPACK}) {
+        if (Exists(VolumePath(staged))) {
+            VLIBC_LOG("fail to clear %s of an earlier run", VolumePath(staged).c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
 
 // Extracting needs the unpacked sizes of everything staged and a reserve
 // on the volume; without that room the archive is only moved.
@@ -127,13 +206,39 @@ int MoveArchive()
     return 0;
 }
 
+// Records that this patch's staging begins, before its first move: what a
+// run stopped from here on leaves is this patch's.
+int RecordStaging()
+{
+    const std::optional<std::string> version = ReadAll(PatchPath("VERSION"));
+    const std::string markerPath = PatchPath(kStagingBegun);
+    vlibc::Rewrite marker;
+    vlibc::UniqueFile old;
+    if (!version ||
+        marker.OpenOrCreate(markerPath.c_str(), "re", vlibc::Rewrite::CreateMode(), old, VLIBC_HERE) != 0 ||
+        std::fwrite(version->data(), 1, version->size(), marker.Out()) != version->size() ||
+        marker.Commit(VLIBC_HERE) != 0) {
+        VLIBC_LOG("fail to record the staging in %s", markerPath.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int StagePayload(const UPDT_PATCH_VERSION *pPatch)
 {
     VLIBC_CHECK_ARG(((void *)0) != pPatch, UPDT_EXIT_STAGING);
-    if (access(PatchPath(kArchive).c_str(), F_OK) == 0) {
-        const bool extract = gRun.isExtract || RoomToExtract(pPatch);
+    const bool prepared = PrepareStaging() == 0;
+    const bool archive = prepared && access(PatchPath(kArchive).c_str(), F_OK) == 0;
+    // The room is judged on the cleared volume, before anything is written.
+    const bool extract = archive && (gRun.isExtract || RoomToExtract(pPatch));
+    if (!prepared || RecordStaging() != 0) {
+        UPDTRemoveUpgradeFiles();
+        VLIBC_LOG("Fail to move/extract hda1 and packages!!");
+        return UPDT_EXIT_STAGING;
+    }
+    if (archive) {
         if ((extract ? Extract(pPatch) : MoveArchive()) != 0) {
             UPDTRemoveUpgradeFiles();
             VLIBC_LOG("Fail to move/extract hda1 and packages!!");

@@ -2,7 +2,10 @@
 // that a rollback can put the flash back as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 
 #include "redboot_int.h"
 #include "updt/status.h"
@@ -11,11 +14,54 @@
 
 using namespace updater::internal;
 
+namespace {
+
+// Dumps that a stopped run left: the partitions as they were before it
+// wrote anything (a finished or rolled-back run removes them). Taking the
+// dumps again would save what the stopped run half wrote, and a rollback
+// would restore that. They are kept when they are whole: one per entry of
+// the directory, each of its partition's size, and a dumped directory of
+// the same entries, whose entries then stand for the flash as it was, so
+// that a rollback also puts back their geometry and data lengths.
+bool KeepStoppedRunsDumps(UPDT_FIS_ENTRY *pEntries, int cEntries)
+{
+    for (int i = 0; i < cEntries; ++i) {
+        struct stat st;
+        if (stat(DumpPath(EntryName(pEntries[i])).c_str(), &st) != 0 ||
+            static_cast<uint64_t>(st.st_size) != pEntries[i].ulSize) {
+            return false;
+        }
+    }
+    std::vector<UPDT_FIS_ENTRY> before(static_cast<size_t>(cEntries));
+    FILE *fp = std::fopen(DumpPath("FIS Directory").c_str(), "rbe");
+    if (fp == nullptr) {
+        return false;
+    }
+    const size_t got = std::fread(before.data(), sizeof(UPDT_FIS_ENTRY), before.size(), fp);
+    std::fclose(fp);
+    if (got != before.size()) {
+        return false;
+    }
+    for (int i = 0; i < cEntries; ++i) {
+        if (EntryName(before[i]) != EntryName(pEntries[i])) {
+            return false;
+        }
+    }
+    VLIBC_LOG_FN("the partition dumps of a stopped run are kept in %s", DumpDir().c_str());
+    std::copy(before.begin(), before.end(), pEntries);
+    return true;
+}
+
+} // namespace
+
 int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
     if (cEntries <= 0 || pEntries == nullptr) {
         VLIBC_LOG_FN("parameter error ");
         return -1;
+    }
+    if (KeepStoppedRunsDumps(pEntries, cEntries)) {
+        return 0;
     }
     // The update directory comes from the program's path: no shell sees it.
     const std::string dir = DumpDir();

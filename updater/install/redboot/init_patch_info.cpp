@@ -7,6 +7,34 @@
 
 using namespace updater::internal;
 
+namespace {
+
+// Partitions of one flash never share a block. An update that resizes
+// rewrites the directory one entry at a time, the grown partition first:
+// stopped before its neighbour moved, it leaves two entries that overlap,
+// and writing the neighbour where its entry says would destroy the grown
+// partition's end. No plan is made from such a directory; the partition
+// dumps of the stopped run stay in the update directory for a restore.
+bool PartitionsApart(const UPDT_FIS_ENTRY *pEntries, int cEntries)
+{
+    for (int i = 0; i < cEntries; ++i) {
+        for (int j = i + 1; j < cEntries; ++j) {
+            const uint64_t aStart = pEntries[i].ulFlashBase, aEnd = aStart + pEntries[i].ulSize;
+            const uint64_t bStart = pEntries[j].ulFlashBase, bEnd = bStart + pEntries[j].ulSize;
+            if (aStart < bEnd && bStart < aEnd) {
+                VLIBC_LOG_FN("partitions [%s] and [%s] overlap in the flash directory: an earlier update was "
+                             "interrupted, restore the flash from %s",
+                             EntryName(pEntries[i]).c_str(), EntryName(pEntries[j]).c_str(),
+                             DumpDir().c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 int UPDTInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
     if (cEntries <= 0 || pEntries == nullptr) {
@@ -48,6 +76,9 @@ int UPDTInitPatchInfo(UPDT_FIS_ENTRY *pEntries, int cEntries)
         return -1;
     }
     VLIBC_LOG_TEXT("flashsize = 0x%08X, eraseblock = 0x%08X", flashSize, gEraseBlockSize);
+    if (!PartitionsApart(pEntries, cEntries)) {
+        return -1;
+    }
 
     const long total = PlanTable(__func__, pEntries, cEntries, gEraseBlockSize);
     if (total < 0) {

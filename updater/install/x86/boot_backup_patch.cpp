@@ -23,6 +23,29 @@ void RemoveStaleCopies()
     unlink(BackupPath(VEXA_CHECKSUM_LIST).c_str());
 }
 
+// A partition whose images fail its own list holds a write that a run
+// stopped midway (the list is installed after the images, and a finished
+// installation is verified against it). Saving it now would replace the
+// copies that run saved of the images before it with the half-written
+// ones, and a rollback would restore those. Such copies are kept when they
+// are whole: every image to be replaced, and a list they pass.
+bool KeepInterruptedRunsCopies(const std::string &dir)
+{
+    for (int i = 0; i < gPartCount; ++i) {
+        struct stat st;
+        if (gPartTable[i].flag == 1 && lstat(BackupPath(gPartTable[i].szFile).c_str(), &st) != 0) {
+            return false;
+        }
+    }
+    if (VEXAChecksumVerify(dir.c_str()) != 0 || VEXAChecksumVerify(VEXA_BOOT_MOUNT_POINT) == 0) {
+        return false;
+    }
+    VLIBC_LOG("the images of %s do not match its list: an earlier run was stopped while it wrote them, "
+              "the copies it saved in %s are kept",
+              VEXA_BOOT_MOUNT_POINT, dir.c_str());
+    return true;
+}
+
 } // namespace
 
 int VEXABootBackupPatch(void)
@@ -31,6 +54,9 @@ int VEXABootBackupPatch(void)
     if (VLIBCExec("/bin/mkdir", "-p", dir.c_str(), nullptr, nullptr) != 0) {
         VLIBC_LOG("fail to create %s.", dir.c_str());
         return -1;
+    }
+    if (KeepInterruptedRunsCopies(dir)) {
+        return 0;
     }
     RemoveStaleCopies();
 

@@ -1,0 +1,513 @@
+// A normal update killed with SIGKILL at points spread over its whole run
+// (as a power cut would stop it), then started again as a person would: the
+// second run must finish the update as if nothing had happened, on each
+// platform. Each kill point is exact: a tool the updater starts kills it
+// after doing part of its work, or a preloaded kill point stops it when it
+// logs a text, begins its pause or writes a progress record (kill_point.h).
+#include <sys/mount.h>
+#include <sys/sem.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "flash_fixtures.h"
+#include "kill_point.h"
+#include "ubi_appliance.h"
+#include "updt/boot.h"
+#include "x86_appliance.h"
+
+namespace {
+
+using vexasim::Appliance;
+using Files = std::map<std::string, std::string>;
+
+constexpr const char *kPatch = vexasim::kSamplePatchDir;
+constexpr const char *kProgram = "/volume1/upd@te/updater";
+
+// Where the first run is stopped: by a tool it starts (the tool's path, the
+// text its arguments contain, and the part of its work it does first), or
+// by the preloaded kill point `at`.
+struct KillPoint {
+    const char *name;
+    const char *tool = nullptr;
+    const char *match = "";
+    const char *partial = "";
+    const char *at = nullptr;
+    int count = 1;
+};
+
+void PrintTo(const KillPoint &p, std::ostream *os)
+{
+    *os << p.name;
+}
+
+std::string PointName(const testing::TestParamInfo<KillPoint> &info)
+{
+    return info.param.name;
+}
+
+// Points of stage C and R that every platform passes.
+const KillPoint kPayloadExtraction = {
+    .name = "payload_extraction", .tool = "/usr/bin/xz", .match = "-cd",
+    .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 6000"};
+const KillPoint kPackagesMove = {.name = "payload_packages_move", .tool = "/bin/mv", .match = "upd@te/packages "};
+const KillPoint kIndexdbMove = {.name = "payload_indexdb_move", .tool = "/bin/mv", .match = "indexdb.tgz"};
+const KillPoint kHdpackMove = {.name = "payload_hdpack_move", .tool = "/bin/mv", .match = "vexahdpack_img.tgz"};
+const KillPoint kConfigurationUpdate = {.name = "configuration_update",
+                                        .at = "log:this migration step is not available"};
+const KillPoint kCompletion = {.name = "completion_log", .at = "log:Congratulation!!"};
+const KillPoint kDumpRemoval = {.name = "dump_folder_removal", .tool = "/bin/rm", .match = "upd@te/b@ckup"};
+
+// The first run, stopped at the point, and what it left for the second.
+vexasim::RunResult RunKilled(const Appliance &app, const KillPoint &p)
+{
+    if (p.at) {
+        return vexasim::RunKilledAt(app, {kProgram}, p.at, p.count);
+    }
+    vexasim::InstallKillingTool(p.tool, p.match, p.partial);
+    vexasim::RunResult run = app.Run({kProgram});
+    vexasim::RestoreTool(p.tool);
+    return run;
+}
+
+std::string Progress()
+{
+    return Appliance::ReadFile("/tmp/update.progress");
+}
+
+// What every platform's second run must have staged: the archive extracted
+// whole and the other archives moved, with nothing left of another form.
+void ExpectPayloadStagedWhole(const std::string &tar)
+{
+    EXPECT_EQ(tar, Appliance::ReadFile("/volume1/VexaUpgrade.tar"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
+    EXPECT_EQ(Files({{"photo.vpk", "a package\n"}}), vexasim::ReadTree("/volume1/VexaUpgradePackages"));
+    EXPECT_EQ("the index database\n", Appliance::ReadFile("/volume1/VexaUpgradeIndexdb.tgz"));
+    EXPECT_EQ("the hard-disk pack\n", Appliance::ReadFile("/volume1/VexaUpgradeVexahdpackImg.tgz"));
+}
+
+// The first run stopped where it was meant to, and the second finished.
+void ExpectKilledThenCompleted(const vexasim::RunResult &first, const vexasim::RunResult &second)
+{
+    EXPECT_TRUE(first.signaled) << "the first run was not stopped at its kill point: exit " << first.status << "\n"
+                                << first.err;
+    ASSERT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+    EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
+}
+
+// The patch's images and a list of exactly them, as the boot partition or
+// the patch volume holds them after the update.
+Files NewBootFiles(const vexasim::BootImages &images)
+{
+    Files files(images.begin(), images.end());
+    std::string list;
+    for (const char *name : {"zImage", "rd.bin", "vendor"}) {
+        list += vexasim::ChecksumLineFor(kPatch, name).Text() + "\n";
+    }
+    files["checksum.vexa"] = list;
+    return files;
+}
+
+// --- x86: the boot partition --------------------------------------------
+
+const vexasim::BootImages kOldImages = {
+    {"zImage", "old kernel image\n"}, {"rd.bin", "old ramdisk image\n"}, {"vendor", "old vendor data\n"}};
+
+class X86KillTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        part_ = std::make_unique<vexasim::BootPartition>(app);
+        if (!part_->Ok()) {
+            GTEST_SKIP() << "no loop device on this machine: " << part_->Why();
+        }
+        Appliance::MakeDirs("/volume1");
+        ASSERT_EQ(0, mount("tmpfs", "/volume1", "tmpfs", 0, "size=96m")) << std::strerror(errno);
+        // The installed root of the system-migration copy is a folder here.
+        app.InstallFake("/bin/mount");
+        app.InstallFake("/bin/umount");
+        vexasim::WriteInstalledX86System(app);
+        vexasim::WriteBootPartition(part_->DevPath(), kOldImages);
+        tar_ = vexasim::WriteSamplePatch(app, kPatch, spec_);
+        // What an unfinished run of an earlier patch staged: the next boot
+        // must find none of it beside or inside this patch's payload.
+        Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "an earlier patch's archive\n");
+        Appliance::WriteFile("/volume1/VexaUpgradePackages/old.spk", "an earlier patch's package\n");
+    }
+    void TearDown() override
+    {
+        // A killed run leaves the boot partition mounted, as a crashed
+        // program would; a later run may have mounted it over that.
+        while (part_ && part_->Ok() && part_->MountedOn("/tmp/bootmnt") && umount("/tmp/bootmnt") == 0) {
+        }
+        part_.reset();
+        umount2("/volume1", MNT_DETACH);
+    }
+
+    std::unique_ptr<vexasim::BootPartition> part_;
+    vexasim::SamplePatchSpec spec_;
+    std::string tar_;
+};
+
+class KilledX86UpdateTest : public X86KillTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
+{
+    const vexasim::RunResult first = RunKilled(app, GetParam());
+    const vexasim::RunResult second = app.Run({kProgram});
+    ExpectKilledThenCompleted(first, second);
+    EXPECT_EQ(NewBootFiles(spec_.images), vexasim::ReadBootPartition(part_->DevPath()));
+    ExpectPayloadStagedWhole(tar_);
+    const Files migration = vexasim::ReadTree("/tmpRoot/.vexa/patch");
+    for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
+        EXPECT_EQ(Appliance::ReadFile(std::string(kPatch) + "/" + name), migration.at(name)) << name;
+    }
+    const int sem = semget(VEXA_BOOT_SEM_KEY, 1, 0);
+    EXPECT_EQ(1, sem < 0 ? -1 : semctl(sem, 0, GETVAL)) << "the boot lock is free";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, KilledX86UpdateTest,
+    testing::Values(
+        KillPoint{.name = "analysis_system_partition_size", .tool = "/sbin/sfdisk", .match = "-N1"},
+        KillPoint{.name = "backup_of_rd_bin", .tool = "/bin/cp", .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
+                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
+        KillPoint{.name = "write_of_zImage", .tool = "/bin/cp", .match = "upd@te/zImage /tmp/bootmnt/zImage ",
+                  .partial = "head -c 10 \"$2\" > \"$3\""},
+        KillPoint{.name = "write_of_rd_bin", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
+                  .partial = "head -c 10 \"$2\" > \"$3\""},
+        KillPoint{.name = "write_of_vendor", .tool = "/bin/cp", .match = "upd@te/vendor /tmp/bootmnt/vendor ",
+                  .partial = "head -c 10 \"$2\" > \"$3\""},
+        KillPoint{.name = "checksum_list_install", .tool = "/bin/cp", .match = " /tmp/bootmnt/checksum.vexa ",
+                  .partial = "head -c 30 \"$2\" > \"$3\""},
+        KillPoint{.name = "sync_after_the_write", .tool = "/bin/sync"},
+        KillPoint{.name = "verification_pause", .at = "sleep:5"},
+        KillPoint{.name = "verification_read_back", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
+        KillPoint{.name = "system_migration_copy", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmpRoot/.vexa/patch ",
+                  .partial = "head -c 5 \"$2\" > \"$3/rd.bin\""},
+        kConfigurationUpdate, kCompletion, kDumpRemoval),
+    PointName);
+
+// The images a later run writes into the boot partition come out with a
+// byte more, so that every read-back fails and the run rolls back.
+void CorruptImageCopies()
+{
+    unlink("/bin/cp");
+    Appliance::InstallScript("/bin/cp", "case \" $* \" in\n"
+                                        "*\" /volume1/upd@te/\"*\" /tmp/bootmnt/\"*)\n"
+                                        "  { cat \"$2\"; echo; } > \"$3\"; exit 0;;\n"
+                                        "esac\n"
+                                        "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+}
+
+// A run stopped while it wrote the new kernel leaves a partition that no
+// longer matches its list. The next run must not take that for the old
+// images: its rollback has to put back what the stopped run had saved.
+TEST_F(X86KillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
+{
+    const Files before = vexasim::ReadBootPartition(part_->DevPath());
+    const vexasim::RunResult first = RunKilled(
+        app, {.name = "write_of_rd_bin", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
+              .partial = "head -c 10 \"$2\" > \"$3\""});
+    EXPECT_TRUE(first.signaled) << first.status;
+    CorruptImageCopies();
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(21, second.status) << second.out << second.err;
+    EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
+    EXPECT_EQ(before, vexasim::ReadBootPartition(part_->DevPath()));
+}
+
+// --- UBI: the patch volume and the MTD partitions -------------------------
+
+const vexasim::BootImages kUbiOld = {
+    {"zImage", "old kernel image\n"}, {"rd.bin", "old ramdisk image\n"}, {"vendor", "old vendor data\n"}};
+// Longer than a page, so that a part written is a part of a page.
+const vexasim::BootImages kUbiNew = {{"zImage", std::string(700, 'K') + "new kernel\n"},
+                                     {"rd.bin", std::string(1500, 'R') + "new ramdisk\n"},
+                                     {"vendor", "new vendor data\n"}};
+
+class UbiKillTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        vexasim::WriteInstalledUbiSystem(app, kUbiOld);
+        vexasim::SamplePatchSpec spec;
+        spec.images = kUbiNew;
+        tar_ = vexasim::WriteSamplePatch(app, kPatch, spec);
+    }
+
+    std::string tar_;
+};
+
+class KilledUbiUpdateTest : public UbiKillTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
+{
+    const vexasim::RunResult first = RunKilled(app, GetParam());
+    const vexasim::RunResult second = app.Run({kProgram});
+    ExpectKilledThenCompleted(first, second);
+    EXPECT_EQ(NewBootFiles(kUbiNew), vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
+    for (const auto &[file, bytes] : kUbiNew) {
+        EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
+            << file << " in its MTD partition";
+    }
+    ExpectPayloadStagedWhole(tar_);
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile("/proc/mounts").find(" /tmp/bootmnt "));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, KilledUbiUpdateTest,
+    testing::Values(
+        KillPoint{.name = "backup_of_rd_bin", .tool = "/bin/cp", .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
+                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
+        KillPoint{.name = "erase_of_the_zImage_partition", .tool = "/usr/vexa/bin/flash_erase", .match = "/dev/mtd3",
+                  .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\""},
+        KillPoint{.name = "write_of_the_rd_bin_partition", .tool = "/usr/vexa/bin/nandwrite", .match = "/dev/mtd4",
+                  .partial = "head -c 700 \"$3\" > /tmp/part.bin; /.vexasim/real/usr/vexa/bin/nandwrite \"$1\" \"$2\" /tmp/part.bin"},
+        KillPoint{.name = "copy_of_vendor_into_the_volume", .tool = "/bin/cp",
+                  .match = "upd@te/vendor /tmp/bootmnt/vendor ", .partial = "head -c 3 \"$2\" > \"$3\""},
+        KillPoint{.name = "checksum_list_install", .tool = "/bin/cp", .match = " /tmp/bootmnt/checksum.vexa ",
+                  .partial = "head -c 30 \"$2\" > \"$3\""},
+        KillPoint{.name = "verification_of_the_volume", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
+        KillPoint{.name = "verification_of_the_MTD_copies", .tool = "/usr/vexa/bin/nanddump", .match = "/dev/mtd4"},
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove, kConfigurationUpdate, kCompletion, kDumpRemoval),
+    PointName);
+
+// As on x86: a run stopped while it copied the new vendor data into the
+// volume, then a run whose kernel partition reads back wrong and rolls back.
+TEST_F(UbiKillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
+{
+    const Files before = vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch"));
+    const vexasim::RunResult first = RunKilled(
+        app, {.name = "copy_of_vendor_into_the_volume", .tool = "/bin/cp",
+              .match = "upd@te/vendor /tmp/bootmnt/vendor ", .partial = "head -c 3 \"$2\" > \"$3\""});
+    EXPECT_TRUE(first.signaled) << first.status;
+    // The kernel written to its partition loses a bit of its first byte.
+    Appliance::MakeDirs("/usr/vexa/real");
+    rename("/usr/vexa/bin/nandwrite", "/usr/vexa/real/nandwrite");
+    Appliance::InstallScript("/usr/vexa/bin/nandwrite",
+                             "/usr/vexa/real/nandwrite \"$@\" || exit $?\n"
+                             "[ \"$3\" = /volume1/upd@te/zImage ] || exit 0\n"
+                             "printf '\\001' | dd of=\"$2\" bs=1 count=1 conv=notrunc 2>/dev/null\n");
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(21, second.status) << second.out << second.err;
+    EXPECT_EQ(before, vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
+    for (const auto &[file, bytes] : kUbiOld) {
+        EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
+            << file << " in its MTD partition";
+    }
+}
+
+// --- RedBoot: six partitions of one flash chip -------------------------
+
+constexpr uint32_t kBlock = 0x1000;
+constexpr uint32_t kChipSize = 0x1C000;
+constexpr const char *kChip = "/.vexasim/flash/chip.img";
+
+// Bytes that differ from image to image and from byte to byte.
+std::string Pattern(const std::string &seed, std::size_t length)
+{
+    std::string bytes(length, '\0');
+    uint32_t x = 2166136261u;
+    for (char c : seed) {
+        x = (x ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    for (char &b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+
+// The installed flash: where each partition lies and what it holds.
+struct FlashPart {
+    const char *name;
+    uint32_t base;
+    uint32_t size;
+    uint32_t length;
+};
+constexpr FlashPart kFlash[] = {
+    {"RedBoot", 0x0, 0x4000, 0x2800},       {"zImage", 0x4000, 0x8000, 0x6000},
+    {"rd.gz", 0xC000, 0xC000, 0x7000},      {"vendor", 0x18000, 0x2000, 0x800},
+    {"RedBoot Config", 0x1A000, 0x1000, 0x100}, {"FIS Directory", 0x1B000, 0x1000, 6 * 256},
+};
+
+class RedBootKillTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        Appliance::MakeDirs("/volume1");
+        ASSERT_EQ(0, mount("tmpfs", "/volume1", "tmpfs", 0, "size=64m")) << std::strerror(errno);
+        app.InstallFake("/bin/mount");
+        app.InstallFake("/bin/umount");
+        vexasim::WriteInstalledX86System(app);
+        app.SetProcFile("/proc/sys/kernel/vexa_dyn_module", "0\n");
+        spec_.images["RedBoot.msys"] = Pattern("new RedBoot", 0x3000);
+        spec_.images["zImage"] = Pattern("new zImage", 0x7000);
+        spec_.images["rd.bin"] = Pattern("new rd.bin", 0x9000);
+    }
+    void TearDown() override { umount2("/volume1", MNT_DETACH); }
+
+    // A fresh installed flash, patch and volume.
+    void Prepare()
+    {
+        app.Run({"/bin/sh", "-c", "rm -rf /volume1/* /tmpRoot /tmp/update.*"});
+        tar_ = vexasim::WriteSamplePatch(app, kPatch, spec_);
+        vexasim::AddMtdChip(kChip, kChipSize);
+        std::string chip(kChipSize, '\xFF');
+        std::string dir;
+        for (const FlashPart &p : kFlash) {
+            dir += vexasim::FisEntryBytes(p.name, p.base, p.size, p.length);
+        }
+        for (const FlashPart &p : kFlash) {
+            const std::string data = std::string(p.name) == "FIS Directory" ? dir : Pattern(p.name, p.length);
+            chip.replace(p.base, data.size(), data);
+        }
+        Appliance::WriteFile(kChip, chip, 0600);
+        for (std::size_t i = 0; i < std::size(kFlash); ++i) {
+            vexasim::AddMtdWindow(static_cast<int>(i), kFlash[i].name, kChip, kFlash[i].base, kFlash[i].size,
+                                  kBlock);
+        }
+    }
+
+    // The chip and its six windows as they are now.
+    static std::string Flash()
+    {
+        std::string flash = vexasim::MtdContent(5) + Appliance::ReadFile(kChip);
+        for (int i = 0; i < 6; ++i) {
+            flash += vexasim::MtdAttribute(i, "offset") + "/" + vexasim::MtdAttribute(i, "size") + ";";
+        }
+        return flash;
+    }
+
+    // The flash after an update that nothing interrupted.
+    std::string UninterruptedFlash()
+    {
+        Prepare();
+        const vexasim::RunResult run = app.Run({kProgram});
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        const std::string flash = Flash();
+        Prepare();
+        return flash;
+    }
+
+    vexasim::SamplePatchSpec spec_;
+    std::string tar_;
+};
+
+class KilledRedBootUpdateTest : public RedBootKillTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledRedBootUpdateTest, TheNextRunCompletesTheUpdate)
+{
+    const std::string expected = UninterruptedFlash();
+    const vexasim::RunResult first = RunKilled(app, GetParam());
+    const vexasim::RunResult second = app.Run({kProgram});
+    ExpectKilledThenCompleted(first, second);
+    EXPECT_TRUE(expected == Flash()) << "the flash directory, the chip and the partitions as after an uninterrupted update";
+    ExpectPayloadStagedWhole(tar_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, KilledRedBootUpdateTest,
+    testing::Values(
+        KillPoint{.name = "dump_of_the_zImage_partition", .tool = "/bin/dd", .match = "if=/dev/mtd1 ",
+                  .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
+        KillPoint{.name = "erase_of_the_rd_gz_partition", .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
+        // The progress records after the first chunk of each image:
+        // 60 + 40 x bytes written and verified / twice the three images.
+        KillPoint{.name = "write_of_zImage", .at = "record:P:64:"},
+        KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
+        KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
+        KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
+        KillPoint{.name = "system_migration_copy", .tool = "/bin/cp", .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
+                  .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
+        kConfigurationUpdate, kCompletion, kDumpRemoval),
+    PointName);
+
+// As on x86: a run stopped while it wrote the kernel, then a run whose
+// ramdisk cannot be written and rolls back: the flash comes back as it was
+// before the first run, from the dumps that run took.
+// Stopped inside the kernel's write, and after its directory entry was
+// rewritten with the new data length.
+TEST_F(RedBootKillTest, ARollbackAfterAnInterruptedWriteRestoresTheFlashBeforeIt)
+{
+    for (const char *at : {"record:P:64:", "log:Finish updating [zImage]"}) {
+        SCOPED_TRACE(at);
+        Prepare();
+        const std::string before = Flash();
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, at);
+        EXPECT_TRUE(first.signaled) << first.status;
+        vexasim::InjectMtdFault(2, "write", 3, EIO);
+        const vexasim::RunResult second = app.Run({kProgram});
+        EXPECT_EQ(20, second.status) << second.out << second.err;
+        EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the first run";
+    }
+}
+
+// A volume with room to extract the system archive, but not beside what a
+// stopped extraction left of it: the part must go before the room is
+// judged, or the next run moves the archive and the part stays beside it.
+TEST_F(RedBootKillTest, AnExtractionStoppedOnANearlyFullVolumeIsDoneAgainWhole)
+{
+    spec_.padBytes = 3 * 1024 * 1024;
+    Prepare();
+    struct statfs fs;
+    ASSERT_EQ(0, statfs("/volume1", &fs));
+    const long long freeKb = static_cast<long long>(fs.f_bsize) * static_cast<long long>(fs.f_bavail) / 1024;
+    // Room to spare: 1000 KB beside the archive's size and the reserve.
+    const long long extractKb = freeKb - 1000 - 10240 - spec_.packageKb - 20;
+    Appliance::WriteFile(std::string(kPatch) + "/VERSION",
+                         vexasim::PatchVersionText(spec_.release, extractKb, spec_.packageKb));
+
+    const vexasim::RunResult first =
+        RunKilled(app, {.name = "payload_extraction", .tool = "/usr/bin/xz", .match = "-cd",
+                        .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 2000000"});
+    EXPECT_TRUE(first.signaled) << first.status;
+    ASSERT_TRUE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+    const vexasim::RunResult second = app.Run({kProgram});
+    ASSERT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_FALSE(app.Logged("Move hda1.tgz to VexaUpgrade.tar.gz"));
+    ExpectPayloadStagedWhole(tar_);
+}
+
+// A kernel two blocks larger than its partition takes them from the
+// ramdisk's, which moves up: the directory is rewritten one entry at a time.
+// Stopped between the two, the directory has the grown kernel overlap the
+// ramdisk where it was; a plan made from it would write the ramdisk over the
+// kernel's end and report success. The next run refuses instead, and the
+// stopped run's partition dumps stay for a restore.
+TEST_F(RedBootKillTest, AKernelThatGrewIntoItsNeighbourKilledBeforeTheNeighbourMoved)
+{
+    spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    Prepare();
+    const std::string before = Flash();
+    std::map<std::string, std::string> dumps;
+    for (int i = 0; i < 6; ++i) {
+        dumps[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(i);
+    }
+    const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
+    EXPECT_TRUE(first.signaled) << first.status;
+    const std::string stopped = Flash();
+    EXPECT_NE(before, stopped);
+
+    app.ClearLog();
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(19, second.status);
+    EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
+    EXPECT_TRUE(app.Logged("partitions [zImage] and [rd.gz] overlap in the flash directory: an earlier update was "
+                           "interrupted, restore the flash from /volume1/upd@te/b@ckup"));
+    EXPECT_TRUE(stopped == Flash()) << "the second run wrote nothing";
+    EXPECT_EQ(dumps, vexasim::ReadTree(std::string(kPatch) + "/b@ckup"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+}
+
+} // namespace
