@@ -68,10 +68,24 @@ void MoveAside(const char *szPath)
 // against its own layout of a btree file (page 0 the meta page, page 1 the
 // root; each page's header, index and items inside the page; child and
 // overflow page numbers inside the file; the leaves chained left to right).
-// A file that fails is handled as one of another format.
+// A file whose meta page is not of this format is handled as one of another
+// format; one of this format with a damaged page is refused and left where
+// it is, so that its records stay where a person can recover them and no
+// caller takes them for absent.
 class BtreeCheck {
 public:
     explicit BtreeCheck(std::string bytes) : file_(std::move(bytes)) {}
+
+    // Whether the meta page names this format (in either byte order).
+    bool OfTheFormat() const
+    {
+        if (file_.size() < kMetaBytes) {
+            return false;
+        }
+        std::uint32_t magic;
+        std::memcpy(&magic, file_.data(), 4);
+        return magic == kMagic || magic == __builtin_bswap32(kMagic);
+    }
 
     bool Sound()
     {
@@ -224,11 +238,13 @@ private:
     std::vector<uint32_t> leaves_;
 };
 
+enum class FileState { kSound, kOtherFormat, kDamaged };
+
 // Whether the open file is empty (a new database) or a sound btree file.
-bool FileSound(int fd, const struct stat &st)
+FileState FileSound(int fd, const struct stat &st)
 {
     if (st.st_size == 0) {
-        return true;
+        return FileState::kSound;
     }
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
     size_t done = 0;
@@ -238,11 +254,15 @@ bool FileSound(int fd, const struct stat &st)
             continue;
         }
         if (n <= 0) {
-            return false;
+            return FileState::kDamaged;
         }
         done += static_cast<size_t>(n);
     }
-    return BtreeCheck(std::move(bytes)).Sound();
+    BtreeCheck check(std::move(bytes));
+    if (!check.OfTheFormat()) {
+        return FileState::kOtherFormat;
+    }
+    return check.Sound() ? FileState::kSound : FileState::kDamaged;
 }
 
 } // namespace
@@ -286,10 +306,19 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     }
 
     // A file to be emptied is not read.
-    if (!(iFlags & O_TRUNC) && !FileSound(own.get(), stOwn)) {
-        VLIBC_ERR(0xB100);
-        MoveAside(szPath);
-        return nullptr;
+    if (!(iFlags & O_TRUNC)) {
+        switch (FileSound(own.get(), stOwn)) {
+        case FileState::kSound:
+            break;
+        case FileState::kOtherFormat:
+            VLIBC_ERR(VLIBC_ERR_DB_FORMAT);
+            MoveAside(szPath);
+            return nullptr;
+        case FileState::kDamaged:
+            VLIBC_LOG("[%s] has a damaged page, left in place.", szPath);
+            VLIBC_ERR(VLIBC_ERR_BDB_READ);
+            return nullptr;
+        }
     }
 
     BTREEINFO info;

@@ -108,8 +108,10 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
     struct Case {
         const char *name;
         std::function<void(std::string &)> damage;
+        bool otherFormat = false;
     } cases[] = {
         {"nothing", [](std::string &) {}},
+        {"another format's meta page", [](std::string &b) { Put32(b, 0, 0x00061561); }, true},
         {"cut inside a page", [&](std::string &b) { b.resize(b.size() - l.psize / 2); }},
         {"a page size the library does not use", [](std::string &b) { Put32(b, 8, 100); }},
         {"the root's index past its free space",
@@ -144,9 +146,6 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
             VLIBCBdbClose(db);
             continue;
         }
-        EXPECT_EQ(0xB100, VLIBCErrorCodeGet());
-        // Set aside beside itself, not removed.
-        EXPECT_NE(0, access(path.c_str(), F_OK));
         std::vector<std::string> aside;
         if (DIR *d = opendir(dir.Path().c_str())) {
             while (dirent *e = readdir(d)) {
@@ -156,6 +155,16 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
             }
             closedir(d);
         }
+        if (!c.otherFormat) {
+            // A damaged file of this format stays where it is, unchanged.
+            EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
+            EXPECT_EQ(bytes, Read(path));
+            EXPECT_TRUE(aside.empty());
+            continue;
+        }
+        // Another format's file is set aside beside itself, not removed.
+        EXPECT_EQ(VLIBC_ERR_DB_FORMAT, VLIBCErrorCodeGet());
+        EXPECT_NE(0, access(path.c_str(), F_OK));
         ASSERT_EQ(1u, aside.size());
         EXPECT_EQ(bytes, Read(aside[0]));
         unlink(aside[0].c_str());

@@ -393,26 +393,18 @@ TEST_F(ShareTest, ADatabaseErrorIsNeverTakenForAnAbsentShare)
     StoreAll(recs);
     CutDatabaseFile();
 
+    // The lost pages are found when the database is opened: it is refused,
+    // and left where it is for a person to recover.
     OpenDb db;
-    ASSERT_NE(nullptr, db.get());
-    const Rec *unseen = nullptr;
-    for (const Rec &r : recs) {
-        std::string key = r.name;
-        for (char &ch : key) {
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        }
-        const int rc = VEXAShareDBCheckExists(db.get(), key.c_str(), static_cast<int>(key.size()), nullptr, 0);
-        EXPECT_NE(0, rc) << r.name;
-        if (rc < 0) {
-            unseen = &r;
-            EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet()) << r.name;
-        }
-    }
-    ASSERT_NE(nullptr, unseen) << "no read reached a lost page";
-    // Nor may a new share be stored over one that could not be seen.
-    VLIBCErrorCodeSet(0);
-    EXPECT_EQ(-1, Set(db.get(), nullptr, *unseen));
+    EXPECT_EQ(nullptr, db.get());
     EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
+    EXPECT_TRUE(Appliance::Exists(kDbPath));
+    for (const Rec &r : {recs.front(), recs.back()}) {
+        OwnedShare share;
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, VEXAShareGet(r.name.c_str(), share.ptr())) << r.name;
+        EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet()) << r.name << ": not taken for an absent share";
+    }
 }
 
 TEST_F(ShareTest, AWalkThatBreaksOffIsAnErrorNotAShortList)
@@ -421,14 +413,16 @@ TEST_F(ShareTest, AWalkThatBreaksOffIsAnErrorNotAShortList)
     StoreAll(recs);
     CutDatabaseFile();
 
+    // The damaged database is refused when it is opened, so no walk gives a
+    // short list.
     int rc = 0;
     EnumByType(VEXA_SHARE_TYPE_ALL, &rc);
     EXPECT_EQ(-1, rc);
-    EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 
     OwnedShare share;
     EXPECT_EQ(-1, VEXAShareGetByAttrStr((recs.back().path + "/x").c_str(), VEXA_SHARE_ATTR_PATH, share.ptr()));
-    EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
 }
 
 // The record values pass through the database layer's scrambler, which is

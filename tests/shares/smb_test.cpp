@@ -305,10 +305,10 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
         recs.push_back({.name = name, .comment = std::string(120, 'c'), .path = "/volume1/" + name});
     }
     StoreAll(recs);
-    // The meta page and the root stay, the leaves go: the walk fails inside
-    // the database library part-way through.
+    // The meta page and the root stay, the leaves go: the database is
+    // refused when it is opened, and left where it is.
     ASSERT_EQ(0, truncate(kDbPath, 3 * 4096));
-    EXPECT_EQ(-1, Dump());
+    EXPECT_EQ(-2, Dump());
     EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
     EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
     EXPECT_EQ((std::vector<std::string>{"smb.conf", "vexashare.db"}), [] {
