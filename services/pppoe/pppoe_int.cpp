@@ -107,7 +107,9 @@ int PppoeSecretsWrite(const char *szFile, const char *szStoredUser, const char *
         std::string whole;
         while (fgets(line, sizeof(line), old.get())) {
             whole += line;
-            if (whole.back() != '\n' && !feof(old.get())) {
+            // A line that starts with a NUL byte reads as empty here; it is
+            // no account's line, and there is nothing of it to keep.
+            if (whole.empty() || (whole.back() != '\n' && !feof(old.get()))) {
                 continue;
             }
             std::string_view user;

@@ -57,8 +57,10 @@ int VEXAEBoxInfoKeyGet(const char *szKey, const char *szFile, char *szBuf, int c
     VLIBC_CHECK_ARG(((void *)0) != szBuf, 0);
     VLIBC_CHECK_ARG(0 < cbBuf, 0);
     // A value that does not fit is no value: a cut device list or model
-    // code would name other disks or another model.
-    if (VLIBCFileGetKeyValue(szFile, szKey, szBuf, cbBuf, 0) > 1) {
+    // code would name other disks or another model. Nor is one with a NUL
+    // byte inside, which would read as another, shorter text.
+    const int got = VLIBCFileGetKeyValue(szFile, szKey, szBuf, cbBuf, 0);
+    if (got > 1 && std::strlen(szBuf) + 1 == static_cast<size_t>(got)) {
         return 1;
     }
     szBuf[0] = '\0';
