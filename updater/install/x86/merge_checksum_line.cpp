@@ -65,6 +65,11 @@ int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, co
     char line[kChecksumLineSize];
     while (std::fgets(line, sizeof(line), installed.get())) {
         std::string text(line);
+        // A line that starts with a NUL byte reads as empty: no image's
+        // line, and nothing of it to keep.
+        if (text.empty()) {
+            continue;
+        }
         if (text.back() != '\n') {
             text += '\n';
         }
