@@ -14,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "model/model_int.h"
 #include "mtd_int.h"
 #include "vlibc/owner.h"
 
@@ -24,25 +25,12 @@ constexpr const char *kSysClass = "/sys/class/mtd";
 
 bool ReadBytes(const std::string &path, std::vector<uint8_t> &bytes)
 {
-    vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    std::string content;
+    if (!ReadWhole(path, content)) {
         return false;
     }
-    bytes.clear();
-    uint8_t buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd.get(), buf, sizeof(buf));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
+    bytes.assign(content.begin(), content.end());
+    return true;
 }
 
 // Rewrites a file in place (same inode), so that descriptors the caller
@@ -95,12 +83,7 @@ bool AddCounter(const std::string &path, uint64_t add)
 
 bool ReadText(const std::string &path, std::string &text)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(path, bytes)) {
-        return false;
-    }
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+    return ReadWhole(path, text);
 }
 
 bool WriteText(const std::string &path, const std::string &text)
