@@ -153,38 +153,13 @@ bool DeviceFromPath(const std::string &devPath, Device &dev)
 
 bool DeviceFromFd(int fd, Device &dev)
 {
-    char link[64];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-    char path[4096];
-    const ssize_t n = readlink(link, path, sizeof(path) - 1);
-    if (n <= 0) {
-        errno = EBADF;
-        return false;
-    }
-    path[n] = '\0';
-    return DeviceFromPath(path, dev);
+    std::string path;
+    return PathOfFd(fd, path) && DeviceFromPath(path, dev);
 }
 
 bool Inject(const Device &dev, const char *call)
 {
-    const std::string path = dev.sysDir + "/fail_" + call;
-    std::string text;
-    if (!ReadText(path, text)) {
-        return false;
-    }
-    long count = 0;
-    int err = EIO;
-    std::istringstream in(text);
-    in >> count;
-    if (!(in >> err) || err <= 0) {
-        err = EIO;
-    }
-    if (count <= 0) {
-        return false;
-    }
-    WriteText(path, std::to_string(count - 1) + " " + std::to_string(err) + "\n");
-    errno = err;
-    return true;
+    return FaultInjected(dev.sysDir, call);
 }
 
 std::string Flash::lockFile() const
