@@ -35,6 +35,22 @@ std::string FreshDisk()
     return disk;
 }
 
+// A version-1 integer of 2^24 or more, written big-endian, has a non-zero
+// first byte and so reads back in the old little-endian order: such blocks
+// cannot be written back as they read.
+bool WritableAsRead(const VEXA_BLOCK *b)
+{
+    if (b->version != 1) {
+        return true;
+    }
+    for (int v : {b->spaceType, b->lvm, b->designedPvCount}) {
+        if ((static_cast<uint32_t>(v) >> 24) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SameBlock(const VEXA_BLOCK *a, const VEXA_BLOCK *b)
 {
     if (a->version != b->version || a->spaceType != b->spaceType || a->crossEbox != b->crossEbox ||
@@ -71,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::WriteBytes(kDisk, disk.data(), disk.size());
 
     Block block(VEXASpaceBlockAlloc());
-    if (block && VEXASpaceDiskBlockGet(kDisk, block.get()) == 1) {
+    if (block && VEXASpaceDiskBlockGet(kDisk, block.get()) == 1 && WritableAsRead(block.get())) {
         const std::string fresh = FreshDisk();
         fuzz::WriteBytes(kCopy, fresh.data(), fresh.size());
         vlibc::OwnedList disks(VLIBCSzListAlloc(512));

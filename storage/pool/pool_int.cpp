@@ -47,6 +47,17 @@ int PoolSlotsWalk(POOL_META_HANDLE *pHandle, const std::function<bool(const Pool
     return 0;
 }
 
+int PoolLiveSlotFind(POOL_META_HANDLE *pHandle, const char *szKey, off_t *pAt)
+{
+    return PoolSlotsWalk(pHandle, [&](const PoolSlot &slot) {
+        if (!slot.live || std::strcmp(slot.key, szKey) != 0) {
+            return false;
+        }
+        *pAt = slot.offset;
+        return true;
+    });
+}
+
 int PoolSlotWrite(POOL_META_HANDLE *pHandle, off_t offset, const char *szKey, const char *szValue)
 {
     const int fd = pHandle->fd;

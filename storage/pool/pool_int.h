@@ -34,6 +34,10 @@ struct PoolSlot {
 int PoolSlotsWalk(POOL_META_HANDLE *pHandle, const std::function<bool(const PoolSlot &)> &visit,
                   off_t *pEnd = nullptr);
 
+// The offset of the first live slot whose key equals szKey: 1, 0 when none
+// has it, -1.
+int PoolLiveSlotFind(POOL_META_HANDLE *pHandle, const char *szKey, off_t *pAt);
+
 // Writes a slot's value and then its key at the offset: a slot whose write
 // stops halfway keeps its old key. 0 or -1.
 int PoolSlotWrite(POOL_META_HANDLE *pHandle, off_t offset, const char *szKey, const char *szValue);

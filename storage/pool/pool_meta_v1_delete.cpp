@@ -14,13 +14,7 @@ int PoolMetaV1Delete(POOL_META_HANDLE *pHandle, const char *szKey)
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
 
     off_t at = -1;
-    const int walked = PoolSlotsWalk(pHandle, [&](const PoolSlot &slot) {
-        if (!slot.live || std::strcmp(slot.key, szKey) != 0) {
-            return false;
-        }
-        at = slot.offset;
-        return true;
-    });
+    const int walked = PoolLiveSlotFind(pHandle, szKey, &at);
     if (walked != 1) {
         return walked;
     }

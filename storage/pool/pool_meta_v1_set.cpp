@@ -1,4 +1,5 @@
 // Adding a key to a pool meta store.
+#include <cstdint>
 #include <cstring>
 
 #include "pool_int.h"
@@ -40,6 +41,12 @@ int PoolMetaV1Set(POOL_META_HANDLE *pHandle, const char *szKey, const char *szVa
         return -1;
     }
     const uint32_t count = pHandle->header.count;
+    if (count == UINT32_MAX) {
+        // One more would wrap the count to 0 and hide every entry.
+        VLIBC_LOG("failed to write meta (%s,%s)", szKey, szValue);
+        VLIBC_ERR(VLIBC_ERR_NO_SPACE);
+        return -1;
+    }
     if (freeSlot < 0) {
         // After the counted slots the new one is seen only once the count
         // says so: a failed header leaves the store as it was.

@@ -16,13 +16,7 @@ int PoolMetaV1Update(POOL_META_HANDLE *pHandle, const char *szKey, const char *s
     VLIBC_CHECK_ARG(POOL_META_FIELD_SIZE > std::strlen(szValue), -1);
 
     off_t at = -1;
-    const int walked = PoolSlotsWalk(pHandle, [&](const PoolSlot &slot) {
-        if (!slot.live || std::strcmp(slot.key, szKey) != 0) {
-            return false;
-        }
-        at = slot.offset;
-        return true;
-    });
+    const int walked = PoolLiveSlotFind(pHandle, szKey, &at);
     if (walked != 1) {
         return walked;
     }

@@ -31,6 +31,15 @@ int SemValue(int semid) { return semctl(semid, 0, GETVAL); }
 
 using SpaceLockTest = vexasim::ApplianceTest;
 
+// The semaphore set of the VG lock as another process makes it, before it
+// sets the value: the id, or -1.
+int MakeSetOfTheVgLock()
+{
+    vexasim::Appliance::MakeDirs("/tmp/space/lock");
+    vexasim::Appliance::WriteFile(kVgLockFile, "");
+    return semget(ftok(kVgLockFile, 0), 1, IPC_CREAT | IPC_EXCL | 0666);
+}
+
 TEST_F(SpaceLockTest, FirstLockMakesItsFileAndASemaphoreOfValueOne)
 {
     ASSERT_FALSE(app.Exists("/tmp/space/lock"));
@@ -105,9 +114,7 @@ TEST_F(SpaceLockTest, KilledHolderReleasesTheLock)
 TEST_F(SpaceLockTest, SetMadeWithoutItsValueIsMadeAgainInsteadOfWaitedOn)
 {
     // A maker that died between making the set and setting its value.
-    app.MakeDirs("/tmp/space/lock");
-    app.WriteFile(kVgLockFile, "");
-    const int halfMade = semget(ftok(kVgLockFile, 0), 1, IPC_CREAT | IPC_EXCL | 0666);
+    const int halfMade = MakeSetOfTheVgLock();
     ASSERT_GE(halfMade, 0);
     ASSERT_EQ(0, SemValue(halfMade));
 
@@ -122,9 +129,7 @@ TEST_F(SpaceLockTest, SetMadeWithoutItsValueIsMadeAgainInsteadOfWaitedOn)
 
 TEST_F(SpaceLockTest, SetWhoseValueWasSetIsUsedAsItIs)
 {
-    app.MakeDirs("/tmp/space/lock");
-    app.WriteFile(kVgLockFile, "");
-    const int made = semget(ftok(kVgLockFile, 0), 1, IPC_CREAT | IPC_EXCL | 0666);
+    const int made = MakeSetOfTheVgLock();
     ASSERT_GE(made, 0);
     ASSERT_EQ(0, semctl(made, 0, SETVAL, 1));
 

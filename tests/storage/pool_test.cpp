@@ -265,6 +265,13 @@ TEST_F(PoolMetaTest, ACountBeyondTheStoreEndsTheWalkAtItsEnd)
     EXPECT_EQ("LUN-A", Get("iscsi_0"));
     EXPECT_EQ("-", Get("iscsi_1"));
     EXPECT_TRUE(app.Logged("pool meta count 1000000 of /dev/vg1/vexa_vg_reserved_area runs past the end"));
+
+    // The largest count cannot grow: one more would read as an empty store.
+    Put(Store(0xFFFFFFFF, {{"iscsi_0", "LUN-A"}}, 0));
+    Open store;
+    EXPECT_EQ(-1, store.ops.Set(&store.handle, "iscsi_1", "LUN-B"));
+    EXPECT_EQ(0xFFFFFFFFu, Count(app.ReadFile(kStore)));
+    EXPECT_EQ("LUN-A", Get("iscsi_0"));
 }
 
 TEST_F(PoolMetaTest, StoresThatDoNotOpen)
