@@ -23,11 +23,11 @@ constexpr const char *kCopy = "/dev/sdc";
 
 using Block = vlibc::Owned<VEXA_BLOCK, VEXASpaceBlockFree>;
 
-// A disk whose partition 1 begins at 1 MiB, far after any block that fits
-// a real disk's gap.
+// A disk whose partition table puts partition 1 at 1 MiB, far after any
+// block that fits a real disk's gap; the block written grows the file.
 std::string FreshDisk()
 {
-    std::string disk((1 << 20) + 512, '\0');
+    std::string disk(512, '\0');
     disk[446 + 4] = static_cast<char>(0xFD);
     disk[446 + 9] = 0x08; // partition 1 at sector 2048
     disk[510] = 0x55;
