@@ -1,6 +1,9 @@
 // Volume paths: the kind and number of a volume path, the volume root of a
-// path inside a volume, and cutting a path to its first components.
+// path inside a volume, cutting a path to its first components, and the
+// records of mounted volumes with their device, mount state and room.
 #pragma once
+
+#include <stdint.h>
 
 // Volume path kinds, a bit each.
 enum {
@@ -23,7 +26,34 @@ typedef struct _tag_VOL_PATH_INFO {
     int kind;
 } VOL_PATH_INFO;
 
+// Container type of a volume outside the storage spaces (an external disk or
+// a clustered volume).
+enum {
+    MOUNT_VOL_CONTAINER_OUTSIDE = 8,
+};
+
+// Flags of the mounted-volume listing.
+enum {
+    MOUNT_VOL_WITH_GLUSTER = 1, // also the volumes that hold a brick of the clustered file system
+};
+
 extern "C" {
+
+// One volume with its mount state; heap records zeroed at allocation,
+// chained by next, released with VEXAMountVolInfoFree.
+typedef struct _tag_MOUNT_VOL_INFO {
+    int volumeNumber;
+    int pathKind;      // VOL_PATH_KIND_*
+    int containerType; // the space's container type, or MOUNT_VOL_CONTAINER_OUTSIDE
+    int fsType;        // FS_TYPE; -1 when not mounted
+    char device[32];   // the mounted device
+    int mounted;       // 1 mounted, 0 not
+    char path[32];     // the mount point
+    uint64_t available; // bytes
+    uint64_t total;
+    int writable; // 1: mounted read-write and, for a space's volume, the space not crashed
+    struct _tag_MOUNT_VOL_INFO *next;
+} MOUNT_VOL_INFO;
 
 // 1 with the pair filled, 0 for a path of no supported kind, -1.
 int VEXAVolumePathParse(const char *szPath, VOL_PATH_NUM *pVolNum);
@@ -34,5 +64,13 @@ int VEXAPathComponentsCut(const char *szPath, int iComponents, char *szBuf, int 
 // 1 when the volume holds a brick of the clustered file system, 0 when
 // not, negative on failure.
 int VEXAVolumeIsUsedByGlusterfs(const char *szVolPath);
+
+// 0 with the record filled from the file system mounted at the path (number
+// and kind as given); -1 with 0x0600 when nothing is mounted there.
+int VEXAMountVolInfoFromFS(const char *szMountPath, const VOL_PATH_NUM *pVolNum, MOUNT_VOL_INFO *pInfo);
+// The list sorted by volume number, ascending; equal numbers keep their order.
+MOUNT_VOL_INFO *VEXAMountVolInfoSort(MOUNT_VOL_INFO *pList);
+// Releases every record of the list (NULL allowed).
+void VEXAMountVolInfoFree(MOUNT_VOL_INFO *pList);
 
 }

@@ -1,10 +1,15 @@
-// Volume paths: kinds and numbers, volume roots and cut paths.
+// Volume paths: kinds and numbers, volume roots and cut paths; the order of
+// a list of mounted volumes.
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "vexa/volume.h"
 #include "vlibc/error.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -127,6 +132,41 @@ TEST(VolumePathTest, ComponentsCut)
             EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         }
     }
+}
+
+// The numbers of a sorted list, each with the tag that tells records of
+// the same number apart.
+std::string Sorted(const std::vector<std::pair<int, char>> &records)
+{
+    MOUNT_VOL_INFO *head = nullptr;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        auto *r = static_cast<MOUNT_VOL_INFO *>(std::calloc(1, sizeof(MOUNT_VOL_INFO)));
+        r->volumeNumber = it->first;
+        r->device[0] = it->second;
+        r->next = head;
+        head = r;
+    }
+    vlibc::Owned<MOUNT_VOL_INFO, VEXAMountVolInfoFree> sorted(VEXAMountVolInfoSort(head));
+    std::string out;
+    for (const MOUNT_VOL_INFO *r = sorted.get(); r; r = r->next) {
+        out += std::to_string(r->volumeNumber) + r->device[0] + " ";
+    }
+    return out;
+}
+
+TEST(MountVolSortTest, AscendingAndEqualNumbersKeepTheirOrder)
+{
+    EXPECT_EQ("", Sorted({}));
+    EXPECT_EQ("7a ", Sorted({{7, 'a'}}));
+    EXPECT_EQ("1a 2a ", Sorted({{2, 'a'}, {1, 'a'}}));
+    EXPECT_EQ("1x 2a 2b 2c 3q 10z ", Sorted({{10, 'z'}, {2, 'a'}, {3, 'q'}, {2, 'b'}, {1, 'x'}, {2, 'c'}}));
+    std::vector<std::pair<int, char>> many;
+    for (int n = 1000; n > 0; --n) {
+        many.push_back({n, 'v'});
+    }
+    const std::string all = Sorted(many);
+    EXPECT_EQ(0u, all.find("1v 2v 3v "));
+    EXPECT_EQ(all.size() - 6, all.rfind("1000v "));
 }
 
 } // namespace
