@@ -55,6 +55,33 @@ same_name_field() {
 
 rename_in_place='!done && tolower($1) == tolower(ENVIRON["name"]) { $1 = ENVIRON["alt_name"]; done = 1 } { print }'
 
+# The line put at the head of the file.
+put_first() {
+    first_line=$2
+    export first_line
+    rewrite "$1" 'BEGIN { print ENVIRON["first_line"] } { print }'
+}
+
+# Makes room for the account's line in the passwd or group file (file,
+# wanted id, highest id renamed in place, tool that renames above it, the
+# line): the lines of the wanted id go, a line of the same name in any case
+# gets the spare name, and the account's line comes first.
+take_place() {
+    want_id=$2
+    export want_id
+    rewrite "$1" '($3 "") != ENVIRON["want_id"]' || return 1
+    old_name=$(same_name_field "$1" 1)
+    if [ -n "$old_name" ]; then
+        old_id=$(same_name_field "$1" 3)
+        if [ "$old_id" -gt "$3" ] 2>/dev/null; then
+            "$4" --rename "$old_name" "$alt_name" || return 1
+        else
+            rewrite "$1" "$rename_in_place" || return 1
+        fi
+    fi
+    put_first "$1" "$5"
+}
+
 if has_passwd && has_shadow && has_group; then
     exit 0
 fi
@@ -64,36 +91,13 @@ for f in "$PASSWD" "$SHADOW" "$GROUP"; do
 done
 
 if ! has_passwd; then
-    rewrite "$PASSWD" '($3 "") != ENVIRON["uid"]' || exit 1
-    old_name=$(same_name_field "$PASSWD" 1)
-    if [ -n "$old_name" ]; then
-        old_uid=$(same_name_field "$PASSWD" 3)
-        if [ "$old_uid" -gt 1023 ] 2>/dev/null; then
-            /usr/vexa/sbin/vexauser --rename "$old_name" "$alt_name" || exit 1
-        else
-            rewrite "$PASSWD" "$rename_in_place" || exit 1
-        fi
-    fi
-    rewrite "$PASSWD" 'BEGIN { print ENVIRON["passwd_line"] } { print }' || exit 1
+    take_place "$PASSWD" "$uid" 1023 /usr/vexa/sbin/vexauser "$passwd_line" || exit 1
 fi
-
 if ! has_shadow; then
-    rewrite "$SHADOW" "$rename_in_place" || exit 1
-    rewrite "$SHADOW" 'BEGIN { print ENVIRON["shadow_line"] } { print }' || exit 1
+    rewrite "$SHADOW" "$rename_in_place" && put_first "$SHADOW" "$shadow_line" || exit 1
 fi
-
 if ! has_group; then
-    rewrite "$GROUP" '($3 "") != ENVIRON["gid"]' || exit 1
-    old_name=$(same_name_field "$GROUP" 1)
-    if [ -n "$old_name" ]; then
-        old_gid=$(same_name_field "$GROUP" 3)
-        if [ "$old_gid" -gt 65535 ] 2>/dev/null; then
-            /usr/vexa/sbin/vexagroup --rename "$old_name" "$alt_name" || exit 1
-        else
-            rewrite "$GROUP" "$rename_in_place" || exit 1
-        fi
-    fi
-    rewrite "$GROUP" 'BEGIN { print ENVIRON["group_line"] } { print }' || exit 1
+    take_place "$GROUP" "$gid" 65535 /usr/vexa/sbin/vexagroup "$group_line" || exit 1
 fi
 exit 0
 )SH";

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "local_zone.h"
 #include "migration_fixture.h"
 #include "vexa/migration.h"
 #include "vexa/migration_boot.h"
@@ -373,10 +374,6 @@ class TimeZoneStepTest : public ::testing::Test {
 protected:
     TimeZoneStepTest()
     {
-        const char *tz = getenv("TZ");
-        hadTz_ = tz != nullptr;
-        savedTz_ = tz ? tz : "";
-        unsetenv("TZ");
         // "/usr/share" of the appliance's own, with a zone folder of one
         // real compiled zone.
         unlink("/usr/share");
@@ -387,16 +384,8 @@ protected:
         Appliance::MakeDirs("/etc/sysconfig");
         Appliance::MakeDirs("/sys/kernel");
     }
-    ~TimeZoneStepTest() override
-    {
-        if (hadTz_) {
-            setenv("TZ", savedTz_.c_str(), 1);
-        }
-        tzset();
-    }
-
-    bool hadTz_ = false;
-    std::string savedTz_;
+    // The switch makes the process tell time by the appliance's new zone.
+    migration_test::LocalZone zone_{nullptr};
     vexasim::Appliance app;
 };
 

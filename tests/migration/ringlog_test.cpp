@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "local_zone.h"
 #include "vexa/migration.h"
 #include "vexa/ringlog.h"
 #include "vlibc/owner.h"
@@ -84,24 +85,9 @@ class RingLogTest : public ::testing::Test {
 protected:
     RingLogTest()
     {
-        const char *tz = getenv("TZ");
-        hadTz_ = tz != nullptr;
-        savedTz_ = tz ? tz : "";
-        setenv("TZ", "UTC0", 1);
-        tzset();
         Appliance::MakeDirs("/usr/vexa/vexasdk/texts/enu");
         Appliance::WriteFile("/usr/vexa/vexasdk/texts/enu/events", kCatalogue);
     }
-    ~RingLogTest() override
-    {
-        if (hadTz_) {
-            setenv("TZ", savedTz_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
     int Count(const std::string &text) const
     {
         int n = 0;
@@ -111,8 +97,7 @@ protected:
         return n;
     }
 
-    bool hadTz_ = false;
-    std::string savedTz_;
+    migration_test::LocalZone zone_{"UTC0"};
     vexasim::Appliance app;
 };
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "local_zone.h"
 #include "unit_log.h"
 #include "vexa/migration_step.h"
 #include "vlibc/crypt.h"
@@ -120,32 +121,6 @@ TEST(JsonStrQuote, TheBufferIsReplacedOnlyWhenTooSmall)
     std::free(none);
 }
 
-// The process's local time for the time of one test.
-class LocalZone {
-public:
-    explicit LocalZone(const char *tz)
-    {
-        const char *old = std::getenv("TZ");
-        had_ = old != nullptr;
-        saved_ = old ? old : "";
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (had_) {
-            setenv("TZ", saved_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string saved_;
-};
-
 TEST(DateToSeconds, LocalTimeOfTheMinute)
 {
     struct Case {
@@ -163,7 +138,7 @@ TEST(DateToSeconds, LocalTimeOfTheMinute)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tz) + " " + c.date);
-        LocalZone zone(c.tz);
+        migration_test::LocalZone zone(c.tz);
         char seconds[MIGRATION_SECONDS_TEXT_SIZE] = "unset";
         ASSERT_EQ(c.result, DateToSeconds(c.date, seconds));
         if (c.result == 0) {
