@@ -223,6 +223,32 @@ TEST_F(BootStepTest, MaxProtocolLeavesBothSambaConfigurations)
     EXPECT_EQ(-1, SmbConfRemoveMaxProtocol("/usr/vexa/etc/missing.conf"));
 }
 
+TEST_F(BootStepTest, DomainMembershipComesFromTheSambaSecurity)
+{
+    struct Case {
+        const char *name;
+        const char *smb; // nullptr: no smb.conf
+        int enabled;
+        bool logged = false;
+    } cases[] = {
+        {.name = "ADS member", .smb = "[global]\n\tsecurity=ads\n\trealm=CORP.EXAMPLE\n", .enabled = 1},
+        {.name = "NT domain member", .smb = "[global]\n\tsecurity=domain\n\tworkgroup=CORP\n", .enabled = 1},
+        {.name = "workgroup", .smb = "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n", .enabled = 0},
+        {.name = "no security key", .smb = "[global]\n\tworkgroup=WORKGROUP\n", .enabled = 0, .logged = true},
+        {.name = "no smb.conf", .smb = nullptr, .enabled = 0, .logged = true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/usr/vexa/etc/smb.conf");
+        if (c.smb) {
+            Appliance::WriteFile("/usr/vexa/etc/smb.conf", c.smb);
+        }
+        app.ClearLog();
+        EXPECT_EQ(c.enabled, IsDomainEnabled());
+        EXPECT_EQ(c.logged, app.Logged("Failed to WINIQuery1.[0x"));
+    }
+}
+
 class RegisterNicTest : public BootStepTest {
 protected:
     void SetUp() override
