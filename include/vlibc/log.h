@@ -48,6 +48,10 @@
 // plan.
 #define VLIBC_LOG_TEXT(fmt, ...) syslog(LOG_ERR, fmt __VA_OPT__(, ) __VA_ARGS__)
 
+// The text alone at LOG_WARNING, for notes of what a run changes that are
+// no failure (the time zone a migration step applies again).
+#define VLIBC_LOG_WARNING_TEXT(fmt, ...) syslog(LOG_WARNING, fmt __VA_OPT__(, ) __VA_ARGS__)
+
 // "function (line) text", the form of the crontab line writer.
 #define VLIBC_LOG_FN_SP(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -59,8 +59,8 @@ const KillPoint kPayloadExtraction = {
 const KillPoint kPackagesMove = {.name = "payload_packages_move", .tool = "/bin/mv", .match = "upd@te/packages "};
 const KillPoint kIndexdbMove = {.name = "payload_indexdb_move", .tool = "/bin/mv", .match = "indexdb.tgz"};
 const KillPoint kHdpackMove = {.name = "payload_hdpack_move", .tool = "/bin/mv", .match = "vexahdpack_img.tgz"};
-const KillPoint kConfigurationUpdate = {.name = "configuration_update",
-                                        .at = "log:this migration step is not available"};
+// The first every-run step of the configuration update logs its result.
+const KillPoint kConfigurationUpdate = {.name = "configuration_update", .at = "log:UpdateUnlinkManUtil, err:"};
 const KillPoint kCompletion = {.name = "completion_log", .at = "log:Congratulation!!"};
 const KillPoint kDumpRemoval = {.name = "dump_folder_removal", .tool = "/bin/rm", .match = "upd@te/b@ckup"};
 

@@ -1,0 +1,18 @@
+// The package database of the old release describes packages the new one
+// does not carry: it starts empty.
+#include <cstdio>
+
+#include "step/step_int.h"
+#include "vexa/migration.h"
+#include "vlibc/owner.h"
+
+int MigrateTruncateDpkgStatus(void)
+{
+    constexpr const char *kStatus = "/var/lib/dpkg/status";
+    vlibc::UniqueFile status(fopen(kStatus, "we"));
+    if (!status) {
+        MIGRATION_LOG("Failed to truncate the file [%s] [%m]", kStatus);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// What every migration step shares: the log line of the steps, which names
+// the module the steps have always been logged under, and the rewrite of a
+// whole configuration file through an edit of its text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "vlibc/log.h"
+
+namespace migration::internal {
+
+// Every step's message begins with this module name and the line, whatever
+// file of the family the step lives in, so that the lines read as they
+// always have ("updater_lib.cpp:123 ...").
+inline constexpr const char *kStepModule = "updater_lib.cpp";
+
+#define MIGRATION_LOG(fmt, ...) \
+    VLIBC_LOG_TEXT("%s:%d " fmt, ::migration::internal::kStepModule, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// Reads the whole file, lets the edit change its text and, when the edit
+// says it changed something, replaces the file through the one rewrite
+// (owner and mode kept, a reader sees the old file or the new one). 1
+// rewritten, 0 nothing to change, -1 when it could not be read (errno
+// ENOENT when it does not exist), -2 when it could not be rewritten; the
+// file is then untouched.
+int EditFileText(const char *szPath, const std::function<bool(std::string &text)> &edit);
+
+} // namespace migration::internal
