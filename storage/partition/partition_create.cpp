@@ -7,27 +7,14 @@
 #include "vexa/partition.h"
 #include "vlibc/conf.h"
 #include "vlibc/log.h"
-#include "vlibc/tool.h"
 
 namespace {
 
 using storage::internal::kPartitionTool;
+using storage::internal::PartitionToolWrite;
 using storage::internal::PartitionTypeText;
 
 constexpr int kDataPartition = 3;
-
-// Runs one write of the tool: 0, or -1 after logging the command.
-int Write(const std::vector<std::string> &argv)
-{
-    using namespace storage::internal;
-    const int status = PartitionToolRun(argv, PartitionToolOutput::Discard);
-    if (status != 0) {
-        VLIBC_LOG("Failed to [%s], err=%d", vlibc::ToolCommandText(argv).c_str(), status);
-        VLIBC_ERR(VLIBC_ERR_CHILD);
-        return -1;
-    }
-    return 0;
-}
 
 // Partitions 1 and 2 after a fresh MS-DOS signature. Each step must work:
 // partition 2 written behind a missing partition 1 is no system layout.
@@ -37,11 +24,11 @@ int WriteSystem(const char *szDisk, const PARTITION_LAYOUT &row, const int (&typ
         VLIBC_LOG("Failed to partition disk %s, err=%d", szDisk, -1);
         return -1;
     }
-    if (Write({kPartitionTool, "-N1", "-uS", "-q", "-f", "-j" + std::to_string(row.part[0].start),
+    if (PartitionToolWrite({kPartitionTool, "-N1", "-uS", "-q", "-f", "-j" + std::to_string(row.part[0].start),
                "-z" + std::to_string(row.size1), "-t" + PartitionTypeText(types[0]), "-F", szDisk}) != 0) {
         return -1;
     }
-    return Write({kPartitionTool, "-N2", "-uS", "-q", "-f", "-j0", "-z" + std::to_string(row.size2),
+    return PartitionToolWrite({kPartitionTool, "-N2", "-uS", "-q", "-f", "-j0", "-z" + std::to_string(row.size2),
                   "-t" + PartitionTypeText(types[1]), "-F", szDisk});
 }
 
@@ -53,7 +40,7 @@ int WriteData(const char *szDisk, const PARTITION_LAYOUT &row, int type)
     const std::string size = haSize != 0 ? "-z" + std::to_string(haSize) : std::string("-z-1");
     // No disk of this system is on a SAS transport, whose extra option the
     // tool would take before "-uS".
-    return Write({kPartitionTool, "-N" + std::to_string(kDataPartition), "-uS", "-q", "-f",
+    return PartitionToolWrite({kPartitionTool, "-N" + std::to_string(kDataPartition), "-uS", "-q", "-f",
                   "-j" + std::to_string(row.gap), size, "-t" + PartitionTypeText(type), "-F", szDisk});
 }
 

@@ -26,6 +26,10 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
                      std::string *pOut = nullptr, std::string_view szScratchName = {},
                      std::string_view szDisk = {});
 
+// PartitionToolRun for a write of the disk: 0, or -1 after logging the
+// command and its status.
+int PartitionToolWrite(const std::vector<std::string> &argv, PartitionToolOutput output = PartitionToolOutput::Discard);
+
 // The text of a partition type as the tool takes it ("fd", "83").
 std::string PartitionTypeText(int type);
 

@@ -67,13 +67,7 @@ int WriteExtended(const char *szDisk, int version, const PARTITION_LAYOUT &row)
     const std::vector<std::string> argv = {kPartitionTool, "-N3", "-E", "-uS", "-q", "-f",
                                            "-j" + std::to_string(row.gap), "-z" + std::to_string(size), "-tf",
                                            "-F", szDisk};
-    const int status = PartitionToolRun(argv, PartitionToolOutput::Discard);
-    if (status != 0) {
-        VLIBC_LOG("Failed to [%s], err=%d", vlibc::ToolCommandText(argv).c_str(), status);
-        VLIBC_ERR(VLIBC_ERR_CHILD);
-        return -1;
-    }
-    return 0;
+    return PartitionToolWrite(argv);
 }
 
 } // namespace
@@ -140,16 +134,10 @@ int VEXAPartitionLogicalCreate(const char *szDisk, const int *piVersion, int iPa
     const std::vector<std::string> argv = {kPartitionTool, "-N" + std::to_string(iPartNum), "-uS", "-q", "-f",
                                            "-o" + std::to_string(offset), "-z" + sizeText,
                                            "-t" + PartitionTypeText(iType), "-F", szDisk};
-    const std::string command = vlibc::ToolCommandText(argv);
-    VLIBC_LOG_DEBUG("%s", command.c_str());
+    VLIBC_LOG_DEBUG("%s", vlibc::ToolCommandText(argv).c_str());
     // The kernel may still hold the table of the previous write: one retry.
-    int status = PartitionToolRun(argv, PartitionToolOutput::Log);
-    if (status != 0) {
-        status = PartitionToolRun(argv, PartitionToolOutput::Log);
-    }
-    if (status != 0) {
-        VLIBC_LOG("Failed to [%s], err=%d", command.c_str(), status);
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (PartitionToolRun(argv, PartitionToolOutput::Log) != 0 &&
+        PartitionToolWrite(argv, PartitionToolOutput::Log) != 0) {
         return -1;
     }
     return 0;

@@ -97,4 +97,15 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
     return status;
 }
 
+int PartitionToolWrite(const std::vector<std::string> &argv, PartitionToolOutput output)
+{
+    const int status = PartitionToolRun(argv, output);
+    if (status != 0) {
+        VLIBC_LOG("Failed to [%s], err=%d", vlibc::ToolCommandText(argv).c_str(), status);
+        VLIBC_ERR(VLIBC_ERR_CHILD);
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace storage::internal

@@ -356,6 +356,16 @@ private:
     char savedName_[32] = "";
 };
 
+// The process runs at the priorities Priorities gave it.
+void ExpectOwnPriorities()
+{
+    int nice = 0;
+    int ioprio = 0;
+    ASSERT_EQ(1, VEXAHAGetPriority(&nice, &ioprio));
+    EXPECT_EQ(Priorities::kNice, nice);
+    EXPECT_EQ(Priorities::kIoprio, ioprio);
+}
+
 TEST_F(HaTest, StorageHandlersRunHaCallsBoosted)
 {
     struct Case {
@@ -382,11 +392,7 @@ TEST_F(HaTest, StorageHandlersRunHaCallsBoosted)
             ASSERT_EQ(2u, calls.size());
             EXPECT_EQ(c.handler ? int{VEXA_HA_BOOST_NICE} : Priorities::kNice, calls[1].nice);
             EXPECT_EQ(c.handler ? long{VEXA_HA_BOOST_IOPRIO} : Priorities::kIoprio, calls[1].ioprio);
-            int nice = 0;
-            int ioprio = 0;
-            ASSERT_EQ(1, VEXAHAGetPriority(&nice, &ioprio));
-            EXPECT_EQ(Priorities::kNice, nice);
-            EXPECT_EQ(Priorities::kIoprio, ioprio);
+            ExpectOwnPriorities();
         }
     }
 }
@@ -401,11 +407,7 @@ TEST_F(HaTest, HandlerGetsItsPrioritiesBackWhenTheFunctionIsMissing)
     const std::vector<closedlib::LibraryCall> calls = closedlib::HaCalls();
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(VEXA_HA_BOOST_NICE, calls[0].nice);
-    int nice = 0;
-    int ioprio = 0;
-    ASSERT_EQ(1, VEXAHAGetPriority(&nice, &ioprio));
-    EXPECT_EQ(Priorities::kNice, nice);
-    EXPECT_EQ(Priorities::kIoprio, ioprio);
+    ExpectOwnPriorities();
 }
 
 TEST_F(HaTest, NoHandlerWithoutHa)

@@ -387,7 +387,8 @@ TEST_F(SsdCacheTest, SystemArraysKeepTheirLastMember)
         // Counted once before the first disk, md0 would still show two
         // active members when the second disk asks.
         {.name = "two SSDs holding all root members", .root = {"sda1", "sdb1"}, .rootActive = 2,
-         .swap = {"sdc2"}, .disks = {"/dev/sda", "/dev/sdb"}, .mdadm = {"/dev/md0 -f /dev/sda1", "/dev/md0 -r /dev/sda1"},
+         .swap = {"sdc2"}, .disks = {"/dev/sda", "/dev/sdb"},
+         .mdadm = {"/dev/md0 -f /dev/sda1", "/dev/md0 -r /dev/sda1"},
          .logged = "Not enough root device. Can't remove [/dev/sdb] from md0"},
         {.name = "the last swap member", .root = {"sda1", "sdb1"}, .rootActive = 2, .swap = {"sdb2"},
          .disks = {"/dev/sdb"}, .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1"},
