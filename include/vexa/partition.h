@@ -88,6 +88,16 @@ int VEXAPartitionLayoutGet(int *piVersion);
 // 0 with the layout version common to every listed disk; -1.
 int VEXAPartitionLayoutGetByDisk(const VLIBC_SZ_LIST *pDiskList, int *piVersion);
 
+// Writes the system partitions 1 and 2 (PARTITION_CREATE_SYSTEM) and/or the
+// data partition 3 (PARTITION_CREATE_DATA) of the layout version (NULL: the
+// system's): 0, or -1.
+int VEXAPartitionCreate(const char *szDisk, int flags, const int *piVersion);
+// Writes logical partition iPartNum (>= 5) of ullSize sectors (0: the rest)
+// and type iType; for partition 5 the data partitions are cleared first
+// and, on an MS-DOS disk, the extended partition 3 is written: 0, or -1.
+int VEXAPartitionLogicalCreate(const char *szDisk, const int *piVersion, int iPartNum, uint64_t ullSize,
+                               int iType);
+
 // Writes (1) or resets (2) one partition: 0, or -1.
 int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *pSpec);
 // Deletes partitions 1 and 2 (1), 3 to 128 (2) or all (3), then writes an

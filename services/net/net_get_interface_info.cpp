@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net_int.h"
+#include "vexa/ha.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
@@ -25,6 +26,21 @@ constexpr int kBondSlave = IFF_SLAVE;           // 0x800
 VEXA_NET_STAT *gNetStat = nullptr;
 char gVlanRealDev[VEXA_NET_MAX_IF][VEXA_NET_IFNAME_SIZE];
 int gVlanRealDevCount = 0;
+
+// The heartbeat interface of the HA pair: 0, or -1 when it cannot be had.
+// The library's text is taken only when it ends inside the buffer.
+int HeartbeatIfGet(char *szIfname, int cbIfname)
+{
+    szIfname[0] = '\0';
+    if (HAGetHeartbeatIF(szIfname, cbIfname) < 0) {
+        return -1;
+    }
+    if (std::memchr(szIfname, '\0', static_cast<size_t>(cbIfname)) == nullptr) {
+        szIfname[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
 
 int ExclusionMask(int type)
 {
@@ -76,9 +92,9 @@ int VLIBNetGetInterfaceInfo(VEXA_NET_IF_INFO *pInfo, int cInfo, int type)
         keepHeartbeat = true;
     }
     VLIBC_CHECK_ARG(0 < type, -1);
-    const bool haRunning = NetHaIsRunning();
+    const bool haRunning = VEXAHAIsRunning() == 1;
     char heartbeat[VEXA_NET_IFNAME_SIZE] = "";
-    if (haRunning && NetHaHeartbeatIfGet(heartbeat, sizeof(heartbeat)) < 0) {
+    if (haRunning && HeartbeatIfGet(heartbeat, sizeof(heartbeat)) < 0) {
         heartbeat[0] = '\0';
         VLIBC_LOG("Failed to get heartbeat interface.");
     }

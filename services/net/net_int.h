@@ -54,10 +54,4 @@ void NetIfRecordFill(int sock, const char *szIfname, int flags, VEXA_NET_IF_INFO
 // most nItem rows, unsorted; -1 when the stream reports a read error.
 int NetStatParse(FILE *fp, VEXA_NET_STAT *pStat, int nItem);
 
-// High availability, as far as the interface list needs it: whether it
-// runs, and the name of its heartbeat interface (0, or -1 when it cannot be
-// had). One place, so that the high-availability bridge stands in for both.
-bool NetHaIsRunning();
-int NetHaHeartbeatIfGet(char *szIfname, int cbIfname);
-
 } // namespace services::internal

@@ -1,5 +1,4 @@
 // Writing or resetting one partition.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,17 +7,6 @@
 #include "vexa/partition.h"
 #include "vlibc/log.h"
 #include "vlibc/tool.h"
-
-namespace {
-
-std::string Hex(int value)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "%x", static_cast<unsigned>(value));
-    return buf;
-}
-
-} // namespace
 
 int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *pSpec)
 {
@@ -37,7 +25,7 @@ int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *
         }
         const std::string size = pSpec->size == 0 ? "-z-1" : "-z" + std::to_string(pSpec->size);
         argv = {kPartitionTool, number, "-uS", "-q", "-f", "-j" + std::to_string(pSpec->gap), size,
-                "-t" + Hex(pSpec->type), "-F", szDisk};
+                "-t" + PartitionTypeText(pSpec->type), "-F", szDisk};
         szScratch = "partition";
     } else {
         argv = {kPartitionTool, number, "-q", "-f", "--no-reread", "-o0", "-z0", "-t0", "-F", "-D", szDisk};

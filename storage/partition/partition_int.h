@@ -15,6 +15,7 @@ enum class PartitionToolOutput {
     Discard, // both to "/dev/null"
     Capture, // output read back, errors discarded
     Scratch, // both into a new scratch file, kept only when the tool fails
+    Log,     // both appended to the partitioning log "/var/log/partition"
 };
 
 // Runs argv (argv[0] is the program's path) without a shell and waits for
@@ -24,6 +25,13 @@ enum class PartitionToolOutput {
 int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput output,
                      std::string *pOut = nullptr, std::string_view szScratchName = {},
                      std::string_view szDisk = {});
+
+// PartitionToolRun for a write of the disk: 0, or -1 after logging the
+// command and its status.
+int PartitionToolWrite(const std::vector<std::string> &argv, PartitionToolOutput output = PartitionToolOutput::Discard);
+
+// The text of a partition type as the tool takes it ("fd", "83").
+std::string PartitionTypeText(int type);
 
 // 1 when the platform has built-in storage ("support_buildin_storage").
 int PartitionBuildinStorage(void);

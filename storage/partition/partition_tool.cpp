@@ -4,7 +4,10 @@
 // tool as arguments of their own, never through a shell. The tool's
 // diagnostics go to scratch files that only root can create, named freshly
 // for each run, so that nobody can plant a file or link for root to write.
+#include <fcntl.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "partition_int.h"
@@ -18,6 +21,7 @@ namespace storage::internal {
 namespace {
 
 constexpr const char *kScratchDir = "/var/run";
+constexpr const char *kPartitionLog = "/var/log/partition";
 
 // "/var/run/<name>.<disk>.XXXXXX": the disk's last component tells a person
 // reading the kept file which disk the tool failed on.
@@ -39,6 +43,13 @@ std::string ScratchTemplate(std::string_view szName, std::string_view szDisk)
 
 } // namespace
 
+std::string PartitionTypeText(int type)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "%x", static_cast<unsigned>(type));
+    return buf;
+}
+
 int PartitionBuildinStorage(void)
 {
     return VLIBCFileCheckKeyValue("/etc.defaults/vexainfo.conf", "support_buildin_storage", "yes", 0) == 1;
@@ -54,7 +65,16 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
     // caller wants are pointed elsewhere.
     vlibc::ToolRun how;
     vlibc::ScratchFile scratch;
-    if (output == PartitionToolOutput::Capture) {
+    vlibc::UniqueFd log;
+    if (output == PartitionToolOutput::Log) {
+        // A link planted at the log's name is not followed; without the log
+        // the tool still runs, its output discarded.
+        log.reset(open(kPartitionLog, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (log) {
+            how.outFd = log.get();
+            how.errToOutFd = true;
+        }
+    } else if (output == PartitionToolOutput::Capture) {
         how.capture = true;
     } else if (output == PartitionToolOutput::Scratch) {
         const std::string templ = ScratchTemplate(szScratchName, szDisk);
@@ -75,6 +95,17 @@ int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput o
         scratch.Keep();
     }
     return status;
+}
+
+int PartitionToolWrite(const std::vector<std::string> &argv, PartitionToolOutput output)
+{
+    const int status = PartitionToolRun(argv, output);
+    if (status != 0) {
+        VLIBC_LOG("Failed to [%s], err=%d", vlibc::ToolCommandText(argv).c_str(), status);
+        VLIBC_ERR(VLIBC_ERR_CHILD);
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace storage::internal

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "closedlib_fixture.h"
+#include "vexa/closed_libs.h"
 #include "vexa/net.h"
 #include "vlibc/error.h"
 #include "vlibc/lock.h"
@@ -27,18 +27,6 @@ namespace {
 
 using vexasim::Appliance;
 
-#ifndef VEXASIM_FAKE_HA_HOST_PATH
-#error "VEXASIM_FAKE_HA_HOST_PATH must name the built high-availability library fake"
-#endif
-
-// Read before any appliance is entered: inside one this machine's build
-// folder is out of reach.
-const std::string kFakeHaLibrary = [] {
-    std::ifstream in(VEXASIM_FAKE_HA_HOST_PATH, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}();
-
-constexpr const char *kHaLibraryPath = "/usr/vexa/vexaha/lib/libvexaha.so";
 
 std::vector<std::string> Names(const VEXA_NET_IF_INFO *info, int count)
 {
@@ -269,8 +257,7 @@ TEST_F(NetTest, HeartbeatInterfaceLeftOutWhileHighAvailabilityRuns)
         {.name = "library missing", .marker = "/tmp/.ha.running", .library = false, .type = VEXA_NET_IF_LOGICAL,
          .listed = true, .logged = true},
     };
-    Appliance::MakeDirs("/.vexasim/ha");
-    Appliance::WriteFile("/.vexasim/ha/heartbeat_if", "eth1\n");
+    vexasim::closedlib::SetHaAnswer("HAGetHeartbeatIF.out", "eth1");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         unlink("/tmp/.ha.running");
@@ -282,8 +269,7 @@ TEST_F(NetTest, HeartbeatInterfaceLeftOutWhileHighAvailabilityRuns)
         Appliance::WriteFile("/etc.defaults/vexainfo.conf", c.settings ? "support_ha=\"yes\"\n" : "");
         Appliance::WriteFile("/etc/vexainfo.conf", c.settings ? c.settings : "");
         if (c.library) {
-            Appliance::MakeDirs("/usr/vexa/vexaha/lib");
-            Appliance::WriteFile(kHaLibraryPath, kFakeHaLibrary, 0755);
+            vexasim::closedlib::InstallHaLibrary();
         }
         app.ClearLog();
         const StringList names = List(c.type);

@@ -1,12 +1,17 @@
 // Partition layouts and the partitioning tool: what the tool is asked, how
 // its answers are read, and which layout a disk carries.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "child_process.h"
+#include "closedlib_fixture.h"
+#include "loop_disk.h"
 #include "vexa/partition.h"
 #include "vlibc/error.h"
 #include "vlibc/list.h"
@@ -384,6 +389,370 @@ TEST_F(PartitionTest, TableTypeFromTheFirstSector)
     EXPECT_EQ(-1, VEXAPartitionTableTypeGet("/dev/sdz", &type));
     EXPECT_TRUE(app.Logged("VEXAReadOneSectorFromDev failed. szDevPath=[/dev/sdz]"));
     EXPECT_EQ(-1, VEXAPartitionTableTypeGet("/dev/sdq", nullptr));
+}
+
+// High availability on, with the size its library imposes on partitions
+// (0: none).
+void HaPartitionSize(const char *size)
+{
+    vexasim::closedlib::InstallHaLibrary();
+    Appliance::WriteFile("/tmp/.ha.running", "");
+    vexasim::closedlib::SetHaAnswer("VEXAHAGetPartitionSize.ret", size);
+}
+
+TEST_F(PartitionTest, CreateWritesTheLayoutsPartitions)
+{
+    struct Case {
+        const char *name = {};
+        bool raid = {};
+        const char *haSize = {}; // none: HA does not run
+        int flags = {};
+        int version = {}; // 0: the system's
+        std::vector<Args> calls = {};
+        Args haCall = {}; // what the HA library is asked, if anything
+    } cases[] = {
+        {.name = "system partitions",
+         .flags = PARTITION_CREATE_SYSTEM,
+         .version = 7,
+         .calls = {{"-M1", "/dev/sdb"},
+                   {"-N1", "-uS", "-q", "-f", "-j256", "-z4980480", "-t83", "-F", "/dev/sdb"},
+                   {"-N2", "-uS", "-q", "-f", "-j0", "-z4194304", "-t82", "-F", "/dev/sdb"}}},
+        {.name = "system partitions of RAID members",
+         .raid = true,
+         .flags = PARTITION_CREATE_SYSTEM,
+         .version = 1,
+         .calls = {{"-M1", "/dev/sdb"},
+                   {"-N1", "-uS", "-q", "-f", "-j63", "-z1574307", "-tfd", "-F", "/dev/sdb"},
+                   {"-N2", "-uS", "-q", "-f", "-j0", "-z787185", "-tfd", "-F", "/dev/sdb"}}},
+        {.name = "data partition to the end",
+         .raid = true,
+         .flags = PARTITION_CREATE_DATA,
+         .version = 7,
+         .calls = {{"-N3", "-uS", "-q", "-f", "-j262144", "-z-1", "-tfd", "-F", "/dev/sdb"}}},
+        {.name = "data partition of the system's layout",
+         .flags = PARTITION_CREATE_DATA,
+         .calls = {{"-N3", "-uS", "-q", "-f", "-j262144", "-z-1", "-t83", "-F", "/dev/sdb"}}},
+        {.name = "data partition as large as HA wants it",
+         .raid = true,
+         .haSize = "123456",
+         .flags = PARTITION_CREATE_DATA,
+         .version = 7,
+         .calls = {{"-N3", "-uS", "-q", "-f", "-j262144", "-z123456", "-tfd", "-F", "/dev/sdb"}},
+         .haCall = {"/dev/sdb", "3"}},
+        {.name = "HA without a size of its own",
+         .haSize = "0",
+         .flags = PARTITION_CREATE_DATA,
+         .version = 6,
+         .calls = {{"-N3", "-uS", "-q", "-f", "-j257040", "-z-1", "-t83", "-F", "/dev/sdb"}},
+         .haCall = {"/dev/sdb", "3"}},
+        {.name = "both: the system partitions first",
+         .flags = PARTITION_CREATE_SYSTEM | PARTITION_CREATE_DATA,
+         .version = 7,
+         .calls = {{"-M1", "/dev/sdb"},
+                   {"-N1", "-uS", "-q", "-f", "-j256", "-z4980480", "-t83", "-F", "/dev/sdb"},
+                   {"-N2", "-uS", "-q", "-f", "-j0", "-z4194304", "-t82", "-F", "/dev/sdb"},
+                   {"-N3", "-uS", "-q", "-f", "-j262144", "-z-1", "-t83", "-F", "/dev/sdb"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(vexasim::kCallLog);
+        unlink("/tmp/.ha.running");
+        vexasim::closedlib::ClearCalls();
+        Appliance::WriteFile("/tmp/.ha.not.running", "");
+        if (c.haSize) {
+            unlink("/tmp/.ha.not.running");
+            HaPartitionSize(c.haSize);
+        }
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf", c.raid ? "supportraid=\"yes\"\n" : "");
+        app.InstallFake(kTool);
+        const int version = c.version;
+        const int flags = c.flags;
+        EXPECT_EQ(0, storage_test::InChild([=] {
+            return VEXAPartitionCreate("/dev/sdb", flags, version ? &version : nullptr) == 0 ? 0 : 1;
+        }));
+        EXPECT_EQ(c.calls, CallArgs(app));
+        const std::vector<vexasim::closedlib::LibraryCall> ha = vexasim::closedlib::HaCalls();
+        if (c.haCall.empty()) {
+            EXPECT_TRUE(ha.empty());
+        } else {
+            ASSERT_EQ(2u, ha.size());
+            EXPECT_EQ("VEXAHAGetPartitionSize", ha[1].name);
+            EXPECT_EQ(c.haCall, ha[1].args);
+        }
+    }
+}
+
+TEST_F(PartitionTest, CreateStopsAtTheFirstFailedStep)
+{
+    struct Case {
+        const char *name = {};
+        std::vector<vexasim::FakeResponse> answers = {};
+        size_t calls = {};
+        const char *logged = {};
+    } cases[] = {
+        {.name = "signature", .answers = {{1, "", ""}, {0, "", ""}}, .calls = 1,
+         .logged = "Failed to partition disk /dev/sdb"},
+        // Partition 2 written after a failed partition 1 would be reported
+        // as a good system layout.
+        {.name = "partition 1", .answers = {{0, "", ""}, {1, "", ""}, {0, "", ""}}, .calls = 2,
+         .logged = "Failed to [/sbin/sfdisk -N1 -uS -q -f -j256 -z4980480 -t83 -F /dev/sdb], err=1"},
+        {.name = "partition 2", .answers = {{0, "", ""}, {0, "", ""}, {3, "", ""}}, .calls = 3,
+         .logged = "Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z4194304 -t82 -F /dev/sdb], err=3"},
+    };
+    Appliance::WriteFile("/tmp/.ha.not.running", "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(vexasim::kCallLog);
+        app.InstallFake(kTool, Answers(c.answers));
+        app.ClearLog();
+        const int version = 7;
+        EXPECT_EQ(-1, VEXAPartitionCreate("/dev/sdb", PARTITION_CREATE_SYSTEM, &version));
+        EXPECT_EQ(c.calls, app.Calls(kTool).size());
+        EXPECT_TRUE(app.Logged(c.logged));
+    }
+}
+
+TEST_F(PartitionTest, CreateRefusesWhatItCannotWrite)
+{
+    app.InstallFake(kTool);
+    const int version = 7;
+    const int unknown = 4;
+    EXPECT_EQ(-1, VEXAPartitionCreate(nullptr, PARTITION_CREATE_DATA, &version));
+    EXPECT_EQ(-1, VEXAPartitionCreate("/dev/sdb", 0, &version));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_EQ(-1, VEXAPartitionCreate("/dev/sdb", PARTITION_CREATE_DATA, &unknown));
+    EXPECT_TRUE(app.Logged("Failed to get partition layout: version=4"));
+    EXPECT_TRUE(app.Calls(kTool).empty());
+}
+
+// The partitioning tool of a disk: it reports the partitions given (lines
+// by partition number) and logs every write to "/.vexasim/sfdisk.writes";
+// the first `failures` writes fail.
+void InstallPartitioner(const std::vector<std::pair<int, std::string>> &partitions, int failures = 0)
+{
+    std::string body = "if [ \"$1\" = -l ]; then\ncase \"$3\" in\n";
+    for (const auto &[number, line] : partitions) {
+        body += "-N" + std::to_string(number) + ") printf '" + line + "' ;;\n";
+    }
+    body += "esac\nexit 0\nfi\n"
+            "echo \"$*\" >> /.vexasim/sfdisk.writes\n"
+            "n=$(cat /.vexasim/sfdisk.failures)\n"
+            "if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > /.vexasim/sfdisk.failures; echo \"device busy\"; exit 1; fi\n";
+    Appliance::WriteFile("/.vexasim/sfdisk.failures", std::to_string(failures) + "\n");
+    unlink("/.vexasim/sfdisk.writes");
+    Appliance::InstallScript(kTool, body);
+}
+
+std::vector<std::string> Writes()
+{
+    std::vector<std::string> lines;
+    std::string text = Appliance::Exists("/.vexasim/sfdisk.writes") ? Appliance::ReadFile("/.vexasim/sfdisk.writes")
+                                                                      : "";
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// Sector 0 of a disk with the MS-DOS signature, and with a GPT's
+// protective entry when asked.
+void WriteTable(const std::string &dev, bool gpt)
+{
+    std::string sector(512, '\0');
+    sector[510] = '\x55';
+    sector[511] = '\xAA';
+    sector[450] = gpt ? '\xEE' : '\x83';
+    const int fd = open(dev.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_LE(0, fd);
+    ASSERT_EQ(512, pwrite(fd, sector.data(), sector.size(), 0));
+    fsync(fd);
+    close(fd);
+}
+
+constexpr off_t kSector = 512;
+constexpr int kRaidType = 0xfd;
+
+TEST_F(PartitionTest, FirstLogicalPartitionOfAnMsDosDiskGetsTheExtendedPartition)
+{
+    Appliance::WriteFile("/tmp/.ha.not.running", "");
+    // 5 GiB: after the 9437184 reserved sectors of layout 7, 1048576
+    // sectors are 65 cylinders of 16065, cut to a multiple of 32.
+    vexasim::LoopDisk disk("/dev/sdb", 10485760 * kSector);
+    WriteTable("/dev/sdb", false);
+    InstallPartitioner({{3, "/dev/sdb3 9437184 10481407 1044224 f\\n"}});
+    const int version = 7;
+    EXPECT_EQ(0, VEXAPartitionLogicalCreate("/dev/sdb", &version, 5, 2097152, kRaidType));
+    EXPECT_EQ((std::vector<std::string>{"--fast-delete 3:128 /dev/sdb", "-M1 /dev/sdb",
+                                        "-N3 -E -uS -q -f -j262144 -z1044224 -tf -F /dev/sdb",
+                                        "-N5 -uS -q -f -o9453280 -z2097152 -tfd -F /dev/sdb"}),
+              Writes());
+    EXPECT_TRUE(app.Logged("disk /dev/sdb, size: 10485760, reserved: 9437184, after cylin: 1044224"));
+}
+
+TEST_F(PartitionTest, ExtendedPartitionAfterTheReservedSectorsOfTheLayout)
+{
+    struct Case {
+        const char *name = {};
+        int version = {};
+        off_t sectors = {};
+        const char *extended = {}; // none: refused
+    } cases[] = {
+        {.name = "layout 6", .version = 6, .sectors = 10485760, .extended = "-z1044224"},
+        {.name = "layout 1", .version = 1, .sectors = 4000000, .extended = "-z1349440"},
+        {.name = "less than a cylinder left", .version = 7, .sectors = 9437184 + 16064},
+        {.name = "nothing left", .version = 7, .sectors = 9437184},
+    };
+    Appliance::WriteFile("/tmp/.ha.not.running", "");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vexasim::LoopDisk disk("/dev/sdb", c.sectors * kSector);
+        WriteTable("/dev/sdb", false);
+        InstallPartitioner({{3, "/dev/sdb3 9437184 10481407 1044224 f\\n"}});
+        app.ClearLog();
+        EXPECT_EQ(c.extended ? 0 : -1, VEXAPartitionLogicalCreate("/dev/sdb", &c.version, 5, 0, 0x83));
+        const std::vector<std::string> writes = Writes();
+        if (c.extended) {
+            ASSERT_EQ(4u, writes.size());
+            EXPECT_NE(std::string::npos, writes[2].find(c.extended)) << writes[2];
+            EXPECT_NE(std::string::npos, writes[3].find("-z-1")) << writes[3];
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"--fast-delete 3:128 /dev/sdb", "-M1 /dev/sdb"}), writes);
+            EXPECT_TRUE(app.Logged("Failed to get ext partition size [/dev/sdb], size=0"));
+        }
+    }
+}
+
+TEST_F(PartitionTest, LogicalPartitionsFollowTheirPredecessor)
+{
+    struct Case {
+        const char *name = {};
+        bool gpt = {};
+        int number = {};
+        uint64_t size = {};
+        const char *haSize = {}; // none: HA does not run
+        std::vector<std::string> writes = {};
+    } cases[] = {
+        {.name = "first on a GPT disk: after partition 2 and the layout's gap",
+         .gpt = true,
+         .number = 5,
+         .writes = {"--fast-delete 3:128 /dev/sdb", "-M1 /dev/sdb",
+                    "-N5 -uS -q -f -o9453280 -z-1 -tfd -F /dev/sdb"}},
+        {.name = "partition 6 after the end of partition 5",
+         .number = 6,
+         .size = 500000,
+         .writes = {"-N6 -uS -q -f -o10469376 -z500000 -tfd -F /dev/sdb"}},
+        {.name = "HA's size wins over the caller's",
+         .gpt = true,
+         .number = 6,
+         .size = 500000,
+         .haSize = "777",
+         .writes = {"-N6 -uS -q -f -o10469376 -z777 -tfd -F /dev/sdb"}},
+        {.name = "HA without a size of its own",
+         .number = 6,
+         .size = 500000,
+         .haSize = "0",
+         .writes = {"-N6 -uS -q -f -o10469376 -z500000 -tfd -F /dev/sdb"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/tmp/.ha.running");
+        vexasim::closedlib::ClearCalls();
+        Appliance::WriteFile("/tmp/.ha.not.running", "");
+        if (c.haSize) {
+            unlink("/tmp/.ha.not.running");
+            HaPartitionSize(c.haSize);
+        }
+        Appliance::WriteFile("/dev/sdb", std::string(4096, '\0'));
+        WriteTable("/dev/sdb", c.gpt);
+        InstallPartitioner({{2, "/dev/sdb2 4980736 9175039 4194304 fd\\n"},
+                            {5, "/dev/sdb5 9453280 10453279 1000000 fd\\n"}});
+        const int version = 7;
+        EXPECT_EQ(0, VEXAPartitionLogicalCreate("/dev/sdb", &version, c.number, c.size, kRaidType));
+        EXPECT_EQ(c.writes, Writes());
+        if (c.haSize) {
+            const std::vector<vexasim::closedlib::LibraryCall> ha = vexasim::closedlib::HaCalls();
+            ASSERT_EQ(2u, ha.size());
+            EXPECT_EQ((Args{"/dev/sdb", "2"}), ha[1].args);
+        }
+    }
+}
+
+TEST_F(PartitionTest, LogicalWriteIsTriedTwice)
+{
+    struct Case {
+        const char *name = {};
+        int failures = {};
+        int result = {};
+    } cases[] = {
+        {.name = "first try", .failures = 0, .result = 0},
+        {.name = "second try", .failures = 1, .result = 0},
+        {.name = "both fail", .failures = 2, .result = -1},
+    };
+    Appliance::WriteFile("/tmp/.ha.not.running", "");
+    Appliance::WriteFile("/dev/sdb", std::string(4096, '\0'));
+    WriteTable("/dev/sdb", false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/var/log/partition");
+        InstallPartitioner({{5, "/dev/sdb5 9453280 10453279 1000000 fd\\n"}}, c.failures);
+        app.ClearLog();
+        const int version = 7;
+        EXPECT_EQ(c.result, VEXAPartitionLogicalCreate("/dev/sdb", &version, 6, 0, 0x83));
+        EXPECT_EQ(static_cast<size_t>(std::min(c.failures + 1, 2)), Writes().size());
+        EXPECT_EQ(c.result != 0,
+                  app.Logged("Failed to [/sbin/sfdisk -N6 -uS -q -f -o10469376 -z-1 -t83 -F /dev/sdb], err=1"));
+        // The tool's output goes to the partitioning log.
+        const std::string log = Appliance::Exists("/var/log/partition") ? Appliance::ReadFile("/var/log/partition")
+                                                                          : "";
+        EXPECT_EQ(c.failures > 0, log.find("device busy") != std::string::npos) << log;
+    }
+}
+
+TEST_F(PartitionTest, LogicalCreateRefusesWhatItCannotWrite)
+{
+    Appliance::WriteFile("/tmp/.ha.not.running", "");
+    Appliance::WriteFile("/dev/sdb", std::string(4096, '\0'));
+    InstallPartitioner({});
+    const int version = 7;
+    const int unknown = 4;
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate(nullptr, &version, 5, 0, 0x83));
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdb", nullptr, 5, 0, 0x83));
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdb", &version, 4, 0, 0x83));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_TRUE(app.Logged("Bad parameters"));
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdb", &unknown, 5, 0, 0x83));
+    EXPECT_TRUE(app.Logged("Failed to get partition layout: version=4"));
+    // A disk without a partition table: nothing is cleared.
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdb", &version, 5, 0, 0x83));
+    EXPECT_TRUE(app.Logged("bad partition type: 1"));
+    // Partition 6 without a partition 5.
+    WriteTable("/dev/sdb", false);
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdb", &version, 6, 0, 0x83));
+    EXPECT_TRUE(app.Logged("Failed to RCPartitionConfigs: 5"));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdz", &version, 5, 0, 0x83));
+    EXPECT_TRUE(app.Logged("Failed to get partition layout of '/dev/sdz'"));
+}
+
+TEST_F(PartitionTest, FirstLogicalPartitionNeedsTheOldOnesGone)
+{
+    Appliance::WriteFile("/tmp/.ha.not.running", "");
+    Appliance::WriteFile("/dev/sdb", std::string(4096, '\0'));
+    WriteTable("/dev/sdb", true);
+    // The delete fails; the signature and the new partition are not written
+    // over partitions that may still be there.
+    InstallPartitioner({{2, "/dev/sdb2 4980736 9175039 4194304 fd\\n"}}, 1);
+    const int version = 7;
+    EXPECT_EQ(-1, VEXAPartitionLogicalCreate("/dev/sdb", &version, 5, 0, 0x83));
+    const std::vector<std::string> writes = Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ("--fast-delete 3:128 /dev/sdb", writes[0]);
+    for (const std::string &w : writes) {
+        EXPECT_EQ(std::string::npos, w.find("-N5")) << w;
+    }
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+// Whether this appliance runs as a node of an HA pair.
+#include "ha_int.h"
+#include "vlibc/file.h"
+
+int VEXAHAIsRunning(void)
+{
+    using namespace storage::internal;
+    if (VLIBCFileIsRegFile(kHaRunningMarker)) {
+        return 1;
+    }
+    if (VLIBCFileIsRegFile(kHaNotRunningMarker)) {
+        return 0;
+    }
+    // "No" is remembered, so that the settings are not read at every call;
+    // "yes" from the settings is asked again, since HA may be switched off.
+    if (VLIBCFileCheckKeyValue("/etc.defaults/vexainfo.conf", "support_ha", "yes", 0) != 1) {
+        VLIBCFileTouch(kHaNotRunningMarker);
+        return 0;
+    }
+    if (VLIBCFileCheckKeyValue("/etc/vexainfo.conf", "runha", "yes", 0) == 1) {
+        return 1;
+    }
+    VLIBCFileTouch(kHaNotRunningMarker);
+    return 0;
+}

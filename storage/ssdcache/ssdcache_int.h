@@ -1,0 +1,28 @@
+// What the SSD-cache functions share: the settings they read and how their
+// text is read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace storage::internal {
+
+inline constexpr const char *kSsdCacheSettings = "/etc/vexainfo.conf";
+inline constexpr const char *kSsdCacheDefaults = "/etc.defaults/vexainfo.conf";
+inline constexpr double kSsdCacheDefaultMemFraction = 0.25;
+
+// A setting's decimal value as the C library reads one (leading blanks and
+// sign, digits, the rest ignored); 0 for text that holds none, the nearest
+// representable value for one out of range.
+long long SsdCacheNumberParse(std::string_view text);
+// A fraction ("0.25"); 0 for text that holds none or no finite positive
+// number.
+double SsdCacheFractionParse(std::string_view text);
+// MiB in bytes, held at the limits of the type.
+int64_t SsdCacheMiBToBytes(long long mib);
+
+// The fraction setting "ssd_cache_default_mem_percent" of the settings, or
+// the default when it is missing, unreadable or reads as no fraction.
+double SsdCacheMemFractionGet(void);
+
+} // namespace storage::internal
