@@ -1,0 +1,30 @@
+// The physical volumes of one volume group.
+#include "lvm_int.h"
+
+int VEXALvmVgSbEnumPv(const char *szVgPath, VLIBC_SZ_LIST **ppPvList)
+{
+    if (!szVgPath || !ppPvList || !*ppPvList) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    const std::vector<std::string> argv = {storage::internal::kVgs, "--noheading", "-o", "pv_name", szVgPath};
+    std::vector<std::string> lines;
+    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
+        VLIBC_LOG("Failed to do '%s'", storage::internal::LvmCommandText(argv, " 2>/dev/null").c_str());
+        VLIBC_ERR(VLIBC_ERR_CHILD);
+        return -1;
+    }
+    for (const std::string &line : lines) {
+        // The tool indents its lines.
+        const std::string name(storage::internal::LvmTrim(line));
+        if (name.empty()) {
+            continue;
+        }
+        if (VLIBCSzListPush(ppPvList, name.c_str()) < 0) {
+            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+    }
+    return 0;
+}
