@@ -11,9 +11,7 @@ int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
     const std::vector<std::string> argv = {storage::internal::kPvs, "-o", "pv_name,vg_name,lv_name,origin",
                                            "--noheading", "--separator", ":"};
     std::vector<std::string> lines;
-    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
-        VLIBC_LOG("Failed to do '%s'", storage::internal::LvmCommandText(argv, "").c_str());
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (storage::internal::LvmToolOutput(argv, &lines, "", VLIBC_HERE) != 0) {
         return -1;
     }
     // The PV field must be the device itself: "/dev/md2" is no prefix

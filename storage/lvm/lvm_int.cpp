@@ -30,6 +30,17 @@ int LvmToolLines(const std::vector<std::string> &argv, std::vector<std::string> 
     return vlibc::RunTool(argv, how);
 }
 
+int LvmToolOutput(const std::vector<std::string> &argv, std::vector<std::string> *pLines, std::string_view redirect,
+                  vlibc::Where where)
+{
+    if (LvmToolLines(argv, pLines) == 0) {
+        return 0;
+    }
+    VLIBC_LOG_TEXT("%s:%d Failed to do '%s'", where.file, where.line, LvmCommandText(argv, redirect).c_str());
+    vlibc::RecordError(VLIBC_ERR_CHILD, where);
+    return -1;
+}
+
 std::string LvmCommandText(const std::vector<std::string> &argv, std::string_view redirect)
 {
     std::string text = vlibc::ToolCommandText(argv);

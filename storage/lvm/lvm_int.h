@@ -13,6 +13,7 @@
 #include "vlibc/format.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 namespace storage::internal {
 
@@ -42,6 +43,12 @@ int LvmToolRun(const std::vector<std::string> &argv, int outFd = -1);
 // Runs argv and gives its standard output lines (without their breaks):
 // the exit status, -1 when it did not run or was killed.
 int LvmToolLines(const std::vector<std::string> &argv, std::vector<std::string> *pLines);
+
+// LvmToolLines for a reader of the tool's output: 0, or -1 after logging
+// "Failed to do '<command><redirect>'" and recording the failure for the
+// reader's own file and line.
+int LvmToolOutput(const std::vector<std::string> &argv, std::vector<std::string> *pLines, std::string_view redirect,
+                  vlibc::Where where);
 
 // The argument vector as the command line the log shows.
 std::string LvmCommandText(const std::vector<std::string> &argv, std::string_view redirect = kLvmToNull);

@@ -10,9 +10,7 @@ int VEXALvmLvUuidGet(const char *szDevice, char *szBuf, int cbBuf)
     }
     const std::vector<std::string> argv = {storage::internal::kLvs, "--noheading", "-o", "lv_uuid", szDevice};
     std::vector<std::string> lines;
-    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
-        VLIBC_LOG("Failed to do '%s', errno=%m", storage::internal::LvmCommandText(argv, "").c_str());
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (storage::internal::LvmToolOutput(argv, &lines, "", VLIBC_HERE) != 0) {
         return -1;
     }
     if (lines.empty()) {

@@ -13,9 +13,7 @@ int VEXALvmPvSbEnum(LVM_PV_SB_LIST **ppList)
     const std::vector<std::string> argv = {storage::internal::kPvs, "--noheading", "-o",
                                            "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
     std::vector<std::string> lines;
-    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
-        VLIBC_LOG("Failed to do '%s'", storage::internal::LvmCommandText(argv, " 2>/dev/null").c_str());
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;
     }
     LVM_PV_SB_LIST *pList = nullptr;

@@ -24,9 +24,7 @@ int VEXALvmVgSbEnum(LVM_VG_SB_LIST **ppList)
                                            "--unit",
                                            "b"};
     std::vector<std::string> lines;
-    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
-        VLIBC_LOG("Failed to do '%s'", storage::internal::LvmCommandText(argv, " 2>/dev/null").c_str());
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;
     }
     LVM_VG_SB_LIST *pList = nullptr;

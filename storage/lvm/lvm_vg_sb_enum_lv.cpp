@@ -12,9 +12,7 @@ int VEXALvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppLvList)
                                            "lv_name,lv_uuid,lv_size", "--units", "b", "--nosuffix",
                                            "--separator", "|"};
     std::vector<std::string> lines;
-    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
-        VLIBC_LOG("Failed to do '%s'", storage::internal::LvmCommandText(argv, " 2>/dev/null").c_str());
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;
     }
     for (const std::string &line : lines) {

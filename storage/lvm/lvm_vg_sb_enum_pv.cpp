@@ -10,9 +10,7 @@ int VEXALvmVgSbEnumPv(const char *szVgPath, VLIBC_SZ_LIST **ppPvList)
     }
     const std::vector<std::string> argv = {storage::internal::kVgs, "--noheading", "-o", "pv_name", szVgPath};
     std::vector<std::string> lines;
-    if (storage::internal::LvmToolLines(argv, &lines) != 0) {
-        VLIBC_LOG("Failed to do '%s'", storage::internal::LvmCommandText(argv, " 2>/dev/null").c_str());
-        VLIBC_ERR(VLIBC_ERR_CHILD);
+    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;
     }
     for (const std::string &line : lines) {

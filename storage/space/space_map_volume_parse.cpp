@@ -33,52 +33,50 @@ bool TargetAttrsRead(xmlNode *pElement, char (&path)[257], char (&devPath)[128])
     return true;
 }
 
+// The element as its own space's reference (a space of ownType), or as a
+// logical volume of kind lvKind of a pool: 0 or -1 as the readers answer,
+// 1 when the space is of neither type (the caller says why).
+int TargetParse(xmlNode *pElement, SPACE_INFO *pSpace, int ownType, int lvKind)
+{
+    if (!pElement || !pSpace) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    char path[257] = "";
+    char devPath[128] = "";
+    if (!TargetAttrsRead(pElement, path, devPath)) {
+        return -1;
+    }
+    if (pSpace->spaceType == ownType) {
+        std::memcpy(pSpace->reference, path, sizeof(pSpace->reference));
+        return 0;
+    }
+    if (pSpace->spaceType == SPACE_TYPE_POOL) {
+        return VEXASpaceMapLvAdd(lvKind, path, devPath, pSpace->pVgInfo);
+    }
+    VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
+    return 1;
+}
+
 } // namespace
 
 int VEXASpaceMapVolumeParse(xmlNode *pElement, SPACE_INFO *pSpace)
 {
-    if (!pElement || !pSpace) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+    const int rc = TargetParse(pElement, pSpace, SPACE_TYPE_VOLUME, LVM_LV_KIND_VOLUME);
+    if (rc == 1) {
+        VLIBC_LOG("can not distinguish which space it is referenced: %d", pSpace->spaceType);
         return -1;
     }
-    char path[257] = "";
-    char devPath[128] = "";
-    if (!TargetAttrsRead(pElement, path, devPath)) {
-        return -1;
-    }
-    if (pSpace->spaceType == SPACE_TYPE_VOLUME) {
-        std::memcpy(pSpace->reference, path, sizeof(pSpace->reference));
-        return 0;
-    }
-    if (pSpace->spaceType == SPACE_TYPE_POOL) {
-        return VEXASpaceMapLvAdd(LVM_LV_KIND_VOLUME, path, devPath, pSpace->pVgInfo);
-    }
-    VLIBC_LOG("can not distinguish which space it is referenced: %d", pSpace->spaceType);
-    VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
-    return -1;
+    return rc;
 }
 
 int VEXASpaceMapIscsitrgParse(xmlNode *pElement, SPACE_INFO *pSpace)
 {
-    if (!pElement || !pSpace) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+    const int rc = TargetParse(pElement, pSpace, SPACE_TYPE_LUN, LVM_LV_KIND_LUN);
+    if (rc == 1) {
+        VLIBC_LOG("not iscsitrg tag");
         return -1;
     }
-    char path[257] = "";
-    char devPath[128] = "";
-    if (!TargetAttrsRead(pElement, path, devPath)) {
-        return -1;
-    }
-    if (pSpace->spaceType == SPACE_TYPE_LUN) {
-        std::memcpy(pSpace->reference, path, sizeof(pSpace->reference));
-        return 0;
-    }
-    if (pSpace->spaceType == SPACE_TYPE_POOL) {
-        return VEXASpaceMapLvAdd(LVM_LV_KIND_LUN, path, devPath, pSpace->pVgInfo);
-    }
-    VLIBC_LOG("not iscsitrg tag");
-    VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
-    return -1;
+    return rc;
 }

@@ -32,13 +32,7 @@ int VEXAVirtualSpaceLayerSet(const char *szUuid, const VLIBC_SZ_HASH *pHash)
         return -1;
     }
     storage::internal::VspaceLock lock;
-    if (lock.Take(VSPACE_LOCK_EXCLUSIVE) != 0) {
-        VLIBC_ERR(VLIBC_ERR_LOCK);
-        return -1;
-    }
-    if (!storage::internal::VspaceFileClaim(kVspaceLayerStatusPath)) {
-        VLIBC_LOG("failed to claim %s, errno=%m", kVspaceLayerStatusPath);
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    if (lock.TakeForWrite() != 0) {
         return -1;
     }
     if (NoLayerLeft(pHash)) {

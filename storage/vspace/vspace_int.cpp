@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "vspace_int.h"
 
@@ -152,6 +153,62 @@ bool VspaceLineEntry(std::string_view line, std::string_view *pKey, std::string_
     }
     *pEntry = entry;
     return true;
+}
+
+int VspaceLock::TakeForWrite()
+{
+    if (Take(VSPACE_LOCK_EXCLUSIVE) != 0) {
+        VLIBC_ERR(VLIBC_ERR_LOCK);
+        return -1;
+    }
+    if (!VspaceFileClaim(kVspaceLayerStatusPath)) {
+        VLIBC_LOG("failed to claim %s, errno=%m", kVspaceLayerStatusPath);
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    return 0;
+}
+
+int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn,
+               bool failOnBadEntry)
+{
+    FILE *pLock = nullptr;
+    const vlibc::UniqueFile file(VEXAVirtualSpaceLayerOpen(&pLock, "r"));
+    if (!file) {
+        VLIBC_ERR(VLIBC_ERR_SIGNAL);
+        return -1;
+    }
+    // Released after the file is closed.
+    const vlibc::Owned<FILE *, VEXAVirtualSpaceLayerUnlock> lock(&pLock);
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    vlibc::UniqueMalloc<char> raw;
+    std::size_t cbRaw = 0;
+    ssize_t len = 0;
+    while ((len = getline(raw.ptr(), &cbRaw, file.get())) >= 0) {
+        std::string_view key;
+        std::string_view entry;
+        if (!VspaceLineEntry(std::string_view(raw.get(), static_cast<std::size_t>(len)), &key, &entry)) {
+            continue;
+        }
+        const std::string text(entry);
+        VLIBCSzHashReset(hash.get());
+        if (VEXAVirtualSpaceLayerEntryParse(text.c_str(), hash.ptr(), nullptr) != 0) {
+            VLIBC_LOG("failed to parse config entry: [%s] " VLIBC_ERR_SUFFIX, text.c_str(), VLIBC_ERR_ARGS);
+            if (failOnBadEntry) {
+                VLIBC_ERR(VLIBC_ERR_EXEC);
+                return -1;
+            }
+            continue;
+        }
+        if (!fn(key, hash.get())) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void VspacePause(unsigned milliseconds)

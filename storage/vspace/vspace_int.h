@@ -3,6 +3,7 @@
 // status-file line and the pause between lock tries.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "vexa/vspace.h"
@@ -53,11 +54,22 @@ public:
     VspaceLock(const VspaceLock &) = delete;
     VspaceLock &operator=(const VspaceLock &) = delete;
     int Take(int mode) { return VEXAVirtualSpaceLayerLock(mode, &handle_); }
+    // The exclusive lock of a writer, with the status file's name made
+    // root's (VspaceFileClaim): 0, or -1 with the error recorded.
+    int TakeForWrite();
     void Release() { VEXAVirtualSpaceLayerUnlock(&handle_); }
 
 private:
     FILE *handle_ = nullptr;
 };
+
+// The line scans: every entry of the status file in order, under the
+// exclusive lock, parsed into a hash that fn gets (with the line's key);
+// fn returns false to stop. 1 when fn stopped, 0 at the end of the file, -1
+// (0x8100 the file cannot be opened for the scan, 0x2A00 an entry that does
+// not parse when failOnBadEntry is set, else such an entry is skipped).
+int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn,
+               bool failOnBadEntry);
 
 // The pause between two tries of the lock; a test may stand its own
 // function in (NULL restores real sleeping): the function in use before.
