@@ -131,4 +131,7 @@ int VEXASpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
 // Writes the whole file from the list: 0, or -1.
 int VEXASpaceMetaDump2file(const SPACE_META *pList);
 
+// Free names: the first reuse id that no section of the meta file holds.
+int VEXASpaceReuseIdUnusedGet(char *szBuf, int cbBuf);
+
 }

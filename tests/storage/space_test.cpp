@@ -478,6 +478,36 @@ TEST_F(SpaceTest, MetaEnumFilterGetAndSearch)
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
+TEST_F(SpaceTest, FirstFreeReuseId)
+{
+    struct Case {
+        const char *name;
+        std::string meta;
+        std::string id;
+    } cases[] = {
+        {.name = "no meta file", .meta = "", .id = "reuse_1"},
+        {.name = "1 and 3 taken", .meta = "[a]\n\t reuse_space_id=\"reuse_1\"\n[b]\n\t reuse_space_id=\"reuse_3\"\n",
+         .id = "reuse_2"},
+        {.name = "1 to 3 taken, out of order",
+         .meta = "[a]\n\t reuse_space_id=\"reuse_3\"\n[b]\n\t reuse_space_id=\"reuse_1\"\n"
+                 "[c]\n\t reuse_space_id=\"reuse_2\"\n",
+         .id = "reuse_4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kMeta);
+        if (!c.meta.empty()) {
+            Appliance::WriteFile(kMeta, c.meta);
+        }
+        char buf[128] = "";
+        ASSERT_EQ(0, VEXASpaceReuseIdUnusedGet(buf, sizeof(buf)));
+        EXPECT_EQ(c.id, buf);
+    }
+    char small[4];
+    EXPECT_EQ(-1, VEXASpaceReuseIdUnusedGet(small, sizeof(small)));
+    EXPECT_EQ(-1, VEXASpaceReuseIdUnusedGet(nullptr, 0));
+}
+
 TEST_F(SpaceTest, MetaFileMissingIsNoRecords)
 {
     SPACE_META *pList = nullptr;
