@@ -1,0 +1,137 @@
+// Storage spaces: the space record and its list, the space map
+// "/tmp/space/space_mapping.xml" and its reader, the building files of
+// spaces under construction and the space meta file with each space's
+// description and reuse id.
+#pragma once
+
+#include <stdint.h>
+
+#include "vexa/lvm.h"
+#include "vexa/raid.h"
+#include "vlibc/list.h"
+
+// Space types, one bit each.
+enum : int {
+    SPACE_TYPE_VOLUME = 1,
+    SPACE_TYPE_LUN = 2,
+    SPACE_TYPE_POOL = 4,
+    SPACE_TYPE_SSD_CACHE = 8,
+    SPACE_TYPE_UNUSED = 16,
+};
+
+// Device types of a space.
+enum : int {
+    SPACE_DEVICE_MULTI_ARRAY = 1, // a VG over arrays of logical partitions
+    SPACE_DEVICE_ARRAY = 2,       // one array, or a VG over plain data partitions
+    SPACE_DEVICE_DISK = 3,        // a bare disk
+    SPACE_DEVICE_HIGH_ARRAYS = 4, // all arrays numbered 101 and above
+    SPACE_DEVICE_MIXED_ARRAYS = 5,
+    SPACE_DEVICE_PARTITION3_VG = 6,
+};
+
+// Build states.
+enum : int {
+    SPACE_BUILD_READY = 1,
+    SPACE_BUILD_WORKING = 2,
+    SPACE_BUILD_BUILDING = 3,
+};
+
+inline constexpr const char *kSpaceDir = "/tmp/space";
+inline constexpr const char *kSpaceMapPath = "/tmp/space/space_mapping.xml";
+inline constexpr const char *kSpaceMetaPath = "/tmp/space/space_meta.status";
+
+extern "C" {
+
+// One storage space. Records of one pool share its VG information and its
+// RAID list through their use counts.
+typedef struct _tag_SPACE_INFO {
+    char path[128];
+    char reference[257];
+    char devicePath[128];
+    char snapOriginDevice[128];
+    char topLayerDevice[128];
+    int deviceType;  // SPACE_DEVICE_*
+    int statusFlags;
+    int buildState; // SPACE_BUILD_*
+    int task;       // -1 for none
+    int step;
+    uint64_t progressDone;
+    uint64_t progressTotal;
+    int builderPid;
+    int containerType;
+    int spaceType; // SPACE_TYPE_* bit
+    int redundancy;
+    uint64_t size; // bytes
+    LVM_VG_INFO *pVgInfo;
+    RAID_LIST *pRaidList;
+    struct _tag_SPACE_INFO *pNext;
+} SPACE_INFO;
+
+// One space under construction, as its builder's file describes it.
+typedef struct _tag_SPACE_BUILDING {
+    int pid;
+    int fileNumber; // n of "space_building_<pid>_<n>"
+    int spaceType;
+    int deviceType;
+    int buildTask;
+    int step;
+    char path[257];
+    VLIBC_SZ_LIST *pBuildingDevices;
+    VLIBC_SZ_LIST *pDisks;
+    char poolPath[128];
+    int raidLevel;
+    int isAddSpare; // non-zero: the last disk is a hot spare
+    char reuseSpaceId[128];
+    struct _tag_SPACE_BUILDING *pNext;
+    char targetSpacePath[257];
+} SPACE_BUILDING;
+
+// One section of the space meta file.
+typedef struct _tag_SPACE_META {
+    char section[128];
+    char reuseSpaceId[128];
+    char desc[512];
+    struct _tag_SPACE_META *pNext;
+} SPACE_META;
+
+// What the meta functions select by; an empty field does not restrict.
+typedef struct _tag_SPACE_META_FILTER {
+    const char *szSection;
+    const char *szReuseSpaceId;
+    const char *szDesc;
+} SPACE_META_FILTER;
+
+// Space records.
+SPACE_INFO *VEXASpaceInfoAlloc(void);
+// Appends at the tail: 0, or -1.
+int VEXASpaceInfoPush(SPACE_INFO **ppList, SPACE_INFO *pSpace);
+// Releases one use of each record's VG information and RAID list, then the
+// records.
+void VEXASpaceInfoListFree(SPACE_INFO *pList);
+// The UUID that names the space (a new text for free()), or NULL.
+char *VEXASpaceUuidGet(const SPACE_INFO *pSpace);
+
+// The space map: the number of spaces read into *ppList (empty on entry),
+// 0 for a missing file, or -1.
+int VEXASpaceMapFileParse(const char *szFile, SPACE_INFO **ppList);
+
+// Building files: 0 with the records of the live builders, or -1.
+int VEXASpaceBuildFileGet(SPACE_BUILDING **ppList);
+SPACE_BUILDING *VEXASpaceBuildFileObjectAlloc(void);
+void VEXASpaceBuildFileObjectFree(SPACE_BUILDING *pList);
+void VEXASpaceBuildFileObjectPush(SPACE_BUILDING **ppList, SPACE_BUILDING *pBuilding);
+
+// The space meta file.
+int VEXASpaceMetaEnum(const SPACE_META_FILTER *pFilter, SPACE_META **ppList);
+int VEXASpaceMetaGet(const char *szSection, SPACE_META **ppList);
+int VEXASpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPACE_META **ppFound);
+SPACE_META *VEXASpaceMetaAlloc(void);
+void VEXASpaceMetaFree(SPACE_META *pList);
+int VEXASpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
+// Writes the whole file from the list: 0, or -1.
+int VEXASpaceMetaDump2file(const SPACE_META *pList);
+
+// Free names: the first reuse id that no section of the meta file holds.
+int VEXASpaceReuseIdUnusedGet(char *szBuf, int cbBuf);
+
+}

@@ -1,0 +1,81 @@
+// What the LVM functions share: the paths of the lvm2 tools, running them
+// without a shell, reading their output lines, splitting a line into its
+// fields, the device-mapper name of a logical volume and the pause of the
+// teardown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vexa/lvm.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
+
+namespace storage::internal {
+
+inline constexpr const char *kVgs = "/sbin/vgs";
+inline constexpr const char *kPvs = "/sbin/pvs";
+inline constexpr const char *kLvs = "/sbin/lvs";
+inline constexpr const char *kVgchange = "/sbin/vgchange";
+inline constexpr const char *kPvcreate = "/sbin/pvcreate";
+inline constexpr const char *kPvremove = "/sbin/pvremove";
+inline constexpr const char *kVgextend = "/sbin/vgextend";
+inline constexpr const char *kLvextend = "/sbin/lvextend";
+inline constexpr const char *kLvremove = "/sbin/lvremove";
+inline constexpr const char *kVgremove = "/sbin/vgremove";
+inline constexpr const char *kLvm = "/sbin/lvm";
+inline constexpr const char *kDmsetup = "/sbin/dmsetup";
+inline constexpr const char *kRm = "/bin/rm";
+inline constexpr const char *kUmount = "/bin/umount";
+inline constexpr const char *kDevMapper = "/dev/mapper";
+inline constexpr const char *kLvExpandLog = "/var/log/lv_log_expand";
+// What the logged command lines end with: the tool's streams go nowhere.
+inline constexpr std::string_view kLvmToNull = " > /dev/null 2>&1";
+
+// Runs argv (argv[0] a full path) without a shell, its streams nowhere or
+// into outFd: the exit status, -1 when it did not run or was killed.
+int LvmToolRun(const std::vector<std::string> &argv, int outFd = -1);
+
+// Runs argv and gives its standard output lines (without their breaks):
+// the exit status, -1 when it did not run or was killed.
+int LvmToolLines(const std::vector<std::string> &argv, std::vector<std::string> *pLines);
+
+// LvmToolLines for a reader of the tool's output: 0, or -1 after logging
+// "Failed to do '<command><redirect>'" and recording the failure for the
+// reader's own file and line.
+int LvmToolOutput(const std::vector<std::string> &argv, std::vector<std::string> *pLines, std::string_view redirect,
+                  vlibc::Where where);
+
+// The argument vector as the command line the log shows.
+std::string LvmCommandText(const std::vector<std::string> &argv, std::string_view redirect = kLvmToNull);
+
+// The fields of a line cut at any of the separator characters, empty
+// fields skipped.
+std::vector<std::string_view> LvmSplitFields(std::string_view line, std::string_view separators);
+
+// The same text without blanks, tabs and line breaks at either end.
+std::string_view LvmTrim(std::string_view text);
+
+// A decimal byte count at the start of a field ("1048576B" reads 1048576):
+// false when the field does not begin with a digit or overflows.
+bool LvmParseSize(std::string_view field, uint64_t *pValue);
+
+// "/dev/mapper/<VG>-<LV>" with every '-' of either name doubled, as the
+// device mapper names the volume: false when it does not fit.
+bool LvmDmPath(std::string_view vgName, std::string_view lvName, char *szBuf, int cbBuf);
+
+// A path of the exact form "/dev/vg<number>" (the form this system gives
+// its groups, and the only one that is ever removed whole).
+bool LvmIsVgPath(const char *szPath);
+
+// The pause of the teardown after a forced unmount; a test may stand its
+// own function in (NULL restores real sleeping): the function in use before.
+using LvmPauseFn = void (*)(unsigned seconds);
+void LvmPause(unsigned seconds);
+LvmPauseFn LvmPauseHookSet(LvmPauseFn pfn);
+
+} // namespace storage::internal

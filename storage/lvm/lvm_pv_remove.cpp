@@ -1,0 +1,18 @@
+// Wiping the physical-volume label of a device.
+#include "lvm_int.h"
+
+int VEXALvmPvRemove(const char *szDevice)
+{
+    if (!szDevice) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    const std::vector<std::string> argv = {storage::internal::kPvremove, "-ff", "-y", szDevice};
+    if (storage::internal::LvmToolRun(argv) != 0) {
+        VLIBC_LOG("Failed to pvremove '%s'", storage::internal::LvmCommandText(argv).c_str());
+        VLIBC_ERR(VLIBC_ERR_CHILD);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,232 @@
+// The implementation table, the trust checks of the files in "/tmp", the
+// line values and the lock pause shared by the layer functions.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "vspace_int.h"
+
+namespace storage::internal {
+namespace {
+
+// A row of the system's table before its implementation fills it: the
+// kind and its name, every one of the 14 slots empty.
+constexpr VSPACE_IMPL EmptyRow(int kind, const char *szName)
+{
+    return VSPACE_IMPL{kind,    szName,  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+// The layer implementations (the HA library's DRBD device, the
+// snapshot-origin device, the SSD cache) fill their rows' slots; until a
+// kind's implementation is part of the system its slots stay empty, which
+// every caller of a slot tests for.
+const VSPACE_IMPL kSystemTable[] = {
+    EmptyRow(VSPACE_KIND_HA, "HA"),
+    EmptyRow(VSPACE_KIND_SNAPSHOT_ORG, "SNAPSHOT_ORG"),
+    EmptyRow(VSPACE_KIND_FCACHE, "FCACHE"),
+    EmptyRow(0, nullptr),
+};
+
+const VSPACE_IMPL *gTable = nullptr;
+VspacePauseFn gPauseHook = nullptr;
+
+} // namespace
+
+const VSPACE_IMPL *VspaceImplTable()
+{
+    return gTable ? gTable : kSystemTable;
+}
+
+void VspaceImplTableSet(const VSPACE_IMPL *pTable)
+{
+    gTable = pTable;
+}
+
+int VspaceKindOfName(std::string_view name)
+{
+    for (const VSPACE_IMPL *pRow = VspaceImplTable(); pRow->kind != 0; ++pRow) {
+        if (pRow->szName && name == pRow->szName) {
+            return pRow->kind;
+        }
+    }
+    return -1;
+}
+
+VspaceTrust VspaceFileTrust(const char *szPath)
+{
+    struct stat st;
+    if (lstat(szPath, &st) != 0) {
+        return errno == ENOENT ? VspaceTrust::Absent : VspaceTrust::Untrusted;
+    }
+    // A second name of the file would be a hard link to some file of root's.
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1 ? VspaceTrust::Trusted : VspaceTrust::Untrusted;
+}
+
+bool VspaceFileClaim(const char *szPath)
+{
+    if (VspaceFileTrust(szPath) != VspaceTrust::Untrusted) {
+        return true;
+    }
+    VLIBC_LOG("%s is no file of the system's, replaced", szPath);
+    if (unlink(szPath) != 0 && errno != ENOENT) {
+        return false;
+    }
+    // Once root's file holds the name, the sticky "/tmp" keeps others from
+    // putting anything else there.
+    const vlibc::UniqueFd fd(open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    return static_cast<bool>(fd);
+}
+
+vlibc::UniqueFile VspaceOpenTrusted(const char *szPath, const char *szMode)
+{
+    int flags = 0;
+    const bool plus = std::strchr(szMode, '+') != nullptr;
+    switch (szMode[0]) {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return vlibc::UniqueFile();
+    }
+    if ((flags & O_CREAT) && !VspaceFileClaim(szPath)) {
+        return vlibc::UniqueFile();
+    }
+    // Non-blocking so that a FIFO planted at the name cannot hold us.
+    vlibc::UniqueFd fd(open(szPath, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+    if (!fd) {
+        return vlibc::UniqueFile();
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || st.st_nlink != 1) {
+        VLIBC_LOG("%s is no file of the system's, not read", szPath);
+        errno = EPERM;
+        return vlibc::UniqueFile();
+    }
+    // Emptied only once it is known to be the system's own.
+    if (szMode[0] == 'w' && ftruncate(fd.get(), 0) != 0) {
+        return vlibc::UniqueFile();
+    }
+    const int fl = fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) {
+        fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    }
+    vlibc::UniqueFile file(fdopen(fd.get(), szMode));
+    if (file) {
+        fd.release();
+    }
+    return file;
+}
+
+bool VspaceLineEntry(std::string_view line, std::string_view *pKey, std::string_view *pEntry)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    *pKey = line.substr(0, eq);
+    std::string_view entry = line.substr(eq + 1);
+    // A last line may lack its break: only what is there is cut.
+    if (!entry.empty() && entry.back() == '\n') {
+        entry.remove_suffix(1);
+    }
+    if (!entry.empty() && entry.back() == '\r') {
+        entry.remove_suffix(1);
+    }
+    if (!entry.empty() && entry.front() == '"') {
+        entry.remove_prefix(1);
+        if (!entry.empty() && entry.back() == '"') {
+            entry.remove_suffix(1);
+        }
+    }
+    *pEntry = entry;
+    return true;
+}
+
+int VspaceLock::TakeForWrite()
+{
+    if (Take(VSPACE_LOCK_EXCLUSIVE) != 0) {
+        VLIBC_ERR(VLIBC_ERR_LOCK);
+        return -1;
+    }
+    if (!VspaceFileClaim(kVspaceLayerStatusPath)) {
+        VLIBC_LOG("failed to claim %s, errno=%m", kVspaceLayerStatusPath);
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    return 0;
+}
+
+int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn,
+               bool failOnBadEntry)
+{
+    FILE *pLock = nullptr;
+    const vlibc::UniqueFile file(VEXAVirtualSpaceLayerOpen(&pLock, "r"));
+    if (!file) {
+        VLIBC_ERR(VLIBC_ERR_SIGNAL);
+        return -1;
+    }
+    // Released after the file is closed.
+    const vlibc::Owned<FILE *, VEXAVirtualSpaceLayerUnlock> lock(&pLock);
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    vlibc::UniqueMalloc<char> raw;
+    std::size_t cbRaw = 0;
+    ssize_t len = 0;
+    while ((len = getline(raw.ptr(), &cbRaw, file.get())) >= 0) {
+        std::string_view key;
+        std::string_view entry;
+        if (!VspaceLineEntry(std::string_view(raw.get(), static_cast<std::size_t>(len)), &key, &entry)) {
+            continue;
+        }
+        const std::string text(entry);
+        VLIBCSzHashReset(hash.get());
+        if (VEXAVirtualSpaceLayerEntryParse(text.c_str(), hash.ptr(), nullptr) != 0) {
+            VLIBC_LOG("failed to parse config entry: [%s] " VLIBC_ERR_SUFFIX, text.c_str(), VLIBC_ERR_ARGS);
+            if (failOnBadEntry) {
+                VLIBC_ERR(VLIBC_ERR_EXEC);
+                return -1;
+            }
+            continue;
+        }
+        if (!fn(key, hash.get())) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void VspacePause(unsigned milliseconds)
+{
+    if (gPauseHook) {
+        gPauseHook(milliseconds);
+        return;
+    }
+    timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+VspacePauseFn VspacePauseHookSet(VspacePauseFn pfn)
+{
+    const VspacePauseFn old = gPauseHook;
+    gPauseHook = pfn;
+    return old;
+}
+
+} // namespace storage::internal

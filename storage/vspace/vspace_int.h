@@ -1,0 +1,80 @@
+// What the layer functions share: the implementation table, the item names
+// of an entry, the trust checks of the files in "/tmp", the value of a
+// status-file line and the pause between lock tries.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "vexa/vspace.h"
+#include "vlibc/format.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+
+namespace storage::internal {
+
+inline constexpr const char *kVspaceSpaceKey = "SPACE";
+inline constexpr const char *kVspaceReferenceKey = "REFERENCE";
+inline constexpr const char *kVspaceUuidKey = "UUID";
+
+// The implementation table, rows in stacking order, ended by a row of kind
+// 0. A test may stand its own table in (NULL restores the system's).
+const VSPACE_IMPL *VspaceImplTable();
+void VspaceImplTableSet(const VSPACE_IMPL *pTable);
+
+// The kind bit of an item name, -1 for a name that is no layer kind.
+int VspaceKindOfName(std::string_view name);
+
+// What is found at a path in "/tmp", which every user may write to: only a
+// regular file of root's, not reached through a link, is taken as the
+// system's own.
+enum class VspaceTrust { Absent, Trusted, Untrusted };
+VspaceTrust VspaceFileTrust(const char *szPath);
+
+// Makes the name a writer is about to rewrite root's: anything else found
+// there is taken away and an empty root file put in its place, so that the
+// rewrite reads nothing of another's making. False when that fails.
+bool VspaceFileClaim(const char *szPath);
+
+// Opens the file with a stdio mode without following a link; a file found
+// that is not root's is refused for reading and replaced for writing. An
+// empty owner (errno set) on failure.
+vlibc::UniqueFile VspaceOpenTrusted(const char *szPath, const char *szMode);
+
+// The entry text of a status-file line: what follows its first "=",
+// without the enclosing double quotes and the line break (either may be
+// missing: nothing else is cut). False for a line without "=".
+bool VspaceLineEntry(std::string_view line, std::string_view *pKey, std::string_view *pEntry);
+
+// The layer lock for the time of one call (or until Release).
+class VspaceLock {
+public:
+    VspaceLock() = default;
+    ~VspaceLock() { Release(); }
+    VspaceLock(const VspaceLock &) = delete;
+    VspaceLock &operator=(const VspaceLock &) = delete;
+    int Take(int mode) { return VEXAVirtualSpaceLayerLock(mode, &handle_); }
+    // The exclusive lock of a writer, with the status file's name made
+    // root's (VspaceFileClaim): 0, or -1 with the error recorded.
+    int TakeForWrite();
+    void Release() { VEXAVirtualSpaceLayerUnlock(&handle_); }
+
+private:
+    FILE *handle_ = nullptr;
+};
+
+// The line scans: every entry of the status file in order, under the
+// exclusive lock, parsed into a hash that fn gets (with the line's key);
+// fn returns false to stop. 1 when fn stopped, 0 at the end of the file, -1
+// (0x8100 the file cannot be opened for the scan, 0x2A00 an entry that does
+// not parse when failOnBadEntry is set, else such an entry is skipped).
+int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn,
+               bool failOnBadEntry);
+
+// The pause between two tries of the lock; a test may stand its own
+// function in (NULL restores real sleeping): the function in use before.
+using VspacePauseFn = void (*)(unsigned milliseconds);
+void VspacePause(unsigned milliseconds);
+VspacePauseFn VspacePauseHookSet(VspacePauseFn pfn);
+
+} // namespace storage::internal
