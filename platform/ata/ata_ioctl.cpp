@@ -137,9 +137,25 @@ AtaAnswer Execute(const std::string &dir, const AtaCommand &cmd)
     }
 }
 
+// A command given only as its four registers (command, sector number,
+// feature, sector count), as the drive-command and the Marvell interfaces
+// pass it: the driver itself puts the SMART signature into the LBA registers.
+AtaAnswer ExecuteRegisters(const std::string &dir, uint8_t command, uint8_t lbaLow, uint8_t feature, uint8_t count)
+{
+    AtaCommand cmd;
+    cmd.command = command;
+    cmd.lbaLow = lbaLow;
+    cmd.feature = feature;
+    cmd.count = count;
+    if (cmd.command == kAtaSmart) {
+        cmd.lbaMid = kSmartLbaMid;
+        cmd.lbaHigh = kSmartLbaHigh;
+    }
+    return Execute(dir, cmd);
+}
+
 // HDIO_DRIVE_CMD: four registers (command, sector number, feature, sector
-// count) and the data after them. The driver itself puts the SMART
-// signature into the LBA registers.
+// count) and the data after them.
 int DriveCmd(const std::string &dir, uint8_t *args)
 {
     if (!args) {
@@ -151,16 +167,7 @@ int DriveCmd(const std::string &dir, uint8_t *args)
     if (FaultInjected(dir, "drive_cmd")) {
         return -1;
     }
-    AtaCommand cmd;
-    cmd.command = args[0];
-    cmd.lbaLow = args[1];
-    cmd.feature = args[2];
-    cmd.count = args[3];
-    if (cmd.command == kAtaSmart) {
-        cmd.lbaMid = kSmartLbaMid;
-        cmd.lbaHigh = kSmartLbaHigh;
-    }
-    const AtaAnswer answer = Execute(dir, cmd);
+    const AtaAnswer answer = ExecuteRegisters(dir, args[0], args[1], args[2], args[3]);
     if (!answer.done) {
         errno = EIO;
         return -1;
@@ -311,16 +318,7 @@ int ScsiCmd(const std::string &dir, uint8_t *arg)
         errno = EINVAL;
         return -1;
     }
-    AtaCommand cmd;
-    cmd.command = block[6];
-    cmd.lbaLow = block[7];
-    cmd.feature = block[8];
-    cmd.count = block[9];
-    if (cmd.command == kAtaSmart) {
-        cmd.lbaMid = kSmartLbaMid;
-        cmd.lbaHigh = kSmartLbaHigh;
-    }
-    const AtaAnswer answer = Execute(dir, cmd);
+    const AtaAnswer answer = ExecuteRegisters(dir, block[6], block[7], block[8], block[9]);
     if (!answer.done) {
         errno = EIO;
         return -1;
@@ -331,7 +329,7 @@ int ScsiCmd(const std::string &dir, uint8_t *arg)
             return -1;
         }
         std::memcpy(block + kMarvellData, answer.data.data(), kSector);
-    } else if (cmd.command == kAtaCheckPowerMode) {
+    } else if (block[6] == kAtaCheckPowerMode) {
         block[9] = answer.count;
     }
     return 0;

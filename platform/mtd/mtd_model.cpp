@@ -14,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "model/model_int.h"
 #include "mtd_int.h"
 #include "vlibc/owner.h"
 
@@ -24,25 +25,12 @@ constexpr const char *kSysClass = "/sys/class/mtd";
 
 bool ReadBytes(const std::string &path, std::vector<uint8_t> &bytes)
 {
-    vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    std::string content;
+    if (!ReadWhole(path, content)) {
         return false;
     }
-    bytes.clear();
-    uint8_t buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd.get(), buf, sizeof(buf));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
+    bytes.assign(content.begin(), content.end());
+    return true;
 }
 
 // Rewrites a file in place (same inode), so that descriptors the caller
@@ -95,12 +83,7 @@ bool AddCounter(const std::string &path, uint64_t add)
 
 bool ReadText(const std::string &path, std::string &text)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(path, bytes)) {
-        return false;
-    }
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+    return ReadWhole(path, text);
 }
 
 bool WriteText(const std::string &path, const std::string &text)
@@ -170,38 +153,13 @@ bool DeviceFromPath(const std::string &devPath, Device &dev)
 
 bool DeviceFromFd(int fd, Device &dev)
 {
-    char link[64];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-    char path[4096];
-    const ssize_t n = readlink(link, path, sizeof(path) - 1);
-    if (n <= 0) {
-        errno = EBADF;
-        return false;
-    }
-    path[n] = '\0';
-    return DeviceFromPath(path, dev);
+    std::string path;
+    return PathOfFd(fd, path) && DeviceFromPath(path, dev);
 }
 
 bool Inject(const Device &dev, const char *call)
 {
-    const std::string path = dev.sysDir + "/fail_" + call;
-    std::string text;
-    if (!ReadText(path, text)) {
-        return false;
-    }
-    long count = 0;
-    int err = EIO;
-    std::istringstream in(text);
-    in >> count;
-    if (!(in >> err) || err <= 0) {
-        err = EIO;
-    }
-    if (count <= 0) {
-        return false;
-    }
-    WriteText(path, std::to_string(count - 1) + " " + std::to_string(err) + "\n");
-    errno = err;
-    return true;
+    return FaultInjected(dev.sysDir, call);
 }
 
 std::string Flash::lockFile() const

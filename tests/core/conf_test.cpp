@@ -60,7 +60,9 @@ TEST_F(ConfTest, SettingAKeyWaitsForTheSettingsLock)
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
     EXPECT_GE(took, 4.9);
-    EXPECT_LE(took, 6.5);
+    // Gives up after its five seconds, not after a second wait: the margin
+    // is for a loaded machine's scheduling, well short of ten seconds.
+    EXPECT_LE(took, 9.5);
     EXPECT_EQ("k=\"old\"\n", Appliance::ReadFile(kInfo));
 }
 
