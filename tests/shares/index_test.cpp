@@ -23,6 +23,7 @@ namespace {
 using sharetest::Desc;
 using sharetest::FileIndexDaemon;
 using sharetest::Rec;
+using sharetest::StoreShares;
 using vexasim::Appliance;
 using vexasim::FakeResponse;
 using vexasim::FakeSpec;
@@ -31,17 +32,6 @@ const char kQueue[] = "/volume1/@eaDir/photo/VEXA@file_index_queue";
 const char kDb[] = "/volume1/@eaDir/photo/VEXA@.fileindexdb";
 const char kSqlite[] = "/usr/vexa/bin/sqlite3";
 const char kSchema[] = "/usr/vexa/etc.defaults/fileindex.sql";
-
-void StoreAll(const std::vector<Rec> &recs)
-{
-    VEXA_SHARE_DB *db = VEXAShareDBOpen();
-    ASSERT_NE(nullptr, db);
-    for (Rec r : recs) {
-        const VEXA_SHARE d = Desc(r);
-        EXPECT_EQ(0, VEXAShareDBSet(db, nullptr, &d)) << r.name << " code " << std::hex << VLIBCErrorCodeGet();
-    }
-    ASSERT_EQ(0, VEXAShareDBClose(db));
-}
 
 // The request's command and name as the daemon reads them.
 struct Request {
@@ -74,7 +64,7 @@ protected:
         Appliance::MakeDirs("/volume1/@eaDir/photo");
         Appliance::MakeDirs("/volume1/video");
         app.InstallFake("/usr/vexa/bin/vexaacltool");
-        StoreAll({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_FILEINDEX},
+        StoreShares({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_FILEINDEX},
                   {.name = "video", .path = "/volume1/video", .status = 0},
                   {.name = "satashare1", .path = "/volumeSATA1/satashare1", .status = VEXA_SHARE_STATUS_FILEINDEX}});
         shares::internal::FindexSupportFlagsForget();

@@ -25,6 +25,7 @@ namespace {
 using sharetest::Desc;
 using sharetest::OwnedShare;
 using sharetest::Rec;
+using sharetest::StoreShares;
 using vexasim::Appliance;
 using vexasim::FakeResponse;
 using vexasim::FakeSpec;
@@ -33,17 +34,6 @@ const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 const char kRuns[] = "/tmp/plugin_runs";
 const char kS2sTools[][48] = {"/usr/vexa/bin/s2s_rmWatchedShare", "/usr/vexa/bin/s2s_addWatchedShare",
                               "/usr/vexa/bin/s2s_syncShareRealtimeTask"};
-
-void StoreAll(const std::vector<Rec> &recs)
-{
-    VEXA_SHARE_DB *db = VEXAShareDBOpen();
-    ASSERT_NE(nullptr, db);
-    for (Rec r : recs) {
-        const VEXA_SHARE d = Desc(r);
-        EXPECT_EQ(0, VEXAShareDBSet(db, nullptr, &d)) << r.name << " code " << std::hex << VLIBCErrorCodeGet();
-    }
-    ASSERT_EQ(0, VEXAShareDBClose(db));
-}
 
 int StoredStatus(const char *name)
 {
@@ -93,7 +83,7 @@ protected:
                                  "echo \"$1 RESULT=$RESULT SHARE_NAME=$SHARE_NAME SHARE_STATUS=$SHARE_STATUS "
                                  "ORIGIN_SHARE_NAME=$ORIGIN_SHARE_NAME PERMISSION_CHANGE=$PERMISSION_CHANGE\" >> " +
                                      std::string(kRuns) + "\n");
-        StoreAll({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_MEDIAINDEX},
+        StoreShares({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_MEDIAINDEX},
                   {.name = "data", .path = "/volume1/data", .status = 0}});
         shares::internal::FindexSupportFlagsForget();
         VLIBCErrorCodeSet(0);
@@ -181,7 +171,7 @@ TEST_F(UpdateTest, ChangesRefusedBeforeAnyPluginRuns)
 TEST_F(UpdateTest, AStoredPathThatDiffersFromTheNewOneIsRefused)
 {
     // A record stored with another spelling of its folder keeps it.
-    StoreAll({{.name = "music", .path = "/volume1/Music"}});
+    StoreShares({{.name = "music", .path = "/volume1/Music"}});
     Appliance::MakeDirs("/volume1/music");
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, Update({.name = "music", .path = "/volume1/music"}));
     EXPECT_TRUE(Runs().empty());
@@ -189,7 +179,7 @@ TEST_F(UpdateTest, AStoredPathThatDiffersFromTheNewOneIsRefused)
 
 TEST_F(UpdateTest, EncryptionOffIsRefused)
 {
-    StoreAll({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
+    StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
     Appliance::MakeDirs("/volume1/secret");
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, Update({.name = "secret", .path = "/volume1/secret"}));
     EXPECT_EQ(VEXA_SHARE_STATUS_ENCRYPTED, StoredStatus("secret"));
@@ -234,7 +224,7 @@ TEST_F(UpdateTest, AnAutomaticUnlockChangeSynchronisesTheRealTimeTask)
 {
     Defaults("support_s2s=\"yes\"\n");
     InstallS2s();
-    StoreAll({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
+    StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
     Appliance::MakeDirs("/volume1/secret");
     ASSERT_EQ(0, Update({.name = "secret", .path = "/volume1/secret",
                          .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT}))
@@ -249,7 +239,7 @@ TEST_F(UpdateTest, AFailingWatchListToolFailsTheUpdate)
 {
     Defaults("support_s2s=\"yes\"\n");
     InstallS2s(1);
-    StoreAll({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
+    StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
     Appliance::MakeDirs("/volume1/secret");
     EXPECT_NE(0, Update({.name = "secret", .path = "/volume1/secret",
                          .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT}));
