@@ -68,7 +68,9 @@ int PlatformStreamXattrName(const char *szStream, char *szName, size_t cbName)
         errno = ERANGE;
         return -1;
     }
-    std::memcpy(szName, prefix.data(), prefix.size());
+    if (!prefix.empty()) {
+        std::memcpy(szName, prefix.data(), prefix.size());
+    }
     std::memcpy(szName + prefix.size(), stream.data(), stream.size());
     szName[prefix.size() + stream.size()] = '\0';
     return 0;
