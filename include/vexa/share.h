@@ -17,6 +17,8 @@ enum : int {
     VEXA_ERR_SHARE_VOLUME_MISSING = 0x8300,   // volume not mounted or its root missing
     VEXA_ERR_SHARE_PATH_NOT_ABSOLUTE = 0x9A00,
     VEXA_ERR_SHARE_PATH_ERROR = 0xBE00,       // the path has no volume root or no last component
+    VEXA_ERR_SHARE_ACL_UNSUPPORTED = 0xD700,  // the volume carries no access-control lists
+    VEXA_ERR_SHARE_ENCRYPT_DENIED = 0xE800,   // encryption not allowed for this share or volume
 };
 
 // Status bits of VEXA_SHARE.status.
@@ -240,5 +242,29 @@ int VEXAShareDBGetByAttrStr(VEXA_SHARE_DB *pShareDb, const char *szShareAttr, in
                             VEXA_SHARE **ppShare);
 // 1 when the share exists, is not disabled and not encrypted and locked.
 int VEXAShareIsAvailable(const char *szName);
+
+// Whether the record may be stored where its folder lies: 0; -1 (0x0D00
+// missing data or inconsistent bits, 0xBE00 path, volume or location,
+// 0x1200 name, 0xD700 no access-control lists there, 0xE800 encryption
+// not allowed).
+int VEXAShareValidate(const VEXA_SHARE *pShare);
+// 1 when the share can carry the system's access-control lists; 0.
+int VEXAShareIsAclShare(const VEXA_SHARE *pShare);
+// Kinds of ShareAclSupportCheck.
+enum : int {
+    VEXA_SHARE_ACL_CHECK_VOLUME = 1, // the kernel's volume test
+    VEXA_SHARE_ACL_CHECK_OTHER = 2,  // the kernel's second test
+    VEXA_SHARE_ACL_CHECK_PATH = 3,   // the volume test and the share part of the path
+};
+// 1 when the kernel reports access-control support for the path; 0 (the
+// recorded code cleared first; 0x0D00 for another kind).
+int ShareAclSupportCheck(const char *szPath, int iValue, int iKind);
+// 1 for a name whose share never carries access-control lists (the
+// supported photo and surveillance services' shares, "usbshare" and
+// "satashare" names; also NULL, with 0x0D00); 0.
+int ShareIsNonAclName(const char *szName);
+// Pushes the share names of the supported photo and surveillance services:
+// 1; -1 (0x0D00, or a service setting not read, the walk still completed).
+int ShareNonAclNamesGet(VLIBC_SZ_LIST **ppList);
 
 }

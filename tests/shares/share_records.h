@@ -1,10 +1,14 @@
 // Share records as the share tests write them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vexa/share.h"
+#include "vlibc/error.h"
 #include "vlibc/owner.h"
 
 namespace sharetest {
@@ -59,6 +63,18 @@ inline std::string PackOf(Rec r)
 {
     OwnedShare share = Alloc(std::move(r));
     return share ? Pack(share.get()) : "<failed>";
+}
+
+// Stores the shares as new records of the share database.
+inline void StoreShares(const std::vector<Rec> &recs)
+{
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    ASSERT_NE(nullptr, db);
+    for (Rec r : recs) {
+        const VEXA_SHARE d = Desc(r);
+        EXPECT_EQ(0, VEXAShareDBSet(db, nullptr, &d)) << r.name << " code " << std::hex << VLIBCErrorCodeGet();
+    }
+    ASSERT_EQ(0, VEXAShareDBClose(db));
 }
 
 } // namespace sharetest

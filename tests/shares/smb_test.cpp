@@ -32,6 +32,7 @@ namespace {
 using sharetest::Desc;
 using sharetest::OwnedShare;
 using sharetest::Rec;
+using sharetest::StoreShares;
 using vexasim::Appliance;
 
 const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
@@ -43,17 +44,6 @@ const char kOldSmbConf[] = "[global]\n"
                            "\tpath=/volume1/gone\n"
                            "[printers]\n"
                            "\tprinting = cups\n";
-
-void StoreAll(const std::vector<Rec> &recs)
-{
-    VEXA_SHARE_DB *db = VEXAShareDBOpen();
-    ASSERT_NE(nullptr, db);
-    for (Rec r : recs) {
-        const VEXA_SHARE d = Desc(r);
-        EXPECT_EQ(0, VEXAShareDBSet(db, nullptr, &d)) << r.name << " code " << std::hex << VLIBCErrorCodeGet();
-    }
-    ASSERT_EQ(0, VEXAShareDBClose(db));
-}
 
 int Dump()
 {
@@ -108,7 +98,7 @@ protected:
 
 TEST_F(SmbTest, GoldenFileOfThreeShares)
 {
-    StoreAll({
+    StoreShares({
         {.name = "Archive", .comment = "old files", .path = "/volume1/Archive", .invalid = "bob", .read = "carol",
          .status = VEXA_SHARE_STATUS_DISABLED},
         {.name = "Secret", .path = "/volume1/Secret", .browseable = 0,
@@ -210,7 +200,7 @@ TEST_F(SmbTest, EverySectionReadsBackAsTheStoredShare)
         {.name = "enc4", .path = "/volume1/enc4", .browseable = 0, .status = 0x3},
         {.name = "hidden", .path = "/volume1/hidden", .browseable = 0},
     };
-    StoreAll(recs);
+    StoreShares(recs);
     ASSERT_EQ(0, Dump());
     for (Rec &r : recs) {
         SCOPED_TRACE(r.name);
@@ -234,7 +224,7 @@ TEST_F(SmbTest, ValidUsersHoldBothListsWholeAndEachNameOnce)
 {
     const std::string longWriter(300, 'w');
     const std::string longReader(300, 'r');
-    StoreAll({
+    StoreShares({
         {.name = "both", .path = "/volume1/both", .write = longWriter, .read = longReader},
         {.name = "shared", .path = "/volume1/shared", .write = "alice,bob", .read = "bob,carol"},
         {.name = "writers", .path = "/volume1/writers", .write = "alice"},
@@ -282,7 +272,7 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
 
 TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
 {
-    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
     // Another program's record, stored without the store's checks.
     OwnedShare bad = sharetest::Alloc({.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"});
     ASSERT_TRUE(bad);
@@ -304,7 +294,7 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
         const std::string name = "share" + std::to_string(1000 + i);
         recs.push_back({.name = name, .comment = std::string(120, 'c'), .path = "/volume1/" + name});
     }
-    StoreAll(recs);
+    StoreShares(recs);
     // The meta page and the root stay, the leaves go: the database is
     // refused when it is opened, and left where it is.
     ASSERT_EQ(0, truncate(kDbPath, 3 * 4096));
@@ -320,7 +310,7 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
 
 TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
 {
-    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
     for (const char *old : {"", "workgroup = X\n"}) {
         Appliance::WriteFile(kSmbConf, old);
         EXPECT_EQ(-1, Dump());
@@ -335,7 +325,7 @@ TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
 
 TEST_F(SmbTest, AHiddenKeyNamingAReservedSectionIsReportedAndPassedOver)
 {
-    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
     VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
     ASSERT_NE(nullptr, raw);
     ASSERT_EQ(0, VLIBCBdbSet(raw, "#global", 8, "x", 2));

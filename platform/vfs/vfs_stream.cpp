@@ -1,0 +1,116 @@
+// Where the named streams of a file are kept: extended attributes in a
+// namespace Linux takes, and the resource fork that only hfsplus keeps
+// (include/platform/vfs.h says how the names map).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/vfs.h"
+#include "vlibc/owner.h"
+
+namespace {
+
+#ifndef VEXA_APPLIANCE_KERNEL
+constexpr std::string_view kNamespaces[] = {"user.", "trusted.", "security.", "system."};
+constexpr std::string_view kDefaultNamespace = "user.";
+
+bool HasNamespace(std::string_view name)
+{
+    for (std::string_view ns : kNamespaces) {
+        // A bare namespace ("user.") names no attribute and is no prefix.
+        if (name.size() > ns.size() && name.substr(0, ns.size()) == ns) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The model of the forks of the simulated appliance's hfsplus volumes.
+constexpr char kForkModelDir[] = "/sys/fs/hfsplus/rsrc";
+
+// Makes the folders of the model path below the model folder, and the
+// empty fork, as every file of an hfsplus volume has one.
+bool MakeModelFork(const std::string &fork)
+{
+    for (std::size_t slash = fork.find('/', sizeof(kForkModelDir)); slash != std::string::npos;
+         slash = fork.find('/', slash + 1)) {
+        if (mkdir(fork.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    const vlibc::UniqueFd fd(open(fork.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    return static_cast<bool>(fd);
+}
+#endif
+
+} // namespace
+
+int PlatformStreamXattrName(const char *szStream, char *szName, size_t cbName)
+{
+    if (!szStream || !*szStream || !szName) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string_view stream(szStream);
+#ifdef VEXA_APPLIANCE_KERNEL
+    const std::string_view prefix;
+#else
+    const std::string_view prefix = HasNamespace(stream) ? std::string_view() : kDefaultNamespace;
+#endif
+    if (prefix.size() + stream.size() + 1 > cbName) {
+        errno = ERANGE;
+        return -1;
+    }
+    if (!prefix.empty()) {
+        std::memcpy(szName, prefix.data(), prefix.size());
+    }
+    std::memcpy(szName + prefix.size(), stream.data(), stream.size());
+    szName[prefix.size() + stream.size()] = '\0';
+    return 0;
+}
+
+int PlatformStreamXattrSet(const char *szPath, const char *szStream, const void *pValue, size_t cbValue, int flags)
+{
+    if (!szPath) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The kernel's own limit of an attribute name, with its NUL.
+    char name[XATTR_NAME_MAX + 1];
+    if (PlatformStreamXattrName(szStream, name, sizeof(name)) != 0) {
+        return -1;
+    }
+    return setxattr(szPath, name, pValue, cbValue, flags);
+}
+
+int PlatformResourceForkPath(const char *szPath, char *szFork, size_t cbFork)
+{
+    if (!szPath || !*szPath || !szFork || cbFork == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string fork = std::string(szPath) + "/rsrc";
+#ifndef VEXA_APPLIANCE_KERNEL
+    struct stat st;
+    if (szPath[0] == '/' && stat(kForkModelDir, &st) == 0 && S_ISDIR(st.st_mode) && stat(szPath, &st) == 0 &&
+        !S_ISDIR(st.st_mode)) {
+        fork = std::string(kForkModelDir) + szPath;
+        if (fork.size() < cbFork && !MakeModelFork(fork)) {
+            return -1;
+        }
+    }
+#endif
+    if (fork.size() + 1 > cbFork) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(szFork, fork.c_str(), fork.size() + 1);
+    return 0;
+}

@@ -1,0 +1,279 @@
+// The share update on the appliance's own paths: what the "share_set"
+// plug-ins see, what reaches the share database and smb.conf, the changes
+// refused before anything is written, the files that follow a share (file
+// index, watch list), and the recycle-bin switches built on it.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "shares/index/index_int.h"
+#include "tests/shares/fileindex_daemon.h"
+#include "tests/shares/share_records.h"
+#include "vexa/recycle.h"
+#include "vexa/share.h"
+#include "vexa/update.h"
+#include "vlibc/error.h"
+#include "vlibc/file.h"
+#include "vlibc/section.h"
+
+namespace {
+
+using sharetest::Desc;
+using sharetest::OwnedShare;
+using sharetest::Rec;
+using sharetest::StoreShares;
+using vexasim::Appliance;
+using vexasim::FakeResponse;
+using vexasim::FakeSpec;
+
+const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
+const char kRuns[] = "/tmp/plugin_runs";
+const char kS2sTools[][48] = {"/usr/vexa/bin/s2s_rmWatchedShare", "/usr/vexa/bin/s2s_addWatchedShare",
+                              "/usr/vexa/bin/s2s_syncShareRealtimeTask"};
+
+int StoredStatus(const char *name)
+{
+    VEXA_SHARE *raw = nullptr;
+    if (VEXAShareGet(name, &raw) != 0) {
+        return -1;
+    }
+    const OwnedShare share(raw);
+    return share->status;
+}
+
+std::vector<std::string> Runs()
+{
+    std::vector<std::string> lines;
+    const std::string text = Appliance::Exists(kRuns) ? Appliance::ReadFile(kRuns) : "";
+    for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        lines.push_back(text.substr(start, nl - start));
+    }
+    return lines;
+}
+
+std::string SmbValue(const char *section, const char *key)
+{
+    char value[256];
+    return VLIBCFileGetSectionValue(kSmbConf, section, key, value, sizeof(value)) == 0 ? value : "<absent>";
+}
+
+class UpdateTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        unlink("/usr/local/libexec");
+        Appliance::MakeDirs("/usr/local/libexec");
+        Appliance::MakeDirs("/usr/vexa/etc");
+        Appliance::MakeDirs("/usr/vexa/etc.defaults");
+        Appliance::MakeDirs("/etc.defaults");
+        Defaults("");
+        app.SetProcFile("/proc/mounts", "/dev/vg1000/lv /volume1 ext4 rw 0 0\n");
+        Appliance::MakeDirs("/volume1/photo");
+        Appliance::MakeDirs("/volume1/data");
+        Appliance::WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n");
+        app.InstallFake("/usr/vexa/bin/vexaacltool");
+        // The plug-in logs its stage with what it was told.
+        Appliance::MakeDirs("/usr/libexec/share_set");
+        Appliance::InstallScript("/usr/libexec/share_set/hook",
+                                 "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+                                 "echo \"$1 RESULT=$RESULT SHARE_NAME=$SHARE_NAME SHARE_STATUS=$SHARE_STATUS "
+                                 "ORIGIN_SHARE_NAME=$ORIGIN_SHARE_NAME PERMISSION_CHANGE=$PERMISSION_CHANGE\" >> " +
+                                     std::string(kRuns) + "\n");
+        StoreShares({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_MEDIAINDEX},
+                  {.name = "data", .path = "/volume1/data", .status = 0}});
+        shares::internal::FindexSupportFlagsForget();
+        VLIBCErrorCodeSet(0);
+    }
+    void TearDown() override { shares::internal::FindexSupportFlagsForget(); }
+    static void Defaults(const std::string &more)
+    {
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf", "maxdisks=\"4\"\nsupportfileindex=\"yes\"\n" + more);
+    }
+    static int Update(Rec r)
+    {
+        const VEXA_SHARE d = Desc(r);
+        VLIBCErrorCodeSet(0);
+        return VEXAShareUpdate(&d) == 0 ? 0 : VLIBCErrorCodeGet();
+    }
+    void InstallS2s(int status = 0)
+    {
+        FakeSpec spec;
+        spec.responses = {FakeResponse{status, "", ""}};
+        for (const char *tool : kS2sTools) {
+            app.InstallFake(tool, spec);
+        }
+    }
+};
+
+TEST_F(UpdateTest, RecycleBinOnForPhoto)
+{
+    ASSERT_EQ(0, VEXARecycleStatusSet("photo", 1)) << std::hex << VLIBCErrorCodeGet();
+    EXPECT_EQ(0x120, StoredStatus("photo"));
+    EXPECT_EQ("yes", SmbValue("photo", "enable recycle bin"));
+    EXPECT_EQ((std::vector<std::string>{
+                  "--pre RESULT=0 SHARE_NAME=photo SHARE_STATUS=normal ORIGIN_SHARE_NAME=photo PERMISSION_CHANGE=0",
+                  "--post RESULT=0 SHARE_NAME=photo SHARE_STATUS=normal ORIGIN_SHARE_NAME=photo PERMISSION_CHANGE=0"}),
+              Runs());
+
+    // Asked again: nothing runs, nothing is written.
+    unlink(kRuns);
+    Appliance::WriteFile(kSmbConf, "[global]\n");
+    ASSERT_EQ(0, VEXARecycleStatusSet("photo", 1));
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ("[global]\n", Appliance::ReadFile(kSmbConf));
+}
+
+TEST_F(UpdateTest, TheDefaultBitsOfTheNameAreStoredEvenWhenTheCallerLacksThem)
+{
+    ASSERT_EQ(0, Update({.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_RECYCLE}));
+    EXPECT_EQ(0x120, StoredStatus("photo"));
+}
+
+TEST_F(UpdateTest, AnUnchangedShareWritesNothingAndRunsNoPlugin)
+{
+    const std::string before = Appliance::ReadFile(kSmbConf);
+    EXPECT_EQ(0, Update({.name = "photo", .path = "/volume1/photo", .status = 0}));
+    EXPECT_EQ(before, Appliance::ReadFile(kSmbConf));
+    EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(UpdateTest, ChangesRefusedBeforeAnyPluginRuns)
+{
+    Appliance::MakeDirs("/volume1/other");
+    struct Case {
+        const char *name;
+        Rec share;
+        int code;
+    } cases[] = {
+        {.name = "moved", .share = {.name = "data", .path = "/volume1/other"}, .code = VEXA_ERR_SHARE_PATH_ERROR},
+        {.name = "moved to a folder of the name",
+         .share = {.name = "data", .path = "/volume1/data/../data"}, .code = VEXA_ERR_SHARE_PATH_ERROR},
+        {.name = "encryption on",
+         .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_ENCRYPTED},
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "not stored", .share = {.name = "gone", .path = "/volume1/gone"}, .code = VEXA_ERR_SHARE_NOT_FOUND},
+        {.name = "invalid", .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_WIN_SHARE},
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.code, Update(c.share));
+    }
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(0, StoredStatus("data"));
+    EXPECT_EQ("[global]\n\tworkgroup=WORKGROUP\n", Appliance::ReadFile(kSmbConf));
+}
+
+TEST_F(UpdateTest, AStoredPathThatDiffersFromTheNewOneIsRefused)
+{
+    // A record stored with another spelling of its folder keeps it.
+    StoreShares({{.name = "music", .path = "/volume1/Music"}});
+    Appliance::MakeDirs("/volume1/music");
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, Update({.name = "music", .path = "/volume1/music"}));
+    EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(UpdateTest, EncryptionOffIsRefused)
+{
+    StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
+    Appliance::MakeDirs("/volume1/secret");
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, Update({.name = "secret", .path = "/volume1/secret"}));
+    EXPECT_EQ(VEXA_SHARE_STATUS_ENCRYPTED, StoredStatus("secret"));
+}
+
+TEST_F(UpdateTest, TheFileIndexIsTurnedOnOnlyWithRoom)
+{
+    // A small volume of its own: the room is what statfs reports.
+    ASSERT_EQ(0, mount("tmpfs", "/volume1", "tmpfs", 0, "size=10m"));
+    Appliance::MakeDirs("/volume1/data");
+    Appliance::WriteFile("/volume1/fill", std::string(4096, 'f'));
+    EXPECT_EQ(VLIBC_ERR_WRITE, Update({.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_FILEINDEX}));
+    EXPECT_EQ(0, StoredStatus("data"));
+    EXPECT_TRUE(Runs().empty());
+
+    ASSERT_EQ(0, unlink("/volume1/fill"));
+    Appliance::InstallScript("/usr/vexa/bin/sqlite3", "exec /usr/bin/sqlite3 \"$@\"\n");
+    Appliance::WriteFile("/usr/vexa/etc.defaults/fileindex.sql", "CREATE TABLE file (path TEXT);\n");
+    sharetest::FileIndexDaemon daemon;
+    ASSERT_TRUE(daemon.Ok());
+    ASSERT_EQ(0, Update({.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_FILEINDEX}));
+    EXPECT_EQ(VEXA_SHARE_STATUS_FILEINDEX, StoredStatus("data"));
+    EXPECT_TRUE(Appliance::Exists("/volume1/@eaDir/data/VEXA@.fileindexdb"));
+    EXPECT_EQ("R:\n", Appliance::ReadFile("/volume1/@eaDir/data/VEXA@file_index_queue"));
+    ASSERT_EQ(1u, daemon.Requests().size());
+    // Off again: the daemon is told and the index goes.
+    ASSERT_EQ(0, Update({.name = "data", .path = "/volume1/data", .status = 0}));
+    EXPECT_FALSE(Appliance::Exists("/volume1/@eaDir/data/VEXA@.fileindexdb"));
+    EXPECT_EQ(2u, daemon.Requests().size());
+    umount("/volume1");
+}
+
+TEST_F(UpdateTest, PermissionChangesAreToldToThePlugins)
+{
+    ASSERT_EQ(0, Update({.name = "data", .path = "/volume1/data", .read = "bob"}));
+    const auto runs = Runs();
+    ASSERT_EQ(2u, runs.size());
+    EXPECT_NE(std::string::npos, runs[0].find("PERMISSION_CHANGE=1")) << runs[0];
+}
+
+TEST_F(UpdateTest, AnAutomaticUnlockChangeSynchronisesTheRealTimeTask)
+{
+    Defaults("support_s2s=\"yes\"\n");
+    InstallS2s();
+    StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
+    Appliance::MakeDirs("/volume1/secret");
+    ASSERT_EQ(0, Update({.name = "secret", .path = "/volume1/secret",
+                         .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT}))
+        << std::hex << VLIBCErrorCodeGet();
+    const auto calls = app.Calls(kS2sTools[2]);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(std::vector<std::string>{"secret"}, calls[0].args);
+    EXPECT_TRUE(app.Calls(kS2sTools[0]).empty());
+}
+
+TEST_F(UpdateTest, AFailingWatchListToolFailsTheUpdate)
+{
+    Defaults("support_s2s=\"yes\"\n");
+    InstallS2s(1);
+    StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
+    Appliance::MakeDirs("/volume1/secret");
+    EXPECT_NE(0, Update({.name = "secret", .path = "/volume1/secret",
+                         .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT}));
+    EXPECT_TRUE(app.Logged("Sync AutoMount-changed share error. shareName:[secret]  ret:[1]"));
+    // The record and smb.conf are in place; the plug-ins hear of the failure.
+    const auto runs = Runs();
+    ASSERT_EQ(2u, runs.size());
+    EXPECT_EQ(0u, runs[1].find("--post RESULT=-1 SHARE_NAME=secret SHARE_STATUS=decrypt")) << runs[1];
+}
+
+TEST_F(UpdateTest, HomeAndAdminOnlySwitches)
+{
+    Appliance::WriteFile("/etc/vexainfo.conf", "");
+    ASSERT_EQ(0, VEXARecycleStatusSet("HOME", 1));
+    char value[16];
+    ASSERT_GT(VLIBCFileGetKeyValue("/etc/vexainfo.conf", "enable_homeshare_recyclebin", value, sizeof(value), 0), 0);
+    EXPECT_STREQ("yes", value);
+    ASSERT_EQ(0, VEXARecycleStatusSet("home", 0));
+    ASSERT_GT(VLIBCFileGetKeyValue("/etc/vexainfo.conf", "enable_homeshare_recyclebin", value, sizeof(value), 0), 0);
+    EXPECT_STREQ("no", value);
+    EXPECT_EQ(0, VEXARecycleAdminOnlyStatusSet("Home", 1));
+    EXPECT_TRUE(Runs().empty());
+
+    ASSERT_EQ(0, VEXARecycleStatusSet("data", 1));
+    ASSERT_EQ(0, VEXARecycleAdminOnlyStatusSet("data", 1));
+    EXPECT_EQ(VEXA_SHARE_STATUS_RECYCLE | VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY, StoredStatus("data"));
+    EXPECT_EQ("yes", SmbValue("data", "recycle bin admin only"));
+    // Any value but 1 turns a switch off.
+    ASSERT_EQ(0, VEXARecycleStatusSet("data", 2));
+    EXPECT_EQ(VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY, StoredStatus("data"));
+
+    EXPECT_EQ(-1, VEXARecycleStatusSet(nullptr, 1));
+    EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szShare)=[0]"));
+    EXPECT_EQ(-1, VEXARecycleStatusSet("gone", 1));
+}
+
+} // namespace
