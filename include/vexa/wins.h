@@ -112,4 +112,10 @@ int VLIBWinsGetPdcIp(char *szPdcIp);
 int VLIBWinsGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPassword,
                               int cbPassword);
 
+// ---- The join's record of progress: "/var/log/winlock.state" -----------
+
+// Writes the stage's message; the first message other than "start" or
+// "success" is also kept as "winstate_func" and "winstate_error". 0; -1.
+int VLIBWinsState1Set(const char *szKey, const char *szValue);
+
 }

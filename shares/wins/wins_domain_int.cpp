@@ -21,6 +21,9 @@ namespace {
 
 constexpr size_t kDomainNameMax = 255;
 constexpr char kNameForbidden[] = ";=\"<>*+:\\|?,[]/";
+// What would end a line or open a section, a block or a comment in
+// smb.conf, smb.ads or krb5.conf.
+constexpr char kListForbidden[] = "\"=[]{};#\\";
 
 } // namespace
 
@@ -53,8 +56,9 @@ bool DomainDcEntryIsValid(std::string_view entry)
 
 bool DomainDcListIsValid(std::string_view list)
 {
-    for (const std::string &entry : DomainListSplit(list)) {
-        if (entry.find('*') == std::string::npos && !DomainDcEntryIsValid(entry)) {
+    for (const char c : list) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::strchr(kListForbidden, c)) {
             return false;
         }
     }

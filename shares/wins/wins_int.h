@@ -44,9 +44,10 @@ bool DomainNameIsValid(std::string_view name);
 // One entry of a domain-controller list that a tool gets as an address
 // ("-S"): letters, digits, ".", "-" and ":" only, not beginning with "-".
 bool DomainDcEntryIsValid(std::string_view entry);
-// A comma list of domain controllers as a request gives it: each entry
-// either asks for discovery (it holds "*") or is a DomainDcEntryIsValid
-// address; the empty list is valid.
+// A comma list of domain controllers as a request gives it, fit to stand
+// as one value in smb.ads and smb.conf: no control character and none of
+// "=[]{};#\ and the double quote. Its entries reach a tool or krb5.conf
+// only when they are DomainDcEntryIsValid; the empty list is valid.
 bool DomainDcListIsValid(std::string_view list);
 // An entry of a comma list without its ":port", "" for entries that ask for
 // discovery.
