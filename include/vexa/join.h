@@ -41,6 +41,12 @@ typedef struct _tag_VEXA_WIN_JOIN {
     char szNetbiosName[VEXA_WIN_JOIN_NETBIOS_SIZE];  // the domain's NetBIOS name (workgroup)
 } VEXA_WIN_JOIN;
 
+// Joins the domain or (mode 0) leaves for the workgroup of the request.
+// The configuration files are backed up first and put back when the join
+// fails; lock_win is held throughout; progress and the first problem are
+// kept in "/var/log/winlock.state". 0; -1.
+int VEXAWinJoin1(const VEXA_WIN_JOIN *pRequest);
+
 // ---- Stages --------------------------------------------------------------
 
 // The ADS join: 0 joined; -1 (the RPC join may follow); VEXA_WIN_JOIN_ABORT.

@@ -118,4 +118,16 @@ int VLIBWinsGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cb
 // "success" is also kept as "winstate_func" and "winstate_error". 0; -1.
 int VLIBWinsState1Set(const char *szKey, const char *szValue);
 
+// ---- Domain mode of the other services ---------------------------------
+
+// "/etc/nsswitch.conf" for domain mode: "winbind" on (1) or off the
+// "passwd", "shadow" and "group" lines, "ldap" after it. 0; -1.
+int VLIBWinsNsswitchSet(int on);
+// "domainjoined" of the system settings, and winbindd started (or, while
+// paused for a reason, set to start) or stopped with it. 0; -1.
+int VLIBWinsDomainJoinedSet(int joined);
+// Stores the account winbind uses through the Samba tool; the password on
+// its standard input. 0; -1.
+int VLIBWinsSetWbinfoAuthUser(const char *szDomain, const char *szUser, const char *szPassword);
+
 }
