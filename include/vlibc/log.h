@@ -21,11 +21,6 @@
 #define VLIBC_LOG_DEBUG(fmt, ...) \
     syslog(LOG_DEBUG, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
-// "file:line text" at LOG_INFO, for the start of work that goes on in the
-// background.
-#define VLIBC_LOG_INFO(fmt, ...) \
-    syslog(LOG_INFO, "%s:%d " fmt, VLIBC_SRC_FILE, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-
 // "file:line text" at LOG_NOTICE, for failures another program may still
 // mend (a record database that cannot be opened).
 #define VLIBC_LOG_NOTICE(fmt, ...) \

@@ -77,7 +77,7 @@ int WinsRefreshDomainUG(int iType, const char *szDomain)
         }
         _exit(0);
     }
-    VLIBC_LOG_INFO("domain %s starts building.", files.word);
+    VLIBC_LOG_NOTICE("domain %s starts building.", files.word);
     return 0;
 }
 

@@ -3,7 +3,6 @@
 // one table per domain, and the refresh that starts at most one worker.
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "domain_fixture.h"
 #include "domain_tools.h"
 #include "tests/services/service_fixture.h"
 #include "vexa/domaindb.h"
@@ -171,35 +171,16 @@ TEST_F(DomainDbTest, NamesAreStoredAsDataAndAMissingListKeepsTheOldDatabase)
     EXPECT_EQ(-1, VLIBWinsBuildDomainDb(2));
 }
 
-// A process that leads its own group under the given name until killed.
-pid_t Worker(const char *name)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_NAME, name);
-        pause();
-        _exit(0);
-    }
-    setpgid(pid, pid);
-    for (int i = 0; i < 200 && Appliance::ReadFile("/proc/" + std::to_string(pid) + "/comm") != std::string(name) + "\n";
-         ++i) {
-        usleep(10000);
-    }
-    return pid;
-}
-
 TEST_F(DomainDbTest, ASecondRefreshStartsNothing)
 {
     Appliance::WriteFile(Private("domain_user.OLD"), "old\n");
-    const pid_t running = Worker("domain_user");
+    const pid_t running = domaintest::NamedProcess("domain_user");
     Appliance::WriteFile("/tmp/domain_user.pid", std::to_string(running) + "\n");
     EXPECT_EQ(0, VLIBWinsRefreshUser(nullptr));
     usleep(1500000);
     EXPECT_TRUE(app.Calls(vexasim::kNetTool).empty());
     EXPECT_TRUE(Appliance::Exists(Private("domain_user.OLD")));
-    kill(running, SIGKILL);
-    waitpid(running, nullptr, 0);
+    domaintest::EndedBy(running);
 
     // With the worker gone its pid file no longer counts: a build starts,
     // and the lists of all domains are made afresh.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "domain_fixture.h"
 #include "domain_tools.h"
 #include "vexa/join.h"
 #include "vexa/wins.h"
@@ -21,6 +22,7 @@ namespace {
 
 using vexasim::Answer;
 using vexasim::Appliance;
+using domaintest::State;
 
 const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 const char kKrb5Conf[] = "/etc/krb5.conf";
@@ -30,21 +32,11 @@ const char kPassword[] = "pa\\ss\"wörd";
 const char kNetRecorder[] = "/.vexasim/bin/net-recorder";
 const char kSeenSmbAds[] = "/.vexasim/smb.ads.seen";
 
-struct Join {
-    std::string name = "EXAMPLE.COM";
-    std::string user = "admin";
-    std::string password = kPassword;
-    VEXA_WIN_JOIN req = {};
-
+// A domain join context for the stages.
+struct Join : domaintest::Request {
     explicit Join(const char *dcList = "", const char *fqdn = "", const char *netbios = "")
+        : Request(VEXA_WIN_JOIN_DOMAIN, 0, "EXAMPLE.COM", "admin", kPassword, dcList, fqdn, netbios)
     {
-        req.mode = VEXA_WIN_JOIN_DOMAIN;
-        req.szName = name.data();
-        req.szUser = user.data();
-        req.szPassword = password.data();
-        std::snprintf(req.szDCList, sizeof(req.szDCList), "%s", dcList);
-        std::snprintf(req.szFQDN, sizeof(req.szFQDN), "%s", fqdn);
-        std::snprintf(req.szNetbiosName, sizeof(req.szNetbiosName), "%s", netbios);
     }
 };
 
@@ -74,12 +66,6 @@ protected:
     }
     vexasim::DomainTools tools{app, {kPassword}};
 };
-
-std::string State(const char *key)
-{
-    char value[1024] = "";
-    return VLIBCFileGetKeyValue("/var/log/winlock.state", key, value, sizeof(value), 0) > 0 ? value : "<absent>";
-}
 
 TEST_F(JoinTest, Krb5ConfIsWrittenExactly)
 {

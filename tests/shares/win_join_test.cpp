@@ -1,6 +1,7 @@
 // The Windows domain join and leave as a whole: the files it rewrites and
 // puts back, the services it pauses, the joined flag, with the domain
 // tools as recording fakes and the init jobs of the service engine.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "domain_fixture.h"
 #include "domain_tools.h"
 #include "tests/services/service_fixture.h"
 #include "vexa/join.h"
@@ -19,6 +21,8 @@ namespace {
 
 using vexasim::Answer;
 using vexasim::Appliance;
+using domaintest::Request;
+using domaintest::State;
 
 const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 const char kJoinedConf[] = "[global]\n\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n"
@@ -27,24 +31,6 @@ const char kPassword[] = "Adm1n\\pw\"";
 const char kNetRecorder[] = "/.vexasim/bin/net-recorder";
 const char kLockSeen[] = "/.vexasim/lock_win.seen";
 const char kDcTest[] = "/usr/vexa/bin/vexadctest";
-
-struct Request {
-    std::string name;
-    std::string user;
-    std::string password;
-    VEXA_WIN_JOIN req = {};
-
-    Request(int mode, int keep, std::string n, std::string u, std::string p, const char *dcList = "")
-        : name(std::move(n)), user(std::move(u)), password(std::move(p))
-    {
-        req.mode = mode;
-        req.keepServices = keep;
-        req.szName = name.data();
-        req.szUser = user.data();
-        req.szPassword = password.data();
-        std::snprintf(req.szDCList, sizeof(req.szDCList), "%s", dcList);
-    }
-};
 
 class WinJoinTest : public vexasim::ApplianceTest {
 protected:
@@ -84,12 +70,6 @@ std::string Global(const char *key)
 {
     char value[256];
     return VLIBCFileGetSectionValue(kSmbConf, "global", key, value, sizeof(value)) == 0 ? value : "<absent>";
-}
-
-std::string State(const char *key)
-{
-    char value[1024] = "";
-    return VLIBCFileGetKeyValue("/var/log/winlock.state", key, value, sizeof(value), 0) > 0 ? value : "<absent>";
 }
 
 bool Stopped(const std::string &job)
@@ -171,6 +151,12 @@ TEST_F(WinJoinTest, AJoinFailedAfterTheRewritePutsBackEveryFileItBackedUp)
 
 TEST_F(WinJoinTest, AJoinWritesTheDomainAndStoresTheWinbindAccount)
 {
+    // An earlier join's group list build is stopped; a pid file in /tmp
+    // that names any other process signals nothing.
+    const pid_t worker = domaintest::NamedProcess("domain_group");
+    const pid_t other = domaintest::NamedProcess("sleeper");
+    Appliance::WriteFile("/tmp/domain_group.pid", std::to_string(worker) + "\n");
+    Appliance::WriteFile("/tmp/domain_user.pid", std::to_string(other) + "\n");
     Appliance::WriteFile(kSmbConf, "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\tnetbios name=NAS\n");
     Request join(VEXA_WIN_JOIN_DOMAIN, 1, "EXAMPLE", "admin", kPassword, "10.0.0.1");
     ASSERT_EQ(0, VEXAWinJoin1(&join.req)) << State("winstate_error");
@@ -191,6 +177,8 @@ TEST_F(WinJoinTest, AJoinWritesTheDomainAndStoresTheWinbindAccount)
     }
     EXPECT_TRUE(stored);
     EXPECT_EQ("success", State("VEXAWinJoin1"));
+    EXPECT_EQ(SIGTERM, domaintest::EndedBy(worker));
+    EXPECT_EQ(0, domaintest::EndedBy(other));
 }
 
 } // namespace

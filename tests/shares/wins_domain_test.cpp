@@ -1,8 +1,5 @@
 // The joined domain's files, its SID, the trusted domains and the stored
 // winbind account, with the appliance's domain tools as recording fakes.
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +7,7 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "domain_fixture.h"
 #include "domain_tools.h"
 #include "tests/services/service_fixture.h"
 #include "vexa/wins.h"
@@ -45,33 +43,6 @@ protected:
     }
     vexasim::DomainTools tools{app, {}};
 };
-
-// A process of the given name that leads its own process group, as a list
-// worker does, until it is killed.
-pid_t Worker(const char *name)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_NAME, name);
-        pause();
-        _exit(0);
-    }
-    setpgid(pid, pid);
-    for (int i = 0; i < 200; ++i) {
-        if (Appliance::ReadFile("/proc/" + std::to_string(pid) + "/comm") == std::string(name) + "\n") {
-            break;
-        }
-        usleep(10000);
-    }
-    return pid;
-}
-
-void Reap(pid_t pid)
-{
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 TEST_F(WinsDomainTest, AControllerIsRecentForThirtySeconds)
 {
@@ -202,22 +173,22 @@ TEST_F(WinsDomainTest, ARunningListBuildKeepsTheListsButAStalePidFileDoesNot)
 {
     InstallTrustTools(tools, 0);
     Appliance::WriteFile(Private("domain_list"), "OLD\n");
-    const pid_t worker = Worker("domain_group");
+    const pid_t worker = domaintest::NamedProcess("domain_group");
     Appliance::WriteFile("/tmp/domain_group.pid", std::to_string(worker) + "\n");
     EXPECT_EQ(0, VLIBWinsTrustDomainRefresh());
     EXPECT_EQ("OLD\n", Appliance::ReadFile(Private("domain_list")));
     EXPECT_TRUE(app.Calls().empty());
-    Reap(worker);
+    domaintest::EndedBy(worker);
 
     // A pid file in /tmp may name any process: only a worker counts.
-    const pid_t other = Worker("sleeper");
+    const pid_t other = domaintest::NamedProcess("sleeper");
     for (const std::string &pid : {std::string("1"), std::to_string(other), std::to_string(worker)}) {
         Appliance::WriteFile("/tmp/domain_group.pid", pid + "\n");
         Appliance::WriteFile(Private("domain_list"), "OLD\n");
         EXPECT_EQ(0, VLIBWinsTrustDomainRefresh());
         EXPECT_EQ("EXAMPLE\nTRUSTED\n", Appliance::ReadFile(Private("domain_list"))) << pid;
     }
-    Reap(other);
+    domaintest::EndedBy(other);
 }
 
 TEST_F(WinsDomainTest, PdcAddressFile)

@@ -73,6 +73,21 @@ private:
     std::vector<std::string> secrets_;
 };
 
+// A fake that answers by rules alone (status 0 and no output otherwise),
+// and one that answers in turn.
+inline FakeSpec Rules(std::vector<FakeRule> rules)
+{
+    FakeSpec spec;
+    spec.rules = std::move(rules);
+    return spec;
+}
+inline FakeSpec Replies(std::vector<FakeResponse> responses)
+{
+    FakeSpec spec;
+    spec.responses = std::move(responses);
+    return spec;
+}
+
 // One answer for a rule of a fake.
 inline FakeRule Answer(std::vector<std::string> words, int status, std::string out = "")
 {
