@@ -444,6 +444,18 @@ void Appliance::InstallFake(const std::string &path, const FakeSpec &spec)
         WriteFile(base + ".out", spec.responses[i].out);
         WriteFile(base + ".err", spec.responses[i].err);
     }
+    WriteFile(dir + "/rules", std::to_string(spec.rules.size()));
+    for (std::size_t i = 0; i < spec.rules.size(); ++i) {
+        const std::string base = dir + "/rule" + std::to_string(i);
+        std::string words;
+        for (const std::string &word : spec.rules[i].words) {
+            words += EscapeField(word) + "\n";
+        }
+        WriteFile(base + ".words", words);
+        WriteFile(base + ".status", std::to_string(spec.rules[i].response.status));
+        WriteFile(base + ".out", spec.rules[i].response.out);
+        WriteFile(base + ".err", spec.rules[i].response.err);
+    }
     std::string names;
     for (const std::string &name : spec.recordEnv) {
         names += name + "\n";

@@ -9,7 +9,10 @@
 #include <vector>
 #include <string>
 
+#include <gtest/gtest-spi.h>
+
 #include "appliance_test.h"
+#include "domain_tools.h"
 #include "syslog_capture.h"
 #include "vexasim.h"
 
@@ -97,6 +100,55 @@ TEST_F(ApplianceTest, FakesAnswerInTurnAndRecordEnvironmentAndInput)
     EXPECT_EQ(0u, calls[0].env.count("NOT_SET"));
     EXPECT_EQ("secret\n", calls[0].stdinText);
     EXPECT_TRUE(calls[1].args.empty());
+}
+
+TEST_F(ApplianceTest, FakeRulesAnswerByTheArgumentsInOrder)
+{
+    vexasim::FakeSpec spec;
+    spec.rules = {{.words = {"ads", "join"}, .response = {2, "no dc\n", ""}},
+                  {.words = {"join"}, .response = {0, "joined\n", ""}}};
+    spec.responses = {{5, "first\n", ""}, {6, "second\n", ""}};
+    app.InstallFake("/usr/vexa/bin/net", spec);
+
+    struct Case {
+        std::vector<std::string> argv;
+        int status;
+        const char *out;
+    } cases[] = {
+        {.argv = {"/usr/vexa/bin/net", "ads", "-s", "x", "join"}, .status = 2, .out = "no dc\n"},
+        {.argv = {"/usr/vexa/bin/net", "join", "ads"}, .status = 0, .out = "joined\n"},
+        {.argv = {"/usr/vexa/bin/net", "ads", "info"}, .status = 5, .out = "first\n"},
+        {.argv = {"/usr/vexa/bin/net", "rpc", "join"}, .status = 0, .out = "joined\n"},
+        {.argv = {"/usr/vexa/bin/net", "joint"}, .status = 6, .out = "second\n"},
+    };
+    for (const Case &c : cases) {
+        const vexasim::RunResult r = app.Run(c.argv);
+        EXPECT_EQ(c.status, r.status) << c.argv[1];
+        EXPECT_EQ(c.out, r.out) << c.argv[1];
+    }
+    EXPECT_EQ(5u, app.Calls("/usr/vexa/bin/net").size());
+}
+
+TEST_F(ApplianceTest, DomainToolsFailATestThatPutsASecretOnACommandLine)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            vexasim::DomainTools tools(app, {"s3cret"});
+            app.Run({vexasim::kNetTool, "ads", "join", "-U", "admin%s3cret"});
+        },
+        "got the secret on its command line");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            vexasim::DomainTools tools(app, {"0th3r"});
+            app.Run({vexasim::kKinitTool, "admin@EXAMPLE.COM"}, "", 120, {"PASSWD_FD=0th3r"});
+        },
+        "got the secret in PASSWD_FD");
+    // Each guard sees every start so far: this one's secret is new.
+    vexasim::DomainTools tools(app, {"th1rd"});
+    app.Run({vexasim::kKinitTool, "admin@EXAMPLE.COM"}, "th1rd\n");
+    const std::vector<vexasim::FakeCall> calls = app.Calls(vexasim::kKinitTool);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("th1rd\n", calls.back().stdinText) << "standard input is the channel, and it is recorded";
 }
 
 TEST_F(ApplianceTest, KernelFilesUnderFixtureControl)

@@ -64,6 +64,37 @@ int NextCallIndex(const std::string &dir)
     return index;
 }
 
+// The first rule whose words all stand among the arguments in their order:
+// its file prefix, or "" when none matches.
+std::string MatchingRule(const std::string &dir, int argc, char *argv[])
+{
+    const int rules = std::atoi(Slurp(dir + "/rules").c_str());
+    for (int r = 0; r < rules; ++r) {
+        const std::string base = dir + "/rule" + std::to_string(r);
+        std::istringstream words(Slurp(base + ".words"));
+        int next = 1;
+        bool all = true;
+        for (std::string word; all && std::getline(words, word);) {
+            word = vexasim::UnescapeField(word);
+            while (next < argc && word != argv[next]) {
+                ++next;
+            }
+            all = next < argc;
+            ++next;
+        }
+        if (all) {
+            return base;
+        }
+    }
+    return "";
+}
+
+void Answer(const std::string &base)
+{
+    WriteAll(STDOUT_FILENO, Slurp(base + ".out"));
+    WriteAll(STDERR_FILENO, Slurp(base + ".err"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -106,6 +137,11 @@ int main(int argc, char *argv[])
         close(log);
     }
 
+    const std::string rule = MatchingRule(dir, argc, argv);
+    if (!rule.empty()) {
+        Answer(rule);
+        return std::atoi(Slurp(rule + ".status").c_str());
+    }
     const int count = std::atoi(Slurp(dir + "/responses").c_str());
     int index = NextCallIndex(dir);
     if (count <= 0) {
@@ -115,7 +151,6 @@ int main(int argc, char *argv[])
         index = count - 1;
     }
     const std::string base = dir + "/r" + std::to_string(index);
-    WriteAll(STDOUT_FILENO, Slurp(base + ".out"));
-    WriteAll(STDERR_FILENO, Slurp(base + ".err"));
+    Answer(base);
     return std::atoi(Slurp(base + ".status").c_str());
 }

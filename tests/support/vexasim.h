@@ -23,9 +23,19 @@ struct FakeResponse {
     std::string err;
 };
 
-// How a recording fake behaves: its answers, used in turn (the last one
-// repeats), and the environment variables and standard input it records.
+// An answer given whenever the start's arguments hold these words in this
+// order (others may stand between them), whatever the turn; it takes no
+// turn of the answers used in turn.
+struct FakeRule {
+    std::vector<std::string> words;
+    FakeResponse response;
+};
+
+// How a recording fake behaves: the first rule whose words match answers;
+// otherwise its answers are used in turn (the last one repeats). It records
+// the environment variables named and, when asked, its standard input.
 struct FakeSpec {
+    std::vector<FakeRule> rules;
     std::vector<FakeResponse> responses{FakeResponse{}};
     std::vector<std::string> recordEnv;
     bool recordStdin = false;

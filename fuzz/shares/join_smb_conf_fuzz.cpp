@@ -1,0 +1,49 @@
+// smb.conf as an administrator, an older release or another program left
+// it, rewritten for a join and for a leave: whatever it held, a rewrite
+// that succeeds leaves a "[global]" whose lines the file can hold.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_appliance.h"
+#include "fuzz/fuzz_scratch.h"
+#include "join/join_int.h"
+#include "vlibc/owner.h"
+
+using namespace shares::internal;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::EnterAppliance();
+    vexasim::Appliance::MakeDirs(kWinsPrivateDir);
+    vexasim::Appliance::WriteFile(kWorkgroupPath, "Workgroup: EXAMPLE\n");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const uint8_t mode = in.Byte();
+    const std::string_view text = in.Rest();
+    fuzz::WriteBytes(kSmbConfPath, text.data(), text.size());
+    std::string name = "workgroup";
+    std::string user = "admin";
+    std::string password = "pw";
+    VEXA_WIN_JOIN join = {};
+    join.mode = mode & 1 ? VEXA_WIN_JOIN_DOMAIN : VEXA_WIN_JOIN_WORKGROUP;
+    join.szName = name.data();
+    join.szUser = user.data();
+    join.szPassword = password.data();
+    std::snprintf(join.szFQDN, sizeof(join.szFQDN), "%s", mode & 2 ? "EXAMPLE.COM" : "");
+    std::snprintf(join.szDCList, sizeof(join.szDCList), "%s", mode & 4 ? "10.0.0.1,*" : "");
+    if (ErrWINISmbConfModify1(&join, (mode & 8) != 0, (mode & 16) != 0) == 0) {
+        vlibc::OwnedHash global;
+        if (SmbSectionRead(kSmbConfPath, kSmbGlobalSection, 1024, global) > 0 && !SmbHashIsSafe(global.get())) {
+            std::abort();
+        }
+    }
+    fuzz::ForgetLog();
+    return 0;
+}
