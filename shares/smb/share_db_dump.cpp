@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "smb_int.h"
@@ -178,27 +179,47 @@ void ListLine(std::string &out, std::string_view key, std::string_view list)
     out += list.empty() ? "nobody\n" : ",nobody\n";
 }
 
-// The read and write lists together, each name once, into `users` (kept
-// by the caller between shares, so that its room is made once).
-bool ValidUsers(const VEXA_SHARE &share, std::string &users)
-{
-    const std::string_view write(share.szWriteList);
-    const std::string_view read(share.szReadList);
-    // Both lists, the comma between them; the string adds the NUL.
-    users.assign(write);
-    if (!write.empty() && !read.empty()) {
-        users += ',';
+// The read and write lists of the shares, each name once. Shares of one
+// appliance mostly repeat a few pairs of lists: each pair is cleaned once
+// per regeneration (the cleaning gives the same text for the same lists).
+class ValidUsers {
+public:
+    // The lists of the share together into `users`; false when the
+    // cleaning fails.
+    bool Get(const VEXA_SHARE &share, std::string &users)
+    {
+        const std::string_view write(share.szWriteList);
+        const std::string_view read(share.szReadList);
+        // Both lists, the comma between them; the string adds the NUL.
+        users.assign(write);
+        if (!write.empty() && !read.empty()) {
+            users += ',';
+        }
+        users += read;
+        if (const auto known = cleaned_.find(users); known != cleaned_.end()) {
+            users = known->second;
+            return true;
+        }
+        std::string joined = users;
+        if (RemoveSameUsers(users.data()) < 0) {
+            VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
+                      static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
+            return false;
+        }
+        // The list is rewritten in place and never grows.
+        users.resize(std::strlen(users.c_str()));
+        if (cleaned_.size() < kKept) {
+            cleaned_.emplace(std::move(joined), users);
+        }
+        return true;
     }
-    users += read;
-    if (RemoveSameUsers(users.data()) < 0) {
-        VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
-                  static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
-        return false;
-    }
-    // The list is rewritten in place and never grows.
-    users.resize(std::strlen(users.c_str()));
-    return true;
-}
+
+private:
+    // Enough for the pairs of any appliance, bounded for one whose shares
+    // all differ.
+    static constexpr size_t kKept = 4096;
+    std::unordered_map<std::string, std::string> cleaned_;
+};
 
 void EncryptionLines(std::string &out, const VEXA_SHARE &share)
 {
@@ -215,7 +236,8 @@ void EncryptionLines(std::string &out, const VEXA_SHARE &share)
 
 // One share's section in its fixed line order, built whole and written
 // with one call.
-bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section, std::string &users)
+bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, ValidUsers &validUsers, std::string &section,
+                        std::string &users)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -224,7 +246,7 @@ bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
-    if (!ValidUsers(share, users)) {
+    if (!validUsers.Get(share, users)) {
         return false;
     }
     section.clear();
@@ -269,6 +291,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
+    ValidUsers validUsers;
     std::string section;
     std::string users;
     bool first = true;
@@ -299,7 +322,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(out, *share.get(), section, users)) {
+        if (!GeneralSectionDump(out, *share.get(), validUsers, section, users)) {
             const std::string name(key, strnlen(key, pShareDb->cbKey));
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));

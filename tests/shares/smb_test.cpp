@@ -238,6 +238,9 @@ TEST_F(SmbTest, ValidUsersHoldBothListsWholeAndEachNameOnce)
         {.name = "both", .path = "/volume1/both", .write = longWriter, .read = longReader},
         {.name = "shared", .path = "/volume1/shared", .write = "alice,bob", .read = "bob,carol"},
         {.name = "writers", .path = "/volume1/writers", .write = "alice"},
+        // The same lists again, and the same writers with other readers.
+        {.name = "shared2", .path = "/volume1/shared2", .write = "alice,bob", .read = "bob,carol"},
+        {.name = "others", .path = "/volume1/others", .write = "alice,bob", .read = "dave"},
     });
     ASSERT_EQ(0, Dump());
     auto valid = [](const char *section) {
@@ -252,6 +255,8 @@ TEST_F(SmbTest, ValidUsersHoldBothListsWholeAndEachNameOnce)
         return static_cast<unsigned>(v.find("bob") == v.rfind("bob"));
     }());
     EXPECT_EQ((std::set<std::string>{"alice"}), valid("writers"));
+    EXPECT_EQ(SectionValue("shared", "valid users"), SectionValue("shared2", "valid users"));
+    EXPECT_EQ((std::set<std::string>{"alice", "bob", "dave"}), valid("others"));
 }
 
 TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
