@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A figure below 0 (or no number at all) is waited out for ten seconds,
     // as the storage tests show; those inputs would only make the run slow.
     char text[8] = "";
-    std::memcpy(text, data, std::min(size, sizeof(text) - 1));
+    if (size > 0) {
+        std::memcpy(text, data, std::min(size, sizeof(text) - 1));
+    }
     if (char *nl = std::strchr(text, '\n')) {
         nl[1] = '\0';
     }
