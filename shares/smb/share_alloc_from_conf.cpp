@@ -113,11 +113,11 @@ VEXA_SHARE *VLIBShareAllocFromConf(const char *szName, const VLIBC_SZ_HASH *pHas
         ReadEncryption(pHash, status, browseable, keyLength);
     }
     for (const SmbBitKey &k : kSmbStatusKeys) {
-        status |= Is(pHash, k.key, "yes") ? k.bit : 0;
+        status |= Is(pHash, k.key.data(), "yes") ? k.bit : 0;
     }
     int ftpFlags = 0;
     for (const SmbBitKey &k : kSmbFtpKeys) {
-        ftpFlags |= Is(pHash, k.key, "yes") ? k.bit : 0;
+        ftpFlags |= Is(pHash, k.key.data(), "yes") ? k.bit : 0;
     }
 
     VEXA_SHARE desc = {};

@@ -1,12 +1,12 @@
 // smb.conf regenerated from the share database.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "smb_int.h"
@@ -24,6 +24,9 @@ namespace {
 // The pairs of the reserved sections as copied: tab, key, " = ", value.
 constexpr char kReservedFormat[] = "\t%s = %s\n";
 
+// The old file is read in pieces of this size, the new one written in them.
+constexpr size_t kReadPiece = 1 << 18;
+
 const char *YesNo(bool flag)
 {
     return flag ? "yes" : "no";
@@ -31,44 +34,91 @@ const char *YesNo(bool flag)
 
 // The names of the old file's sections, in file order: headers are lines
 // that begin with "[" and end with "]" but for white space, as every reader
-// of the file takes them. The file is read with one pass over its bytes:
-// it holds a section per share, and only a few of its lines are headers.
+// of the file takes them. The file holds a section per share and only a few
+// of its lines are headers: it is read in large pieces and searched for
+// brackets that begin a line, not split into lines.
+class SectionNameScan {
+public:
+    explicit SectionNameScan(std::vector<std::string> &names) : names_(names) {}
+
+    // The next piece of the file; false on a header too long.
+    bool Feed(std::string_view piece)
+    {
+        for (size_t pos = 0; pos < piece.size();) {
+            if (inLine_) {
+                const size_t end = piece.find('\n', pos);
+                const size_t stop = end == std::string_view::npos ? piece.size() : end + 1;
+                line_.append(piece.substr(pos, stop - pos));
+                pos = stop;
+                if (end != std::string_view::npos && !LineDone()) {
+                    return false;
+                }
+                continue;
+            }
+            // The next bracket at the start of a line: first in the file,
+            // or after a line break, perhaps the last of the piece before.
+            size_t open = piece.find('[', pos);
+            while (open != std::string_view::npos && !(open == 0 ? lineStart_ : piece[open - 1] == '\n')) {
+                open = piece.find('[', open + 1);
+            }
+            if (open == std::string_view::npos) {
+                lineStart_ = piece.back() == '\n';
+                return true;
+            }
+            inLine_ = true;
+            pos = open;
+        }
+        lineStart_ = !inLine_ && !piece.empty() && piece.back() == '\n';
+        return true;
+    }
+    // The end of the file: the last line may have no line break.
+    bool End() { return !inLine_ || LineDone(); }
+
+private:
+    bool LineDone()
+    {
+        // Header lines are read into a buffer of this size (with the NUL)
+        // by every program that lists sections; a longer one is refused.
+        constexpr size_t kHeaderMax = 1023;
+        inLine_ = false;
+        lineStart_ = true;
+        const std::string_view line = line_;
+        const size_t last = line.find_last_not_of(" \t\n\r\v\f");
+        if (last != 0 && line[last] == ']') {
+            if (line.size() > kHeaderMax) {
+                VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
+                return false;
+            }
+            names_.emplace_back(line.substr(1, last - 1));
+        }
+        line_.clear();
+        return true;
+    }
+
+    std::vector<std::string> &names_;
+    std::string line_;    // the line that begins with a bracket, so far
+    bool inLine_ = false; // inside such a line
+    bool lineStart_ = true;
+};
+
 bool SectionNames(FILE *in, std::vector<std::string> &names)
 {
-    // Header lines are read into a buffer of this size (with the NUL) by
-    // every program that lists sections; a longer one is refused.
-    constexpr size_t kHeaderMax = 1023;
-    struct stat st;
-    if (fstat(fileno(in), &st) != 0) {
-        VLIBC_ERR(VLIBC_ERR_STAT);
-        return false;
+    SectionNameScan scan(names);
+    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
+    for (;;) {
+        const size_t got = std::fread(piece.get(), 1, kReadPiece, in);
+        if (got > 0 && !scan.Feed({piece.get(), got})) {
+            return false;
+        }
+        if (got < kReadPiece) {
+            break;
+        }
     }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    const size_t got = std::fread(text.data(), 1, text.size(), in);
     if (std::ferror(in)) {
         VLIBC_ERR(VLIBC_ERR_READ);
         return false;
     }
-    text.resize(got);
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::string_view line(text.data() + pos, end - pos);
-        pos = end;
-        if (line.front() != '[') {
-            continue;
-        }
-        const size_t last = line.find_last_not_of(" \t\n\r\v\f");
-        if (last == 0 || line[last] != ']') {
-            continue;
-        }
-        if (line.size() > kHeaderMax) {
-            VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
-            return false;
-        }
-        names.emplace_back(line.substr(1, last - 1));
-    }
-    return true;
+    return scan.End();
 }
 
 // The sections the file keeps whatever the database holds: every reserved
@@ -129,27 +179,47 @@ void ListLine(std::string &out, std::string_view key, std::string_view list)
     out += list.empty() ? "nobody\n" : ",nobody\n";
 }
 
-// The read and write lists together, each name once.
-bool ValidUsers(const VEXA_SHARE &share, vlibc::UniqueMalloc<char> &users)
-{
-    const size_t cbWrite = std::strlen(share.szWriteList);
-    const size_t cbRead = std::strlen(share.szReadList);
-    // Both lists, the comma between them and the NUL.
-    const size_t cbUsers = cbWrite + 1 + cbRead + 1;
-    users.reset(static_cast<char *>(std::malloc(cbUsers)));
-    if (!users) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return false;
+// The read and write lists of the shares, each name once. Shares of one
+// appliance mostly repeat a few pairs of lists: each pair is cleaned once
+// per regeneration (the cleaning gives the same text for the same lists).
+class ValidUsers {
+public:
+    // The lists of the share together into `users`; false when the
+    // cleaning fails.
+    bool Get(const VEXA_SHARE &share, std::string &users)
+    {
+        const std::string_view write(share.szWriteList);
+        const std::string_view read(share.szReadList);
+        // Both lists, the comma between them; the string adds the NUL.
+        users.assign(write);
+        if (!write.empty() && !read.empty()) {
+            users += ',';
+        }
+        users += read;
+        if (const auto known = cleaned_.find(users); known != cleaned_.end()) {
+            users = known->second;
+            return true;
+        }
+        std::string joined = users;
+        if (RemoveSameUsers(users.data()) < 0) {
+            VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
+                      static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
+            return false;
+        }
+        // The list is rewritten in place and never grows.
+        users.resize(std::strlen(users.c_str()));
+        if (cleaned_.size() < kKept) {
+            cleaned_.emplace(std::move(joined), users);
+        }
+        return true;
     }
-    const bool both = cbWrite > 0 && cbRead > 0;
-    std::snprintf(users.get(), cbUsers, "%s%s%s", share.szWriteList, both ? "," : "", share.szReadList);
-    if (RemoveSameUsers(users.get()) < 0) {
-        VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
-                  static_cast<unsigned>(VLIBCErrorCodeGet()), users.get());
-        return false;
-    }
-    return true;
-}
+
+private:
+    // Enough for the pairs of any appliance, bounded for one whose shares
+    // all differ.
+    static constexpr size_t kKept = 4096;
+    std::unordered_map<std::string, std::string> cleaned_;
+};
 
 void EncryptionLines(std::string &out, const VEXA_SHARE &share)
 {
@@ -166,7 +236,8 @@ void EncryptionLines(std::string &out, const VEXA_SHARE &share)
 
 // One share's section in its fixed line order, built whole and written
 // with one call.
-bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section)
+bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, ValidUsers &validUsers, std::string &section,
+                        std::string &users)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -175,8 +246,7 @@ bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
-    vlibc::UniqueMalloc<char> users;
-    if (!ValidUsers(share, users)) {
+    if (!validUsers.Get(share, users)) {
         return false;
     }
     section.clear();
@@ -189,8 +259,10 @@ bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, std::string &section
     } else {
         ListLine(section, "invalid users", share.szInvalidUsers);
     }
-    ListLine(section, "valid users", users.get());
-    Pair(section, "comment", std::string("\"") + share.szComment + "\"");
+    ListLine(section, "valid users", users);
+    section += "\tcomment=\"";
+    section += share.szComment;
+    section += "\"\n";
     Pair(section, "path", share.szPath);
     Pair(section, "guest ok", "yes");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
@@ -219,7 +291,9 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
+    ValidUsers validUsers;
     std::string section;
+    std::string users;
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -248,7 +322,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(out, *share.get(), section)) {
+        if (!GeneralSectionDump(out, *share.get(), validUsers, section, users)) {
             const std::string name(key, strnlen(key, pShareDb->cbKey));
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));
@@ -275,7 +349,7 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb)
     }
     FILE *out = rw.Out();
     // The file holds a section per share: written in large pieces.
-    std::setvbuf(out, nullptr, _IOFBF, 1 << 18);
+    std::setvbuf(out, nullptr, _IOFBF, kReadPiece);
     // The file begins with an empty line, as it always has.
     std::fputc('\n', out);
     const bool reserved = ReservedSectionDump(old.get(), out);

@@ -1,10 +1,9 @@
 // A user list with every name once.
+#include <algorithm>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "vexa/smb.h"
-#include "vlibc/list.h"
+#include "vlibc/hash.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -22,32 +21,38 @@ int RemoveSameUsers(char *szUserList)
         return 1; // one name: nothing to repeat
     }
     vlibc::OwnedHash seen(VLIBCSzHashAlloc(512));
-    vlibc::OwnedList order(VLIBCSzListAlloc(512));
-    if (!seen || !order) {
+    if (!seen) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    // Each name once, the empty fields dropped.
-    std::string name;
-    for (std::string_view rest(szUserList); !rest.empty();) {
-        const size_t comma = rest.find(',');
-        name.assign(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (!name.empty() && VLIBCSzHashSetValue(seen.ptr(), name.c_str(), "1") < 0) {
+    // Each name once, the empty fields dropped. The names are cut out in
+    // place: the table keeps its own copies, and the list is written anew
+    // from them below (or mended again when the table fails).
+    char *const end = szUserList + std::strlen(szUserList);
+    for (char *field = szUserList; field;) {
+        char *comma = std::strchr(field, ',');
+        if (comma) {
+            *comma = '\0';
+        }
+        if (*field != '\0' && VLIBCSzHashSetValue(seen.ptr(), field, "1") < 0) {
+            std::replace(szUserList, end, '\0', ',');
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
             return -1;
         }
+        field = comma ? comma + 1 : nullptr;
     }
-    if (VLIBCSzHashEnumKey(seen.get(), order.ptr()) < 0) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    // The result is never longer than the list it replaces: every name of
-    // it came from the list, once, with one comma between two.
+    // The names in the table's slot order, the order of its listing. The
+    // result is never longer than the list it replaces: every name of it
+    // came from the list, once, with one comma between two.
+    const VLIBC_SZ_HASH *table = seen.get();
+    const char *block = reinterpret_cast<const char *>(table);
     char *out = szUserList;
-    for (int i = 0; i < order.get()->count; ++i) {
-        const char *name = VLIBCSzListGet(order.get(), i);
-        if (i > 0) {
+    for (int slot = 0; slot < table->slotCount; ++slot) {
+        if (table->slots[slot].key == 0) {
+            continue;
+        }
+        const char *name = block + table->slots[slot].key;
+        if (out != szUserList) {
             *out++ = ',';
         }
         const size_t len = std::strlen(name);

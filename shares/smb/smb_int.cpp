@@ -2,6 +2,7 @@
 #include "smb_int.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "vlibc/error.h"
 #include "vlibc/list.h"
@@ -43,9 +44,21 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
 
 bool ShareTextsAreSafe(const VEXA_SHARE &share)
 {
+    // SmbTextIsSafe on each, by the C library's search for the three
+    // characters: smb.conf is regenerated from every record at once.
     for (const char *text : {share.szName, share.szComment, share.szPath, share.szInvalidUsers, share.szWriteList,
                              share.szReadList}) {
-        if (text && !SmbTextIsSafe(text)) {
+        if (!text) {
+            continue;
+        }
+        size_t quotes = 0;
+        for (const char *p = text + std::strcspn(text, "\r\n\""); *p != '\0'; p += 1 + std::strcspn(p + 1, "\r\n\"")) {
+            if (*p != '"') {
+                return false;
+            }
+            ++quotes;
+        }
+        if (quotes % 2 != 0) {
             return false;
         }
     }

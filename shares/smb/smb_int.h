@@ -17,9 +17,9 @@ inline constexpr char kSmbGlobalSection[] = "global";
 
 // The yes/no keys of a share's section and the bits they stand for, in the
 // order the section writes them: the writer and the reader of sections use
-// this one table.
+// this one table. The keys are literals: their text ends in a NUL.
 struct SmbBitKey {
-    const char *key;
+    std::string_view key;
     int bit;
 };
 inline constexpr SmbBitKey kSmbStatusKeys[] = {

@@ -228,6 +228,9 @@ TEST_F(SmbTest, ValidUsersHoldBothListsWholeAndEachNameOnce)
         {.name = "both", .path = "/volume1/both", .write = longWriter, .read = longReader},
         {.name = "shared", .path = "/volume1/shared", .write = "alice,bob", .read = "bob,carol"},
         {.name = "writers", .path = "/volume1/writers", .write = "alice"},
+        // The same lists again, and the same writers with other readers.
+        {.name = "shared2", .path = "/volume1/shared2", .write = "alice,bob", .read = "bob,carol"},
+        {.name = "others", .path = "/volume1/others", .write = "alice,bob", .read = "dave"},
     });
     ASSERT_EQ(0, Dump());
     auto valid = [](const char *section) {
@@ -242,6 +245,8 @@ TEST_F(SmbTest, ValidUsersHoldBothListsWholeAndEachNameOnce)
         return static_cast<unsigned>(v.find("bob") == v.rfind("bob"));
     }());
     EXPECT_EQ((std::set<std::string>{"alice"}), valid("writers"));
+    EXPECT_EQ(SectionValue("shared", "valid users"), SectionValue("shared2", "valid users"));
+    EXPECT_EQ((std::set<std::string>{"alice", "bob", "dave"}), valid("others"));
 }
 
 TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
@@ -334,6 +339,47 @@ TEST_F(SmbTest, AHiddenKeyNamingAReservedSectionIsReportedAndPassedOver)
     EXPECT_TRUE(app.Logged("Share DB has useless reserved section[global]!"));
     EXPECT_EQ("/volume1/music", SectionValue("music", "path"));
     EXPECT_EQ("<absent>", SectionValue("gone", "path"));
+}
+
+// The reserved sections are taken from wherever the old file has them, in
+// its order: after shares, at the end without a line break, across the
+// pieces the file is read in; brackets elsewhere in a line start nothing.
+TEST_F(SmbTest, ReservedSectionsAreKeptFromAnywhereInTheOldFile)
+{
+    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    const std::string head = "[gone]\n\tcomment = \"[global]\"\n [printers]\n";
+    // "[printers]" begins a few bytes before the file's second piece of
+    // 256 KiB and ends after it.
+    const std::string pad = "\tpad = " + std::string((1 << 18) - 4 - head.size() - 8, 'x') + "\n";
+    const std::string longLine = "[" + std::string(2000, 'y') + "\n";
+    struct Case {
+        const char *name;
+        std::string old;
+        std::string reserved; // the new file up to the first share, or "" when refused
+    } cases[] = {
+        {.name = "spread",
+         .old = head + pad + "[printers]  \t\n\tprinting = cups\n" + longLine + "[global]\n\tworkgroup = W\n[home]\n\tpath = /h",
+         .reserved = "\n[printers]\n\tprinting = cups\n[global]\n\tworkgroup = W\n[home]\n\tpath = /h\n"},
+        {.name = "a header too long",
+         .old = "[global]\n\tworkgroup = W\n[" + std::string(1100, 'z') + "]\n",
+         .reserved = ""},
+        {.name = "a reserved section twice",
+         .old = "[global]\n\tworkgroup = W\n[music]\n[global]\n\tworkgroup = X\n",
+         .reserved = ""},
+    };
+    for (const Case &c : cases) {
+        Appliance::WriteFile(kSmbConf, c.old);
+        if (c.reserved.empty()) {
+            EXPECT_EQ(-1, Dump()) << c.name;
+            EXPECT_EQ(c.old, Appliance::ReadFile(kSmbConf)) << c.name;
+            continue;
+        }
+        ASSERT_EQ(0, Dump()) << c.name << std::hex << VLIBCErrorCodeGet();
+        const std::string now = Appliance::ReadFile(kSmbConf);
+        EXPECT_EQ(c.reserved, now.substr(0, now.find("[music]\n"))) << c.name;
+        // And after it only the share's own section.
+        EXPECT_EQ(std::string::npos, now.find('[', now.find("[music]\n") + 1)) << c.name;
+    }
 }
 
 // ---- Sections read into share records ----

@@ -22,6 +22,28 @@ std::multiset<std::string> Names(const std::string &list)
     return names;
 }
 
+// The names come out in the order in which smb.conf has always listed
+// them (the order of the name table), whatever order the lists gave.
+TEST(RemoveSameUsers, NamesKeepTheOrderSmbConfHasAlwaysHad)
+{
+    struct Case {
+        const char *list;
+        const char *expected;
+    } cases[] = {
+        {.list = "admin,@staff,guest,user7", .expected = "guest,user7,admin,@staff"},
+        {.list = "guest,user7,admin,@staff,admin", .expected = "guest,user7,admin,@staff"},
+        {.list = "bob,alice,carol,dave,erin,frank,grace,heidi,ivan,judy,mallory,niaj,olivia,peggy,rupert,sybil,"
+                 "trent,victor,walter,alice,bob,xavier,yvonne,zoe,amy,ben,cat,dan,eve",
+         .expected = "dan,frank,trent,mallory,yvonne,cat,bob,peggy,victor,ben,dave,eve,olivia,alice,carol,amy,heidi,ivan,"
+                     "walter,niaj,zoe,judy,sybil,grace,erin,xavier,rupert"},
+    };
+    for (const Case &c : cases) {
+        std::string text = c.list;
+        ASSERT_EQ(1, RemoveSameUsers(text.data())) << c.list;
+        EXPECT_STREQ(c.expected, text.c_str()) << c.list;
+    }
+}
+
 TEST(RemoveSameUsers, EachNameOnceComparedExactly)
 {
     struct Case {
