@@ -346,7 +346,7 @@ TEST_F(SmbTest, AHiddenKeyNamingAReservedSectionIsReportedAndPassedOver)
 // pieces the file is read in; brackets elsewhere in a line start nothing.
 TEST_F(SmbTest, ReservedSectionsAreKeptFromAnywhereInTheOldFile)
 {
-    StoreAll({{.name = "music", .path = "/volume1/music"}});
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
     const std::string head = "[gone]\n\tcomment = \"[global]\"\n [printers]\n";
     // "[printers]" begins a few bytes before the file's second piece of
     // 256 KiB and ends after it.
