@@ -517,18 +517,24 @@ TEST_F(ValidListTest, ValidatedSectionsKeepOnlyKnownAccounts)
 TEST_F(ValidListTest, HeldAccountLocksAreAFailure)
 {
     Domain(false, false);
+    int held[2];
+    ASSERT_EQ(0, pipe(held));
     const pid_t child = fork();
     if (child == 0) {
+        close(held[0]);
         VLIBCFileUnlockAll();
-        VLIBCFileLock(VLIBC_LOCK_PW | VLIBC_LOCK_EX, 0);
+        const char answer = VLIBCFileLock(VLIBC_LOCK_PW | VLIBC_LOCK_EX, 0) == 0 ? 'y' : 'n';
+        (void)!write(held[1], &answer, 1);
         sleep(30);
         _exit(0);
     }
-    // The child holds lock_pw exclusive for longer than the wait.
-    for (int i = 0; i < 100 && VLIBCFileLock(VLIBC_LOCK_PW | VLIBC_LOCK_SH, 0) == 0; ++i) {
-        VLIBCFileUnlock(VLIBC_LOCK_PW);
-        usleep(20000);
-    }
+    close(held[1]);
+    // The child holds lock_pw exclusive for longer than the wait, from the
+    // moment it says so (a loaded machine may start it late).
+    char answer = 0;
+    ASSERT_EQ(1, read(held[0], &answer, 1));
+    close(held[0]);
+    ASSERT_EQ('y', answer);
     EXPECT_EQ("<null>", Valid("alice"));
     EXPECT_EQ(VLIBC_ERR_LOCK, VLIBCErrorCodeGet());
     kill(child, SIGKILL);
