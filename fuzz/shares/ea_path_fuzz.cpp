@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
     const size_t nul = input.find('\0');
     const std::string path = input.substr(0, nul);
-    const std::string stream = nul == std::string::npos ? "s" : input.substr(nul + 1);
+    // The stream name is a C string: it ends at its own first NUL.
+    const std::string stream = nul == std::string::npos ? "s" : std::string(input.c_str() + nul + 1);
     const int sizes[] = {1 + data[0] * 16, 4096};
     for (int cb : sizes) {
         std::vector<char> buf(static_cast<size_t>(cb));
