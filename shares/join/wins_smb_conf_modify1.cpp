@@ -62,12 +62,6 @@ bool ReadWholeFile(const char *szPath, std::string &content)
     }
 }
 
-bool FileHoldsNul(const char *szPath)
-{
-    std::string content;
-    return ReadWholeFile(szPath, content) && content.find('\0') != std::string::npos;
-}
-
 } // namespace
 
 int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
@@ -87,7 +81,12 @@ int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
     // A NUL byte makes the section reader and the section writer see
     // different lines, so a rewrite could move another section's lines into
     // [global]: such a file is damaged and is left as it is.
-    if (FileHoldsNul(kSmbConfPath)) {
+    std::string before;
+    if (!ReadWholeFile(kSmbConfPath, before)) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    if (before.find('\0') != std::string::npos) {
         VLIBC_LOG_TEXT("(%d) smb.conf holds a NUL byte, not rewritten", __LINE__);
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
@@ -156,11 +155,6 @@ int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
     // A name of the request must not add lines of its own to smb.conf.
     if (!ok || !SmbHashIsSafe(hash.get())) {
         VLIBC_ERR(VEXA_ERR_WINS_BAD_NAME);
-        return -1;
-    }
-    std::string before;
-    if (!ReadWholeFile(kSmbConfPath, before)) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
     if (VLIBCFileSetSection(kSmbConfPath, kSmbGlobalSection, nullptr, hash.get(), kPairFormat) != 1) {
