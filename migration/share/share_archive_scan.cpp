@@ -1,0 +1,117 @@
+// The folders of every share that a share-archive backup of an older
+// release recorded, marked for a metadata refresh.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "share_int.h"
+#include "vexa/migration_share.h"
+#include "vexa/share.h"
+#include "vlibc/file.h"
+#include "vlibc/list.h"
+#include "vlibc/owner.h"
+
+using namespace migration::internal;
+
+namespace {
+
+// Every share kind but clustered volumes and locked encrypted shares, whose
+// folders cannot be read.
+constexpr int kArchiveShareTypes =
+    VEXA_SHARE_TYPE_ORDINARY | VEXA_SHARE_TYPE_USB | VEXA_SHARE_TYPE_SATA | VEXA_SHARE_TYPE_ENC_UNLOCKED;
+
+using OwnedDb = vlibc::Owned<sqlite3, sqlite3_close>;
+using OwnedStmt = vlibc::Owned<sqlite3_stmt, sqlite3_finalize>;
+using OwnedQuery = vlibc::Owned<char, sqlite3_free>;
+
+bool IsRegFile(const std::string &path)
+{
+    return VLIBCFileIsRegFile(path.c_str()) == 1;
+}
+
+// The rows of one folder's archive database: false when it could not be
+// read at all.
+bool MarkRecorded(const char *szShare, const char *szFolder, const std::string &dbPath)
+{
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(dbPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const OwnedDb db(raw);
+    if (opened != SQLITE_OK) {
+        MIGRATION_LOG("Fail to open backup database (%s)", dbPath.c_str());
+        return false;
+    }
+    const OwnedQuery query(sqlite3_mprintf("select * from share_archive_tb;"));
+    sqlite3_stmt *rawStmt = nullptr;
+    if (!query || sqlite3_prepare_v2(db.get(), query.get(), -1, &rawStmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(rawStmt);
+        MIGRATION_LOG("Fail to query archive database");
+        return false;
+    }
+    const OwnedStmt stmt(rawStmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        const auto *archived = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0));
+        if (ShareArchiveTouchMeta(szShare, szFolder, archived) != 0) {
+            MIGRATION_LOG("Fail to mark folder base backup");
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        MIGRATION_LOG("sqlite3_step: [%d] %s\n", rc, sqlite3_errmsg(db.get()));
+    }
+    return true;
+}
+
+void ScanShare(const char *szShare)
+{
+    char path[1024];
+    if (VEXASharePathGetByName(szShare, path, sizeof(path)) != 0) {
+        MIGRATION_LOG("Fail to get share path (%s)", szShare);
+        return;
+    }
+    const vlibc::UniqueDir dir(opendir(path));
+    if (!dir) {
+        MIGRATION_LOG("Fail to open folder (%s) (%m)", path);
+        return;
+    }
+    while (const dirent *entry = readdir(dir.get())) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            continue;
+        }
+        const std::string folder = std::string(path) + "/" + name;
+        struct stat st;
+        if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        const std::string dbPath = folder + "/@app/_Vexa_NetShareArchive.db";
+        if (!IsRegFile(folder + "/vexabkpinfo.db") || !IsRegFile(dbPath)) {
+            continue;
+        }
+        if (!MarkRecorded(path, name, dbPath)) {
+            MIGRATION_LOG("Fail to check folder base backup");
+        }
+    }
+}
+
+} // namespace
+
+int ShareArchiveScan(void)
+{
+    vlibc::OwnedList shares(VLIBCSzListAlloc(1024));
+    if (!shares) {
+        MIGRATION_LOG("Out of memory");
+        return -1;
+    }
+    if (VEXAShareEnumByType(shares.ptr(), kArchiveShareTypes) < 0) {
+        MIGRATION_LOG("Fail to enum share folder");
+        return -1;
+    }
+    for (int i = 0; i < shares->count; ++i) {
+        ScanShare(VLIBCSzListGet(shares.get(), i));
+    }
+    return 0;
+}

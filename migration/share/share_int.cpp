@@ -1,0 +1,58 @@
+#include <fcntl.h>
+#include <strings.h>
+
+#include <map>
+#include <string>
+
+#include "share_int.h"
+#include "vexa/share.h"
+#include "vlibc/bdb.h"
+#include "vlibc/owner.h"
+
+namespace migration::internal {
+
+bool IsReservedSmbSection(const char *szName)
+{
+    // Samba serves the users' home folders from "[homes]" itself: taken for
+    // a share it would become a share of that name on the next dump.
+    return VEXAShareSectionTypeGet(szName) != 0 || strcasecmp(szName, "homes") == 0;
+}
+
+namespace {
+
+using Records = std::map<std::string, std::string>;
+
+bool ReadAll(const char *szPath, Records &records)
+{
+    vlibc::Owned<VLIBC_BDB, VLIBCBdbClose> db(VLIBCBdbOpen(szPath, O_RDONLY, 0));
+    if (!db || VLIBCBdbCursorSetType(db.get(), VLIBC_BDB_CURSOR_FIRST) != 0) {
+        return false;
+    }
+    void *key = nullptr;
+    void *value = nullptr;
+    size_t cbKey = 0;
+    size_t cbValue = 0;
+    int rc;
+    while ((rc = VLIBCBdbCursorGet(db.get(), 0, &key, &cbKey, &value, &cbValue)) == 0) {
+        records[std::string(static_cast<const char *>(key), cbKey)] =
+            std::string(static_cast<const char *>(value), cbValue);
+    }
+    const bool atEnd = VLIBCErrorCodeGet() == VLIBC_ERR_BDB_NO_MORE;
+    VLIBCBdbDataFree(key);
+    VLIBCBdbDataFree(value);
+    return atEnd;
+}
+
+} // namespace
+
+int ShareDbSameRecords(const char *szPath, const char *szOtherPath)
+{
+    Records one;
+    Records other;
+    if (!ReadAll(szPath, one) || !ReadAll(szOtherPath, other)) {
+        return -1;
+    }
+    return one == other ? 1 : 0;
+}
+
+} // namespace migration::internal

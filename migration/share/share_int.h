@@ -1,0 +1,30 @@
+// What the share, recycle-bin and Samba steps share: the places of the
+// files they convert, the reserved sections of smb.conf, and the test that
+// finds a rebuilt share database already in place.
+#pragma once
+
+#include "step/step_int.h"
+
+namespace migration::internal {
+
+inline constexpr const char *kShareDb = "/usr/vexa/etc/vexashare.db";
+inline constexpr const char *kShareDbBackup = "/usr/vexa/etc/vexashare.db.bak";
+inline constexpr const char *kShareDbDir = "/usr/vexa/etc";
+inline constexpr const char *kSmbConf = "/usr/vexa/etc/smb.conf";
+inline constexpr const char *kSmbConfCopy = "/usr/vexa/etc/smb.conf.updater.4344";
+inline constexpr const char *kSmbPasswd = "/usr/vexa/etc/private/smbpasswd";
+inline constexpr const char *kNfsConf = "/etc/nfs/vexa_nfs_conf";
+inline constexpr const char *kVexaInfo = "/etc/vexainfo.conf";
+
+// The longest section name the rebuild takes; a longer one names no share.
+inline constexpr int kSectionNameMax = 495;
+
+// Sections of smb.conf that are never shares: the share library's reserved
+// ones and Samba's own home-directory section "homes", in any case.
+bool IsReservedSmbSection(const char *szName);
+
+// 1 when the two database files hold the same records (hidden ones too), 0
+// when they differ, -1 when either cannot be read.
+int ShareDbSameRecords(const char *szPath, const char *szOtherPath);
+
+} // namespace migration::internal

@@ -1,0 +1,98 @@
+// The share database rebuilt from the share sections of smb.conf, the file
+// that older releases kept as the master copy of the share settings.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "share_int.h"
+#include "vexa/migration.h"
+#include "vexa/migration_share.h"
+#include "vlibc/file.h"
+#include "vlibc/lock.h"
+#include "vlibc/owner.h"
+#include "vlibc/proc.h"
+
+using namespace migration::internal;
+
+namespace {
+
+struct SmbLock {
+    bool held = false;
+    ~SmbLock()
+    {
+        if (held && VLIBCFileUnlock(VLIBC_LOCK_SMB) != 0) {
+            VLIBC_ERR(VLIBC_ERR_UNLOCK);
+        }
+    }
+};
+
+// The database built afresh from the open smb.conf at the path: true when
+// the whole file was read and the database written back.
+bool Build(const std::string &szPath, FILE *smbConf)
+{
+    VLIBC_BDB *bdb = VLIBCBdbOpen(szPath.c_str(), O_RDWR | O_CREAT, 0);
+    if (!bdb) {
+        MIGRATION_LOG("VLIBCBdbOpen [%s] failed." VLIBC_ERR_SUFFIX, szPath.c_str(), VLIBC_ERR_ARGS);
+        return false;
+    }
+    auto *shareDb = static_cast<VEXA_SHARE_DB *>(std::calloc(1, sizeof(VEXA_SHARE_DB)));
+    if (!shareDb) {
+        VLIBCBdbClose(bdb);
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return false;
+    }
+    shareDb->pDb = bdb;
+    const int parsed = SmbConfShareParse(smbConf, shareDb);
+    return VEXAShareDBClose(shareDb) == 0 && parsed == 0;
+}
+
+} // namespace
+
+int UpdateShareDBFromSmbConf(void)
+{
+    VLIBCExec("/bin/cp", kSmbConf, kSmbConfCopy, nullptr, nullptr);
+
+    SmbLock lock;
+    if (VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_EX, 5) != 0) {
+        VLIBC_ERR(VLIBC_ERR_LOCK);
+        return -1;
+    }
+    lock.held = true;
+    const vlibc::UniqueFile smbConf(std::fopen(kSmbConf, "re"));
+    if (!smbConf) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    // The new database is complete in a folder of its own beside the old one
+    // before it takes the old one's place: a rebuild that fails leaves the
+    // shares as they were, and no reader ever sees a half-built database.
+    const vlibc::ScratchDir scratch(std::string(kShareDbDir) + "/.vexashare.XXXXXX");
+    if (!scratch.Ok()) {
+        MIGRATION_LOG("mkdtemp in %s failed (%m)", kShareDbDir);
+        return -1;
+    }
+    const std::string built = scratch.File("vexashare.db");
+    if (!Build(built, smbConf.get())) {
+        return -1;
+    }
+
+    if (VLIBCFileIsRegFile(kShareDb) == 1) {
+        // Run again on its own result the rebuild finds the same shares: the
+        // backup keeps the database of the older release.
+        if (ShareDbSameRecords(kShareDb, built.c_str()) == 1) {
+            return 0;
+        }
+        if (VLIBCExec("/bin/mv", "-f", kShareDb, kShareDbBackup, nullptr) != 0) {
+            MIGRATION_LOG("[%s] already exists. Failed to backup." VLIBC_ERR_SUFFIX, kShareDb, VLIBC_ERR_ARGS);
+            return -1;
+        }
+    }
+    if (std::rename(built.c_str(), kShareDb) != 0) {
+        MIGRATION_LOG("rename %s to %s failed (%m)", built.c_str(), kShareDb);
+        return -1;
+    }
+    return 0;
+}

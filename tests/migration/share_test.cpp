@@ -1,0 +1,427 @@
+// The share, recycle-bin and Samba steps on the files of an older release,
+// each run twice: the second run finds its work done and changes nothing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "tests/shares/share_records.h"
+#include "vexa/migration.h"
+#include "vexa/migration_share.h"
+#include "vexa/share.h"
+#include "vlibc/error.h"
+#include "vlibc/file.h"
+#include "vlibc/section.h"
+
+namespace {
+
+using sharetest::OwnedShare;
+using sharetest::StoreShares;
+using vexasim::Appliance;
+
+constexpr char kSmbConf[] = "/usr/vexa/etc/smb.conf";
+constexpr char kShareDb[] = "/usr/vexa/etc/vexashare.db";
+constexpr char kShareDbBak[] = "/usr/vexa/etc/vexashare.db.bak";
+constexpr char kVexaInfo[] = "/etc/vexainfo.conf";
+
+// Every stored share: name, path, comment and status, in the walk's order.
+std::map<std::string, std::string> StoredShares()
+{
+    std::map<std::string, std::string> shares;
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    if (!db) {
+        return {{"<db>", "not opened"}};
+    }
+    VEXA_SHARE *raw = nullptr;
+    while (VEXAShareDBCursorGet(db, &raw) == 0) {
+        shares[raw->szName] = std::string(raw->szPath) + " [" + raw->szComment + "] " + std::to_string(raw->status);
+    }
+    VEXAShareFree(raw);
+    VEXAShareDBClose(db);
+    return shares;
+}
+
+int StoredStatus(const char *name)
+{
+    VEXA_SHARE *raw = nullptr;
+    if (VEXAShareGet(name, &raw) != 0) {
+        return -1;
+    }
+    const OwnedShare share(raw);
+    return share->status;
+}
+
+std::vector<std::string> DirEntries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    return names;
+}
+
+struct FileState {
+    std::string bytes;
+    ino_t ino = 0;
+    mode_t mode = 0;
+    bool operator==(const FileState &) const = default;
+};
+
+FileState State(const char *path)
+{
+    struct stat st = {};
+    if (lstat(path, &st) != 0) {
+        return {"<absent>", 0, 0};
+    }
+    return {Appliance::ReadFile(path), st.st_ino, st.st_mode & 07777};
+}
+
+class ShareStepTest : public vexasim::ApplianceTest {
+protected:
+    void SetUp() override
+    {
+        unlink("/usr/local/libexec");
+        Appliance::MakeDirs("/usr/local/libexec");
+        Appliance::MakeDirs("/usr/vexa/etc/private");
+        Appliance::MakeDirs("/etc.defaults");
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf", "maxdisks=\"4\"\n");
+        app.SetProcFile("/proc/mounts", "/dev/vg1000/lv /volume1 ext4 rw 0 0\n");
+        app.InstallFake("/usr/vexa/bin/vexaacltool");
+        VLIBCErrorCodeSet(0);
+    }
+};
+
+// ---- the share database rebuilt from smb.conf ---------------------------
+
+TEST_F(ShareStepTest, RebuildKeepsExactlyTheGoodShareSections)
+{
+    const std::string smbConf = "[Global]\n"
+                                "\tworkgroup=WORKGROUP\n"
+                                "[PRINTERS]\n"
+                                "\tpath=/var/spool\n"
+                                "[HOMES]\n"
+                                "\tpath=/volume1/homes\n"
+                                "[home]\n"
+                                "\tpath=/volume1/homes\n"
+                                "[music]\n"
+                                "\tcomment=\"Our music\"\n"
+                                "\n"
+                                "\tpath = /volume1/music\n"
+                                "\tenable recycle bin=yes\n"
+                                "[broken]\n"
+                                "\tpath=/volume1/broken\n"
+                                "\tthis line is no pair\n"
+                                "\tcomment=after the fault\n"
+                                "[photo]\n"
+                                "\tpath=/volume1/photo\n"
+                                "\tpath=/volume1/photo2\n";
+    Appliance::WriteFile(kSmbConf, smbConf);
+    StoreShares({{.name = "old", .path = "/volume1/old"}});
+    const std::map<std::string, std::string> rebuilt = {
+        {"music", "/volume1/music [Our music] " + std::to_string(VEXA_SHARE_STATUS_RECYCLE | VEXA_SHARE_STATUS_MEDIAINDEX)},
+        // The later line of a key wins; the name's default bits are kept.
+        {"photo", "/volume1/photo2 [] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)},
+    };
+
+    ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+    EXPECT_EQ(rebuilt, StoredShares());
+    EXPECT_TRUE(app.Logged("updater_lib.cpp:"));
+    EXPECT_TRUE(app.Logged("Failed to set section data. section[broken]"));
+    EXPECT_EQ(smbConf, Appliance::ReadFile("/usr/vexa/etc/smb.conf.updater.4344"));
+    const FileState db = State(kShareDb);
+    const FileState backup = State(kShareDbBak);
+    ASSERT_NE("<absent>", backup.bytes);
+
+    // Again on its own result: the same shares, and the backup still holds
+    // the older release's database, not the rebuilt one.
+    ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+    EXPECT_EQ(rebuilt, StoredShares());
+    EXPECT_EQ(db, State(kShareDb));
+    EXPECT_EQ(backup, State(kShareDbBak));
+    ASSERT_EQ(0, rename(kShareDbBak, kShareDb));
+    EXPECT_EQ((std::map<std::string, std::string>{{"old", "/volume1/old [] 0"}}), StoredShares());
+}
+
+TEST_F(ShareStepTest, RebuildWithoutAnOldDatabaseAndWithASectionOfNoPairs)
+{
+    // The last share ends with the file; an empty section stores nothing.
+    Appliance::WriteFile(kSmbConf, "[empty]\n[video]\n\tpath=/volume1/video");
+    ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {"video", "/volume1/video [] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)}}),
+              StoredShares());
+    EXPECT_FALSE(Appliance::Exists(kShareDbBak));
+    EXPECT_TRUE(app.Logged("ShareDBSetOne() failed!"));
+}
+
+TEST_F(ShareStepTest, ARebuildThatCannotReadSmbConfLeavesTheDatabase)
+{
+    StoreShares({{.name = "old", .path = "/volume1/old"}});
+    const FileState db = State(kShareDb);
+    for (int run = 0; run < 2; ++run) {
+        // Without smb.conf there is nothing to rebuild from, on every run.
+        EXPECT_EQ(-1, UpdateShareDBFromSmbConf());
+        EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+        EXPECT_EQ(db, State(kShareDb));
+        EXPECT_FALSE(Appliance::Exists(kShareDbBak));
+    }
+}
+
+TEST_F(ShareStepTest, ParseTellsAStreamNotReadToItsEnd)
+{
+    // A folder opens as a stream whose first read fails.
+    FILE *dir = fopen("/usr/vexa/etc", "re");
+    ASSERT_NE(nullptr, dir);
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    ASSERT_NE(nullptr, db);
+    EXPECT_EQ(-1, SmbConfShareParse(dir, db));
+    EXPECT_TRUE(app.Logged("Fail to read the end of the file. errno=21/"));
+    EXPECT_EQ(-1, SmbConfShareParse(nullptr, db));
+    EXPECT_EQ(-1, ShareDBSetOne(db, nullptr, "music"));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    fclose(dir);
+    VEXAShareDBClose(db);
+}
+
+TEST_F(ShareStepTest, ASectionNameTooLongForTheBufferIsNoShare)
+{
+    const std::string longName(600, 'a');
+    Appliance::WriteFile(kSmbConf, "[" + longName + "]\n\tpath=/volume1/a\n[music]\n\tpath=/volume1/music\n");
+    ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+    const std::map<std::string, std::string> stored = StoredShares();
+    EXPECT_EQ(1u, stored.size());
+    EXPECT_EQ(1u, stored.count("music"));
+    EXPECT_TRUE(app.Logged("Failed to parse section name["));
+}
+
+// ---- recycle bins ---------------------------------------------------------
+
+class RecycleStepTest : public ShareStepTest {
+protected:
+    void SetUp() override
+    {
+        ShareStepTest::SetUp();
+        Appliance::MakeDirs("/volume1/photo");
+        Appliance::MakeDirs("/volume1/data");
+        Appliance::WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n");
+        StoreShares({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_RECYCLE},
+                     {.name = "data", .path = "/volume1/data"}});
+    }
+};
+
+TEST_F(RecycleStepTest, TheGlobalSwitchOffOrAbsentIsDroppedAlone)
+{
+    struct Case {
+        const char *name;
+        const char *info;
+    } cases[] = {
+        {.name = "switched off", .info = "cifs_recycle_bin_enabled=\"no\"\nother=\"1\"\n"},
+        {.name = "absent", .info = "other=\"1\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kVexaInfo, c.info);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(0, UpdateRecycleBinConf());
+            EXPECT_EQ("other=\"1\"\n", Appliance::ReadFile(kVexaInfo));
+            EXPECT_EQ(0, StoredStatus("data"));
+        }
+    }
+}
+
+TEST_F(RecycleStepTest, TheGlobalSwitchOnBecomesEveryShareSwitch)
+{
+    Appliance::WriteFile(kVexaInfo, "cifs_recycle_bin_enabled=\"YES\"\n");
+    ASSERT_EQ(0, UpdateRecycleBinConf()) << std::hex << VLIBCErrorCodeGet();
+    EXPECT_EQ(VEXA_SHARE_STATUS_RECYCLE, StoredStatus("data"));
+    EXPECT_EQ(VEXA_SHARE_STATUS_RECYCLE, StoredStatus("photo"));
+    char value[16];
+    EXPECT_EQ(0, VLIBCFileGetSectionValue(kSmbConf, "data", "enable recycle bin", value, sizeof(value)));
+    EXPECT_STREQ("yes", value);
+    EXPECT_EQ(1, VLIBCFileCheckKeyValue(kVexaInfo, "enable_homeshare_recyclebin", "yes", 0));
+    EXPECT_EQ(0, VLIBCFileGetKeyValue(kVexaInfo, "cifs_recycle_bin_enabled", nullptr, 0, 0));
+
+    const FileState info = State(kVexaInfo);
+    const FileState smb = State(kSmbConf);
+    ASSERT_EQ(0, UpdateRecycleBinConf());
+    EXPECT_EQ(info, State(kVexaInfo));
+    EXPECT_EQ(smb, State(kSmbConf));
+}
+
+TEST_F(RecycleStepTest, AShareThatCannotBeSwitchedKeepsTheSwitchForTheNextRun)
+{
+    // A share on a volume that is not mounted cannot be stored again.
+    StoreShares({{.name = "away", .path = "/volume2/away"}});
+    Appliance::WriteFile(kVexaInfo, "cifs_recycle_bin_enabled=\"yes\"\n");
+    for (int run = 0; run < 2; ++run) {
+        app.ClearLog();
+        EXPECT_EQ(-1, UpdateRecycleBinConf());
+        EXPECT_TRUE(app.Logged("Upgrade recycle bin conf failed. [0x"));
+        EXPECT_EQ(1, VLIBCFileCheckKeyValue(kVexaInfo, "cifs_recycle_bin_enabled", "yes", 0));
+        EXPECT_EQ(0, StoredStatus("away"));
+    }
+    // Mounted at last, the run finishes the walk and drops the switch.
+    app.SetProcFile("/proc/mounts", "/dev/vg1000/lv /volume1 ext4 rw 0 0\n/dev/vg1001/lv /volume2 ext4 rw 0 0\n");
+    Appliance::MakeDirs("/volume2/away");
+    ASSERT_EQ(0, UpdateRecycleBinConf()) << std::hex << VLIBCErrorCodeGet();
+    EXPECT_EQ(VEXA_SHARE_STATUS_RECYCLE, StoredStatus("away"));
+    EXPECT_EQ(0, VLIBCFileGetKeyValue(kVexaInfo, "cifs_recycle_bin_enabled", nullptr, 0, 0));
+}
+
+// ---- the Samba password file ----------------------------------------------
+
+TEST_F(ShareStepTest, SystemAccountsLeaveTheSambaPasswordFile)
+{
+    constexpr char kPasswd[] = "/usr/vexa/etc/private/smbpasswd";
+    const std::string before = "# Samba password file\n"
+                               "\n"
+                               "root:0:AAAA:BBBB:[U          ]:LCT-00000000:\n"
+                               "admin:1024:CCCC:DDDD:[U          ]:LCT-00000000:\n"
+                               "guest:1023:EEEE:FFFF:[U          ]:LCT-00000000:\n"
+                               " \tdaemon:2:x:y:\n"
+                               "odd:abc:x:y:\n"
+                               "signed:-5:x:y:\n"
+                               "huge:99999999999999999999999:x:y:\n"
+                               "nocolon\n"
+                               "trailing:12\n"
+                               "   # 5:5: an indented comment\n"
+                               "\r\n"
+                               "alice:2048:GGGG:HHHH:[U          ]:LCT-00000000:";
+    const std::string after = "# Samba password file\n"
+                              "\n"
+                              "admin:1024:CCCC:DDDD:[U          ]:LCT-00000000:\n"
+                              "odd:abc:x:y:\n"
+                              "signed:-5:x:y:\n"
+                              "huge:99999999999999999999999:x:y:\n"
+                              "nocolon\n"
+                              "trailing:12\n"
+                              "   # 5:5: an indented comment\n"
+                              "\r\n"
+                              "alice:2048:GGGG:HHHH:[U          ]:LCT-00000000:";
+    Appliance::WriteFile(kPasswd, before, 0640);
+    ASSERT_EQ(0, UpdateSmbPasswdSystemUsers());
+    const FileState converted = State(kPasswd);
+    EXPECT_EQ(after, converted.bytes);
+    EXPECT_EQ(0640u, converted.mode);
+
+    // Nothing left to drop: the file is not even rewritten.
+    ASSERT_EQ(0, UpdateSmbPasswdSystemUsers());
+    EXPECT_EQ(converted, State(kPasswd));
+    EXPECT_EQ(1u, DirEntries("/usr/vexa/etc/private").size());
+
+    // Without the file nothing is left to drop either.
+    unlink(kPasswd);
+    EXPECT_EQ(0, UpdateSmbPasswdSystemUsers());
+    EXPECT_FALSE(Appliance::Exists(kPasswd));
+}
+
+// ---- NFS version 4 --------------------------------------------------------
+
+TEST_F(ShareStepTest, NfsVersionFourIsSwitchedOnWhereNfsWasSetUp)
+{
+    constexpr char kNfs[] = "/etc/nfs/vexa_nfs_conf";
+    struct Case {
+        const char *name;
+        const char *before; // nullptr: no file
+        const char *after;
+    } cases[] = {
+        {.name = "no NFS settings", .before = nullptr, .after = "<absent>"},
+        {.name = "key absent", .before = "nfs_enable=yes\n", .after = "nfs_enable=yes\nnfsv4_enable=yes\n"},
+        {.name = "switched off", .before = "nfsv4_enable=no\n", .after = "nfsv4_enable=no\n"},
+        {.name = "a longer value", .before = "nfsv4_enable=never\n", .after = "nfsv4_enable=never\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kNfs);
+        if (c.before) {
+            Appliance::MakeDirs("/etc/nfs");
+            Appliance::WriteFile(kNfs, c.before);
+        }
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(0, UpdateNfsV4Enable());
+            EXPECT_EQ(c.after, State(kNfs).bytes);
+        }
+    }
+}
+
+// ---- share-archive markers ------------------------------------------------
+
+// The archive database of a folder with the archived paths as its rows.
+void WriteArchiveDb(const std::string &folder, const std::vector<const char *> &rows)
+{
+    Appliance::MakeDirs(folder + "/@app");
+    Appliance::WriteFile(folder + "/vexabkpinfo.db", "");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open((folder + "/@app/_Vexa_NetShareArchive.db").c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "create table share_archive_tb (path text, task int);", nullptr,
+                                      nullptr, nullptr));
+    for (const char *row : rows) {
+        char *sql = sqlite3_mprintf("insert into share_archive_tb values (%Q, 1);", row);
+        EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));
+        sqlite3_free(sql);
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(ShareStepTest, ArchivedFoldersGetAMarkerInsideTheShareOnly)
+{
+    Appliance::MakeDirs("/volume1/backup/task/music/live");
+    Appliance::MakeDirs("/volume1/backup/task/photo/2014/may");
+    Appliance::MakeDirs("/volume1/backup/task/music/dir");
+    Appliance::MakeDirs("/volume1/elsewhere");
+    // A link planted in the share leads out of it.
+    ASSERT_EQ(0, symlink("/volume1/elsewhere", "/volume1/backup/task/music/link"));
+    ASSERT_EQ(0, symlink("/volume1/elsewhere", "/volume1/backup/task/music/dir/.MetaUpdate"));
+    WriteArchiveDb("/volume1/backup/task", {"/volume1/music", "/volume1/music/live", "/volume1/photo/2014/may",
+                                            "/volume1/music/../../elsewhere", "/volume1/music/link",
+                                            "/volume1/music/dir", "/volume1/music/missing", nullptr});
+    // A folder without the backup marker is no archive.
+    WriteArchiveDb("/volume1/backup/plain", {"/volume1/music/live"});
+    unlink("/volume1/backup/plain/vexabkpinfo.db");
+    Appliance::MakeDirs("/volume1/backup/plain/music/live");
+    StoreShares({{.name = "backup", .path = "/volume1/backup"}});
+
+    const mode_t oldMask = umask(0);
+    ASSERT_EQ(0, UpdateShareArchiveMeta());
+    umask(oldMask);
+    const std::vector<std::string> markers = {"/volume1/backup/task/music/live/.MetaUpdate",
+                                              "/volume1/backup/task/photo/2014/may/.MetaUpdate"};
+    for (const std::string &marker : markers) {
+        EXPECT_EQ(0644u, State(marker.c_str()).mode) << marker;
+    }
+    EXPECT_FALSE(Appliance::Exists("/volume1/backup/task/.MetaUpdate"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/backup/plain/music/live/.MetaUpdate"));
+    EXPECT_TRUE(DirEntries("/volume1/elsewhere").empty());
+    EXPECT_TRUE(app.Logged("is not inside the share"));
+    EXPECT_TRUE(app.Logged("Fail to invoke VLIBCFileTouch() (/volume1/backup/task/music/link/.MetaUpdate) (20)"));
+    EXPECT_TRUE(app.Logged("Fail to invoke VLIBCFileTouch() (/volume1/backup/task/music/dir/.MetaUpdate) (17)"));
+    EXPECT_TRUE(app.Logged("Fail to invoke VLIBCFileTouch() (/volume1/backup/task/music/missing/.MetaUpdate) (2)"));
+    EXPECT_TRUE(app.Logged("Invalid parameter"));
+    EXPECT_TRUE(app.Logged("Fail to mark folder base backup"));
+
+    const FileState first = State(markers[0].c_str());
+    ASSERT_EQ(0, UpdateShareArchiveMeta());
+    EXPECT_EQ(first, State(markers[0].c_str()));
+    EXPECT_TRUE(DirEntries("/volume1/elsewhere").empty());
+}
+
+TEST_F(ShareStepTest, AnArchiveDatabaseThatCannotBeReadIsLoggedAndPassedOver)
+{
+    Appliance::MakeDirs("/volume1/backup/task/@app");
+    Appliance::WriteFile("/volume1/backup/task/vexabkpinfo.db", "");
+    Appliance::WriteFile("/volume1/backup/task/@app/_Vexa_NetShareArchive.db", "not a database at all, long enough");
+    StoreShares({{.name = "backup", .path = "/volume1/backup"}, {.name = "gone", .path = "/volume1/gone"}});
+    ASSERT_EQ(0, UpdateShareArchiveMeta());
+    EXPECT_TRUE(app.Logged("Fail to query archive database"));
+    EXPECT_TRUE(app.Logged("Fail to check folder base backup"));
+    EXPECT_TRUE(app.Logged("Fail to open folder (/volume1/gone)"));
+}
+
+} // namespace
