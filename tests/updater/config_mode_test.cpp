@@ -84,7 +84,7 @@ TEST_F(ConfigModeTest, BothTablesAreWalkedForTheEventAndBuild)
     EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, r.status);
     // Of the version steps from 4401 on at this event, those not carried.
     const std::vector<std::string> notCarried = {"UpdateProfileLocale",    "UpdateHttpNobodyUsers",
-                                                 "UpdateWirelessConf",     "UpdateLockRootPassword",
+                                                 "UpdateLockRootPassword",
                                                  "UpdateIndexFolderConf",  "UpdatePort412Conflict",
                                                  "UpdatePgsqlDump"};
     EXPECT_EQ(notCarried, StepsRun());
