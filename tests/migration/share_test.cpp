@@ -22,7 +22,7 @@
 
 namespace {
 
-using sharetest::OwnedShare;
+using sharetest::StoredStatus;
 using sharetest::StoreShares;
 using vexasim::Appliance;
 
@@ -46,16 +46,6 @@ std::map<std::string, std::string> StoredShares()
     VEXAShareFree(raw);
     VEXAShareDBClose(db);
     return shares;
-}
-
-int StoredStatus(const char *name)
-{
-    VEXA_SHARE *raw = nullptr;
-    if (VEXAShareGet(name, &raw) != 0) {
-        return -1;
-    }
-    const OwnedShare share(raw);
-    return share->status;
 }
 
 std::vector<std::string> DirEntries(const std::string &dir)
@@ -280,31 +270,32 @@ TEST_F(RecycleStepTest, AShareThatCannotBeSwitchedKeepsTheSwitchForTheNextRun)
 TEST_F(ShareStepTest, SystemAccountsLeaveTheSambaPasswordFile)
 {
     constexpr char kPasswd[] = "/usr/vexa/etc/private/smbpasswd";
-    const std::string before = "# Samba password file\n"
-                               "\n"
-                               "root:0:AAAA:BBBB:[U          ]:LCT-00000000:\n"
-                               "admin:1024:CCCC:DDDD:[U          ]:LCT-00000000:\n"
-                               "guest:1023:EEEE:FFFF:[U          ]:LCT-00000000:\n"
-                               " \tdaemon:2:x:y:\n"
-                               "odd:abc:x:y:\n"
-                               "signed:-5:x:y:\n"
-                               "huge:99999999999999999999999:x:y:\n"
-                               "nocolon\n"
-                               "trailing:12\n"
-                               "   # 5:5: an indented comment\n"
-                               "\r\n"
-                               "alice:2048:GGGG:HHHH:[U          ]:LCT-00000000:";
-    const std::string after = "# Samba password file\n"
-                              "\n"
-                              "admin:1024:CCCC:DDDD:[U          ]:LCT-00000000:\n"
-                              "odd:abc:x:y:\n"
-                              "signed:-5:x:y:\n"
-                              "huge:99999999999999999999999:x:y:\n"
-                              "nocolon\n"
-                              "trailing:12\n"
-                              "   # 5:5: an indented comment\n"
-                              "\r\n"
-                              "alice:2048:GGGG:HHHH:[U          ]:LCT-00000000:";
+    // Each line of an older file and whether it stays.
+    struct Line {
+        const char *text;
+        bool stays;
+    } lines[] = {
+        {.text = "# Samba password file\n", .stays = true},
+        {.text = "\n", .stays = true},
+        {.text = "root:0:AAAA:BBBB:[U          ]:LCT-00000000:\n", .stays = false},
+        {.text = "admin:1024:CCCC:DDDD:[U          ]:LCT-00000000:\n", .stays = true},
+        {.text = "guest:1023:EEEE:FFFF:[U          ]:LCT-00000000:\n", .stays = false},
+        {.text = " \tdaemon:2:x:y:\n", .stays = false},
+        {.text = "odd:abc:x:y:\n", .stays = true},
+        {.text = "signed:-5:x:y:\n", .stays = true},
+        {.text = "huge:99999999999999999999999:x:y:\n", .stays = true},
+        {.text = "nocolon\n", .stays = true},
+        {.text = "trailing:12\n", .stays = true},
+        {.text = "   # 5:5: an indented comment\n", .stays = true},
+        {.text = "\r\n", .stays = true},
+        {.text = "alice:2048:GGGG:HHHH:[U          ]:LCT-00000000:", .stays = true},
+    };
+    std::string before;
+    std::string after;
+    for (const Line &l : lines) {
+        before += l.text;
+        after += l.stays ? l.text : "";
+    }
     Appliance::WriteFile(kPasswd, before, 0640);
     ASSERT_EQ(0, UpdateSmbPasswdSystemUsers());
     const FileState converted = State(kPasswd);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "appliance_test.h"
@@ -120,6 +121,19 @@ protected:
     }
 };
 
+// The appliance with its Wi-Fi adapter.
+class Wlan0Test : public WifiStepTest {
+protected:
+    void SetUp() override
+    {
+        WifiStepTest::SetUp();
+        wlan_.emplace(app, "wlan0", kMac);
+        ASSERT_TRUE(wlan_->Made());
+        Pci(false);
+    }
+    std::optional<migration_test::OnlyInterface> wlan_;
+};
+
 TEST_F(WifiStepTest, WithoutWlan0OnlyTheOldLayoutGoes)
 {
     Pci(false);
@@ -137,11 +151,8 @@ TEST_F(WifiStepTest, WithoutWlan0OnlyTheOldLayoutGoes)
     }
 }
 
-TEST_F(WifiStepTest, ClientNetworksAndTheAccessPointBecomeTheFilesOfWlan0)
+TEST_F(Wlan0Test, ClientNetworksAndTheAccessPointBecomeTheFilesOfWlan0)
 {
-    migration_test::OnlyInterface wlan(app, "wlan0", kMac);
-    ASSERT_TRUE(wlan.Made());
-    Pci(false);
     Appliance::WriteFile(kVexaInfo, "net_topology=\"sta\"\n");
     Appliance::WriteFile(kClientConf, "[00:11:22:33:44:55]\n"
                                       "\tAUTH=SHARED\n"
@@ -251,11 +262,8 @@ TEST_F(WifiStepTest, ClientNetworksAndTheAccessPointBecomeTheFilesOfWlan0)
     EXPECT_EQ(info, Appliance::ReadFile(kVexaInfo));
 }
 
-TEST_F(WifiStepTest, AccessPointSecurityFromTheOldCodes)
+TEST_F(Wlan0Test, AccessPointSecurityFromTheOldCodes)
 {
-    migration_test::OnlyInterface wlan(app, "wlan0", kMac);
-    ASSERT_TRUE(wlan.Made());
-    Pci(false);
     struct Case {
         const char *name;
         const char *record;
@@ -313,11 +321,8 @@ TEST_F(WifiStepTest, AccessPointSecurityFromTheOldCodes)
     }
 }
 
-TEST_F(WifiStepTest, MissingKeysGetPlaceholdersOfTheirOwnOnEveryAppliance)
+TEST_F(Wlan0Test, MissingKeysGetPlaceholdersOfTheirOwnOnEveryAppliance)
 {
-    migration_test::OnlyInterface wlan(app, "wlan0", kMac);
-    ASSERT_TRUE(wlan.Made());
-    Pci(false);
     struct Case {
         const char *name;
         const char *record;
@@ -346,10 +351,8 @@ TEST_F(WifiStepTest, MissingKeysGetPlaceholdersOfTheirOwnOnEveryAppliance)
     EXPECT_TRUE(IsLowerLetters(Section(kClientFile, "home")["password"], 3));
 }
 
-TEST_F(WifiStepTest, APciAdapterKeepsItsTopologyAndGuestSchedule)
+TEST_F(Wlan0Test, APciAdapterKeepsItsTopologyAndGuestSchedule)
 {
-    migration_test::OnlyInterface wlan(app, "wlan0", kMac);
-    ASSERT_TRUE(wlan.Made());
     Pci(true);
     struct Case {
         const char *name;
@@ -374,11 +377,8 @@ TEST_F(WifiStepTest, APciAdapterKeepsItsTopologyAndGuestSchedule)
     EXPECT_EQ("0011", general.at("guest_schedule"));
 }
 
-TEST_F(WifiStepTest, AnUnreadableOldRecordFailsAndStaysForTheNextRun)
+TEST_F(Wlan0Test, AnUnreadableOldRecordFailsAndStaysForTheNextRun)
 {
-    migration_test::OnlyInterface wlan(app, "wlan0", kMac);
-    ASSERT_TRUE(wlan.Made());
-    Pci(false);
     struct Case {
         const char *name;
         const char *clients; // nullptr: no client file

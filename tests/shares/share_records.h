@@ -77,4 +77,15 @@ inline void StoreShares(const std::vector<Rec> &recs)
     ASSERT_EQ(0, VEXAShareDBClose(db));
 }
 
+// The status bits of the stored share, or -1 when it cannot be read.
+inline int StoredStatus(const char *name)
+{
+    VEXA_SHARE *raw = nullptr;
+    if (VEXAShareGet(name, &raw) != 0) {
+        return -1;
+    }
+    const OwnedShare share(raw);
+    return share->status;
+}
+
 } // namespace sharetest

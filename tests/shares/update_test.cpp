@@ -25,6 +25,7 @@ namespace {
 using sharetest::Desc;
 using sharetest::OwnedShare;
 using sharetest::Rec;
+using sharetest::StoredStatus;
 using sharetest::StoreShares;
 using vexasim::Appliance;
 using vexasim::FakeResponse;
@@ -34,16 +35,6 @@ const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 const char kRuns[] = "/tmp/plugin_runs";
 const char kS2sTools[][48] = {"/usr/vexa/bin/s2s_rmWatchedShare", "/usr/vexa/bin/s2s_addWatchedShare",
                               "/usr/vexa/bin/s2s_syncShareRealtimeTask"};
-
-int StoredStatus(const char *name)
-{
-    VEXA_SHARE *raw = nullptr;
-    if (VEXAShareGet(name, &raw) != 0) {
-        return -1;
-    }
-    const OwnedShare share(raw);
-    return share->status;
-}
 
 std::vector<std::string> Runs()
 {
