@@ -12,7 +12,6 @@
         return -1;                                                                   \
     }
 
-VEXA_STEP_NOT_BUILT(MigrateCheckDomainConf)
 VEXA_STEP_NOT_BUILT(UpdateBkpConfFolders)
 VEXA_STEP_NOT_BUILT(UpdateSmbPasswdSystemUsers)
 VEXA_STEP_NOT_BUILT(UpdatePackageRcScripts)
