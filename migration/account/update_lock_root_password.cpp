@@ -18,7 +18,7 @@ int UpdateLockRootPassword(void)
         return true;
     });
     if (ret < 0) {
-        MIGRATION_LOG("Failed to replace root's password [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        MIGRATION_LOG("Failed to replace root's password " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
     }
     return 0;
 }
