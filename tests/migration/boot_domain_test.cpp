@@ -2,7 +2,10 @@
 // Windows domain an older release joined, with the domain tools as
 // recording fakes and the init jobs of the service engine; run twice, the
 // second run finds the workgroup and only says so.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "tests/services/service_fixture.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
+#include "vlibc/lock.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -140,6 +144,38 @@ TEST_F(DomainConfTest, AFailedLeaveChangesNothing)
         EXPECT_EQ("yes", Setting("enableduserhome"));
         EXPECT_EQ("yes", Setting("domainjoined"));
     }
+}
+
+TEST_F(DomainConfTest, TheHomeFoldersStayOnWhileAnotherProgramHoldsTheSettings)
+{
+    Appliance::WriteFile(kDefaults, "model=\"x\"\n");
+    Appliance::WriteFile(kSmbConf, kJoined);
+    Appliance::WriteFile(kSettings, "enableduserhome=\"yes\"\n");
+    int held[2];
+    ASSERT_EQ(0, pipe(held));
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(held[0]);
+        const char ok = VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, 0) == 0 ? '1' : '0';
+        if (write(held[1], &ok, 1) != 1) {
+            _exit(1);
+        }
+        pause();
+        _exit(0);
+    }
+    close(held[1]);
+    char ok = '0';
+    ASSERT_EQ(1, read(held[0], &ok, 1));
+    close(held[0]);
+    ASSERT_EQ('1', ok);
+    // The domain is left all the same; only the key waits for the lock, and
+    // is not written without it.
+    EXPECT_EQ(0, MigrateCheckDomainConf());
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ("user", Global("security"));
+    EXPECT_EQ("yes", Setting("enableduserhome"));
+    EXPECT_TRUE(app.Logged("[MigrateCheckDomainConf] Success to removing config of domain"));
 }
 
 } // namespace
