@@ -83,8 +83,7 @@ TEST_F(ConfigModeTest, BothTablesAreWalkedForTheEventAndBuild)
     // Steps not yet carried by this build fail, and so does the run.
     EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, r.status);
     // Of the version steps from 4401 on at this event, those not carried.
-    const std::vector<std::string> notCarried = {"UpdateProfileLocale",    "UpdateHttpNobodyUsers",
-                                                 "UpdateLockRootPassword",
+    const std::vector<std::string> notCarried = {"UpdateProfileLocale",
                                                  "UpdateIndexFolderConf",  "UpdatePort412Conflict",
                                                  "UpdatePgsqlDump"};
     EXPECT_EQ(notCarried, StepsRun());

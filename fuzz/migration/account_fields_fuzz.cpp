@@ -1,0 +1,63 @@
+// An account file ("/etc/passwd", "/etc/shadow", "/etc/group") as an older
+// release or an administrator may have left it, cut into colon-separated
+// fields and joined again by the account steps' rewrite: an edit that
+// changes nothing leaves the file byte for byte, and an edit that gives
+// the fields back unchanged writes the same bytes. The same bytes read as
+// the marks of scrambled secrets must not crash the reader.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "account/account_int.h"
+#include "fuzz/fuzz_scratch.h"
+#include "vexa/migration.h"
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+    std::string text;
+    vlibc::UniqueFile in(fopen(path.c_str(), "re"));
+    if (!in) {
+        std::abort();
+    }
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
+        text.append(chunk, n);
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using migration::internal::EditAccountFields;
+    const std::string path = fuzz::ScratchDir() + "/passwd";
+    const std::string input(reinterpret_cast<const char *>(data), size);
+    fuzz::WriteBytes(path, data, size);
+
+    size_t lines = 0;
+    if (EditAccountFields(path.c_str(), [&lines](std::vector<std::string> &fields) {
+            if (fields.empty()) {
+                std::abort();
+            }
+            ++lines;
+            return false;
+        }) != 0 ||
+        ReadAll(path) != input) {
+        std::abort();
+    }
+    // Said changed but left as they were: the fields join back to the line.
+    if (EditAccountFields(path.c_str(), [](std::vector<std::string> &) { return true; }) < 0 ||
+        ReadAll(path) != input) {
+        std::abort();
+    }
+
+    fuzz::WriteBytes(path + ".crypted", data, size);
+    const migration::internal::CryptedMarks marks(path.c_str());
+    marks.Scrambled("section", input);
+    return 0;
+}

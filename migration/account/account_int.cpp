@@ -1,0 +1,170 @@
+#include "account_int.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "step/step_int.h"
+#include "vexa/migration_step.h"
+#include "vlibc/base64.h"
+#include "vlibc/crypt.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
+#include "vlibc/tool.h"
+
+namespace migration::internal {
+
+int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell)
+{
+    USER_GROUP_SCRIPT script;
+    if (WriteUserGroupScript(szName, id, id, szHomeDir, szShell, &script) != 0) {
+        MIGRATION_LOG("failed to create script for adding system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (access(script.file.c_str(), F_OK) != 0 || vlibc::RunTool({"/bin/sh", script.file.Path()}) < 0) {
+        MIGRATION_LOG("failed to create system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 0;
+}
+
+int ReencryptStored(const char *szStored, std::string &encrypted)
+{
+    const int len = static_cast<int>(std::strlen(szStored));
+    std::vector<unsigned char> scrambled(static_cast<size_t>(len) + 1, 0);
+    int cbScrambled = len + 1;
+    if (!VEXAEncodingBase64Decode(szStored, len, scrambled.data(), &cbScrambled)) {
+        MIGRATION_LOG("VEXAEncodingBase64Decode failed");
+        return -1;
+    }
+    // Unscrambled over the decoded length, not up to a first 0: a scrambled
+    // byte may be 0 where the password has none.
+    std::vector<char> plain(static_cast<size_t>(len) + 1, 0);
+    int cbPlain = len + 1;
+    std::vector<char> out(static_cast<size_t>(len) / 3 * 4 + 8, 0);
+    if (VEXABufCrypt(scrambled.data(), cbScrambled, plain.data(), &cbPlain) != 0 ||
+        !VLIBCryptSzEncrypt(plain.data(), out.data(), static_cast<int>(out.size()))) {
+        MIGRATION_LOG("VLIBCryptSzEncrypt failed");
+        return -1;
+    }
+    encrypted = out.data();
+    return 0;
+}
+
+int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit)
+{
+    const int ret = EditFileText(szPath, [&](std::string &text) {
+        std::string out;
+        bool changed = false;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            const bool hasBreak = end != std::string::npos;
+            if (!hasBreak) {
+                end = text.size();
+            }
+            const std::string line = text.substr(start, end - start);
+            start = hasBreak ? end + 1 : end;
+            std::vector<std::string> fields;
+            if (!line.empty() && line[0] != '#') {
+                for (size_t at = 0;;) {
+                    const size_t colon = line.find(':', at);
+                    fields.push_back(line.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+                    if (colon == std::string::npos) {
+                        break;
+                    }
+                    at = colon + 1;
+                }
+            }
+            if (!fields.empty() && edit(fields)) {
+                changed = true;
+                std::string joined;
+                for (size_t i = 0; i < fields.size(); ++i) {
+                    joined += (i ? ":" : "") + fields[i];
+                }
+                out += joined;
+            } else {
+                out += line;
+            }
+            if (hasBreak) {
+                out += '\n';
+            }
+        }
+        if (changed) {
+            text = std::move(out);
+        }
+        return changed;
+    });
+    return ret < 0 ? -1 : ret;
+}
+
+CryptedMarks::CryptedMarks(const char *szConfFile) : path_(std::string(szConfFile) + ".crypted")
+{
+    vlibc::UniqueFile in(fopen(path_.c_str(), "re"));
+    if (!in) {
+        return;
+    }
+    char line[64];
+    while (fgets(line, sizeof(line), in.get())) {
+        std::string mark(line);
+        while (!mark.empty() && (mark.back() == '\n' || mark.back() == '\r')) {
+            mark.pop_back();
+        }
+        if (!mark.empty()) {
+            stored_.insert(mark);
+        }
+    }
+}
+
+std::string CryptedMarks::Fingerprint(std::string_view place, std::string_view value)
+{
+    // FNV-1a over the place, a separator no place holds, and the value.
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&hash](std::string_view bytes) {
+        for (const char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    add(place);
+    add(std::string_view("\0", 1));
+    add(value);
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool CryptedMarks::Scrambled(std::string_view place, std::string_view value) const
+{
+    return stored_.count(Fingerprint(place, value)) > 0;
+}
+
+void CryptedMarks::Keep(std::string_view place, std::string_view value)
+{
+    kept_.insert(Fingerprint(place, value));
+}
+
+bool CryptedMarks::Save() const
+{
+    std::string text;
+    for (const std::string &mark : kept_) {
+        text += mark + "\n";
+    }
+    vlibc::Rewrite rewrite;
+    vlibc::UniqueFile in;
+    if (rewrite.OpenOrCreate(path_.c_str(), "re", 0600, in, VLIBC_HERE) != 0) {
+        return false;
+    }
+    if (fwrite(text.data(), 1, text.size(), rewrite.Out()) != text.size()) {
+        rewrite.Abandon();
+        return false;
+    }
+    return rewrite.Commit(VLIBC_HERE) == 0;
+}
+
+} // namespace migration::internal
