@@ -13,7 +13,6 @@
     }
 
 VEXA_STEP_NOT_BUILT(MigrateCheckDomainConf)
-VEXA_STEP_NOT_BUILT(UpdateBkpConfFolders)
 VEXA_STEP_NOT_BUILT(UpdateEventPassCrypted)
 VEXA_STEP_NOT_BUILT(UpdateSmbPasswdSystemUsers)
 VEXA_STEP_NOT_BUILT(UpdatePackageRcScripts)
@@ -48,9 +47,7 @@ VEXA_STEP_NOT_BUILT(UpdateIscsiTargetPasswd)
 VEXA_STEP_NOT_BUILT(UpdatePostgresUser)
 VEXA_STEP_NOT_BUILT(UpdateMysqlUser)
 VEXA_STEP_NOT_BUILT(UpdateSyslogConf)
-VEXA_STEP_NOT_BUILT(UpdateLunBkpDestType)
 VEXA_STEP_NOT_BUILT(UpdateSmartLogSerial)
-VEXA_STEP_NOT_BUILT(UpdateBackupConfConvert)
 VEXA_STEP_NOT_BUILT(UpdateProfileLocale)
 VEXA_STEP_NOT_BUILT(UpdateHttpNobodyUsers)
 VEXA_STEP_NOT_BUILT(UpdateIptablesScript)
