@@ -160,23 +160,30 @@ TEST_F(SchedStepTest, PowerOffJobsAskFirstAndCrondIsNotSignalled)
 
 TEST_F(SchedStepTest, AJobThatCannotBeRewrittenStaysAsItWas)
 {
-    // Day 7 names no day the writer takes: the new line is refused, and
-    // the old one must still be there.
+    // Day 7 names no day the writer takes: the new line is refused. Hour
+    // 25 does not read back at all. Either way the step ends at once and
+    // the old line is still there.
     struct Case {
         const char *name;
         int (*step)();
-        const char *job;
+        const char *line;
         const char *logged;
     } cases[] = {
-        {.name = "power-off", .step = UpdatePoweroffSchedule, .job = "/sbin/poweroff",
+        {.name = "power-off on day 7", .step = UpdatePoweroffSchedule, .line = "0\t23\t*\t*\t7\troot\t/sbin/poweroff\n",
          .logged = "Failed to get poweroff task"},
-        {.name = "automatic update", .step = UpdateAutoUpdateSchedule, .job = "/usr/vexa/bin/autoupdate.php",
-         .logged = "Fail to set autoupdate schedule."},
+        {.name = "power-off at hour 25", .step = UpdatePoweroffSchedule,
+         .line = "0\t25\t*\t*\t1\troot\t/sbin/poweroff\n", .logged = "Failed to get poweroff task"},
+        {.name = "automatic update on day 7", .step = UpdateAutoUpdateSchedule,
+         .line = "0\t23\t*\t*\t7\troot\t/usr/vexa/bin/autoupdate.php\n", .logged = "Fail to set autoupdate schedule."},
+        {.name = "automatic update at hour 25", .step = UpdateAutoUpdateSchedule,
+         .line = "0\t25\t*\t*\t1\troot\t/usr/vexa/bin/autoupdate.php\n",
+         .logged = "Fail to remove autoupdate schedule."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string crontab = std::string(kShell) + "0\t23\t*\t*\t7\troot\t" + c.job + "\n";
+        const std::string crontab = std::string(kShell) + c.line;
         Appliance::WriteFile("/etc/crontab", crontab);
+        app.ClearLog();
         EXPECT_EQ(-1, c.step());
         EXPECT_TRUE(app.Logged(c.logged));
         EXPECT_EQ(crontab, Appliance::ReadFile("/etc/crontab"));
@@ -264,6 +271,21 @@ TEST_F(SmartScheduleTest, TestsOfKnownDisksBecomeTasksAndTheOldJobsGo)
     const auto once = Snapshot(kSchedulerFiles);
     ASSERT_EQ(0, UpdateSmartTestSchedule());
     EXPECT_EQ(once, Snapshot(kSchedulerFiles));
+}
+
+TEST_F(SmartScheduleTest, TheOldJobsStayWhenATestCouldNotBeSaved)
+{
+    // The scheduler's working copy cannot be read: no task is saved.
+    unlink("/tmp/scheduled_tasks");
+    Appliance::MakeDirs("/tmp/scheduled_tasks");
+    Appliance::WriteFile("/usr/vexa/etc/smarttasks.info", "sda\tquick\t7f\t2:00\n");
+    const std::string crontab = std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n";
+    Appliance::WriteFile("/etc/crontab", crontab);
+    EXPECT_EQ(-1, UpdateSmartTestSchedule());
+    EXPECT_TRUE(app.Logged("Failed to move smarttasks.info to task scheduler"));
+    EXPECT_EQ(crontab, Appliance::ReadFile("/etc/crontab"));
+    // The list goes in every case; the test keeps running from the crontab.
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smarttasks.info"));
 }
 
 } // namespace
