@@ -13,6 +13,7 @@
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedgetter.h"
 #include "vexa/vexaschedsetter.h"
+#include "vlibc/file.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
 
@@ -105,7 +106,8 @@ int BackupSchedToTask(const char *szCommand, const char *szFile, const char *szT
     }
     const Presentation &p = kPresentations[iType];
     VEXASCHEDULE schedule = {};
-    const int found = VEXAScheduleGet(szCommand, &schedule);
+    // Without a crontab no task has a line.
+    const int found = VLIBCFileIsRegFile("/etc/crontab") == 1 ? VEXAScheduleGet(szCommand, &schedule) : 0;
     if (found < 0) {
         return -1;
     }

@@ -100,6 +100,14 @@ TEST_F(SchedStepTest, BackupJobsOfTheCrontabBecomeScheduledTasks)
     EXPECT_FALSE(LoadTask(4));
 }
 
+TEST_F(SchedStepTest, WithoutACrontabEveryTaskHasNoSchedule)
+{
+    unlink("/etc/crontab");
+    Appliance::WriteFile("/etc/vexanetbkps3.conf", "[Cloud]\n\taccesskey=\"a\"\n");
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    EXPECT_EQ("\"-1\"", RawSections("/etc/vexanetbkps3.conf").at("Cloud").at("schedule_id"));
+}
+
 TEST_F(SchedStepTest, ALineWhoseTaskWasSavedBeforeMakesNoSecondTask)
 {
     // A run stopped after the task and its id were stored, before the line
