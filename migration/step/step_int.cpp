@@ -36,4 +36,17 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
     return rewrite.Commit(VLIBC_HERE) == 0 ? 1 : -2;
 }
 
+std::string ShellWord(std::string_view value)
+{
+    std::string word = "'";
+    for (const char c : value) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    return word + "'";
+}
+
 } // namespace migration::internal

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "vlibc/log.h"
 
@@ -25,5 +26,9 @@ inline constexpr const char *kStepModule = "updater_lib.cpp";
 // ENOENT when it does not exist), -2 when it could not be rewritten; the
 // file is then untouched.
 int EditFileText(const char *szPath, const std::function<bool(std::string &text)> &edit);
+
+// The value as one shell word in single quotes: the shell takes it as it
+// is, whatever characters it holds.
+std::string ShellWord(std::string_view value);
 
 } // namespace migration::internal

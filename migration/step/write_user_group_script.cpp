@@ -102,20 +102,6 @@ fi
 exit 0
 )SH";
 
-// The value as one shell word in single quotes.
-std::string ShellWord(std::string_view value)
-{
-    std::string word = "'";
-    for (const char c : value) {
-        if (c == '\'') {
-            word += "'\\''";
-        } else {
-            word += c;
-        }
-    }
-    return word + "'";
-}
-
 // A field of an account file holds neither the field separator nor a line
 // break.
 bool FitsAccountFile(const char *sz)
@@ -124,6 +110,8 @@ bool FitsAccountFile(const char *sz)
 }
 
 } // namespace
+
+using migration::internal::ShellWord;
 
 int WriteUserGroupScript(const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
                          const char *szShell, USER_GROUP_SCRIPT *pScript)

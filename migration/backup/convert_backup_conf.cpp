@@ -1,0 +1,233 @@
+// One old backup task file as repositories, tasks and last runs of the new
+// backup configuration. Tasks that back up to the same place share one
+// repository; the numbers go on from those of the files converted before.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backup_int.h"
+#include "step/step_int.h"
+#include "vexa/migration_backup.h"
+#include "vexa/migration_step.h"
+#include "vlibc/file.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+#include "vlibc/section.h"
+#include "vlibc/tool.h"
+
+using namespace migration::internal;
+
+namespace {
+
+enum class Kind { Local, Network, S3 };
+
+bool AllEqual(const VLIBC_SZ_HASH *a, const VLIBC_SZ_HASH *b, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        if (HashValueCompare(key, a, b) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the new task's repository is the one already collected.
+bool SameRepository(Kind kind, const VLIBC_SZ_HASH *repo, const VLIBC_SZ_HASH *candidate)
+{
+    switch (kind) {
+    case Kind::Local:
+        return AllEqual(repo, candidate, {"trans_type", "remote_share", "target_type"});
+    case Kind::Network:
+        return AllEqual(repo, candidate, {"trans_type"}) &&
+               (AllEqual(repo, candidate, {"remote_ip"}) || AllEqual(repo, candidate, {"remote_addr"})) &&
+               AllEqual(repo, candidate,
+                        {"remote_user", "remote_pass", "krm4_server_pass", "remote_share", "target_type"});
+    case Kind::S3:
+        return AllEqual(repo, candidate, {"trans_type", "remote_key", "remote_secret", "remote_bucket", "target_type"});
+    }
+    return false;
+}
+
+// A server named by one task with its address and by another with its
+// name: the repository keeps the longer of each.
+bool TakeLongerAddress(VLIBC_SZ_HASH **ppRepo, const VLIBC_SZ_HASH *candidate)
+{
+    for (const char *key : {"remote_ip", "remote_addr"}) {
+        const char *have = VLIBCSzHashGetValue(*ppRepo, key);
+        const char *offered = VLIBCSzHashGetValue(candidate, key);
+        if (offered && (!have || std::strlen(offered) > std::strlen(have))) {
+            const std::string value = offered;
+            if (!HashSet(ppRepo, key, value)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+vlibc::OwnedHash NewHash()
+{
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        MIGRATION_LOG("Failed to VLIBCSzHashAlloc, errno=0X%X", static_cast<unsigned>(VLIBC_ERR_OUT_OF_MEMORY));
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+    }
+    return hash;
+}
+
+struct Collected {
+    std::vector<vlibc::OwnedHash> repos;
+    std::vector<vlibc::OwnedHash> tasks;
+    std::vector<vlibc::OwnedHash> lasts;
+};
+
+// The section into the collection: 0, or -1 when the file's conversion
+// fails.
+int CollectSection(Kind kind, const char *szType, const char *szSection, const VLIBC_SZ_HASH *pSection,
+                   int repoBase, Collected &c)
+{
+    vlibc::OwnedHash repo = NewHash();
+    vlibc::OwnedHash task = NewHash();
+    vlibc::OwnedHash last = NewHash();
+    if (!repo || !task || !last) {
+        return -1;
+    }
+    int converted = kTaskFailed;
+    switch (kind) {
+    case Kind::Local:
+        converted = ConvertLocalTask(szSection, pSection, repo.ptr(), task.ptr(), last.ptr());
+        break;
+    case Kind::Network:
+        converted = ConvertVavAzidirTask(szSection, pSection, repo.ptr(), task.ptr(), last.ptr());
+        break;
+    case Kind::S3:
+        converted = ConvertS3Task(szSection, pSection, repo.ptr(), task.ptr(), last.ptr());
+        break;
+    }
+    if (converted != kTaskConverted) {
+        return converted == kTaskSkipped ? 0 : -1;
+    }
+    size_t index = 0;
+    while (index < c.repos.size() && !SameRepository(kind, c.repos[index].get(), repo.get())) {
+        ++index;
+    }
+    const int repoId = repoBase + static_cast<int>(index) + 1;
+    if (!HashSet(task.ptr(), "repo_id", std::to_string(repoId))) {
+        return -1;
+    }
+    if (index < c.repos.size()) {
+        if (kind == Kind::Network && !TakeLongerAddress(c.repos[index].ptr(), repo.get())) {
+            return -1;
+        }
+    } else {
+        const std::string name = std::string(szType) + " Storage " + std::to_string(repoId);
+        if (!HashSetString(repo.ptr(), "name", name.c_str())) {
+            return -1;
+        }
+        c.repos.push_back(std::move(repo));
+    }
+    c.tasks.push_back(std::move(task));
+    c.lasts.push_back(std::move(last));
+    return 0;
+}
+
+void AddSection(const char *szFile, const std::string &section, const VLIBC_SZ_HASH *pHash, const char *szType)
+{
+    if (VLIBCFileAddSection(szFile, section.c_str(), pHash, nullptr) < 1) {
+        MIGRATION_LOG("Failed to [%s] Section of [%s]", section.c_str(), szType);
+    }
+}
+
+// The converted file kept where the new release keeps old configurations.
+int MoveOldFile(const char *szOldFile, const char *szType)
+{
+    if (VLIBCFileCheckDir(kBackupOldConfDir) != 1 &&
+        vlibc::RunTool({"/bin/mkdir", "-p", kBackupOldConfDir}) != 0) {
+        MIGRATION_LOG("Failed to mkdir [%s]", kBackupOldConfDir);
+        return -1;
+    }
+    if (vlibc::RunTool({"/bin/mv", szOldFile, kBackupOldConfDir}) != 0) {
+        MIGRATION_LOG("Failed to move [%s] Backup Config", szType);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
+                      int *piRepoCount, int *piTaskCount)
+{
+    if (!szType || !szOldFile || !szNewFile || !szLastFile || !piRepoCount || !piTaskCount) {
+        return -1;
+    }
+    Kind kind;
+    if (std::strcmp(szType, "Local") == 0) {
+        kind = Kind::Local;
+    } else if (std::strcmp(szType, "Network") == 0) {
+        kind = Kind::Network;
+    } else if (std::strcmp(szType, "Amazon S3") == 0) {
+        kind = Kind::S3;
+    } else {
+        return -1;
+    }
+    vlibc::OwnedHash section = NewHash();
+    if (!section) {
+        return -1;
+    }
+    vlibc::OwnedList sections(VLIBCSzListAlloc(1024));
+    if (!sections) {
+        MIGRATION_LOG("Failed to VLIBCSzListAlloc, errno=0X%X", static_cast<unsigned>(VLIBC_ERR_OUT_OF_MEMORY));
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (VLIBCFileIsRegFile(szOldFile) != 1) {
+        return -1;
+    }
+    const int count = VLIBCFileEnumSection(szOldFile, sections.ptr());
+    if (count < 0) {
+        MIGRATION_LOG("Failed to Enum [%s] Backup Section", szType);
+        return -1;
+    }
+    if (count == 0) {
+        return 0;
+    }
+
+    Collected c;
+    for (int i = 0; i < sections->count; ++i) {
+        const std::string name = VLIBCSzListGet(sections.get(), i);
+        VLIBCSzHashReset(section.get());
+        if (VLIBCFileGetSection(szOldFile, name.c_str(), section.ptr()) < 0) {
+            MIGRATION_LOG("Failed to [%s] Section of [%s]", name.c_str(), szType);
+            continue;
+        }
+        if (CollectSection(kind, szType, name.c_str(), section.get(), *piRepoCount, c) != 0) {
+            return -1;
+        }
+    }
+
+    for (size_t i = 0; i < c.repos.size(); ++i) {
+        AddSection(szNewFile, "repo_" + std::to_string(*piRepoCount + static_cast<int>(i) + 1), c.repos[i].get(),
+                   szType);
+    }
+    *piRepoCount += static_cast<int>(c.repos.size());
+    for (size_t j = 0; j < c.tasks.size(); ++j) {
+        const int number = *piTaskCount + static_cast<int>(j) + 1;
+        const std::string name = "task_" + std::to_string(number);
+        AddSection(szNewFile, name, c.tasks[j].get(), szType);
+        if (VLIBCSzHashPairNum(c.lasts[j].get()) > 0) {
+            AddSection(szLastFile, name, c.lasts[j].get(), szType);
+        }
+        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
+        if (schedule && std::strcmp(schedule, "-1") != 0) {
+            const long id = std::strtol(schedule, nullptr, 10);
+            if (SetBackupTaskCommand(id, number) != 0) {
+                MIGRATION_LOG("Failed to transfer schedule cmd task [%d] in schedule id [%ld] ", number, id);
+            }
+        }
+    }
+    *piTaskCount += static_cast<int>(c.tasks.size());
+    return MoveOldFile(szOldFile, szType);
+}

@@ -1,0 +1,403 @@
+// The backup configuration steps on the task files of an older release:
+// the conversion into the new backup configuration, the folder lists and
+// the LUN backup destinations, each run twice.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "backup_fixture.h"
+#include "local_zone.h"
+#include "tests/shares/share_records.h"
+#include "vexa/migration.h"
+#include "vexa/migration_backup.h"
+
+namespace {
+
+using namespace backup_test;
+
+constexpr const char *kConf = "/usr/vexa/etc/vexabackup.conf";
+constexpr const char *kLast = "/usr/vexa/etc/backup.last";
+
+std::vector<std::string> ConvertFiles()
+{
+    std::vector<std::string> files = kSchedulerFiles;
+    for (const char *p : {kConf, kLast, "/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf", "/etc/vexanetbkps3.conf",
+                          "/usr/vexa/etc/vexabackup/vexalocalbkp.conf", "/usr/vexa/etc/vexabackup/vexanetbkp.conf",
+                          "/usr/vexa/etc/vexabackup/vexanetbkps3.conf"}) {
+        files.emplace_back(p);
+    }
+    return files;
+}
+
+class BackupConvertTest : public BackupApplianceTest {
+protected:
+    migration_test::LocalZone utc{"UTC0"};
+
+    // The new files gone, so that a case starts from the old release.
+    static void Clear()
+    {
+        for (const char *p : {kConf, kLast, "/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf", "/etc/vexanetbkps3.conf"}) {
+            unlink(p);
+        }
+    }
+};
+
+TEST_F(BackupConvertTest, OneLocalAndOneNetworkFileBecomeTwoRepositoriesAndTasks)
+{
+    const int localId = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    const int netId = SaveTask("Offsite", "/usr/vexa/bin/vexanetbkp -a 'Offsite'");
+    ASSERT_LT(0, localId);
+    ASSERT_LT(0, netId);
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n"
+                                                   "\tdest_share=\"USBDisk1\"\n"
+                                                   "\tdest_directory=\"nas/daily\"\n"
+                                                   "\ttask_id=\"NAS_001132ABCDEF_0\"\n"
+                                                   "\tbkp_folders=\"/music:/photo\"\n"
+                                                   "\tbkp_apps=\"imagecellar\"\n"
+                                                   "\tschedule_id=\"" + std::to_string(localId) + "\"\n"
+                                                   "\tincrbkp=\"1\"\n"
+                                                   "\tlast_bkp_result=\"0\"\n"
+                                                   "\tlast_bkp_time=\"2014/03/01 10:30\"\n");
+    // The password holds a quote and a backslash, which a JSON reader
+    // must get back as they are.
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Offsite]\n"
+                                                 "\tbkp_ip=\"192.0.2.7\"\n"
+                                                 "\tbkp_server=\"backup.example.com\"\n"
+                                                 "\tbkp_module=\"NetBackup\"\n"
+                                                 "\tbkp_auth_user=\"admin\"\n"
+                                                 "\tserver_pass2=\"pa\"ss\\\"\n"
+                                                 "\tserver_type=\"0\"\n"
+                                                 "\ttask_id=\"link-2\"\n"
+                                                 "\tdest_directory=\"offsite\"\n"
+                                                 "\tbkp_folders=\"/docs\"\n"
+                                                 "\tschedule_id=\"" + std::to_string(netId) + "\"\n"
+                                                 "\tcompression=\"1\"\n"
+                                                 "\tlast_bkp_status=\"4\"\n"
+                                                 "\tlast_bkp_time=\"2014/03/02 01:00\"\n");
+    const Sections conf = {
+        {"repo_1",
+         {{"trans_type", "\"local\""},
+          {"remote_share", "\"USBDisk1\""},
+          {"target_type", "\"share\""},
+          {"name", "\"Local Storage 1\""}}},
+        {"task_1",
+         {{"target_dir", "\"nas/daily\""},
+          {"enable_thumb", "true"},
+          {"linkkey", "\"NAS_001132ABCDEF_0\""},
+          {"enable_delete", "false"},
+          {"backup_folders", "[\"/music\",\"/photo\"]"},
+          {"backup_apps", "[\"photo\"]"},
+          {"sched_id", std::to_string(localId)},
+          {"max_qcs_version", "1"},
+          {"name", "\"Daily\""},
+          {"enable_meta", "true"},
+          {"repo_id", "1"}}},
+        {"repo_2",
+         {{"trans_type", "\"rsync_qc\""},
+          {"remote_rsync_compatible", "false"},
+          {"remote_ip", "\"192.0.2.7\""},
+          {"remote_addr", "\"backup.example.com\""},
+          {"remote_user", "\"admin\""},
+          {"remote_pass", "\"pa\\\"ss\\\\\""},
+          {"remote_share", "\"NetBackup\""},
+          {"target_type", "\"share\""},
+          {"name", "\"Network Storage 2\""}}},
+        {"task_2",
+         {{"target_dir", "\"offsite\""},
+          {"enable_thumb", "true"},
+          {"linkkey", "\"link-2\""},
+          {"enable_delete", "true"},
+          {"backup_folders", "[\"/docs\"]"},
+          {"backup_apps", "[]"},
+          {"sched_id", std::to_string(netId)},
+          {"max_qcs_version", "1"},
+          {"name", "\"Offsite\""},
+          {"enable_meta", "true"},
+          {"trans_compress", "true"},
+          {"trans_encrypt", "false"},
+          {"trans_delta", "false"},
+          {"data_version", "\"krm_3_0\""},
+          {"repo_id", "2"}}},
+    };
+    const Sections last = {
+        {"task_1", {{"start_time", "1393669800"}, {"result", "\"done\""}}},
+        {"task_2", {{"start_time", "1393722000"}, {"result", "\"cancel\""}}},
+    };
+
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_EQ(conf, RawSections(kConf));
+    EXPECT_EQ(last, RawSections(kLast));
+    // The configuration holds the backup server's password.
+    struct stat st = {};
+    ASSERT_EQ(0, stat(kConf, &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    // Each scheduled task now runs the new tool for its task.
+    for (const auto &[id, task] : {std::pair{localId, 1}, std::pair{netId, 2}}) {
+        Task stored = LoadTask(id);
+        ASSERT_TRUE(stored);
+        EXPECT_STREQ(("/usr/vexa/bin/vexabackup --backup " + std::to_string(task)).c_str(), stored->cmd);
+    }
+    EXPECT_FALSE(Appliance::Exists("/etc/vexalocalbkp.conf"));
+    EXPECT_TRUE(Appliance::Exists("/usr/vexa/etc/vexabackup/vexalocalbkp.conf"));
+    EXPECT_TRUE(Appliance::Exists("/usr/vexa/etc/vexabackup/vexanetbkp.conf"));
+
+    const auto converted = Snapshot(ConvertFiles());
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_EQ(converted, Snapshot(ConvertFiles()));
+}
+
+TEST_F(BackupConvertTest, NetworkTasksShareARepositoryOnlyWhenEverythingMatches)
+{
+    struct Case {
+        const char *name;
+        const char *secondExtra; // the second task's keys beyond the first's
+        const char *serverPass;  // both tasks' server_pass, nullptr: none
+        std::vector<std::string> repoIds;
+        std::string firstAddr;
+    } cases[] = {
+        {.name = "same server, module and user: one repository, the longer address kept",
+         .secondExtra = "\tbkp_server=\"backup.example.com\"\n",
+         .serverPass = "s3cret",
+         .repoIds = {"1", "1"},
+         .firstAddr = "\"backup.example.com\""},
+        {.name = "a missing server_pass compares unequal",
+         .secondExtra = "",
+         .serverPass = nullptr,
+         .repoIds = {"1", "2"},
+         .firstAddr = "\"192.0.2.7\""},
+        {.name = "another module is another repository",
+         .secondExtra = "\tbkp_module=\"Other\"\n",
+         .serverPass = "s3cret",
+         .repoIds = {"1", "2"},
+         .firstAddr = "\"192.0.2.7\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        const std::string pass = c.serverPass ? "\tserver_pass=\"" + std::string(c.serverPass) + "\"\n" : "";
+        const std::string common = "\tbkp_ip=\"192.0.2.7\"\n\tbkp_auth_user=\"admin\"\n\tdest_directory=\"d\"\n"
+                                   "\ttask_id=\"k\"\n" + pass;
+        // Later keys of a section win, so the second task's module
+        // replaces the common one.
+        Appliance::WriteFile("/etc/vexanetbkp.conf", "[First]\n\tbkp_module=\"NetBackup\"\n" + common +
+                                                         "[Second]\n\tbkp_module=\"NetBackup\"\n" + common +
+                                                         c.secondExtra);
+        ASSERT_EQ(0, UpdateBackupConfConvert());
+        const Sections conf = RawSections(kConf);
+        EXPECT_EQ(c.repoIds, (std::vector<std::string>{conf.at("task_1").at("repo_id"), conf.at("task_2").at("repo_id")}));
+        EXPECT_EQ(c.firstAddr, conf.at("repo_1").at("remote_addr"));
+        EXPECT_EQ(c.repoIds.back() == "2", conf.count("repo_2") == 1);
+    }
+}
+
+TEST_F(BackupConvertTest, ValueRulesOfLocalAndS3Tasks)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        const char *section; // old section keys
+        Section task;        // keys of task_1 that must be so
+        Section repo;        // keys of repo_1 that must be so
+        Section last;        // last run, empty: none
+    } cases[] = {
+        {.name = "local defaults",
+         .file = "/etc/vexalocalbkp.conf",
+         .section = "\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tvexaeabkp=\"0\"\n\tmetadatabkp=\"0\"\n",
+         .task = {{"target_dir", "\"LocalBackup\""},
+                  {"sched_id", "-1"},
+                  {"max_qcs_version", "1"},
+                  {"enable_thumb", "false"},
+                  {"enable_meta", "false"},
+                  {"enable_delete", "true"},
+                  {"backup_folders", "[]"}},
+         .repo = {{"remote_share", "\"USB\""}},
+         .last = {}},
+        {.name = "bit 30 of the local result is a cancelled run",
+         .file = "/etc/vexalocalbkp.conf",
+         .section = "\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tlast_bkp_result=\"C0000000\"\n"
+                    "\tlast_bkp_time=\"2014/03/01 10:30\"\n",
+         .task = {},
+         .repo = {},
+         .last = {{"start_time", "1393669800"}, {"result", "\"cancel\""}}},
+        {.name = "bit 31 alone is a failed run",
+         .file = "/etc/vexalocalbkp.conf",
+         .section = "\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tlast_bkp_result=\"80000000\"\n"
+                    "\tlast_bkp_time=\"2014/03/01 10:30\"\n",
+         .task = {},
+         .repo = {},
+         .last = {{"start_time", "1393669800"}, {"result", "\"failed\""}}},
+        {.name = "a name with a quote and a tab stays one JSON string",
+         .file = "/etc/vexalocalbkp.conf",
+         .section = "\tdest_share=\"US\"B\"\n\ttask_id=\"k\"\n\tdest_directory=\"a\tb\"\n",
+         .task = {{"target_dir", "\"a\\u0009b\""}},
+         .repo = {{"remote_share", "\"US\\\"B\""}},
+         .last = {}},
+        {.name = "S3 part size in mebibytes, secret escaped",
+         .file = "/etc/vexanetbkps3.conf",
+         .section = "\taccesskey=\"AK\"\n\tsecretkey=\"se\\cret\"\n\tbucket_name=\"b\"\n\ttask_id=\"k\"\n"
+                    "\tdest_directory=\"d\"\n\tmultipart_size=\"10485760\"\n\tRRS=\"1\"\n",
+         .task = {{"trans_part_size", "10"}, {"trans_is_rrs", "true"}, {"trans_encrypt", "false"}},
+         .repo = {{"trans_type", "\"aws_s3\""}, {"remote_secret", "\"se\\\\cret\""}, {"target_type", "\"cloud\""}},
+         .last = {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        Appliance::WriteFile(c.file, std::string("[Job]\n") + c.section);
+        ASSERT_EQ(0, UpdateBackupConfConvert());
+        const Sections conf = RawSections(kConf);
+        ASSERT_EQ(1u, conf.count("task_1"));
+        for (const auto &[key, value] : c.task) {
+            EXPECT_EQ(value, conf.at("task_1").count(key) ? conf.at("task_1").at(key) : "<none>") << key;
+        }
+        for (const auto &[key, value] : c.repo) {
+            EXPECT_EQ(value, conf.at("repo_1").count(key) ? conf.at("repo_1").at(key) : "<none>") << key;
+        }
+        const Sections last = RawSections(kLast);
+        EXPECT_EQ(c.last, last.count("task_1") ? last.at("task_1") : Section{});
+    }
+}
+
+TEST_F(BackupConvertTest, IncompleteTasksAreLeftOut)
+{
+    // A local task without its share, an S3 task without its bucket: the
+    // files convert to no task at all.
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[NoShare]\n\ttask_id=\"k\"\n");
+    Appliance::WriteFile("/etc/vexanetbkps3.conf", "[NoBucket]\n\taccesskey=\"a\"\n\tsecretkey=\"s\"\n");
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_TRUE(app.Logged("Failed to [NoShare] Section of Local"));
+    EXPECT_TRUE(app.Logged("Failed to [NoBucket] Section of Amazon S3"));
+    EXPECT_EQ(Sections{}, RawSections(kConf));
+    // Both files were converted (to nothing) and moved.
+    EXPECT_TRUE(Appliance::Exists("/usr/vexa/etc/vexabackup/vexalocalbkp.conf"));
+}
+
+TEST_F(BackupConvertTest, NothingToConvertLeavesNoNewFiles)
+{
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_FALSE(Appliance::Exists(kConf));
+    EXPECT_FALSE(Appliance::Exists(kLast));
+    // A file without sections is converted to nothing and stays where it
+    // is; the step is done.
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "# no tasks\n");
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_EQ("", Appliance::ReadFile(kConf));
+    EXPECT_EQ("# no tasks\n", Appliance::ReadFile("/etc/vexalocalbkp.conf"));
+}
+
+TEST_F(BackupConvertTest, ALeftOverLastRunFileFailsOnceThenTheNextRunConverts)
+{
+    Appliance::WriteFile(kLast, "[task_9]\nresult=\"done\"\n");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n");
+    EXPECT_EQ(-1, UpdateBackupConfConvert());
+    EXPECT_TRUE(app.Logged("Failed to stat file [/usr/vexa/etc/backup.last], errno=[17/"));
+    EXPECT_FALSE(Appliance::Exists(kConf));
+    EXPECT_FALSE(Appliance::Exists(kLast));
+    EXPECT_TRUE(Appliance::Exists("/etc/vexalocalbkp.conf"));
+
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_EQ(1u, RawSections(kConf).count("task_1"));
+}
+
+TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)
+{
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"42\"\n");
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_TRUE(app.Logged("Not a valid schedule id. [42]"));
+    EXPECT_TRUE(app.Logged("Failed to transfer schedule cmd task [1] in schedule id [42]"));
+    EXPECT_EQ("42", RawSections(kConf).at("task_1").at("sched_id"));
+}
+
+class BkpFoldersTest : public BackupApplianceTest {};
+
+TEST_F(BkpFoldersTest, SharesBecomeFoldersOnce)
+{
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Music]\n\tbkp_shares=\"music,photo\"\n\tdest_share=\"USB\"\n"
+                                                   "[Both]\n\tbkp_shares=\"old\"\n\tbkp_folders=\"/new\"\n"
+                                                   "[Empty]\n\tbkp_shares=\"\"\n");
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Net]\n\tbkp_shares=\"docs\"\n");
+    const Sections local = {
+        {"Music", {{"bkp_folders", "\"/music:/photo\""}, {"dest_share", "\"USB\""}}},
+        {"Both", {{"bkp_folders", "\"/new\""}}},
+        {"Empty", {{"bkp_folders", "\"\""}}},
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const std::string before = Appliance::ReadFile("/etc/vexalocalbkp.conf");
+        ASSERT_EQ(0, UpdateBkpConfFolders());
+        EXPECT_EQ(local, RawSections("/etc/vexalocalbkp.conf"));
+        EXPECT_EQ((Sections{{"Net", {{"bkp_folders", "\"/docs\""}}}}), RawSections("/etc/vexanetbkp.conf"));
+        if (run == 1) {
+            EXPECT_EQ(before, Appliance::ReadFile("/etc/vexalocalbkp.conf"));
+        }
+    }
+}
+
+TEST_F(BkpFoldersTest, ASectionWithNeitherKeyFailsItsFile)
+{
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Done]\n\tbkp_shares=\"a\"\n[Broken]\n\tbkp_ip=\"x\"\n");
+    Appliance::WriteFile("/etc/vexanetbkps3.conf", "[S3]\n\tbkp_shares=\"a\"\n");
+    EXPECT_EQ(-1, UpdateBkpConfFolders());
+    EXPECT_TRUE(app.Logged("Fail to convert bkp_share to bkp_folder in /etc/vexanetbkp.conf"));
+    EXPECT_TRUE(app.Logged("Failed to UpdateNetBkpConf"));
+    // The section before it stays converted; the next file is not reached.
+    EXPECT_EQ("\"/a\"", RawSections("/etc/vexanetbkp.conf").at("Done").at("bkp_folders"));
+    EXPECT_EQ("\"a\"", RawSections("/etc/vexanetbkps3.conf").at("S3").at("bkp_shares"));
+}
+
+class LunDestTypeTest : public BackupApplianceTest {
+protected:
+    LunDestTypeTest()
+    {
+        Appliance::MakeDirs("/volume1/music");
+        sharetest::StoreShares({{.name = "music", .path = "/volume1/music"}});
+    }
+};
+
+TEST_F(LunDestTypeTest, NumbersBecomeWhereTheDestinationLies)
+{
+    constexpr const char *kLun = "/usr/vexa/etc/lunbkp/lunbkptask.conf";
+    Appliance::WriteFile(kLun,
+                         "[ToServer]\n\tdest_type=1\n"
+                         "[ToShare]\n\tdest_type=0\n\tfull_path=music/lun\n"
+                         "[ToGone]\n\tdest_type=0\n\tfull_path=usbshare1/lun\n"
+                         "[NoPath]\n\tdest_type=0\n\tfull_path=nofolder\n"
+                         "[Odd]\n\tdest_type=7\n",
+                         0640);
+    ASSERT_EQ(0, chown(kLun, 0, 12));
+    const Sections converted = {
+        {"ToServer", {{"dest_type", "network"}}},
+        {"ToShare", {{"dest_type", "internal"}, {"full_path", "music/lun"}}},
+        {"ToGone", {{"dest_type", "external"}, {"full_path", "usbshare1/lun"}}},
+        {"NoPath", {{"dest_type", "0"}, {"full_path", "nofolder"}}},
+        {"Odd", {{"dest_type", "7"}}},
+    };
+    ASSERT_EQ(0, UpdateLunBkpDestType());
+    EXPECT_EQ(converted, RawSections(kLun));
+    EXPECT_TRUE(app.Logged("unable to get share name"));
+    EXPECT_TRUE(app.Logged("illegal value for dest_type"));
+    struct stat st = {};
+    ASSERT_EQ(0, stat(kLun, &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(12u, st.st_gid);
+    // No copy is left anywhere, and none at a fixed name in /tmp.
+    EXPECT_FALSE(Appliance::Exists("/tmp/lunbkptask.conf"));
+
+    const std::string once = Appliance::ReadFile(kLun);
+    ASSERT_EQ(0, stat(kLun, &st));
+    const ino_t inode = st.st_ino;
+    ASSERT_EQ(0, UpdateLunBkpDestType());
+    EXPECT_EQ(once, Appliance::ReadFile(kLun));
+    ASSERT_EQ(0, stat(kLun, &st));
+    EXPECT_EQ(inode, st.st_ino) << "a run with nothing to convert replaced the file";
+}
+
+TEST_F(LunDestTypeTest, NoTaskFileIsNothingToDo)
+{
+    EXPECT_EQ(0, UpdateLunBkpDestType());
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/lunbkp/lunbkptask.conf"));
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+// The schedule steps on the crontab, task files and SMART test list of an
+// older release: jobs become scheduled tasks or newer jobs, each step run
+// twice, and no old job goes before its replacement is written.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "backup_fixture.h"
+#include "tests/scheduler/crond_fixture.h"
+#include "vexa/migration.h"
+
+namespace {
+
+using namespace backup_test;
+
+constexpr const char *kShell = "SHELL=/bin/sh\n";
+
+std::vector<std::string> With(std::vector<std::string> files)
+{
+    files.insert(files.end(), kSchedulerFiles.begin(), kSchedulerFiles.end());
+    return files;
+}
+
+class SchedStepTest : public BackupApplianceTest {};
+
+TEST_F(SchedStepTest, BackupJobsOfTheCrontabBecomeScheduledTasks)
+{
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) +
+                                             "30\t3\t*\t*\t1,5\troot\t/usr/vexa/bin/vexalocalbkp -a \"Mon Fri\"\n"
+                                             "0\t8-20/4\t*\t*\t*\troot\t/usr/vexa/bin/vexanetbkp -a \"It's $(x)\"\n"
+                                             "15\t1\t*\t*\t0\troot\t/usr/vexa/bin/vexalunbkp --eq \"Lun1\"\n");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Mon Fri]\n\tdest_share=\"USB\"\n[NoLine]\n\tdest_share=\"USB\"\n");
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[It's $(x)]\n\tbkp_ip=\"192.0.2.7\"\n");
+    Appliance::WriteFile("/usr/vexa/etc/lunbkp/lunbkptask.conf", "[Lun1]\n\tbkp_server=\"srv\"\n");
+    const std::vector<std::string> files =
+        With({"/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf", "/usr/vexa/etc/lunbkp/lunbkptask.conf"});
+
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    // The old lines are gone; the scheduler runs the tasks now.
+    EXPECT_EQ(std::string(kShell) + "30\t3\t*\t*\t1,5\troot\t/tmp/vexaschedtask --run id=1\n"
+                                    "0\t8,12,16,20\t*\t*\t0,1,2,3,4,5,6\troot\t/tmp/vexaschedtask --run id=2\n"
+                                    "15\t1\t*\t*\t0\troot\t/tmp/vexaschedtask --run id=3\n",
+              Appliance::ReadFile("/etc/crontab"));
+    struct Expected {
+        const char *section;
+        const char *file;
+        const char *cmd;
+        const char *week;
+        int type;
+        uint32_t runHour, runMin, repeatHour, lastWorkHour;
+        const char *app;
+        const char *action;
+    } expected[] = {
+        {.section = "Mon Fri", .file = "/etc/vexalocalbkp.conf", .cmd = "/usr/vexa/bin/vexalocalbkp -a 'Mon Fri'",
+         .week = "0100010", .type = VEXA_SCHED_TYPE_WEEKLY, .runHour = 3, .runMin = 30, .repeatHour = 0,
+         .lastWorkHour = 3, .app = "VEXA.KVT.BackupApp.LocalBackup", .action = "#tree:leaf_usbbkp#"},
+        {.section = "It's $(x)", .file = "/etc/vexanetbkp.conf",
+         .cmd = "/usr/vexa/bin/vexanetbkp -a 'It'\\''s $(x)'", .week = "1111111", .type = VEXA_SCHED_TYPE_WEEKLY,
+         .runHour = 8, .runMin = 0, .repeatHour = 4, .lastWorkHour = 20, .app = "VEXA.KVT.BackupApp.VavAzidir",
+         .action = "#vavazidir:netbkp_subject#"},
+        {.section = "Lun1", .file = "/usr/vexa/etc/lunbkp/lunbkptask.conf",
+         .cmd = "/usr/vexa/bin/vexalunbkp --eq 'Lun1'", .week = "1000000", .type = VEXA_SCHED_TYPE_WEEKLY,
+         .runHour = 1, .runMin = 15, .repeatHour = 0, .lastWorkHour = 1, .app = "VEXA.KVT.BackupApp.LUNBackup",
+         .action = "#lunbkp:net_lunbkp#"},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.section);
+        const Section section = RawSections(e.file).at(e.section);
+        ASSERT_EQ(1u, section.count("schedule_id"));
+        Task task = LoadTask(std::stoi(section.at("schedule_id").substr(1)));
+        ASSERT_TRUE(task);
+        EXPECT_STREQ(e.cmd, task->cmd);
+        EXPECT_STREQ(e.section, task->name);
+        EXPECT_STREQ(e.week, task->week);
+        EXPECT_EQ(e.type, task->type);
+        EXPECT_EQ(e.runHour, task->runHour);
+        EXPECT_EQ(e.runMin, task->runMin);
+        EXPECT_EQ(e.repeatHour, task->repeatHour);
+        EXPECT_EQ(e.lastWorkHour, task->lastWorkHour);
+        EXPECT_STREQ(e.app, task->app);
+        EXPECT_STREQ(e.action, task->action);
+        EXPECT_STREQ("#backup:app_name#", task->appName);
+        EXPECT_EQ(0, task->canRunFromUI);
+        EXPECT_EQ(1, task->canRunTaskSameTime);
+    }
+    EXPECT_EQ("\"-1\"", RawSections("/etc/vexalocalbkp.conf").at("NoLine").at("schedule_id"));
+    EXPECT_EQ("\"1\"", RawSections("/usr/vexa/etc/lunbkp/lunbkptask.conf").at("Lun1").at("dest_type"));
+
+    // The later step of the same walk names the destination; the next walk
+    // finds no line to convert, keeps the ids and the named destination,
+    // and adds no task.
+    ASSERT_EQ(0, UpdateLunBkpDestType());
+    EXPECT_EQ("network", RawSections("/usr/vexa/etc/lunbkp/lunbkptask.conf").at("Lun1").at("dest_type"));
+    const auto converted = Snapshot(files);
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    EXPECT_EQ(converted, Snapshot(files));
+    ASSERT_EQ(0, UpdateLunBkpDestType());
+    EXPECT_EQ(converted, Snapshot(files));
+    EXPECT_FALSE(LoadTask(4));
+}
+
+TEST_F(SchedStepTest, WithoutACrontabEveryTaskHasNoSchedule)
+{
+    unlink("/etc/crontab");
+    Appliance::WriteFile("/etc/vexanetbkps3.conf", "[Cloud]\n\taccesskey=\"a\"\n");
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    EXPECT_EQ("\"-1\"", RawSections("/etc/vexanetbkps3.conf").at("Cloud").at("schedule_id"));
+}
+
+TEST_F(SchedStepTest, ALineWhoseTaskWasSavedBeforeMakesNoSecondTask)
+{
+    // A run stopped after the task and its id were stored, before the line
+    // went: the next run only removes the line.
+    const int id = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    ASSERT_LT(0, id);
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Daily\"\n");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tschedule_id=\"" + std::to_string(id) + "\"\n");
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile("/etc/crontab").find("vexalocalbkp"));
+    EXPECT_EQ("\"" + std::to_string(id) + "\"", RawSections("/etc/vexalocalbkp.conf").at("Daily").at("schedule_id"));
+    EXPECT_FALSE(LoadTask(id + 1));
+}
+
+TEST_F(SchedStepTest, ScheduledBackupTasksRunTheToolWithTheNameAsOneWord)
+{
+    const int local = SaveTask("a b", "/usr/vexa/bin/vexalocalbkp -a \"a b\"");
+    const int lun = SaveTask("l;x", "/old/lunbkp l;x");
+    ASSERT_LT(0, local);
+    ASSERT_LT(0, lun);
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[a b]\n\tschedule_id=\"" + std::to_string(local) +
+                                                       "\"\n[NoTask]\n\tschedule_id=\"-1\"\n");
+    Appliance::WriteFile("/usr/vexa/etc/lunbkp/lunbkptask.conf", "[l;x]\n\tschedule_id=\"" + std::to_string(lun) + "\"\n");
+    // A task the user removed since: that file's walk ends, the others go on.
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Gone]\n\tschedule_id=\"99\"\n");
+
+    ASSERT_EQ(0, UpdateBackupSchedCommands());
+    EXPECT_TRUE(app.Logged("UpdateBackupSchedSetting() failed, network backup."));
+    for (const auto &[id, cmd] : {std::pair{local, "/usr/vexa/bin/vexalocalbkp -a 'a b'"},
+                                  std::pair{lun, "/usr/vexa/bin/vexalunbkp --eq 'l;x'"}}) {
+        Task task = LoadTask(id);
+        ASSERT_TRUE(task);
+        EXPECT_STREQ(cmd, task->cmd);
+        EXPECT_EQ(1, task->canRunAppSameTime);
+        EXPECT_EQ(1, task->canRunTaskSameTime);
+    }
+    const auto once = Snapshot(kSchedulerFiles);
+    ASSERT_EQ(0, UpdateBackupSchedCommands());
+    EXPECT_EQ(once, Snapshot(kSchedulerFiles));
+}
+
+TEST_F(SchedStepTest, PowerOffJobsAskFirstAndCrondIsNotSignalled)
+{
+    schedtest::Crond crond;
+    ASSERT_TRUE(crond.Ready());
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) + "0\t23\t*\t*\t1,2\troot\t/sbin/poweroff\n"
+                                                               "#0 1 * * * root /sbin/poweroff\n"
+                                                               "30\t22\t*\t*\t6\troot\t/sbin/poweroff\n");
+    const std::string converted = std::string(kShell) + "#0 1 * * * root /sbin/poweroff\n"
+                                  "0\t23\t*\t*\t1,2\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n"
+                                  "30\t22\t*\t*\t6\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n";
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(0, UpdatePoweroffSchedule()) << "run " << run;
+        EXPECT_EQ(converted, Appliance::ReadFile("/etc/crontab"));
+    }
+    EXPECT_EQ(0, crond.Hups());
+}
+
+TEST_F(SchedStepTest, AJobThatCannotBeRewrittenStaysAsItWas)
+{
+    // Day 7 names no day the writer takes: the new line is refused. Hour
+    // 25 does not read back at all. Either way the step ends at once and
+    // the old line is still there.
+    struct Case {
+        const char *name;
+        int (*step)();
+        const char *line;
+        const char *logged;
+    } cases[] = {
+        {.name = "power-off on day 7", .step = UpdatePoweroffSchedule, .line = "0\t23\t*\t*\t7\troot\t/sbin/poweroff\n",
+         .logged = "Failed to get poweroff task"},
+        {.name = "power-off at hour 25", .step = UpdatePoweroffSchedule,
+         .line = "0\t25\t*\t*\t1\troot\t/sbin/poweroff\n", .logged = "Failed to get poweroff task"},
+        {.name = "automatic update on day 7", .step = UpdateAutoUpdateSchedule,
+         .line = "0\t23\t*\t*\t7\troot\t/usr/vexa/bin/autoupdate.php\n", .logged = "Fail to set autoupdate schedule."},
+        {.name = "automatic update at hour 25", .step = UpdateAutoUpdateSchedule,
+         .line = "0\t25\t*\t*\t1\troot\t/usr/vexa/bin/autoupdate.php\n",
+         .logged = "Fail to remove autoupdate schedule."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string crontab = std::string(kShell) + c.line;
+        Appliance::WriteFile("/etc/crontab", crontab);
+        app.ClearLog();
+        EXPECT_EQ(-1, c.step());
+        EXPECT_TRUE(app.Logged(c.logged));
+        EXPECT_EQ(crontab, Appliance::ReadFile("/etc/crontab"));
+    }
+}
+
+TEST_F(SchedStepTest, TheAutomaticUpdateFetchesWithTheUpgradeToolAtTheSameTime)
+{
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) + "10\t4\t*\t*\t*\troot\t/usr/bin/php /usr/vexa/bin/autoupdate.php\n"
+                                                               "0\t1\t*\t*\t*\troot\t/bin/other\n");
+    const std::string converted = std::string(kShell) + "0\t1\t*\t*\t*\troot\t/bin/other\n"
+                                  "10\t4\t*\t*\t*\troot\t/usr/vexa/sbin/vexaupgrade --fetch-all\n";
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(0, UpdateAutoUpdateSchedule()) << "run " << run;
+        EXPECT_EQ(converted, Appliance::ReadFile("/etc/crontab"));
+    }
+}
+
+class SmartScheduleTest : public BackupApplianceTest {
+protected:
+    SmartScheduleTest()
+    {
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf", "usbportcfg=\"0x0\"\ninternalportcfg=\"0xff\"\n");
+    }
+};
+
+TEST_F(SmartScheduleTest, TestsOfKnownDisksBecomeTasksAndTheOldJobsGo)
+{
+    Appliance::WriteFile("/usr/vexa/etc/smarttasks.info", "sda\tquick\t7f\t2:00\n"
+                                                          "sdb\textend\t22\t3:15\n"
+                                                          "sdc;reboot\tquick\t7f\t1:00\n"
+                                                          "sdd\t$(reboot)\t7f\t1:00\n"
+                                                          "md0\tquick\t7f\t1:00\n");
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) +
+                                             "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n"
+                                             "15\t3\t*\t*\t1,5\troot\t/usr/vexa/bin/smartctl -t long /dev/sdb\n"
+                                             "0\t1\t*\t*\t*\troot\t/bin/other\n");
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smarttasks.info"));
+    EXPECT_EQ(std::string(kShell) + "0\t1\t*\t*\t*\troot\t/bin/other\n"
+                                    "0\t2\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"
+                                    "15\t3\t*\t*\t1,5\troot\t/tmp/vexaschedtask --run id=2\n",
+              Appliance::ReadFile("/etc/crontab"));
+
+    struct Expected {
+        const char *name;
+        int type;
+        const char *week;
+        uint32_t runHour, runMin;
+        const char *args;
+        const char *action;
+        const char *cmd;
+    } expected[] = {
+        {.name = "Test on disk 1", .type = VEXA_SCHED_TYPE_DAILY, .week = "1111111", .runHour = 2, .runMin = 0,
+         .args = "{\"selected_disks\":\"sda\",\"test_range\":\"sel\",\"test_style\":\"quick\"}",
+         .action = "\"#smart:smart_desc_quick_sel#\"", .cmd = "/usr/vexa/bin/vexa_smart_test --type=quick --disk=sel sda"},
+        {.name = "Test on disk 2", .type = VEXA_SCHED_TYPE_WEEKLY, .week = "0100010", .runHour = 3, .runMin = 15,
+         .args = "{\"selected_disks\":\"sdb\",\"test_range\":\"sel\",\"test_style\":\"extend\"}",
+         .action = "\"#smart:smart_desc_extend_sel#\"",
+         .cmd = "/usr/vexa/bin/vexa_smart_test --type=extend --disk=sel sdb"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const Expected &e = expected[i];
+        SCOPED_TRACE(e.name);
+        Task task = LoadTask(i + 1);
+        ASSERT_TRUE(task);
+        EXPECT_STREQ(e.name, task->name);
+        EXPECT_EQ(e.type, task->type);
+        EXPECT_STREQ(e.week, task->week);
+        EXPECT_EQ(e.runHour, task->runHour);
+        EXPECT_EQ(e.runHour, task->lastWorkHour);
+        EXPECT_EQ(e.runMin, task->runMin);
+        EXPECT_STREQ(e.args, task->appArgs);
+        // The action is a quoted text in the task file.
+        EXPECT_EQ(e.action, RawSections("/usr/vexa/etc/scheduled_tasks").at(std::to_string(i + 1)).at("action"));
+        EXPECT_STREQ(e.cmd, task->cmd);
+        EXPECT_STREQ("VEXA.KVT.TaskScheduler.SMART", task->app);
+        EXPECT_EQ(1, task->canEditName);
+    }
+    // Names and types that could carry a command, and a device that is no
+    // disk, make no task.
+    EXPECT_FALSE(LoadTask(3));
+    EXPECT_TRUE(app.Logged("Skip the SMART test [sdc;reboot\tquick\t7f\t1:00]"));
+
+    const auto once = Snapshot(kSchedulerFiles);
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_EQ(once, Snapshot(kSchedulerFiles));
+}
+
+TEST_F(SmartScheduleTest, TheOldJobsStayWhenATestCouldNotBeSaved)
+{
+    // The scheduler's working copy cannot be read: no task is saved.
+    unlink("/tmp/scheduled_tasks");
+    Appliance::MakeDirs("/tmp/scheduled_tasks");
+    Appliance::WriteFile("/usr/vexa/etc/smarttasks.info", "sda\tquick\t7f\t2:00\n");
+    const std::string crontab = std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n";
+    Appliance::WriteFile("/etc/crontab", crontab);
+    EXPECT_EQ(-1, UpdateSmartTestSchedule());
+    EXPECT_TRUE(app.Logged("Failed to move smarttasks.info to task scheduler"));
+    EXPECT_EQ(crontab, Appliance::ReadFile("/etc/crontab"));
+    // The list goes in every case; the test keeps running from the crontab.
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smarttasks.info"));
+}
+
+} // namespace
