@@ -8,6 +8,7 @@
 
 #include "vexa/lvm.h"
 #include "vexa/raid.h"
+#include "vexa/sblock.h"
 #include "vlibc/list.h"
 
 // Space types, one bit each.
@@ -128,6 +129,9 @@ int VEXASpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPA
 SPACE_META *VEXASpaceMetaAlloc(void);
 void VEXASpaceMetaFree(SPACE_META *pList);
 int VEXASpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
+// Appends a record with the section name and the block's description and
+// reuse id: 0, or -1.
+int VEXASpaceMetaAdd(const char *szSection, const VEXA_BLOCK *pBlock, SPACE_META **ppList);
 // Writes the whole file from the list: 0, or -1.
 int VEXASpaceMetaDump2file(const SPACE_META *pList);
 
