@@ -59,3 +59,14 @@ bool SpaceMapIsElement(const xmlNode *pNode, const char *szName)
 }
 
 } // namespace storage::internal
+
+namespace storage::internal {
+
+bool SpaceMdNumber(const char *szPath, int *pN)
+{
+    constexpr std::string_view kPrefix = "/dev/md";
+    const std::string_view path = szPath ? szPath : "";
+    return path.rfind(kPrefix, 0) == 0 && SpaceParseInt(path.substr(kPrefix.size()), pN) && *pN >= 0;
+}
+
+} // namespace storage::internal
