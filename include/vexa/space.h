@@ -195,7 +195,22 @@ int VEXASpaceMetaAdd(const char *szSection, const VEXA_BLOCK *pBlock, SPACE_META
 // Writes the whole file from the list: 0, or -1.
 int VEXASpaceMetaDump2file(const SPACE_META *pList);
 
-// Free names: the first reuse id that no section of the meta file holds.
+// Kinds of free names.
+enum : int {
+    SPACE_UNUSED_VOLUME_PATH = 1, // "/volume%d"
+    SPACE_UNUSED_MD_PATH = 2,     // "/dev/md%d" from 2
+    SPACE_UNUSED_VG_PATH = 3,     // "/dev/vg%d" from 1
+    SPACE_UNUSED_HIGH_VG_PATH = 4, // "/dev/vg%d" from 1000
+    SPACE_UNUSED_REUSE_ID = 5,    // "reuse_%d"
+    SPACE_UNUSED_SSD_CACHE_ID = 6, // "ssd_%d"
+};
+
+// Free names: iCount names of the kind appended to the existing list in
+// increasing number order: 0, or -1.
+int VEXASpacePathUnusedGet(int kind, int iCount, VLIBC_SZ_LIST **ppList);
+// iCount free "/dev/vg%d" from the first number on: 0, or -1.
+int VEXASpaceVgPathUnusedGet(int first, int iCount, VLIBC_SZ_LIST **ppList);
+// The first reuse id that no section of the meta file holds.
 int VEXASpaceReuseIdUnusedGet(char *szBuf, int cbBuf);
 
 }

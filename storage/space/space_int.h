@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "vexa/space.h"
@@ -37,6 +40,15 @@ inline bool BuildTaskIsCreation(int task)
 {
     return task == kBuildTaskCreate || task == kBuildTaskCreatePool;
 }
+
+// Appends `count` names made with the pattern (one %d) from the first number
+// up, skipping those that isTaken holds: 0, or -1 when a name does not fit
+// cbName bytes or the list cannot grow.
+int FreeNamesAppend(const char *szPattern, int first, int count, int cbName,
+                    const std::function<bool(const char *)> &isTaken, VLIBC_SZ_LIST **ppList);
+
+// The reuse ids the space meta file holds: false when it cannot be read.
+bool MetaReuseIdsGet(std::set<std::string> *pTaken);
 
 // The number N of "/dev/md<N>": false for another path.
 bool SpaceMdNumber(const char *szPath, int *pN);

@@ -480,4 +480,77 @@ TEST_F(SpaceInfoTest, SplitSearchAndDeviceSize)
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
+// ---- Free names -------------------------------------------------------------
+
+std::string Names(const VLIBC_SZ_LIST *pList)
+{
+    std::string text;
+    for (int i = 0; i < pList->count; ++i) {
+        text += std::string(VLIBCSzListGet(pList, i)) + " ";
+    }
+    return text;
+}
+
+TEST_F(SpaceInfoTest, FreeNamesOfEachKindSkipWhatIsTaken)
+{
+    // Volumes 1 and 3; arrays 2 and 3 run; the pool is VG 3.
+    Appliance::WriteFile(kMap, SpaceMapOf(PoolXml({.vg = 3,
+                                                   .arrays = {"/dev/md2"},
+                                                   .volumes = {{.reference = "/volume1", .name = "volume_1"}}}) +
+                                          ArrayVolumeXml("/dev/md3", "/volume3")));
+    WriteArray(Array(2, {"sda3", "sdb3"}));
+    WriteArray(Array(3, {"sdc3", "sdd3"}, 1));
+    // VG 1 is gone but its LVs are still mapped; VG 2's node exists.
+    WriteLvNode("vg1-volume_1", 4096);
+    Appliance::MakeDirs("/dev/vg2");
+    Appliance::WriteFile("/tmp/space/space_meta.status", "[a]\n\t reuse_space_id=\"reuse_1\"\n"
+                                                         "[b]\n\t reuse_space_id=\"reuse_3\"\n");
+    // Another builder claims md4; this process's own claim on md6 is its
+    // own to use.
+    Appliance::WriteFile("/tmp/space/space_building_1_1", "pid=1\npath=/dev/MD4\nspace_type=16\nbuild_task=7\n");
+    const std::string self = std::to_string(getpid());
+    Appliance::WriteFile("/tmp/space/space_building_" + self + "_2",
+                         "pid=" + self + "\npath=/dev/md6\nspace_type=16\nbuild_task=7\n");
+    struct Case {
+        int kind;
+        int count;
+        std::string names;
+    } cases[] = {
+        {.kind = SPACE_UNUSED_VOLUME_PATH, .count = 2, .names = "/volume2 /volume4 "},
+        {.kind = SPACE_UNUSED_MD_PATH, .count = 3, .names = "/dev/md5 /dev/md6 /dev/md7 "},
+        {.kind = SPACE_UNUSED_VG_PATH, .count = 2, .names = "/dev/vg4 /dev/vg5 "},
+        {.kind = SPACE_UNUSED_HIGH_VG_PATH, .count = 1, .names = "/dev/vg1000 "},
+        {.kind = SPACE_UNUSED_REUSE_ID, .count = 2, .names = "reuse_2 reuse_4 "},
+        {.kind = SPACE_UNUSED_SSD_CACHE_ID, .count = 2, .names = "ssd_1 ssd_2 "},
+        {.kind = SPACE_UNUSED_VOLUME_PATH, .count = 0, .names = ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        vlibc::OwnedList list(VLIBCSzListAlloc(256));
+        ASSERT_EQ(0, VEXASpacePathUnusedGet(c.kind, c.count, list.ptr()));
+        EXPECT_EQ(c.names, Names(list.get()));
+    }
+    EXPECT_TRUE(app.Logged("Bad parameters, pathCount: 0"));
+
+    vlibc::OwnedList list(VLIBCSzListAlloc(256));
+    VLIBCSzListPush(list.ptr(), "kept");
+    EXPECT_EQ(-1, VEXASpacePathUnusedGet(7, 1, list.ptr()));
+    EXPECT_TRUE(app.Logged("Bad parameters: type=7"));
+    EXPECT_EQ(0, VEXASpaceVgPathUnusedGet(1, 1, list.ptr()));
+    EXPECT_EQ("kept /dev/vg4 ", Names(list.get()));
+    EXPECT_EQ(-1, VEXASpacePathUnusedGet(SPACE_UNUSED_MD_PATH, 1, nullptr));
+}
+
+TEST_F(SpaceInfoTest, FreeNamesOfASourceThatCannotBeReadAreNotTaken)
+{
+    // A map that does not parse: no volume is known, so none is taken.
+    Appliance::WriteFile(kMap, "<broken");
+    vlibc::OwnedList list(VLIBCSzListAlloc(256));
+    ASSERT_EQ(0, VEXASpacePathUnusedGet(SPACE_UNUSED_VOLUME_PATH, 1, list.ptr()));
+    EXPECT_EQ("", Names(list.get()));
+    EXPECT_TRUE(app.Logged("Failed to enum volume info"));
+    ASSERT_EQ(0, VEXASpacePathUnusedGet(SPACE_UNUSED_VG_PATH, 1, list.ptr()));
+    EXPECT_EQ("/dev/vg1 ", Names(list.get()));
+}
+
 } // namespace
