@@ -32,6 +32,8 @@ struct Scene {
         Appliance::WriteFile("/etc.defaults/vexainfo.conf", "usbportcfg=\"0x0\"\ninternalportcfg=\"0xffff\"\n");
         Appliance::MakeDirs("/tmp/space");
         Appliance::MakeDirs("/dev/mapper");
+        // A booted appliance has its layer status file, with no layer here.
+        Appliance::WriteFile("/tmp/vspace_layer.status", "");
         std::vector<storage_test::PoolXmlSpec> pools(kPools);
         for (int p = 0; p < kPools; ++p) {
             pools[p].vg = p + 1;

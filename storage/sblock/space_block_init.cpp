@@ -96,14 +96,8 @@ int FromSpace(const SPACE_BLOCK_REQUEST &r, VEXA_BLOCK *pBlock)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    vlibc::OwnedList disks(VLIBCSzListAlloc(512));
-    if (!disks) {
-        VLIBC_LOG("Failed to alloc space disks, errno=0x%X", VLIBCErrorCodeGet());
-        return -1;
-    }
-    const int count = VEXASpaceDiskEnum(pSpace, disks.ptr());
-    if (count < 0) {
-        VLIBC_LOG("Failed to enum space disks, ret=%d", count);
+    vlibc::OwnedList disks;
+    if (!storage::internal::SpaceDisksList(pSpace, &disks)) {
         return -1;
     }
     const int found = VEXASpaceBlockGet(pSpace, pBlock);

@@ -1,4 +1,5 @@
 // Erasing the blocks of a space's disks.
+#include "sblock_int.h"
 #include "vexa/sblock.h"
 #include "vexa/space.h"
 #include "vlibc/error.h"
@@ -12,8 +13,8 @@ int VEXASpaceBlockRemove(const SPACE_INFO *pSpace)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    vlibc::OwnedList disks(VLIBCSzListAlloc(512));
-    if (!disks || VEXASpaceDiskEnum(pSpace, disks.ptr()) < 0 || VEXASpaceDiskBlockRemove(disks.get()) != 0) {
+    vlibc::OwnedList disks;
+    if (!storage::internal::SpaceDisksList(pSpace, &disks) || VEXASpaceDiskBlockRemove(disks.get()) != 0) {
         VLIBC_LOG("Failed to remove vexa-block of space '%s'", pSpace->path);
         return -1;
     }

@@ -1,4 +1,5 @@
 // Writing a block to every member disk of a space.
+#include "sblock_int.h"
 #include "vexa/sblock.h"
 #include "vexa/space.h"
 #include "vlibc/error.h"
@@ -12,12 +13,8 @@ int VEXASpaceBlockSet(const SPACE_INFO *pSpace, const VEXA_BLOCK *pBlock)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    vlibc::OwnedList disks(VLIBCSzListAlloc(512));
-    if (!disks) {
-        VLIBC_LOG("Failed to alloc space disks, errno=0x%X", VLIBCErrorCodeGet());
-        return -1;
-    }
-    if (VEXASpaceDiskEnum(pSpace, disks.ptr()) < 0) {
+    vlibc::OwnedList disks;
+    if (!storage::internal::SpaceDisksList(pSpace, &disks)) {
         VLIBC_LOG("Failed to enum disks of space '%s'", pSpace->path);
         return -1;
     }

@@ -3,6 +3,7 @@
 // disk of the space.
 #include <cstring>
 
+#include "sblock_int.h"
 #include "vexa/sblock.h"
 #include "vexa/space.h"
 #include "vlibc/error.h"
@@ -21,19 +22,14 @@ int VEXASpaceBlockUpdate(const SPACE_BLOCK_UPDATE *pUpdate)
         VLIBC_LOG("Failed to alloc for VEXA-Block");
         return -1;
     }
-    vlibc::OwnedList disks(VLIBCSzListAlloc(512));
-    if (!disks) {
-        VLIBC_LOG("Failed to alloc list for RAID migrate");
-        return -1;
-    }
     vlibc::OwnedList all(VLIBCSzListAlloc(512));
     if (!all) {
         VLIBC_LOG("Failed to alloc list");
         return -1;
     }
-    const int count = VEXASpaceDiskEnum(pUpdate->pSpace, disks.ptr());
-    if (count < 0) {
-        VLIBC_LOG("Failed to enum space disk: ret=%d", count);
+    vlibc::OwnedList disks;
+    if (!storage::internal::SpaceDisksList(pUpdate->pSpace, &disks)) {
+        VLIBC_LOG("Failed to enum space disk");
         return -1;
     }
     SPACE_BLOCK_REQUEST request{};

@@ -389,7 +389,6 @@ std::string Items(const VLIBC_SZ_LIST *pList)
 struct TwoArraySpace {
     TwoArraySpace()
     {
-        first.path[0] = second.path[0] = '\0';
         std::strcpy(first.path, "/dev/md2");
         std::strcpy(second.path, "/dev/md3");
         first.pDisks = &m[0];
