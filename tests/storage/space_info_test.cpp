@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "port_fixture.h"
 #include "raid_fixture.h"
 #include "space_fixture.h"
@@ -399,6 +400,37 @@ TEST_F(SpaceInfoTest, ANewSpaceOfBuildTaskOneGetsItsArrayFromTheFile)
     EXPECT_EQ("/dev/sdc3:1 /dev/sdd3:1 /dev/sde3:16 ", members);
     EXPECT_STREQ("/dev/md5", list->path);
     EXPECT_STREQ("/dev/md5", list->devicePath);
+}
+
+TEST_F(SpaceInfoTest, ABuildingVolumeSitsOnItsPoolWhereRaidGroupsAreSupported)
+{
+    const std::string pid = std::to_string(getpid());
+    Appliance::WriteFile("/tmp/space/space_building_" + pid + "_1",
+                         "pid=" + pid + "\npath=/volume5\nspace_type=1\ndevice_type=2\nstep=0\nbuild_task=2\n"
+                         "pool_path=/dev/vg1\n");
+    struct Case {
+        const char *defaults;
+        const char *path;
+    } cases[] = {
+        {.defaults = "supportraidgroup=\"yes\"\n", .path = "/dev/vg1"},
+        {.defaults = "supportraidgroup=\"no\"\n", .path = ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.defaults);
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf", c.defaults);
+        // The switch is read once a process.
+        EXPECT_EQ(0, storage_test::InChild([&] {
+            int count = 0;
+            const SpaceList list = Enum(nullptr, &count);
+            if (count != 1) {
+                return 1;
+            }
+            if (std::strcmp(list->reference, "/volume5") != 0 || std::strcmp(list->devicePath, "/dev/vg1") != 0) {
+                return 2;
+            }
+            return std::strcmp(list->path, c.path) == 0 && list->buildState == SPACE_BUILD_BUILDING ? 0 : 3;
+        }));
+    }
 }
 
 TEST_F(SpaceInfoTest, AnUnreadableMapFailsWithAnEmptyList)
