@@ -418,7 +418,9 @@ TEST_F(SpaceInfoTest, ABuildingVolumeSitsOnItsPoolWhereRaidGroupsAreSupported)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.defaults);
         Appliance::WriteFile("/etc.defaults/vexainfo.conf", c.defaults);
-        // The switch is read once a process.
+        // The switch is read once a process, so each case asks it in a child;
+        // the test process itself must not have asked it before (ctest runs
+        // every test in a process of its own).
         EXPECT_EQ(0, storage_test::InChild([&] {
             int count = 0;
             const SpaceList list = Enum(nullptr, &count);
