@@ -65,6 +65,13 @@ typedef struct _tag_POOL_LV_NAME_QUERY {
     const char *szVgPath; // "/dev/vg" and a number
 } POOL_LV_NAME_QUERY;
 
+// What VEXASpacePoolLvNameGenerate names.
+typedef struct _tag_POOL_LV_NAME_REQUEST {
+    const char *szReference; // "/volume" and a number, "lv", or a LUN name
+    const char *szPoolPath;  // the pool's VG path; needed for a LUN
+    const char *szPresetName; // or NULL or empty
+} POOL_LV_NAME_REQUEST;
+
 // Opens the store of the VG with O_RDONLY or O_RDWR, checks its header and
 // copies the operators of its version: 0 or -1.
 int VEXASpacePoolMetaOpen(const char *szVgPath, int iFlags, POOL_META_HANDLE *pHandle, POOL_META_OPERATOR *pOps);
@@ -96,5 +103,7 @@ int VEXASpacePoolMetaIntWrite(int fd, uint32_t value);
 // The volume path or LUN name an LV of the pool stands for, and its space
 // type in *piKind: 0 or -1.
 int VEXASpacePoolLvNameParse(const POOL_LV_NAME_QUERY *pQuery, char *szBuf, int cbBuf, int *piKind);
+// The LV name of a new volume or LUN of the pool: 0 or -1.
+int VEXASpacePoolLvNameGenerate(const POOL_LV_NAME_REQUEST *pRequest, char *szBuf, int cbBuf);
 
 }

@@ -25,7 +25,19 @@ enum : int {
     VEXA_BLOCK_UUID_SIZE = 64,      // one array UUID field on disk
 };
 
+// Kinds of VEXASpaceBlockInit.
+enum : int {
+    SPACE_BLOCK_FROM_SPACE = 0,   // a space's block, with a new array when one is named
+    SPACE_BLOCK_FROM_VALUES = 1,  // a new space's block from the request's values
+    SPACE_BLOCK_ARRAYS = 2,       // the arrays replaced by the request's list
+    SPACE_BLOCK_FROM_DEVICE = 3,  // a volume's block named after its device path
+    SPACE_BLOCK_DEFAULT = 4,      // "/volume1"
+};
+
 extern "C" {
+
+// The space record of the space functions (vexa/space.h).
+typedef struct _tag_SPACE_INFO SPACE_INFO;
 
 // A block in memory. Allocated by VEXASpaceBlockAlloc, released with its
 // list by VEXASpaceBlockFree.
@@ -46,6 +58,39 @@ typedef struct _tag_VEXA_BLOCK {
     VLIBC_SZ_LIST *pArrayUuids; // texts of at most 63 characters
 } VEXA_BLOCK;
 
+// What VEXASpaceBlockInit fills a block from; caller-owned, zeroed first.
+typedef struct _tag_SPACE_BLOCK_REQUEST {
+    int kind; // SPACE_BLOCK_*
+    SPACE_INFO *pSpace;
+    const char *szNewArrayPath;
+    int spaceType;
+    char reference[256];
+    char reuseSpaceId[128];
+    char description[512];
+    int reserved1;
+    int cacheMode;
+    char cacheUuid[256];
+    int lvm;
+    char vgPath[128];
+    char vgUuid[256];
+    int designedPvCount;
+    VLIBC_SZ_LIST *pArrayList;     // array UUIDs
+    VLIBC_SZ_LIST *pArrayPathList; // array paths
+    VLIBC_SZ_LIST *pDiskList;
+    void *pReserved2;
+    const char *szDevicePath;
+} SPACE_BLOCK_REQUEST;
+
+// What VEXASpaceBlockUpdate writes after an array of the space changed.
+typedef struct _tag_SPACE_BLOCK_UPDATE {
+    SPACE_INFO *pSpace;
+    int reserved;
+    const char *szNewArrayPath; // or NULL
+    const char *szOldUuid;      // or NULL
+    const char *szNewUuid;
+    const VLIBC_SZ_LIST *pNewDisks; // the disks that join the space
+} SPACE_BLOCK_UPDATE;
+
 // A zeroed block with cache mode 3 and an empty array list, or NULL.
 VEXA_BLOCK *VEXASpaceBlockAlloc(void);
 void VEXASpaceBlockFree(VEXA_BLOCK *pBlock);
@@ -61,6 +106,25 @@ int VEXASpaceRaidBlockGet(const RAID_INFO *pRaid, VEXA_BLOCK *pBlock);
 int VEXASpaceDiskBlockSet(const VLIBC_SZ_LIST *pDiskList, const VEXA_BLOCK *pBlock);
 // Erases the block of every disk of the list: 0 or -1.
 int VEXASpaceDiskBlockRemove(const VLIBC_SZ_LIST *pDiskList);
+
+// The block of a space: 1, 0 none, -1.
+int VEXASpaceBlockGet(const SPACE_INFO *pSpace, VEXA_BLOCK *pBlock);
+// Writes the block to every member disk of the space: 0 or -1.
+int VEXASpaceBlockSet(const SPACE_INFO *pSpace, const VEXA_BLOCK *pBlock);
+// Erases the blocks of the space's disks: 0 or -1.
+int VEXASpaceBlockRemove(const SPACE_INFO *pSpace);
+// The member disks of the space, each once and in byte order, appended to
+// the existing list: their number, or -1.
+int VEXASpaceDiskEnum(const SPACE_INFO *pSpace, VLIBC_SZ_LIST **ppList);
+// Fills the block as the request's kind says: 0 or -1.
+int VEXASpaceBlockInit(const SPACE_BLOCK_REQUEST *pRequest, VEXA_BLOCK *pBlock);
+// Writes the blocks after an array of the space changed: 0 or -1.
+int VEXASpaceBlockUpdate(const SPACE_BLOCK_UPDATE *pUpdate);
+// Writes the blocks after the space gained an array on new disks: 0 or -1.
+int VEXASpaceExpandBlockSet(const SPACE_INFO *pSpace, const char *szNewArrayPath, const VLIBC_SZ_LIST *pNewDisks);
+// 1 when the disks span internal bays and an expansion unit, or several
+// units; else 0.
+int VEXASpaceIsCrossEbox(const VLIBC_SZ_LIST *pDiskList);
 
 // Fields at the descriptor's position; each moves exactly its size: 0 or -1.
 int VEXASpaceBlockStrRead(int fd, char *szBuf, int cbBuf);

@@ -327,4 +327,19 @@ int DiskIsWholeDiskArrayMember(const char *szDiskPath)
     return 0;
 }
 
+bool SpaceDisksList(const SPACE_INFO *pSpace, vlibc::OwnedList *pDisks)
+{
+    pDisks->reset(VLIBCSzListAlloc(512));
+    if (!*pDisks) {
+        VLIBC_LOG("Failed to alloc space disks, errno=0x%X", VLIBCErrorCodeGet());
+        return false;
+    }
+    const int count = VEXASpaceDiskEnum(pSpace, pDisks->ptr());
+    if (count < 0) {
+        VLIBC_LOG("Failed to enum space disks, ret=%d", count);
+        return false;
+    }
+    return true;
+}
+
 } // namespace storage::internal

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "vexa/sblock.h"
+#include "vlibc/owner.h"
 
 namespace storage::internal {
 
@@ -56,5 +57,9 @@ int DiskSizeOfFd(int fd, uint64_t *pullSize);
 // 1 when the path is a whole-disk member of an md array numbered 101 or
 // more (such arrays carry no per-disk block), else 0.
 int DiskIsWholeDiskArrayMember(const char *szDiskPath);
+
+// The member disks of the space (VEXASpaceDiskEnum) in *pDisks, a new
+// list: false, logged, when they cannot be listed.
+bool SpaceDisksList(const SPACE_INFO *pSpace, vlibc::OwnedList *pDisks);
 
 } // namespace storage::internal

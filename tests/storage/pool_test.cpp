@@ -16,6 +16,8 @@
 
 #include "appliance_test.h"
 #include "child_process.h"
+#include "raid_fixture.h"
+#include "space_fixture.h"
 #include "vexa/pool.h"
 #include "vexa/sblock.h"
 #include "vlibc/error.h"
@@ -337,6 +339,45 @@ TEST_F(PoolMetaTest, LvNamesOfAPool)
             EXPECT_TRUE(app.Logged(c.logged));
         }
     }
+}
+
+TEST_F(PoolMetaTest, NamesOfNewLvs)
+{
+    Put(Store(1, {{"iscsi_4", "LUN-Four"}}));
+    // The pool's LUN LVs are numbered 0 and 2.
+    app.MakeDirs("/tmp/space");
+    app.WriteFile("/tmp/space/space_mapping.xml",
+                  storage_test::SpaceMapOf(storage_test::PoolXml(
+                      {.vg = 1,
+                       .arrays = {"/dev/md2"},
+                       .luns = {{.reference = "LUN-A", .name = "iscsi_0"}, {.reference = "LUN-C", .name = "iscsi_2"}}})));
+    storage_test::MdArray md2;
+    md2.raidDisks = md2.activeDisks = 1;
+    md2.members = {{.name = "sda3", .state = "in_sync", .slot = "0"}};
+    storage_test::WriteArray(md2);
+    struct Case {
+        const char *reference;
+        const char *pool = kVg;
+        const char *preset = nullptr;
+        int result = 0;
+        const char *name = "";
+    } cases[] = {
+        {.reference = "/volume12", .pool = nullptr, .name = "volume_12"},
+        {.reference = "lv", .pool = nullptr, .name = "lv"},
+        {.reference = "LUN-Four", .preset = "iscsi_9", .name = "iscsi_4"},
+        {.reference = "LUN-New", .preset = "iscsi_9", .name = "iscsi_9"},
+        {.reference = "LUN-New", .preset = "", .name = "iscsi_1"},
+        {.reference = "LUN-New", .pool = nullptr, .result = -1},
+        {.reference = "LUN-New", .pool = "/dev/vg7", .result = -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reference);
+        const POOL_LV_NAME_REQUEST request{.szReference = c.reference, .szPoolPath = c.pool, .szPresetName = c.preset};
+        char buf[64] = "";
+        ASSERT_EQ(c.result, VEXASpacePoolLvNameGenerate(&request, buf, sizeof(buf)));
+        EXPECT_STREQ(c.name, buf);
+    }
+    EXPECT_TRUE(app.Logged("Failed to get space info: space path='/dev/vg7'"));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "port_fixture.h"
+#include "raid_fixture.h"
+#include "vexa/space.h"
 #include "vexa/sblock.h"
 #include "vlibc/error.h"
 #include "vlibc/owner.h"
@@ -370,6 +372,287 @@ TEST_F(SpaceBlockTest, ArrayBlockComesFromTheFirstMemberThatHasOne)
 
     app.WriteFile("/dev/sdc", Disk());
     EXPECT_EQ(0, VEXASpaceRaidBlockGet(&raid, block.get()));
+}
+
+// ---- The blocks of a space ---------------------------------------------------
+
+std::string Items(const VLIBC_SZ_LIST *pList)
+{
+    std::string text;
+    for (int i = 0; pList && i < pList->count; ++i) {
+        text += std::string(VLIBCSzListGet(pList, i)) + " ";
+    }
+    return text;
+}
+
+// A space over two arrays: sdb5 and sdc5, then sdd5 and sdb6.
+struct TwoArraySpace {
+    TwoArraySpace()
+    {
+        std::strcpy(first.path, "/dev/md2");
+        std::strcpy(second.path, "/dev/md3");
+        first.pDisks = &m[0];
+        second.pDisks = &m[2];
+        nodes[0] = {.pInfo = &first, .pNext = &nodes[1], .useCount = 0};
+        nodes[1] = {.pInfo = &second, .pNext = nullptr, .useCount = 0};
+        std::strcpy(space.path, "/dev/vg1");
+        std::strcpy(space.devicePath, "/dev/vg1");
+        std::strcpy(space.reference, "/dev/vg1");
+        space.spaceType = SPACE_TYPE_POOL;
+        space.deviceType = SPACE_DEVICE_ARRAY;
+        space.pRaidList = &nodes[0];
+    }
+    RAID_DISK m[4] = {
+        {.path = "/dev/sdc5", .status = RAID_DISK_IN_SYNC, .slot = 1, .pNext = &m[1]},
+        {.path = "/dev/sdb5", .status = RAID_DISK_IN_SYNC, .slot = 0, .pNext = nullptr},
+        {.path = "/dev/sdd5", .status = RAID_DISK_IN_SYNC, .slot = 0, .pNext = &m[3]},
+        {.path = "/dev/sdb6", .status = RAID_DISK_IN_SYNC, .slot = 1, .pNext = nullptr},
+    };
+    RAID_INFO first{};
+    RAID_INFO second{};
+    RAID_LIST nodes[2]{};
+    SPACE_INFO space{};
+};
+
+TEST_F(SpaceBlockTest, TheBlockOfASpaceOnAllItsDisks)
+{
+    for (const char *disk : {"/dev/sdb", "/dev/sdc", "/dev/sdd"}) {
+        app.WriteFile(disk, Disk());
+    }
+    TwoArraySpace s;
+    List disks = Disks({});
+    ASSERT_EQ(3, VEXASpaceDiskEnum(&s.space, disks.ptr()));
+    EXPECT_EQ("/dev/sdb /dev/sdc /dev/sdd ", Items(disks.get()));
+    EXPECT_EQ(-1, VEXASpaceDiskEnum(nullptr, disks.ptr()));
+
+    // Only the second array's disk has a block: it is the space's.
+    app.WriteFile("/dev/sdd", Golden(kLayouts[4]));
+    Block block(VEXASpaceBlockAlloc());
+    ASSERT_EQ(1, VEXASpaceBlockGet(&s.space, block.get()));
+    EXPECT_STREQ("reuse-17", block->reuseSpaceId);
+
+    std::strcpy(block->description, "moved");
+    ASSERT_EQ(0, VEXASpaceBlockSet(&s.space, block.get()));
+    for (const char *disk : {"/dev/sdb", "/dev/sdc", "/dev/sdd"}) {
+        SCOPED_TRACE(disk);
+        Block read(VEXASpaceBlockAlloc());
+        ASSERT_EQ(1, VEXASpaceDiskBlockGet(disk, read.get()));
+        EXPECT_STREQ("moved", read->description);
+    }
+
+    ASSERT_EQ(0, VEXASpaceBlockRemove(&s.space));
+    for (const char *disk : {"/dev/sdb", "/dev/sdc", "/dev/sdd"}) {
+        SCOPED_TRACE(disk);
+        Block read(VEXASpaceBlockAlloc());
+        EXPECT_EQ(0, VEXASpaceDiskBlockGet(disk, read.get()));
+    }
+    EXPECT_EQ(0, VEXASpaceBlockGet(&s.space, block.get()));
+
+    // A bare disk's space is its disk.
+    SPACE_INFO bare{};
+    std::strcpy(bare.path, "/dev/sdc");
+    bare.deviceType = SPACE_DEVICE_DISK;
+    app.WriteFile("/dev/sdc", Golden(kLayouts[2]));
+    ASSERT_EQ(1, VEXASpaceBlockGet(&bare, block.get()));
+    EXPECT_EQ(3, block->version);
+    List one = Disks({});
+    EXPECT_EQ(1, VEXASpaceDiskEnum(&bare, one.ptr()));
+    EXPECT_EQ("/dev/sdc ", Items(one.get()));
+}
+
+TEST_F(SpaceBlockTest, BlocksFilledFromRequestValues)
+{
+    List arrays = Disks({"uuid-a", "uuid-b"});
+    List internal = Disks({"/dev/sda3", "/dev/sdb3"});
+    struct Case {
+        const char *name;
+        int kind;
+        const char *device = nullptr;
+        bool withDisks = true;
+        int rc = 0;
+        const char *reference = "";
+        std::string uuids = "";
+        int lvm = 0;
+    } cases[] = {
+        {.name = "default", .kind = SPACE_BLOCK_DEFAULT, .reference = "/volume1"},
+        {.name = "arrays replaced", .kind = SPACE_BLOCK_ARRAYS, .uuids = "uuid-a uuid-b "},
+        {.name = "arrays without disks", .kind = SPACE_BLOCK_ARRAYS, .withDisks = false, .rc = -1},
+        {.name = "a VG", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/vg2", .reference = "/volume2",
+         .uuids = "uuid-a uuid-b ", .lvm = 1},
+        {.name = "a VG from 1000", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/vg1001", .reference = "/volume2",
+         .uuids = "uuid-a uuid-b ", .lvm = 1},
+        {.name = "an array", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/md3", .reference = "/volume2",
+         .uuids = "uuid-a uuid-b ", .lvm = 1},
+        {.name = "a whole-disk array", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/md102",
+         .reference = "/volumeX2", .uuids = "uuid-a uuid-b ", .lvm = 1},
+        {.name = "a bad VG path", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/vgx", .rc = -1},
+        {.name = "values without disks", .kind = SPACE_BLOCK_FROM_VALUES, .withDisks = false, .rc = -1},
+        {.name = "values", .kind = SPACE_BLOCK_FROM_VALUES, .reference = "LUN-7", .lvm = 1},
+        {.name = "an unknown kind", .kind = 9, .rc = -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SPACE_BLOCK_REQUEST request{};
+        request.kind = c.kind;
+        request.szDevicePath = c.device;
+        request.pArrayList = arrays.get();
+        request.pDiskList = c.withDisks ? internal.get() : nullptr;
+        request.lvm = 1;
+        std::strcpy(request.vgPath, "/dev/vg2");
+        std::strcpy(request.reference, "LUN-7");
+        request.designedPvCount = 2;
+        Block block(VEXASpaceBlockAlloc());
+        VLIBCSzListPush(&block->pArrayUuids, "stale");
+        ASSERT_EQ(c.rc, VEXASpaceBlockInit(&request, block.get()));
+        if (c.rc != 0) {
+            continue;
+        }
+        EXPECT_STREQ("VEXAMARK_SUPER_BLOCK", block->magic);
+        EXPECT_EQ(5, block->version);
+        EXPECT_STREQ(c.reference, block->reference);
+        EXPECT_EQ(c.uuids.empty() && c.kind != SPACE_BLOCK_ARRAYS ? "stale " : c.uuids, Items(block->pArrayUuids));
+        EXPECT_EQ(c.lvm, block->lvm);
+        EXPECT_EQ(0, block->crossEbox);
+    }
+}
+
+// A pool on md2 (sdb5, sdc5) that gains md3 on a disk of an expansion unit.
+class SpaceBlockArrayTest : public SpaceBlockTest {
+protected:
+    void SetUp() override
+    {
+        SpaceBlockTest::SetUp();
+        WriteUnit("host4", "/dev/sdha,/dev/sdh");
+        storage_test::InstallExamineMdadm();
+        for (const char *disk : {"/dev/sdb", "/dev/sdc", "/dev/sdha"}) {
+            app.WriteFile(disk, Disk());
+        }
+        storage_test::MdArray md2;
+        md2.raidDisks = md2.activeDisks = 2;
+        md2.members = {{.name = "sdb5", .state = "in_sync", .slot = "0"}, {.name = "sdc5", .state = "in_sync", .slot = "1"}};
+        storage_test::WriteArray(md2);
+        storage_test::SetExamine("/dev/sdc5", storage_test::ExamineOutput12("11111111:22222222:33333333:44444444",
+                                                                            "nas:2", "Active device 1"));
+        storage_test::MdArray md3 = md2;
+        md3.number = 3;
+        md3.raidDisks = md3.activeDisks = 1;
+        md3.members = {{.name = "sdha5", .state = "in_sync", .slot = "0"}};
+        storage_test::WriteArray(md3);
+        storage_test::SetExamine("/dev/sdha5", storage_test::ExamineOutput12("55555555:66666666:77777777:88888888",
+                                                                             "nas:3", "Active device 0"));
+        RAID_INFO *pRaid = nullptr;
+        ASSERT_EQ(1, VEXARaidInfoGet("/dev/md2", &pRaid));
+        ASSERT_EQ(0, VEXARaidListPush(&pool.pRaidList, pRaid));
+        vg.useCount = 1;
+        std::strcpy(vg.path, "/dev/vg1");
+        std::strcpy(vg.uuid, "vg-uuid-1");
+        vg.designedPvCount = 1;
+        std::strcpy(pool.path, "/dev/vg1");
+        std::strcpy(pool.devicePath, "/dev/vg1");
+        std::strcpy(pool.reference, "/dev/vg1");
+        pool.spaceType = SPACE_TYPE_POOL;
+        pool.deviceType = SPACE_DEVICE_ARRAY;
+        pool.pVgInfo = &vg;
+    }
+    void TearDown() override
+    {
+        VEXARaidListFree(pool.pRaidList);
+        SpaceBlockTest::TearDown();
+    }
+
+    static Block Read(const char *disk)
+    {
+        Block block(VEXASpaceBlockAlloc());
+        EXPECT_EQ(1, VEXASpaceDiskBlockGet(disk, block.get())) << disk;
+        return block;
+    }
+
+    LVM_VG_INFO vg{};
+    SPACE_INFO pool{};
+};
+
+TEST_F(SpaceBlockArrayTest, ANewSpacesBlockTakesItsArraysVgAndAFreeReuseId)
+{
+    SPACE_BLOCK_REQUEST request{};
+    request.kind = SPACE_BLOCK_FROM_SPACE;
+    request.pSpace = &pool;
+    Block block(VEXASpaceBlockAlloc());
+    ASSERT_EQ(0, VEXASpaceBlockInit(&request, block.get()));
+    EXPECT_EQ(SPACE_TYPE_POOL, block->spaceType);
+    EXPECT_STREQ("/dev/vg1", block->reference);
+    EXPECT_EQ(1, block->lvm);
+    EXPECT_STREQ("vg-uuid-1", block->vgUuid);
+    EXPECT_EQ(1, block->designedPvCount);
+    EXPECT_STREQ("reuse_1", block->reuseSpaceId);
+    EXPECT_EQ("11111111:22222222:33333333:44444444 ", Items(block->pArrayUuids));
+    EXPECT_EQ(5, block->version);
+
+    // A new array that cannot be read fails the whole block.
+    request.szNewArrayPath = "/dev/md9";
+    EXPECT_EQ(-1, VEXASpaceBlockInit(&request, block.get()));
+    EXPECT_TRUE(app.Logged("Failed to get RAID [/dev/md9] info"));
+}
+
+TEST_F(SpaceBlockArrayTest, ExpandingASpaceWritesTheNewArrayToOldAndNewDisks)
+{
+    // The space's disks carry its block already.
+    SPACE_BLOCK_REQUEST request{};
+    request.kind = SPACE_BLOCK_FROM_SPACE;
+    request.pSpace = &pool;
+    Block block(VEXASpaceBlockAlloc());
+    ASSERT_EQ(0, VEXASpaceBlockInit(&request, block.get()));
+    std::strcpy(block->description, "photos");
+    ASSERT_EQ(0, VEXASpaceBlockSet(&pool, block.get()));
+
+    List newDisks = Disks({"/dev/sdha5"});
+    ASSERT_EQ(0, VEXASpaceExpandBlockSet(&pool, "/dev/md3", newDisks.get()));
+    for (const char *disk : {"/dev/sdb", "/dev/sdc", "/dev/sdha"}) {
+        SCOPED_TRACE(disk);
+        const Block read = Read(disk);
+        EXPECT_STREQ("photos", read->description);
+        EXPECT_STREQ("reuse_1", read->reuseSpaceId);
+        EXPECT_EQ(2, read->designedPvCount);
+        EXPECT_EQ(1, read->crossEbox);
+        EXPECT_EQ("11111111:22222222:33333333:44444444 55555555:66666666:77777777:88888888 ",
+                  Items(read->pArrayUuids));
+    }
+}
+
+TEST_F(SpaceBlockArrayTest, AnUpdateReplacesTheOldArrayUuid)
+{
+    SPACE_BLOCK_REQUEST request{};
+    request.kind = SPACE_BLOCK_FROM_SPACE;
+    request.pSpace = &pool;
+    Block block(VEXASpaceBlockAlloc());
+    ASSERT_EQ(0, VEXASpaceBlockInit(&request, block.get()));
+    ASSERT_EQ(0, VEXASpaceBlockSet(&pool, block.get()));
+
+    List joining = Disks({"/dev/sdha"});
+    const SPACE_BLOCK_UPDATE update{.pSpace = &pool,
+                                    .reserved = 0,
+                                    .szNewArrayPath = nullptr,
+                                    .szOldUuid = "11111111:22222222:33333333:44444444",
+                                    .szNewUuid = "99999999:aaaaaaaa:bbbbbbbb:cccccccc",
+                                    .pNewDisks = joining.get()};
+    ASSERT_EQ(0, VEXASpaceBlockUpdate(&update));
+    for (const char *disk : {"/dev/sdb", "/dev/sdc", "/dev/sdha"}) {
+        SCOPED_TRACE(disk);
+        const Block read = Read(disk);
+        EXPECT_EQ("99999999:aaaaaaaa:bbbbbbbb:cccccccc ", Items(read->pArrayUuids));
+        EXPECT_EQ(1, read->crossEbox);
+        EXPECT_EQ(1, read->designedPvCount);
+    }
+    const SPACE_BLOCK_UPDATE bad{.pSpace = nullptr, .reserved = 0, .szNewArrayPath = nullptr, .szOldUuid = nullptr,
+                                 .szNewUuid = nullptr, .pNewDisks = nullptr};
+    EXPECT_EQ(-1, VEXASpaceBlockUpdate(&bad));
+}
+
+TEST_F(SpaceBlockArrayTest, CrossEboxOfDiskLists)
+{
+    EXPECT_EQ(1, VEXASpaceIsCrossEbox(Disks({"/dev/sdb5", "/dev/sdha5"}).get()));
+    EXPECT_EQ(0, VEXASpaceIsCrossEbox(Disks({"/dev/sdb5", "/dev/sdc5"}).get()));
+    EXPECT_EQ(0, VEXASpaceIsCrossEbox(Disks({}).get()));
+    EXPECT_TRUE(app.Logged("Failed to get disk container type"));
 }
 
 } // namespace
