@@ -9,27 +9,45 @@
 #include <ctime>
 #include <string>
 
+#include "vexa/flashcache.h"
 #include "vspace_int.h"
 
 namespace storage::internal {
 namespace {
 
-// A row of the system's table before its implementation fills it: the
-// kind and its name, every one of the 14 slots empty.
+// A row of the system's table whose implementation is not part of the
+// system: the kind and its name, every one of the 14 slots empty, which
+// every caller of a slot tests for.
 constexpr VSPACE_IMPL EmptyRow(int kind, const char *szName)
 {
     return VSPACE_IMPL{kind,    szName,  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
-// The layer implementations (the HA library's DRBD device, the
-// snapshot-origin device, the SSD cache) fill their rows' slots; until a
-// kind's implementation is part of the system its slots stay empty, which
-// every caller of a slot tests for.
+// The layer implementations, in stacking order: the HA library's DRBD
+// device, the snapshot-origin device, the SSD cache. A slot left empty is
+// an operation the kind does not have.
 const VSPACE_IMPL kSystemTable[] = {
     EmptyRow(VSPACE_KIND_HA, "HA"),
     EmptyRow(VSPACE_KIND_SNAPSHOT_ORG, "SNAPSHOT_ORG"),
-    EmptyRow(VSPACE_KIND_FCACHE, "FCACHE"),
+    {
+        .kind = VSPACE_KIND_FCACHE,
+        .szName = "FCACHE",
+        .pfnCreate = FlashCache_Create,
+        .pfnDelete = nullptr,
+        .pfnLoad = nullptr,
+        .pfnUnLoad = FlashCache_UnLoad,
+        .pfnChange = nullptr,
+        .pfnResize = nullptr,
+        .pfnStatus = FlashCache_Status,
+        .pfnInit = FlashCache_Init,
+        .pfnCanDo = FlashCache_CanDo,
+        .pfnIsSupport = FlashCache_IsSupport,
+        .pfnConfSearch = FlashCache_ConfSearch,
+        .pfnConfigGet = FlashCache_ConfigGet,
+        .pfnConfigFree = FlashCache_ConfigFree,
+        .pfnReserved = FlashCache_Reserved,
+    },
     EmptyRow(0, nullptr),
 };
 

@@ -1,0 +1,48 @@
+// What the SSD-cache layer's slots share: the library through a handle of
+// each slot's own, and the search records they hand it.
+#pragma once
+
+#include "ssdcache/ssdcache_int.h"
+#include "vexa/flashcache.h"
+
+namespace storage::internal {
+
+// A cleared search record of one kind on one text: the device or the array
+// UUID (FLASHCACHE_SEARCH_BY_DEVICE, FLASHCACHE_SEARCH_BY_UUID) or the
+// reference path (FLASHCACHE_SEARCH_BY_REFERENCE).
+FLASHCACHE_SEARCH FlashCacheSearch(int kind, const char *szText);
+
+// The configuration behind the engine's opaque pointer.
+inline FLASHCACHE_CONFIG *FlashCacheConfig(void *pConfig)
+{
+    return static_cast<FLASHCACHE_CONFIG *>(pConfig);
+}
+
+// The name a configuration goes by in messages.
+inline const char *FlashCacheConfigName(const FLASHCACHE_CONFIG *pConfig)
+{
+    return pConfig && pConfig->szSizeDevice ? pConfig->szSizeDevice : "";
+}
+
+// The statistics of the caches found by a search, freed through the
+// library's own function (skipped when it cannot be had) when the owner
+// goes. Declared after the library so that it is freed before the
+// library's handle is closed.
+class FlashCacheStats {
+public:
+    explicit FlashCacheStats(SsdCacheLibrary &library) : library_(library) {}
+    ~FlashCacheStats();
+    FlashCacheStats(const FlashCacheStats &) = delete;
+    FlashCacheStats &operator=(const FlashCacheStats &) = delete;
+
+    // VEXAFlashCacheStatGet with a kind-6 search on the device: the number
+    // of caches found, or -1 also when the function cannot be had.
+    int Get(const char *szDevice);
+    const FLASHCACHE_STAT *First() const { return stats_; }
+
+private:
+    SsdCacheLibrary &library_;
+    FLASHCACHE_STAT *stats_ = nullptr;
+};
+
+} // namespace storage::internal
