@@ -10,6 +10,8 @@
 #include <string>
 
 #include "vexa/flashcache.h"
+#include "vexa/halayer.h"
+#include "vexa/snaporigin.h"
 #include "vspace_int.h"
 
 namespace storage::internal {
@@ -28,8 +30,42 @@ constexpr VSPACE_IMPL EmptyRow(int kind, const char *szName)
 // device, the snapshot-origin device, the SSD cache. A slot left empty is
 // an operation the kind does not have.
 const VSPACE_IMPL kSystemTable[] = {
-    EmptyRow(VSPACE_KIND_HA, "HA"),
-    EmptyRow(VSPACE_KIND_SNAPSHOT_ORG, "SNAPSHOT_ORG"),
+    {
+        .kind = VSPACE_KIND_HA,
+        .szName = "HA",
+        .pfnCreate = HA_Create,
+        .pfnDelete = HA_Delete,
+        .pfnLoad = HA_Load,
+        .pfnUnLoad = HA_UnLoad,
+        .pfnChange = nullptr,
+        .pfnResize = HA_Resize,
+        .pfnStatus = HA_Status,
+        .pfnInit = HA_Init,
+        .pfnCanDo = HA_CanDo,
+        .pfnIsSupport = HA_IsSupport,
+        .pfnConfSearch = HA_ConfSearch,
+        .pfnConfigGet = HA_ConfigGet,
+        .pfnConfigFree = HA_ConfigFree,
+        .pfnReserved = nullptr,
+    },
+    {
+        .kind = VSPACE_KIND_SNAPSHOT_ORG,
+        .szName = "SNAPSHOT_ORG",
+        .pfnCreate = SnapshotOrigin_Create,
+        .pfnDelete = SnapshotOrigin_Delete,
+        .pfnLoad = SnapshotOrigin_Load,
+        .pfnUnLoad = SnapshotOrigin_UnLoad,
+        .pfnChange = nullptr,
+        .pfnResize = SnapshotOrigin_Resize,
+        .pfnStatus = SnapshotOrigin_Status,
+        .pfnInit = SnapshotOrigin_Init,
+        .pfnCanDo = SnapshotOrigin_CanDo,
+        .pfnIsSupport = SnapshotOrigin_IsSupport,
+        .pfnConfSearch = SnapshotOrigin_ConfSearch,
+        .pfnConfigGet = SnapshotOrigin_ConfigGet,
+        .pfnConfigFree = SnapshotOrigin_ConfigFree,
+        .pfnReserved = nullptr,
+    },
     {
         .kind = VSPACE_KIND_FCACHE,
         .szName = "FCACHE",
