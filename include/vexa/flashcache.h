@@ -23,7 +23,7 @@ int FlashCache_Create(const VSPACE_CREATE_INPUT *pInput, char *szDevice);
 int FlashCache_Delete(const VSPACE_DELETE_INPUT *pInput);
 int FlashCache_Load(const VSPACE_CREATE_INPUT *pInput, char *szDevice);
 int FlashCache_UnLoad(const VSPACE_UNLOAD_INPUT *pInput);
-int FlashCache_Change(const VSPACE_CHANGE_INPUT *pInput);
+int FlashCache_Change(const VSPACE_LAYER_CHANGE_INPUT *pInput);
 int FlashCache_Status(const VSPACE_STATUS_INPUT *pInput, int *pAlive);
 int FlashCache_Init(int stage);
 int FlashCache_CanDo(const VSPACE_CANDO_INPUT *pInput);

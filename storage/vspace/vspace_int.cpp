@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -100,6 +101,51 @@ const VSPACE_IMPL *VspaceImplTable()
 void VspaceImplTableSet(const VSPACE_IMPL *pTable)
 {
     gTable = pTable;
+}
+
+const VSPACE_IMPL *VspaceRowOf(int kind)
+{
+    for (const VSPACE_IMPL *pRow = VspaceImplTable(); pRow->kind != 0; ++pRow) {
+        if (pRow->kind == kind) {
+            return pRow;
+        }
+    }
+    return nullptr;
+}
+
+const char *VspaceRecorded(const VLIBC_SZ_HASH *pHash, const char *szName)
+{
+    const char *value = pHash && szName ? VLIBCSzHashGetValue(pHash, szName) : nullptr;
+    return value && *value ? value : nullptr;
+}
+
+void VspaceOut(char *szOut, int cbOut, const char *szText)
+{
+    if (szOut && cbOut > 0) {
+        std::snprintf(szOut, static_cast<std::size_t>(cbOut), "%s", szText ? szText : "");
+    }
+}
+
+VspaceConfig::VspaceConfig(const VSPACE_IMPL *pRow, SPACE_INFO *pSpace) : row_(pRow)
+{
+    if (!pRow || !pRow->pfnConfigGet) {
+        return;
+    }
+    object_ = pRow->pfnConfigGet();
+    if (object_ && pRow->pfnConfSearch) {
+        const VSPACE_CONFSEARCH_INPUT input{.pSpace = pSpace, .pConfig = object_};
+        void *found = nullptr;
+        if (pRow->pfnConfSearch(&input, &found) == 1) {
+            found_ = found;
+        }
+    }
+}
+
+VspaceConfig::~VspaceConfig()
+{
+    if (object_ && row_->pfnConfigFree) {
+        row_->pfnConfigFree(object_);
+    }
 }
 
 int VspaceKindOfName(std::string_view name)

@@ -258,4 +258,41 @@ TEST_F(SnapOriginTest, SupportNeedsThePlatformAndTheSetting)
     }
 }
 
+TEST_F(SnapOriginTest, LayerOverAVolumeThroughTheSystemTable)
+{
+    const LoopDisk disk("/dev/md2", 1 << 20);
+    Appliance::MakeDirs("/etc/space");
+    Dmsetup();
+    RAID_INFO raid{};
+    std::snprintf(raid.path, sizeof(raid.path), "/dev/md2");
+    std::snprintf(raid.uuid, sizeof(raid.uuid), "u-md2");
+    RAID_LIST list{.pInfo = &raid, .pNext = nullptr, .useCount = 1};
+    SPACE_INFO space = Volume("/volume1");
+    std::snprintf(space.devicePath, sizeof(space.devicePath), "/dev/md2");
+    space.deviceType = SPACE_DEVICE_ARRAY;
+    space.pRaidList = &list;
+
+    // Not switched on: refused as unsupported, nothing made.
+    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "supportsnapshot=\"yes\"\n");
+    Appliance::WriteFile("/etc/vexainfo.conf", "");
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VEXASpaceSnapshotOriginLayerCreate(&space));
+    EXPECT_EQ(VEXA_ERR_VSPACE_UNSUPPORTED, VLIBCErrorCodeGet());
+    EXPECT_TRUE(app.Calls(kDmsetup).empty());
+
+    Appliance::WriteFile("/etc/vexainfo.conf", "enable_snapshot_origin=\"yes\"\n");
+    ASSERT_EQ(0, VEXASpaceSnapshotOriginLayerCreate(&space));
+    EXPECT_EQ("u-md2=\"SPACE:/dev/md2,SNAPSHOT_ORG:/dev/mapper/vol1-origin,REFERENCE:/volume1\"\n",
+              Appliance::ReadFile("/tmp/vspace_layer.status"));
+    EXPECT_STREQ("/dev/mapper/vol1-origin", space.topLayerDevice);
+    ASSERT_EQ(0, VEXASpaceSnapshotOriginLayerDelete(&space));
+    EXPECT_STREQ("", space.snapOriginDevice);
+    Args actions;
+    for (const FakeCall &call : app.Calls(kDmsetup)) {
+        actions.push_back(call.args.at(0));
+    }
+    EXPECT_EQ((Args{"create", "remove"}), actions);
+    EXPECT_EQ("u-md2=\"SPACE:/dev/md2,REFERENCE:/volume1\"\n", Appliance::ReadFile("/tmp/vspace_layer.status"));
+}
+
 } // namespace
