@@ -8,6 +8,7 @@
 
 #include "vexa/lvm.h"
 #include "vexa/raid.h"
+#include "vexa/sblock.h"
 #include "vlibc/list.h"
 
 // Space types, one bit each.
@@ -27,6 +28,21 @@ enum : int {
     SPACE_DEVICE_HIGH_ARRAYS = 4, // all arrays numbered 101 and above
     SPACE_DEVICE_MIXED_ARRAYS = 5,
     SPACE_DEVICE_PARTITION3_VG = 6,
+};
+
+// Status flags of a space.
+enum : int {
+    SPACE_STATUS_CRASHED = 1,     // an array of the space is crashed
+    SPACE_STATUS_DEGRADED = 2,    // an array is degraded
+    SPACE_STATUS_VG_ABNORMAL = 4, // the VG status is not normal
+    SPACE_STATUS_CREATING = 8,    // the space is being created
+};
+
+// Container types: where the member disks of a space sit.
+enum : int {
+    SPACE_CONTAINER_CROSS_EBOX = 1, // internal bays and an expansion unit, or several units
+    SPACE_CONTAINER_INTERNAL = 2,   // internal bays only
+    SPACE_CONTAINER_EBOX = 4,       // one expansion unit only
 };
 
 // Build states.
@@ -66,6 +82,26 @@ typedef struct _tag_SPACE_INFO {
     RAID_LIST *pRaidList;
     struct _tag_SPACE_INFO *pNext;
 } SPACE_INFO;
+
+// What VEXASpaceInfoEnum selects by; an empty field does not restrict.
+typedef struct _tag_SPACE_FILTER {
+    const char *szReference;
+    const char *szPath;
+    const char *szMemberDisk; // a disk or partition path
+    const char *szVgPath;
+    const char *szVgUuid;
+    const char *szArrayPath;
+    const char *szDevicePath;
+    const int *pBuildState;
+    const int *pSpaceTypeMask;
+} SPACE_FILTER;
+
+// The answer of VEXASpaceDiskListContainerType.
+typedef struct _tag_SPACE_CONTAINER_INFO {
+    int containerType; // SPACE_CONTAINER_*
+    int internalCount;
+    int eboxCount;
+} SPACE_CONTAINER_INFO;
 
 // One space under construction, as its builder's file describes it.
 typedef struct _tag_SPACE_BUILDING {
@@ -110,6 +146,31 @@ int VEXASpaceInfoPush(SPACE_INFO **ppList, SPACE_INFO *pSpace);
 void VEXASpaceInfoListFree(SPACE_INFO *pList);
 // The UUID that names the space (a new text for free()), or NULL.
 char *VEXASpaceUuidGet(const SPACE_INFO *pSpace);
+// Unlinks the record from the list and returns it with its next emptied;
+// NULL when it is not in the list.
+SPACE_INFO *VEXASpaceSplitFromList(SPACE_INFO **ppList, SPACE_INFO *pSpace);
+// 1 when the space is missing or not usable (crashed, its VG not normal, or
+// still being created), else 0.
+int VEXASpaceIsCrashed(const SPACE_INFO *pSpace);
+
+// The live list of spaces, from the space map, the building files and the
+// kernel: the number of spaces in a new list at *ppList (empty on entry),
+// or -1. The filter may be NULL.
+int VEXASpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppList);
+// VEXASpaceInfoEnum by a space type mask alone.
+int VEXASpaceInfoEnumByType(int typeMask, SPACE_INFO **ppList);
+// 1 with the first space whose path equals szPath, 0 when none, -1; the
+// output is empty on entry.
+int VEXASpaceInfoGet(const char *szPath, SPACE_INFO **ppSpace);
+// 1 with the first record of the list that matches, else 0 (*ppFound
+// emptied); -1 without a filter. ppFound may be NULL.
+int VEXASpaceInfoSearch(SPACE_INFO *pList, const SPACE_FILTER *pFilter, SPACE_INFO **ppFound);
+// 1 when the space passes every set field of the filter, else 0.
+int VEXASpaceFilterMatch(const SPACE_FILTER *pFilter, const SPACE_INFO *pSpace);
+// The size of a block device in bytes: 0, or -1.
+int VEXASpaceDeviceSizeGet(const char *szDevice, uint64_t *pullSize);
+// Where the disks of the list sit: 0 with the answer, or -1.
+int VEXASpaceDiskListContainerType(const VLIBC_SZ_LIST *pDiskList, SPACE_CONTAINER_INFO *pAnswer);
 
 // The space map: the number of spaces read into *ppList (empty on entry),
 // 0 for a missing file, or -1.
@@ -128,10 +189,28 @@ int VEXASpaceMetaSearch(const SPACE_META_FILTER *pFilter, SPACE_META *pList, SPA
 SPACE_META *VEXASpaceMetaAlloc(void);
 void VEXASpaceMetaFree(SPACE_META *pList);
 int VEXASpaceMetaPush(SPACE_META **ppList, SPACE_META *pMeta);
+// Appends a record with the section name and the block's description and
+// reuse id: 0, or -1.
+int VEXASpaceMetaAdd(const char *szSection, const VEXA_BLOCK *pBlock, SPACE_META **ppList);
 // Writes the whole file from the list: 0, or -1.
 int VEXASpaceMetaDump2file(const SPACE_META *pList);
 
-// Free names: the first reuse id that no section of the meta file holds.
+// Kinds of free names.
+enum : int {
+    SPACE_UNUSED_VOLUME_PATH = 1, // "/volume%d"
+    SPACE_UNUSED_MD_PATH = 2,     // "/dev/md%d" from 2
+    SPACE_UNUSED_VG_PATH = 3,     // "/dev/vg%d" from 1
+    SPACE_UNUSED_HIGH_VG_PATH = 4, // "/dev/vg%d" from 1000
+    SPACE_UNUSED_REUSE_ID = 5,    // "reuse_%d"
+    SPACE_UNUSED_SSD_CACHE_ID = 6, // "ssd_%d"
+};
+
+// Free names: iCount names of the kind appended to the existing list in
+// increasing number order: 0, or -1.
+int VEXASpacePathUnusedGet(int kind, int iCount, VLIBC_SZ_LIST **ppList);
+// iCount free "/dev/vg%d" from the first number on: 0, or -1.
+int VEXASpaceVgPathUnusedGet(int first, int iCount, VLIBC_SZ_LIST **ppList);
+// The first reuse id that no section of the meta file holds.
 int VEXASpaceReuseIdUnusedGet(char *szBuf, int cbBuf);
 
 }

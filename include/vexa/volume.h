@@ -68,6 +68,12 @@ int VEXAVolumeIsUsedByGlusterfs(const char *szVolPath);
 // 0 with the record filled from the file system mounted at the path (number
 // and kind as given); -1 with 0x0600 when nothing is mounted there.
 int VEXAMountVolInfoFromFS(const char *szMountPath, const VOL_PATH_NUM *pVolNum, MOUNT_VOL_INFO *pInfo);
+// The volumes of the storage spaces with their mount state, sorted by
+// volume number; with blFirstOnly only the first. NULL on failure.
+MOUNT_VOL_INFO *VEXAMountVolInfoEnum(int blFirstOnly, int flags);
+// 0 with the record of the volume that holds the absolute path (its next
+// not meaningful), -1.
+int VEXAMountVolInfoGet(const char *szPath, MOUNT_VOL_INFO *pInfo);
 // The list sorted by volume number, ascending; equal numbers keep their order.
 MOUNT_VOL_INFO *VEXAMountVolInfoSort(MOUNT_VOL_INFO *pList);
 // Releases every record of the list (NULL allowed).

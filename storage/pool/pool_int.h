@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "vexa/pool.h"
+#include "vexa/space.h"
 
 namespace storage::internal {
 
@@ -14,10 +15,6 @@ inline constexpr const char *kPoolMetaMagic = "VEXAMARK_POOL_META_SUPER_BLOCK";
 inline constexpr const char *kPoolMetaFreeKey = "@deleted";
 inline constexpr off_t kPoolMetaFirstSlot = 72;
 inline constexpr off_t kPoolMetaSlotSize = 2 * POOL_META_FIELD_SIZE;
-
-// Space types a pool's LVs stand for.
-inline constexpr int kPoolLvVolume = 1;
-inline constexpr int kPoolLvLun = 2;
 
 struct PoolSlot {
     off_t offset;

@@ -47,7 +47,7 @@ int VEXASpacePoolLvNameParse(const POOL_LV_NAME_QUERY *pQuery, char *szBuf, int 
         if (!Into(szBuf, cbBuf, "/volume", pQuery->szLvName + 7)) {
             return -1;
         }
-        *piKind = kPoolLvVolume;
+        *piKind = SPACE_TYPE_VOLUME;
         return 0;
     }
     if (name.starts_with("iscsi_")) {
@@ -57,7 +57,7 @@ int VEXASpacePoolLvNameParse(const POOL_LV_NAME_QUERY *pQuery, char *szBuf, int 
             VLIBC_LOG("failed to get pool meta from '%s', key: '%s'", pQuery->szVgPath, pQuery->szLvName);
             return -1;
         }
-        *piKind = kPoolLvLun;
+        *piKind = SPACE_TYPE_LUN;
         return 0;
     }
     if (name == "vexa_vg_reserved_area") {

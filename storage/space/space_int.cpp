@@ -59,3 +59,57 @@ bool SpaceMapIsElement(const xmlNode *pNode, const char *szName)
 }
 
 } // namespace storage::internal
+
+namespace storage::internal {
+
+bool SpaceMdNumber(const char *szPath, int *pN)
+{
+    constexpr std::string_view kPrefix = "/dev/md";
+    const std::string_view path = szPath ? szPath : "";
+    return path.rfind(kPrefix, 0) == 0 && SpaceParseInt(path.substr(kPrefix.size()), pN) && *pN >= 0;
+}
+
+} // namespace storage::internal
+
+namespace storage::internal {
+
+int FreeNamesAppend(const char *szPattern, int first, int count, int cbName,
+                    const std::function<bool(const char *)> &isTaken, VLIBC_SZ_LIST **ppList)
+{
+    std::string name(static_cast<std::size_t>(cbName), '\0');
+    for (long long n = first; count > 0; ++n) {
+        if (n > INT_MAX) {
+            // The numbers ran out before enough names were free.
+            VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
+            return -1;
+        }
+        if (!vlibc::FormatInto(name.data(), cbName, szPattern, static_cast<int>(n))) {
+            VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
+            return -1;
+        }
+        if (isTaken(name.c_str())) {
+            continue;
+        }
+        if (VLIBCSzListPush(ppList, name.c_str()) < 0) {
+            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        --count;
+    }
+    return 0;
+}
+
+bool MetaReuseIdsGet(std::set<std::string> *pTaken)
+{
+    SPACE_META *pList = nullptr;
+    if (VEXASpaceMetaEnum(nullptr, &pList) < 0) {
+        return false;
+    }
+    const vlibc::Owned<SPACE_META, VEXASpaceMetaFree> owner(pList);
+    for (const SPACE_META *pMeta = pList; pMeta; pMeta = pMeta->pNext) {
+        pTaken->insert(pMeta->reuseSpaceId);
+    }
+    return true;
+}
+
+} // namespace storage::internal

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "vexa/space.h"
@@ -10,7 +13,45 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
+// The steps of the enumeration, each its own file.
+extern "C" {
+// A new derived copy of a map record (fresh arrays, sizes, device type,
+// progress and flags); with blShallow set, a copy without VG and arrays.
+SPACE_INFO *VEXASpaceInfoDerive(const SPACE_INFO *pSpace, int blShallow);
+// The arrays of the list as the kernel reads them now, with the old UUIDs;
+// arrays that cannot be read are left out. NULL for none.
+RAID_LIST *VEXASpaceRaidListRefresh(const RAID_LIST *pList);
+// A copy of the VG information (use count 1) whose LV sizes are read anew.
+LVM_VG_INFO *VEXASpaceVgInfoDup(const LVM_VG_INFO *pVg);
+// 1 when a member of an array of the space is partition n of its disk.
+int VEXASpaceHasMemberPartition(const SPACE_INFO *pSpace, int n);
+// 1 when two records stand for the same space.
+int VEXASpaceInfoIsSame(const SPACE_INFO *pA, const SPACE_INFO *pB);
+// The build fields of the source over the target.
+void VEXASpaceBuildStatusMerge(SPACE_INFO *pTarget, const SPACE_INFO *pSource);
+}
+
 namespace storage::internal {
+
+// Build tasks with a meaning for the enumeration.
+inline constexpr int kBuildTaskCreate = 3;
+inline constexpr int kBuildTaskCreatePool = 15;
+inline bool BuildTaskIsCreation(int task)
+{
+    return task == kBuildTaskCreate || task == kBuildTaskCreatePool;
+}
+
+// Appends `count` names made with the pattern (one %d) from the first number
+// up, skipping those that isTaken holds: 0, or -1 when a name does not fit
+// cbName bytes or the list cannot grow.
+int FreeNamesAppend(const char *szPattern, int first, int count, int cbName,
+                    const std::function<bool(const char *)> &isTaken, VLIBC_SZ_LIST **ppList);
+
+// The reuse ids the space meta file holds: false when it cannot be read.
+bool MetaReuseIdsGet(std::set<std::string> *pTaken);
+
+// The number N of "/dev/md<N>": false for another path.
+bool SpaceMdNumber(const char *szPath, int *pN);
 
 // A whole decimal value of the files the space code reads: false for any
 // text that is not one (empty, a sign other than a leading '-', trailing

@@ -2,6 +2,8 @@
 // sorting it and releasing it.
 #include <cstdlib>
 
+#include "vexa/space.h"
+
 #include "fs/fs_int.h"
 #include "vexa/fs.h"
 #include "vexa/volume.h"
@@ -78,6 +80,25 @@ MOUNT_VOL_INFO *MountVolInfoListBuild(const std::vector<MountVolSpace> &spaces, 
 }
 
 } // namespace storage::internal
+
+MOUNT_VOL_INFO *VEXAMountVolInfoEnum(int blFirstOnly, int flags)
+{
+    SPACE_INFO *pSpaces = nullptr;
+    if (VEXASpaceInfoEnumByType(SPACE_TYPE_VOLUME, &pSpaces) < 0) {
+        VLIBC_LOG("failed to enum volume info");
+        return nullptr;
+    }
+    const vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> owner(pSpaces);
+    std::vector<storage::internal::MountVolSpace> spaces;
+    for (const SPACE_INFO *pSpace = pSpaces; pSpace; pSpace = pSpace->pNext) {
+        spaces.push_back({.reference = pSpace->reference,
+                          .topDevice = pSpace->topLayerDevice,
+                          .path = pSpace->path,
+                          .containerType = pSpace->containerType,
+                          .crashed = VEXASpaceIsCrashed(pSpace) == 1});
+    }
+    return storage::internal::MountVolInfoListBuild(spaces, blFirstOnly, flags);
+}
 
 MOUNT_VOL_INFO *VEXAMountVolInfoSort(MOUNT_VOL_INFO *pList)
 {

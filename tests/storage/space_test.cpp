@@ -478,6 +478,36 @@ TEST_F(SpaceTest, MetaEnumFilterGetAndSearch)
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
+TEST_F(SpaceTest, MetaAddTakesTheBlocksDescriptionAndReuseId)
+{
+    const vlibc::Owned<VEXA_BLOCK, VEXASpaceBlockFree> block(VEXASpaceBlockAlloc());
+    ASSERT_TRUE(block);
+    std::snprintf(block->description, sizeof(block->description), "Photos");
+    std::snprintf(block->reuseSpaceId, sizeof(block->reuseSpaceId), "reuse_7");
+    std::snprintf(block->reference, sizeof(block->reference), "/volume1");
+    SPACE_META *pList = Meta("/dev/vg1", "pool", "reuse_1");
+    const vlibc::Owned<SPACE_META, VEXASpaceMetaFree> owner(pList);
+    ASSERT_EQ(0, VEXASpaceMetaAdd("/dev/vg1/volume_1", block.get(), &pList));
+    EXPECT_EQ("/dev/vg1|pool|reuse_1\n/dev/vg1/volume_1|Photos|reuse_7\n", Sections(pList));
+
+    // What the map writer makes of it reads back the same.
+    ASSERT_EQ(0, VEXASpaceMetaDump2file(pList));
+    SPACE_META *pRead = nullptr;
+    ASSERT_EQ(0, VEXASpaceMetaGet("/dev/vg1/volume_1", &pRead));
+    EXPECT_EQ("/dev/vg1/volume_1|Photos|reuse_7\n", Sections(pRead));
+    VEXASpaceMetaFree(pRead);
+
+    // A description read from a disk without its NUL is not cut into the file.
+    std::memset(block->description, 'd', sizeof(block->description));
+    EXPECT_EQ(-1, VEXASpaceMetaAdd("/dev/md2", block.get(), &pList));
+    const std::string longSection(200, 's');
+    block->description[0] = '\0';
+    EXPECT_EQ(-1, VEXASpaceMetaAdd(longSection.c_str(), block.get(), &pList));
+    EXPECT_EQ(-1, VEXASpaceMetaAdd("/dev/md2", nullptr, &pList));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_EQ("/dev/vg1|pool|reuse_1\n/dev/vg1/volume_1|Photos|reuse_7\n", Sections(pList));
+}
+
 TEST_F(SpaceTest, FirstFreeReuseId)
 {
     struct Case {
