@@ -10,7 +10,7 @@ int FlashCache_Status(const VSPACE_STATUS_INPUT *pInput, int *pAlive)
         return -1;
     }
     SsdCacheLibrary library;
-    FlashCacheStats stats(library);
+    SsdCacheStats stats(library);
     const int found = stats.Get(pInput->szDevice);
     if (found == 0) {
         VLIBC_LOG("no flashcache found for space [%s]", pInput->szDevice);

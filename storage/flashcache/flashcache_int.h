@@ -24,25 +24,4 @@ inline const char *FlashCacheConfigName(const FLASHCACHE_CONFIG *pConfig)
     return pConfig && pConfig->szSizeDevice ? pConfig->szSizeDevice : "";
 }
 
-// The statistics of the caches found by a search, freed through the
-// library's own function (skipped when it cannot be had) when the owner
-// goes. Declared after the library so that it is freed before the
-// library's handle is closed.
-class FlashCacheStats {
-public:
-    explicit FlashCacheStats(SsdCacheLibrary &library) : library_(library) {}
-    ~FlashCacheStats();
-    FlashCacheStats(const FlashCacheStats &) = delete;
-    FlashCacheStats &operator=(const FlashCacheStats &) = delete;
-
-    // VEXAFlashCacheStatGet with a kind-6 search on the device: the number
-    // of caches found, or -1 also when the function cannot be had.
-    int Get(const char *szDevice);
-    const FLASHCACHE_STAT *First() const { return stats_; }
-
-private:
-    SsdCacheLibrary &library_;
-    FLASHCACHE_STAT *stats_ = nullptr;
-};
-
 } // namespace storage::internal

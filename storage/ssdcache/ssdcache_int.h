@@ -60,4 +60,25 @@ private:
     void *handle_ = nullptr;
 };
 
+// The statistics of the caches found by a search, freed through the
+// library's own function (skipped when it cannot be had) when the owner
+// goes. Declared after the library so that it is freed before the
+// library's handle is closed.
+class SsdCacheStats {
+public:
+    explicit SsdCacheStats(SsdCacheLibrary &library) : library_(library) {}
+    ~SsdCacheStats();
+    SsdCacheStats(const SsdCacheStats &) = delete;
+    SsdCacheStats &operator=(const SsdCacheStats &) = delete;
+
+    // VEXAFlashCacheStatGet with a kind-6 search on the device: the number
+    // of caches found, or -1 also when the function cannot be had.
+    int Get(const char *szDevice);
+    const FLASHCACHE_STAT *First() const { return stats_; }
+
+private:
+    SsdCacheLibrary &library_;
+    FLASHCACHE_STAT *stats_ = nullptr;
+};
+
 } // namespace storage::internal
