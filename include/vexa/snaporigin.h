@@ -45,6 +45,13 @@ int VEXASpaceSnapOriginFill(SPACE_INFO *pList);
 // Puts the snapshot-origin layer over one space, or takes it off. 0 / -1.
 int VEXASpaceSnapshotOriginLayerCreate(SPACE_INFO *pSpace);
 int VEXASpaceSnapshotOriginLayerDelete(SPACE_INFO *pSpace);
+// Switches the layer on ("enable_snapshot_origin" yes) and puts it over
+// every volume: 0 when some volume got it or none failed; otherwise the
+// switch goes back to no and -1.
+int VEXASpaceSnapshotOriginEnable(void);
+// Takes the layer off every volume: 0, -1 when the volumes cannot be
+// listed.
+int VEXASpaceSnapshotOriginDisable(void);
 
 // The layer's slots, as the implementation table calls them.
 int SnapshotOrigin_Create(const VSPACE_CREATE_INPUT *pInput, char *szDevice);

@@ -6,6 +6,9 @@
 
 #include "appliance_test.h"
 #include "loop_disk.h"
+#include "port_fixture.h"
+#include "raid_fixture.h"
+#include "space_fixture.h"
 #include "vexa/snaporigin.h"
 #include "vlibc/error.h"
 #include "vlibc/owner.h"
@@ -293,6 +296,67 @@ TEST_F(SnapOriginTest, LayerOverAVolumeThroughTheSystemTable)
     }
     EXPECT_EQ((Args{"create", "remove"}), actions);
     EXPECT_EQ("u-md2=\"SPACE:/dev/md2,REFERENCE:/volume1\"\n", Appliance::ReadFile("/tmp/vspace_layer.status"));
+}
+
+class SnapOriginSwitchTest : public storage_test::PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        WriteDefaults("supportsnapshot=\"yes\"\n");
+        Appliance::WriteFile("/etc/vexainfo.conf", "");
+        Appliance::MakeDirs("/tmp/space");
+        Appliance::MakeDirs("/etc/space");
+        Appliance::WriteFile("/tmp/space/space_mapping.xml",
+                             storage_test::SpaceMapOf(storage_test::ArrayVolumeXml("/dev/md2", "/volume1") +
+                                                      storage_test::ArrayVolumeXml("/dev/md3", "/volume2")));
+        for (int n : {2, 3}) {
+            storage_test::MdArray a;
+            a.number = n;
+            a.kernelLevel = 1;
+            a.raidDisks = a.activeDisks = 1;
+            a.members = {{.name = n == 2 ? "sda5" : "sdb5", .state = "in_sync", .slot = "0"}};
+            storage_test::WriteArray(a);
+        }
+    }
+    std::string Setting() const { return Appliance::ReadFile("/etc/vexainfo.conf"); }
+};
+
+TEST_F(SnapOriginSwitchTest, EnableKeepsTheSwitchWhenSomeVolumeGotTheLayer)
+{
+    struct Case {
+        const char *name;
+        std::vector<FakeRule> rules;
+        int ret;
+        const char *setting;
+    };
+    const FakeResponse failed{.status = 1, .out = "", .err = ""};
+    const Case cases[] = {
+        {.name = "one of two fails",
+         .rules = {FakeRule{.words = {"create", "vol2-origin"}, .response = failed}},
+         .ret = 0,
+         .setting = "enable_snapshot_origin=\"yes\"\n"},
+        {.name = "all fail", .rules = {FakeRule{.words = {"create"}, .response = failed}}, .ret = -1,
+         .setting = "enable_snapshot_origin=\"no\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile("/tmp/vspace_layer.status", "");
+        FakeSpec spec;
+        spec.rules = c.rules;
+        app.InstallFake(kDmsetup, spec);
+        EXPECT_EQ(c.ret, VEXASpaceSnapshotOriginEnable());
+        EXPECT_EQ(c.setting, Setting());
+    }
+    const std::string status = Appliance::ReadFile("/tmp/vspace_layer.status");
+    EXPECT_EQ(std::string::npos, status.find("SNAPSHOT_ORG"));
+
+    // Switched on, then off: every volume loses its origin.
+    app.InstallFake(kDmsetup);
+    ASSERT_EQ(0, VEXASpaceSnapshotOriginEnable());
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:/dev/mapper/vol2-origin"));
+    ASSERT_EQ(0, VEXASpaceSnapshotOriginDisable());
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG"));
 }
 
 } // namespace
