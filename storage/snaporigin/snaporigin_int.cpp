@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "snaporigin_int.h"
+#include "vlibc/log.h"
 #include "vlibc/tool.h"
 
 namespace storage::internal {
@@ -17,6 +18,18 @@ bool SnapOriginDmsetup(const std::vector<std::string> &args, const std::string &
         how.hasInput = true;
     }
     return vlibc::RunTool(argv, how) == 0;
+}
+
+bool SnapOriginNames(const char *szReference, SnapOriginText *pName, SnapOriginText *pPath)
+{
+    pName->reset(VEXASpaceSnapOriginNameGet(szReference));
+    pPath->reset(VEXASpaceSnapOriginPathGet(szReference));
+    if (!*pName || !*pPath) {
+        VLIBC_LOG("Can't parse Volume %s\n", szReference ? szReference : "");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return false;
+    }
+    return true;
 }
 
 std::string SnapOriginTable(uint64_t sectors, const char *szDevice)

@@ -10,11 +10,9 @@ int VEXASpaceSnapOriginDmCreate(const char *szReference, const char *szDevice, c
     using namespace storage::internal;
     VLIBC_CHECK_ARG(((void *)0) != szDevice, -1);
     VLIBC_CHECK_ARG(((void *)0) != szOut && cbOut > 0, -1);
-    const vlibc::Owned<char, VEXASpaceSnapOriginStrFree> name(VEXASpaceSnapOriginNameGet(szReference));
-    const vlibc::Owned<char, VEXASpaceSnapOriginStrFree> path(VEXASpaceSnapOriginPathGet(szReference));
-    if (!name || !path) {
-        VLIBC_LOG("Can't parse Volume %s\n", szReference ? szReference : "");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+    SnapOriginText name;
+    SnapOriginText path;
+    if (!SnapOriginNames(szReference, &name, &path)) {
         return -1;
     }
     if (!SnapOriginDmsetup({"create", name.get()}, SnapOriginTable(VEXASpaceDeviceSectorsGet(szDevice), szDevice))) {

@@ -8,11 +8,9 @@
 int VEXASpaceSnapOriginDmRemove(const char *szReference, const char *szRecorded)
 {
     using namespace storage::internal;
-    const vlibc::Owned<char, VEXASpaceSnapOriginStrFree> name(VEXASpaceSnapOriginNameGet(szReference));
-    const vlibc::Owned<char, VEXASpaceSnapOriginStrFree> path(VEXASpaceSnapOriginPathGet(szReference));
-    if (!name || !path) {
-        VLIBC_LOG("Can't parse Volume %s\n", szReference ? szReference : "");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+    SnapOriginText name;
+    SnapOriginText path;
+    if (!SnapOriginNames(szReference, &name, &path)) {
         return -1;
     }
     // A recorded device that is not the volume's own origin is some other

@@ -24,14 +24,12 @@ int VEXAVirtualSpaceChangeAll(const VSPACE_CHANGE_INPUT *pInput)
     if (VEXAVirtualSpaceCanDo(pSpace, VSPACE_ACTION_CHANGE_ALL, VSPACE_KIND_ALL, nullptr) != 1) {
         return -1;
     }
-    char *szUuid = nullptr;
-    VLIBC_SZ_HASH *pHash = nullptr;
-    if (VEXAVirtualSpaceCommonInputGet(pSpace, &szUuid, &pHash) != 0) {
-        VLIBC_LOG("Failed to get space info " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+    VspaceCommon common;
+    if (VspaceCommonGet(pSpace, &common) != 0) {
         return -1;
     }
-    const vlibc::UniqueMalloc<char> oldUuid(szUuid);
-    vlibc::OwnedHash hash(pHash);
+    const vlibc::UniqueMalloc<char> &oldUuid = common.uuid;
+    vlibc::OwnedHash &hash = common.hash;
     int mask = 0;
     if (VEXAVirtualSpaceLayerNumGet(pSpace, &mask) != 0) {
         VLIBC_ERR(VEXA_ERR_VSPACE_STEP);

@@ -8,30 +8,13 @@
 int VEXAVirtualSpaceCreate(SPACE_INFO *pSpace, int kind, void *pConfig, char *szOut, int cbOut)
 {
     using namespace storage::internal;
-    if (!pSpace) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    char *szUuid = nullptr;
-    VLIBC_SZ_HASH *pHash = nullptr;
-    if (VEXAVirtualSpaceCommonInputGet(pSpace, &szUuid, &pHash) != 0) {
-        VLIBC_LOG("Failed to get space info " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    const vlibc::UniqueMalloc<char> uuid(szUuid);
-    vlibc::OwnedHash hash(pHash);
-    if (VEXAVirtualSpaceCanDo(pSpace, VSPACE_ACTION_CREATE, kind, nullptr) != 1) {
-        return -1;
-    }
+    VspaceCommon common;
     char under[128] = "";
-    if (VEXAVirtualSpaceLayerUnloadAbove(uuid.get(), pSpace, kind, hash.get(), VSPACE_UNLOAD_UNDER, under,
-                                         sizeof(under)) != 0) {
-        VLIBC_LOG("Failed to unload top layer of space type [%X] of space [%s]", static_cast<unsigned>(kind),
-                  pSpace->path);
-        VLIBC_ERR(VEXA_ERR_VSPACE_STEP);
+    if (VspaceMiddleStart(pSpace, kind, VSPACE_ACTION_CREATE, VSPACE_UNLOAD_UNDER, &common, under) != 0) {
         return -1;
     }
+    const vlibc::UniqueMalloc<char> &uuid = common.uuid;
+    vlibc::OwnedHash &hash = common.hash;
     // Without a configuration from the caller, the one stored for the space.
     const VspaceConfig stored(pConfig ? nullptr : VspaceRowOf(kind), pSpace);
     void *pUse = pConfig ? pConfig : stored.Found();

@@ -8,30 +8,13 @@
 int VEXAVirtualSpaceDelete(SPACE_INFO *pSpace, int kind, char *szOut, int cbOut)
 {
     using namespace storage::internal;
-    if (!pSpace) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    char *szUuid = nullptr;
-    VLIBC_SZ_HASH *pHash = nullptr;
-    if (VEXAVirtualSpaceCommonInputGet(pSpace, &szUuid, &pHash) != 0) {
-        VLIBC_LOG("Failed to get space info " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    const vlibc::UniqueMalloc<char> uuid(szUuid);
-    vlibc::OwnedHash hash(pHash);
-    if (VEXAVirtualSpaceCanDo(pSpace, VSPACE_ACTION_DELETE, kind, nullptr) != 1) {
-        return -1;
-    }
+    VspaceCommon common;
     char layer[128] = "";
-    if (VEXAVirtualSpaceLayerUnloadAbove(uuid.get(), pSpace, kind, hash.get(), VSPACE_UNLOAD_OWN, layer,
-                                         sizeof(layer)) != 0) {
-        VLIBC_LOG("Failed to unload top layer of space type [%X] of space [%s]", static_cast<unsigned>(kind),
-                  pSpace->path);
-        VLIBC_ERR(VEXA_ERR_VSPACE_STEP);
+    if (VspaceMiddleStart(pSpace, kind, VSPACE_ACTION_DELETE, VSPACE_UNLOAD_OWN, &common, layer) != 0) {
         return -1;
     }
+    const vlibc::UniqueMalloc<char> &uuid = common.uuid;
+    vlibc::OwnedHash &hash = common.hash;
     int ret = 0;
     char current[128] = "";
     if (VEXAVirtualSpaceImplDelete(kind, layer, pSpace, hash.ptr(), current, sizeof(current)) != 0) {

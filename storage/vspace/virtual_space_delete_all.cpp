@@ -7,14 +7,12 @@
 int VEXAVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szOut, int cbOut)
 {
     using namespace storage::internal;
-    char *szUuid = nullptr;
-    VLIBC_SZ_HASH *pHash = nullptr;
-    if (VEXAVirtualSpaceCommonInputGet(pSpace, &szUuid, &pHash) != 0) {
-        VLIBC_LOG("Failed to get space info " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+    VspaceCommon common;
+    if (VspaceCommonGet(pSpace, &common) != 0) {
         return -1;
     }
-    const vlibc::UniqueMalloc<char> uuid(szUuid);
-    vlibc::OwnedHash hash(pHash);
+    const vlibc::UniqueMalloc<char> &uuid = common.uuid;
+    vlibc::OwnedHash &hash = common.hash;
     std::vector<const VSPACE_IMPL *> rows;
     for (const VSPACE_IMPL *pRow = VspaceImplTable(); pRow->kind != 0; ++pRow) {
         rows.push_back(pRow);

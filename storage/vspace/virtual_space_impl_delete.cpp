@@ -13,9 +13,8 @@ int VEXAVirtualSpaceImplDelete(int kind, const char *szLayer, SPACE_INFO *pSpace
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const VSPACE_IMPL *pRow = VspaceRowOf(kind);
+    const VSPACE_IMPL *pRow = VspaceRowForStep(kind);
     if (!pRow) {
-        VLIBC_ERR(VEXA_ERR_VSPACE_NO_IMPL);
         VspaceOut(szOut, cbOut, szLayer);
         return -1;
     }

@@ -35,9 +35,8 @@ int VEXAVirtualSpaceLayerCreate(int kind, const char *szUnder, SPACE_INFO *pSpac
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const VSPACE_IMPL *pRow = VspaceRowOf(kind);
+    const VSPACE_IMPL *pRow = VspaceRowForStep(kind);
     if (!pRow) {
-        VLIBC_ERR(VEXA_ERR_VSPACE_NO_IMPL);
         return -1;
     }
     char device[128] = "";
@@ -61,9 +60,8 @@ int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder,
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const VSPACE_IMPL *pRow = VspaceRowOf(kind);
+    const VSPACE_IMPL *pRow = VspaceRowForStep(kind);
     if (!pRow) {
-        VLIBC_ERR(VEXA_ERR_VSPACE_NO_IMPL);
         return -1;
     }
     char device[128] = "";

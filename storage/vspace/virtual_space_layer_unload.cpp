@@ -14,9 +14,8 @@ int VEXAVirtualSpaceLayerUnload(int kind, const char *szLayer, SPACE_INFO *pSpac
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const VSPACE_IMPL *pRow = VspaceRowOf(kind);
+    const VSPACE_IMPL *pRow = VspaceRowForStep(kind);
     if (!pRow) {
-        VLIBC_ERR(VEXA_ERR_VSPACE_NO_IMPL);
         return -1;
     }
     const VSPACE_UNLOAD_INPUT input{.szLayerDev = szLayer, .pSpace = pSpace};

@@ -113,6 +113,51 @@ const VSPACE_IMPL *VspaceRowOf(int kind)
     return nullptr;
 }
 
+int VspaceCommonGet(SPACE_INFO *pSpace, VspaceCommon *pCommon)
+{
+    if (!pSpace) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    char *szUuid = nullptr;
+    VLIBC_SZ_HASH *pHash = nullptr;
+    if (VEXAVirtualSpaceCommonInputGet(pSpace, &szUuid, &pHash) != 0) {
+        VLIBC_LOG("Failed to get space info " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    pCommon->uuid.reset(szUuid);
+    pCommon->hash.reset(pHash);
+    return 0;
+}
+
+int VspaceMiddleStart(SPACE_INFO *pSpace, int kind, int action, int mode, VspaceCommon *pCommon, char *szDevice)
+{
+    if (VspaceCommonGet(pSpace, pCommon) != 0) {
+        return -1;
+    }
+    if (VEXAVirtualSpaceCanDo(pSpace, action, kind, nullptr) != 1) {
+        return -1;
+    }
+    if (VEXAVirtualSpaceLayerUnloadAbove(pCommon->uuid.get(), pSpace, kind, pCommon->hash.get(), mode, szDevice,
+                                         128) != 0) {
+        VLIBC_LOG("Failed to unload top layer of space type [%X] of space [%s]", static_cast<unsigned>(kind),
+                  pSpace->path);
+        VLIBC_ERR(VEXA_ERR_VSPACE_STEP);
+        return -1;
+    }
+    return 0;
+}
+
+const VSPACE_IMPL *VspaceRowForStep(int kind)
+{
+    const VSPACE_IMPL *pRow = VspaceRowOf(kind);
+    if (!pRow) {
+        VLIBC_ERR(VEXA_ERR_VSPACE_NO_IMPL);
+    }
+    return pRow;
+}
+
 const char *VspaceRecorded(const VLIBC_SZ_HASH *pHash, const char *szName)
 {
     const char *value = pHash && szName ? VLIBCSzHashGetValue(pHash, szName) : nullptr;

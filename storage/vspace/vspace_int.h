@@ -51,6 +51,26 @@ private:
     void *found_ = nullptr;
 };
 
+// The two inputs of a space-level operation, owned: the space's UUID and
+// its entry hash.
+struct VspaceCommon {
+    vlibc::UniqueMalloc<char> uuid;
+    vlibc::OwnedHash hash;
+};
+// Fills them for the space (VEXAVirtualSpaceCommonInputGet): 0, or -1
+// logged with the error (0x0D00 without a space).
+int VspaceCommonGet(SPACE_INFO *pSpace, VspaceCommon *pCommon);
+
+// The start of a change in the middle of a space's stack: its inputs, the
+// action allowed for the kind, and the layers above the kind unloaded;
+// szDevice (128 bytes) receives what VEXAVirtualSpaceLayerUnloadAbove
+// gives in that mode. 0, or -1 (0x8100 when the unload failed).
+int VspaceMiddleStart(SPACE_INFO *pSpace, int kind, int action, int mode, VspaceCommon *pCommon, char *szDevice);
+
+// The row of a kind for a layer step: NULL with 0xBC00 recorded when the
+// table has none.
+const VSPACE_IMPL *VspaceRowForStep(int kind);
+
 // The kind bit of an item name, -1 for a name that is no layer kind.
 int VspaceKindOfName(std::string_view name);
 
