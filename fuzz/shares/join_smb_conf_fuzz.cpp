@@ -1,13 +1,12 @@
 // smb.conf as an administrator, an older release or another program left
 // it, rewritten for a join and for a leave: whatever it held, a rewrite
 // that succeeds leaves a "[global]" whose pairs the file can hold, and whose
-// comment lines (read as keys beginning with ';' or '#') are the ones its
-// old "[global]" had: none moved in from the lines after it.
+// comment lines (read as keys beginning with ';' or '#') give keys its old
+// "[global]" had: none moved in from the lines after it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_appliance.h"
@@ -57,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < keys.get()->count; ++i) {
             const char *key = VLIBCSzListGet(keys.get(), i);
             const char *value = VLIBCSzHashGetValue(after.get(), key);
+            // Only the key is compared: of the old lines giving one key,
+            // those indented (no comment to the writer) are dropped, so the
+            // value read last may be another one of them.
             if (key[0] == ';' || key[0] == '#') {
-                const char *old = VLIBCSzHashGetValue(before.get(), key);
-                if (!old || !value || std::strcmp(old, value) != 0) {
+                if (!VLIBCSzHashGetValue(before.get(), key)) {
                     std::abort();
                 }
             } else if (!SmbTextIsSafe(key) || (value && !SmbTextIsSafe(value))) {
