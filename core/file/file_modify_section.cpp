@@ -47,6 +47,12 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
                 }
                 continue;
             }
+        } else if (inside && line.front() == '[') {
+            // The body ends where the section reader stops reading it: a
+            // line such as "[junk" is no header, but what follows it was
+            // never read as this section, so it is not this section's to
+            // drop, nor may its comment lines be moved into the new body.
+            inside = false;
         } else if (inside && line.front() != '#' && line.front() != ';') {
             continue; // the old body: replaced or removed
         }

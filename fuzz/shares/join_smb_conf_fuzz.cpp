@@ -1,6 +1,8 @@
 // smb.conf as an administrator, an older release or another program left
 // it, rewritten for a join and for a leave: whatever it held, a rewrite
-// that succeeds leaves a "[global]" whose lines the file can hold.
+// that succeeds leaves a "[global]" whose pairs the file can hold, and whose
+// comment lines (read as keys beginning with ';' or '#') give keys its old
+// "[global]" had: none moved in from the lines after it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
 #include "join/join_int.h"
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
 #include "vlibc/owner.h"
 
 using namespace shares::internal;
@@ -38,10 +42,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     join.szPassword = password.data();
     std::snprintf(join.szFQDN, sizeof(join.szFQDN), "%s", mode & 2 ? "EXAMPLE.COM" : "");
     std::snprintf(join.szDCList, sizeof(join.szDCList), "%s", mode & 4 ? "10.0.0.1,*" : "");
-    if (ErrWINISmbConfModify1(&join, (mode & 8) != 0, (mode & 16) != 0) == 0) {
-        vlibc::OwnedHash global;
-        if (SmbSectionRead(kSmbConfPath, kSmbGlobalSection, 1024, global) > 0 && !SmbHashIsSafe(global.get())) {
+    vlibc::OwnedHash before;
+    const bool readBefore = SmbSectionRead(kSmbConfPath, kSmbGlobalSection, 1024, before) >= 0;
+    if (ErrWINISmbConfModify1(&join, (mode & 8) != 0, (mode & 16) != 0) == 0 && readBefore) {
+        vlibc::OwnedHash after;
+        if (SmbSectionRead(kSmbConfPath, kSmbGlobalSection, 1024, after) <= 0) {
             std::abort();
+        }
+        vlibc::OwnedList keys(VLIBCSzListAlloc(512));
+        if (!keys || VLIBCSzHashEnumKey(after.get(), keys.ptr()) < 0) {
+            return 0;
+        }
+        for (int i = 0; i < keys.get()->count; ++i) {
+            const char *key = VLIBCSzListGet(keys.get(), i);
+            const char *value = VLIBCSzHashGetValue(after.get(), key);
+            // Only the key is compared: of the old lines giving one key,
+            // those indented (no comment to the writer) are dropped, so the
+            // value read last may be another one of them.
+            if (key[0] == ';' || key[0] == '#') {
+                if (!VLIBCSzHashGetValue(before.get(), key)) {
+                    std::abort();
+                }
+            } else if (!SmbTextIsSafe(key) || (value && !SmbTextIsSafe(value))) {
+                std::abort();
+            }
         }
     }
     fuzz::ForgetLog();

@@ -1,18 +1,11 @@
 // The "[global]" section of smb.conf for the domain joined, or for a
 // workgroup.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "join_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
-#include "vlibc/owner.h"
-#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 #include "vlibc/unicode.h"
 
@@ -39,29 +32,6 @@ bool Set(vlibc::OwnedHash &hash, const char *key, const std::string &value)
     return VLIBCSzHashSetValue(hash.ptr(), key, value.c_str()) >= 0;
 }
 
-bool ReadWholeFile(const char *szPath, std::string &content)
-{
-    const vlibc::UniqueFd fd(open(szPath, O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        return false;
-    }
-    content.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd.get(), buf, sizeof(buf));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        content.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
 } // namespace
 
 int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
@@ -78,19 +48,6 @@ int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
         joined = 0;
     }
     const bool wasAds = WINIIsAds() == 1;
-    // A NUL byte makes the section reader and the section writer see
-    // different lines, so a rewrite could move another section's lines into
-    // [global]: such a file is damaged and is left as it is.
-    std::string before;
-    if (!ReadWholeFile(kSmbConfPath, before)) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        return -1;
-    }
-    if (before.find('\0') != std::string::npos) {
-        VLIBC_LOG_TEXT("(%d) smb.conf holds a NUL byte, not rewritten", __LINE__);
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
     vlibc::OwnedHash hash;
     if (SmbSectionRead(kSmbConfPath, kSmbGlobalSection, 1024, hash) < 0) {
         VLIBC_LOG_TEXT("(%d) VLIBCFileGetSection failed [%X]!!", __LINE__, static_cast<unsigned>(VLIBCErrorCodeGet()));
@@ -159,21 +116,6 @@ int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
     }
     if (VLIBCFileSetSection(kSmbConfPath, kSmbGlobalSection, nullptr, hash.get(), kPairFormat) != 1) {
         VLIBC_LOG_TEXT("(%d) VLIBCFileSetSection failed [%X]!!", __LINE__, static_cast<unsigned>(VLIBCErrorCodeGet()));
-        return -1;
-    }
-    // Lines of a damaged file that the section writer and reader split
-    // differently could bring another section's lines into [global]: a
-    // result that does not read back as a safe [global] is undone.
-    vlibc::OwnedHash written;
-    if (SmbSectionRead(kSmbConfPath, kSmbGlobalSection, 1024, written) <= 0 || !SmbHashIsSafe(written.get())) {
-        VLIBC_LOG_TEXT("(%d) smb.conf does not read back as written, restored", __LINE__);
-        vlibc::Rewrite restore;
-        vlibc::UniqueFile in;
-        if (restore.OpenExisting(kSmbConfPath, in, VLIBC_HERE) == 0 &&
-            std::fwrite(before.data(), 1, before.size(), restore.Out()) == before.size()) {
-            restore.Commit(VLIBC_HERE);
-        }
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
     return 0;

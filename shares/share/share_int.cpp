@@ -1,4 +1,5 @@
 // The helpers of the share family.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,19 @@ int ShareKeyMake(const char *szName, char *key)
 bool ShareNameInSet(const char *szName, std::initializer_list<std::string_view> set)
 {
     if (!szName) {
+        return false;
+    }
+    // An ASCII name upper-cases letter for letter, each to its ASCII capital
+    // or (as 'i' in a Turkish locale) to a longer sequence that is not
+    // ASCII: one whose length is no entry's cannot equal an entry, and is
+    // not sent through the case mapping. smb.conf's readers ask this for
+    // every section header of a file holding a section per share.
+    size_t ascii = 0;
+    while (szName[ascii] != '\0' && static_cast<unsigned char>(szName[ascii]) < 0x80) {
+        ++ascii;
+    }
+    if (szName[ascii] == '\0' &&
+        std::none_of(set.begin(), set.end(), [ascii](std::string_view entry) { return entry.size() == ascii; })) {
         return false;
     }
     // The longest entry is short; a name whose upper case is longer than

@@ -169,6 +169,42 @@ void Pair(std::string &out, std::string_view key, std::string_view value)
     out += '\n';
 }
 
+// The yes/no line of each status and FTP key, made once per regeneration:
+// every share's section appends them whole instead of piece by piece.
+class BitLines {
+public:
+    BitLines()
+    {
+        Fill(status_, kSmbStatusKeys);
+        Fill(ftp_, kSmbFtpKeys);
+    }
+    void Status(std::string &out, int flags) const { Append(out, status_, flags); }
+    void Ftp(std::string &out, int flags) const { Append(out, ftp_, flags); }
+
+private:
+    struct Line {
+        std::string yes, no;
+        int bit;
+    };
+    template <size_t N>
+    static void Fill(std::vector<Line> &lines, const SmbBitKey (&keys)[N])
+    {
+        for (const SmbBitKey &k : keys) {
+            Line line{.yes = {}, .no = {}, .bit = k.bit};
+            Pair(line.yes, k.key, YesNo(true));
+            Pair(line.no, k.key, YesNo(false));
+            lines.push_back(std::move(line));
+        }
+    }
+    static void Append(std::string &out, const std::vector<Line> &lines, int flags)
+    {
+        for (const Line &line : lines) {
+            out += flags & line.bit ? line.yes : line.no;
+        }
+    }
+    std::vector<Line> status_, ftp_;
+};
+
 // A user list wrapped in "nobody": "nobody,a,b,nobody", or "nobody,nobody".
 void ListLine(std::string &out, std::string_view key, std::string_view list)
 {
@@ -236,8 +272,8 @@ void EncryptionLines(std::string &out, const VEXA_SHARE &share)
 
 // One share's section in its fixed line order, built whole and written
 // with one call.
-bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, ValidUsers &validUsers, std::string &section,
-                        std::string &users)
+bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, ValidUsers &validUsers, const BitLines &bitLines,
+                        std::string &section, std::string &users)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -270,12 +306,8 @@ bool GeneralSectionDump(FILE *out, const VEXA_SHARE &share, ValidUsers &validUse
     } else {
         Pair(section, "browseable", YesNo(share.browseable != 0));
     }
-    for (const SmbBitKey &l : kSmbStatusKeys) {
-        Pair(section, l.key, YesNo(share.status & l.bit));
-    }
-    for (const SmbBitKey &l : kSmbFtpKeys) {
-        Pair(section, l.key, YesNo(share.ftpFlags & l.bit));
-    }
+    bitLines.Status(section, share.status);
+    bitLines.Ftp(section, share.ftpFlags);
     ListLine(section, "read list", share.szReadList);
     ListLine(section, "write list", share.szWriteList);
     Pair(section, "writeable", "yes");
@@ -292,6 +324,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
     ValidUsers validUsers;
+    const BitLines bitLines;
     std::string section;
     std::string users;
     bool first = true;
@@ -322,7 +355,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(out, *share.get(), validUsers, section, users)) {
+        if (!GeneralSectionDump(out, *share.get(), validUsers, bitLines, section, users)) {
             const std::string name(key, strnlen(key, pShareDb->cbKey));
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));

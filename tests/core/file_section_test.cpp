@@ -185,6 +185,8 @@ TEST_F(SectionFileTest, SetSection)
     } cases[] = {
         {"comment lines follow the new body", "[a]\nk=1\n#c\nj=2\n" + other, nullptr, 1,
          "[a]\nk=5\n#c\n" + other},
+        {"the old body ends at any line starting with a bracket, as when read",
+         "[a]\nk=1\n[junk\n;c=1\nj=2\n" + other, nullptr, 1, "[a]\nk=5\n[junk\n;c=1\nj=2\n" + other},
         {"renamed", other + "[a]\nk=1\n", "z", 1, other + "[z]\nk=5\n"},
         {"every matching header", "[a]\nk=1\n" + other + "[a] \nj=1\n", nullptr, 1,
          "[a]\nk=5\n" + other + "[a]\nk=5\n"},

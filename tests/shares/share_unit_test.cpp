@@ -402,6 +402,8 @@ TEST_F(ShareUnitTest, NameSetsIgnoreCase)
         // The dotless i upper-cases to I: the database takes this for the
         // key of "video", so the name rules do too.
         {.name = "v\xC4\xB1" "deo", .defaultStatus = 0x20, .system = 1, .section = 0},
+        // Nine bytes, yet "PRINTERS" once upper-cased.
+        {.name = "pr\xC4\xB1" "nters", .defaultStatus = 0, .system = 0, .section = 1},
         {.name = "", .defaultStatus = 0, .system = 0, .section = 0},
     };
     for (const Case &c : cases) {
