@@ -85,7 +85,6 @@ TEST_F(ConfigModeTest, BothTablesAreWalkedForTheEventAndBuild)
     // Of the version steps from 4401 on at this event, those not carried.
     const std::vector<std::string> notCarried = {"UpdateProfileLocale",    "UpdateHttpNobodyUsers",
                                                  "UpdateWirelessConf",     "UpdateLockRootPassword",
-                                                 "UpdateIndexFolderConf",  "UpdatePort412Conflict",
                                                  "UpdatePgsqlDump"};
     EXPECT_EQ(notCarried, StepsRun());
     // The every-run rows of the version table ran ...
