@@ -39,7 +39,14 @@ bool PreferredLine(char (&line)[kLineBytes])
         return false;
     }
     if (found > 0) {
-        std::snprintf(line, sizeof(line), "%s prefer", server);
+        // A server line cut short would name another server: one that does
+        // not fit with its mark counts as unreadable.
+        const int n = std::snprintf(line, sizeof(line), "%s%s", server, " prefer");
+        if (n < 0 || n >= kLineBytes) {
+            MIGRATION_LOG("Failed to get server line in /etc/ntp.conf." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            line[0] = '\0';
+            return false;
+        }
     } else {
         std::snprintf(line, sizeof(line), "%s", "server 127.127.1.0 prefer");
     }

@@ -137,6 +137,14 @@ TEST_F(SystemStepTest, NtpServersStayWhenThePreferredOneCannotBeRead)
     EXPECT_EQ("server a.example\nserver " + std::string(130, 'b') + " prefer\n", Appliance::ReadFile(kNtp));
     // No crontab: logged, and the step goes on.
     EXPECT_TRUE(app.Logged("Failed to remove ntpdate in /etc/crontab."));
+
+    // A server line that fits its buffer but not with " prefer" added would
+    // be cut into another server's name.
+    const std::string server = "server " + std::string(118, 'c');
+    Appliance::WriteFile(kNtp, server + "\nserver d.example\n");
+    ASSERT_EQ(0, UpdateNtpConf());
+    EXPECT_TRUE(app.Logged("Failed to get server line in /etc/ntp.conf."));
+    EXPECT_EQ(server + "\nserver d.example\n", Appliance::ReadFile(kNtp));
 }
 
 TEST_F(SystemStepTest, NtpWithoutItsConfigurationOnlyCleansTheCrontab)
