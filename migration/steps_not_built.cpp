@@ -12,20 +12,3 @@
         return -1;                                                                   \
     }
 
-VEXA_STEP_NOT_BUILT(UpdatePackageRcScripts)
-VEXA_STEP_NOT_BUILT(UpdateSnmpdConf)
-VEXA_STEP_NOT_BUILT(UpdateMailConfBackup)
-VEXA_STEP_NOT_BUILT(UpdateDDNSConfHeartbeat)
-VEXA_STEP_NOT_BUILT(UpdateNtpConf)
-VEXA_STEP_NOT_BUILT(UpdateTftpFirewallService)
-VEXA_STEP_NOT_BUILT(UpdateDDNSConfDNSPod)
-VEXA_STEP_NOT_BUILT(UpdateSmsProviderConf)
-VEXA_STEP_NOT_BUILT(UpdateWarningPercentKeys)
-VEXA_STEP_NOT_BUILT(UpdateIpsecLayout)
-VEXA_STEP_NOT_BUILT(UpdateOpenVpnClientConf)
-VEXA_STEP_NOT_BUILT(UpdateSyslogConf)
-VEXA_STEP_NOT_BUILT(UpdateSmartLogSerial)
-VEXA_STEP_NOT_BUILT(UpdateProfileLocale)
-VEXA_STEP_NOT_BUILT(UpdateIndexFolderConf)
-VEXA_STEP_NOT_BUILT(UpdatePort412Conflict)
-VEXA_STEP_NOT_BUILT(UpdatePgsqlDump)

@@ -52,6 +52,10 @@
 // no failure (the time zone a migration step applies again).
 #define VLIBC_LOG_WARNING_TEXT(fmt, ...) syslog(LOG_WARNING, fmt __VA_OPT__(, ) __VA_ARGS__)
 
+// The text alone at LOG_INFO, for the notes of a conversion that went as
+// planned or was skipped on purpose.
+#define VLIBC_LOG_INFO_TEXT(fmt, ...) syslog(LOG_INFO, fmt __VA_OPT__(, ) __VA_ARGS__)
+
 // "function (line) text", the form of the crontab line writer.
 #define VLIBC_LOG_FN_SP(fmt, ...) \
     syslog(LOG_ERR, "%s (%d) " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,39 @@
+// The IPsec tools move from "/usr/local" to their places in the new
+// layout; where the new place is filled already, the old copy goes.
+#include "vexa/migration.h"
+#include "vlibc/file.h"
+#include "vlibc/proc.h"
+
+namespace {
+
+bool IsDir(const char *szPath)
+{
+    return VLIBCFileCheckDir(szPath) == 1;
+}
+
+// The new place kept when it is there, else the old one moved into it.
+void MoveDir(const char *szOld, const char *szNew)
+{
+    if (IsDir(szNew)) {
+        VLIBCExec("/bin/rm", "-rf", szOld, nullptr, nullptr);
+    } else if (IsDir(szOld)) {
+        VLIBCExec("/bin/mv", szOld, szNew, nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+int UpdateIpsecLayout(void)
+{
+    if (VLIBCFileIsRegFile("/usr/sbin/ipsec") == 1) {
+        VLIBCExec("/bin/rm", "-rf", "/usr/local/sbin/ipsec", nullptr, nullptr);
+    } else if (VLIBCFileIsRegFile("/usr/local/sbin/ipsec") == 1) {
+        VLIBCExec("/bin/mv", "/usr/local/sbin/ipsec", "/usr/sbin/ipsec", nullptr, nullptr);
+    }
+    if (!IsDir("/usr/vexa/ipsec")) {
+        VLIBCExec("/bin/mkdir", "-p", "/usr/vexa/ipsec", nullptr, nullptr);
+    }
+    MoveDir("/usr/local/lib/ipsec", "/usr/vexa/ipsec/lib");
+    MoveDir("/usr/local/libexec/ipsec", "/usr/vexa/ipsec/libexec");
+    return 0;
+}
