@@ -1,28 +1,7 @@
 // The sectors kept at the start of a disk before its data partitions.
+#include "partition/partition_int.h"
 #include "prepare_int.h"
 #include "vexa/partition.h"
-
-namespace storage::internal {
-
-uint64_t LayoutReservedSectors(int layoutVersion)
-{
-    // The system partitions of each layout version, up to where data may
-    // begin; every newer layout keeps 4.5 GiB.
-    static constexpr struct {
-        int version;
-        uint64_t sectors;
-    } kReserved[] = {
-        {1, 2634660}, {2, 6281415}, {3, 9437184}, {4, 9437184}, {5, 9437184}, {6, 9430155},
-    };
-    for (const auto &row : kReserved) {
-        if (row.version == layoutVersion) {
-            return row.sectors;
-        }
-    }
-    return SPACE_RESERVED_DEFAULT_SECTORS;
-}
-
-} // namespace storage::internal
 
 uint64_t VEXASpaceDiskReservedSizeGet(const SPACE_RESERVED_REQUEST *pRequest)
 {
@@ -40,7 +19,7 @@ uint64_t VEXASpaceDiskReservedSizeGet(const SPACE_RESERVED_REQUEST *pRequest)
             VLIBC_LOG("Failed to get layout partition, errno=0x%X", VLIBCErrorCodeGet());
             return 0;
         }
-        sectors += storage::internal::LayoutReservedSectors(version);
+        sectors += storage::internal::PartitionReservedSectors(version);
     }
     if (pRequest->flags & SPACE_RESERVED_GAP) {
         sectors += SPACE_RESERVED_GAP_SECTORS;
