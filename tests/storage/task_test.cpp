@@ -32,6 +32,25 @@ vlibc::OwnedList Disks(const std::vector<std::string> &paths)
     return list;
 }
 
+// An array of the space with its members, all in sync; the space owns it.
+RAID_INFO *AddArray(SPACE_INFO *pSpace, const char *szPath, int level, int status, int raidDisks,
+                    const std::vector<const char *> &members = {})
+{
+    RAID_INFO *r = VEXARaidInfoAlloc();
+    std::snprintf(r->path, sizeof(r->path), "%s", szPath);
+    r->level = level;
+    r->status = status;
+    r->raidDisks = raidDisks;
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        RAID_DISK *d = VEXARaidDiskListAlloc();
+        std::snprintf(d->path, sizeof(d->path), "%s", *it);
+        d->status = RAID_DISK_IN_SYNC;
+        VEXARaidDiskListPush(&r->pDisks, d);
+    }
+    VEXARaidListPush(&pSpace->pRaidList, r);
+    return r;
+}
+
 class TaskTest : public storage_test::PortTest {
 protected:
     void SetUp() override
@@ -159,13 +178,8 @@ TEST_F(TaskTest, ExpansionChecksDisksAndTheSpace)
     const vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> owner(s);
     s->deviceType = SPACE_DEVICE_HIGH_ARRAYS;
     s->spaceType = SPACE_TYPE_VOLUME;
-    RAID_INFO *r = VEXARaidInfoAlloc();
-    std::snprintf(r->path, sizeof(r->path), "/dev/md101");
-    r->level = RAID_LEVEL_RAID5;
-    r->status = RAID_STATUS_NORMAL;
-    r->raidDisks = 3;
+    RAID_INFO *r = AddArray(s, "/dev/md101", RAID_LEVEL_RAID5, RAID_STATUS_NORMAL, 3);
     r->componentSize = 4 * kMiB;
-    VEXARaidListPush(&s->pRaidList, r);
 
     vlibc::OwnedList free = Disks({"/dev/sdc", "/dev/sdd"});
     SPACE_TASK_REQUEST request{s, free.get(), nullptr, nullptr, nullptr};
@@ -208,18 +222,7 @@ esac
     const vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> owner(s);
     s->deviceType = SPACE_DEVICE_MULTI_ARRAY;
     s->spaceType = SPACE_TYPE_POOL;
-    RAID_INFO *r = VEXARaidInfoAlloc();
-    std::snprintf(r->path, sizeof(r->path), "/dev/md2");
-    r->level = RAID_LEVEL_RAID1;
-    r->status = RAID_STATUS_NORMAL;
-    r->raidDisks = 2;
-    for (const char *m : {"/dev/sdc5", "/dev/sdb5"}) {
-        RAID_DISK *d = VEXARaidDiskListAlloc();
-        std::snprintf(d->path, sizeof(d->path), "%s", m);
-        d->status = RAID_DISK_IN_SYNC;
-        VEXARaidDiskListPush(&r->pDisks, d);
-    }
-    VEXARaidListPush(&s->pRaidList, r);
+    AddArray(s, "/dev/md2", RAID_LEVEL_RAID1, RAID_STATUS_NORMAL, 2, {"/dev/sdb5", "/dev/sdc5"});
     EXPECT_EQ(0, VEXASpaceDiskIsSizeEnoughForAction(SPACE_TASK_EXPAND, s, Disks({"/dev/sdd"}).get()));
     EXPECT_EQ(1, VEXASpaceDiskIsSizeEnoughForAction(SPACE_TASK_REPAIR, s, Disks({"/dev/sdd"}).get()));
 }
@@ -231,18 +234,7 @@ TEST_F(TaskTest, RepairEntriesAreCheckedAgainstTheirArrays)
     const vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> owner(s);
     s->deviceType = SPACE_DEVICE_PARTITION3_VG;
     s->statusFlags = SPACE_STATUS_DEGRADED;
-    RAID_INFO *r = VEXARaidInfoAlloc();
-    std::snprintf(r->path, sizeof(r->path), "/dev/md2");
-    r->level = RAID_LEVEL_RAID5;
-    r->status = RAID_STATUS_DEGRADED;
-    r->raidDisks = 3;
-    for (const char *m : {"/dev/sda3", "/dev/sdb3"}) {
-        RAID_DISK *d = VEXARaidDiskListAlloc();
-        std::snprintf(d->path, sizeof(d->path), "%s", m);
-        d->status = RAID_DISK_IN_SYNC;
-        VEXARaidDiskListPush(&r->pDisks, d);
-    }
-    VEXARaidListPush(&s->pRaidList, r);
+    AddArray(s, "/dev/md2", RAID_LEVEL_RAID5, RAID_STATUS_DEGRADED, 3, {"/dev/sda3", "/dev/sdb3"});
 
     struct Case {
         const char *name;
