@@ -2,6 +2,7 @@
 // platform's built-in-storage switch.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ int PartitionToolWrite(const std::vector<std::string> &argv, PartitionToolOutput
 
 // The text of a partition type as the tool takes it ("fd", "83").
 std::string PartitionTypeText(int type);
+
+// The sectors at the start of a disk that a layout version keeps before
+// its data area.
+uint64_t PartitionReservedSectors(int version);
 
 // 1 when the platform has built-in storage ("support_buildin_storage").
 int PartitionBuildinStorage(void);

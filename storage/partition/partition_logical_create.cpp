@@ -11,16 +11,7 @@
 #include "vlibc/log.h"
 #include "vlibc/tool.h"
 
-namespace {
-
-using namespace storage::internal;
-
-constexpr int kFirstLogical = 5;
-constexpr int kExtendedPartition = 3;
-// Sectors between one partition's start and the next one's data.
-constexpr uint64_t kLogicalGap = 16096;
-constexpr uint64_t kCylinder = 16065;
-constexpr uint64_t kExtendedAlign = 32;
+namespace storage::internal {
 
 // The sectors at the start of a disk that a layout version keeps before its
 // data area (the end of the gap before it).
@@ -33,7 +24,7 @@ constexpr ReservedSectors kReserved[] = {
 };
 constexpr uint64_t kReservedOther = 0x900000;
 
-uint64_t ReservedOf(int version)
+uint64_t PartitionReservedSectors(int version)
 {
     for (const ReservedSectors *p = kReserved; p->version != 0; ++p) {
         if (p->version == version) {
@@ -42,6 +33,19 @@ uint64_t ReservedOf(int version)
     }
     return kReservedOther;
 }
+
+} // namespace storage::internal
+
+namespace {
+
+using namespace storage::internal;
+
+constexpr int kFirstLogical = 5;
+constexpr int kExtendedPartition = 3;
+// Sectors between one partition's start and the next one's data.
+constexpr uint64_t kLogicalGap = 16096;
+constexpr uint64_t kCylinder = 16065;
+constexpr uint64_t kExtendedAlign = 32;
 
 // The extended partition over the rest of the disk after the reserved
 // sectors, in whole cylinders and then in whole blocks of 32 sectors.
@@ -53,7 +57,7 @@ int WriteExtended(const char *szDisk, int version, const PARTITION_LAYOUT &row)
         VLIBC_LOG("failed to get disk size: %s, ret = %d", szDisk, ret);
         return -1;
     }
-    const uint64_t reserved = ReservedOf(version);
+    const uint64_t reserved = PartitionReservedSectors(version);
     const uint64_t rest = diskSize > reserved ? diskSize - reserved : 0;
     const uint64_t size = rest / kCylinder * kCylinder / kExtendedAlign * kExtendedAlign;
     if (size == 0) {

@@ -1,0 +1,28 @@
+// One disk's system partitions on a model without system arrays.
+#include <cstring>
+
+#include "prepare_int.h"
+#include "vexa/disk.h"
+
+int VEXASpaceDiskSysPartitionCreateOnly(const char *szDisk, const DISK_TOPOLOGY *pTopology,
+                                        const RAID_SYSTEM *pSystem)
+{
+    (void)pTopology;
+    (void)pSystem;
+    if (!szDisk) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    // The disk the system runs from keeps its partitions.
+    char system[128] = "";
+    if (VEXADiskSysDevicePathGet(system, sizeof(system)) == 0 && system[0] != '\0' &&
+        std::strncmp(szDisk, system, std::strlen(system)) == 0) {
+        return 0;
+    }
+    if (VEXASpaceDiskSysPartitionCreate(szDisk) != 0) {
+        VLIBC_LOG("Failed to create system partition of disk path '%s', errno=0x%X", szDisk, VLIBCErrorCodeGet());
+        return -1;
+    }
+    return 0;
+}
