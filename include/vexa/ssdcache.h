@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "vexa/closed_libs.h"
+#include "vexa/space.h"
 #include "vlibc/list.h"
 
 // Error codes of the SSD-cache functions beyond core's (vlibc/error.h).
@@ -15,6 +16,15 @@ enum : int {
 };
 
 extern "C" {
+
+// Which SSD-cache space to look up: the one serving a cached space, named
+// by its base device (the SPACE item of its layer entry) or its reference,
+// or the SSD-cache space itself by its path. At least one must be set.
+typedef struct _tag_SSD_CACHE_INFO_QUERY {
+    const char *szSpaceDevice;
+    const char *szSpaceReference;
+    const char *szSsdSpacePath;
+} SSD_CACHE_INFO_QUERY;
 
 // The function szFunc of the library szLibPath: the library is opened
 // when *ppHandle is empty and then kept in it. NULL when it cannot be had
@@ -27,6 +37,10 @@ void VEXASpaceDlClose(void *pHandle);
 // deletes its partitions and makes its cache partition: 0 with the list of
 // the cache partitions made in *ppList; -1.
 int VEXASpaceSsdCacheDiskInit(const VLIBC_SZ_LIST *pDisks, VLIBC_SZ_LIST **ppList);
+
+// 0 with the SSD-cache space of the query in a new list at *ppList (empty
+// on entry; VEXASpaceInfoListFree), or -1.
+int VEXASpaceSsdCacheInfoGet(const SSD_CACHE_INFO_QUERY *pQuery, SPACE_INFO **ppList);
 
 // The decimal value of the key in "/etc/vexainfo.conf" in *pllValue; the
 // default when the key is missing, unreadable or reads as 0: 0; -1 for a

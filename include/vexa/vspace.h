@@ -28,6 +28,31 @@ enum : int {
 // What an implementation's Create slot answers when it has none.
 enum : int { VSPACE_ERR_NO_CREATE = -99 };
 
+// Error codes of the layer operations beyond core's (vlibc/error.h).
+enum : int {
+    VEXA_ERR_VSPACE_STEP = 0x8100,        // a step of a space-level operation failed
+    VEXA_ERR_VSPACE_NO_IMPL = 0xBC00,     // no implementation of the kind
+    VEXA_ERR_VSPACE_PRESENT = 0xC000,     // the space has the kind already
+    VEXA_ERR_VSPACE_UNSUPPORTED = 0xD100, // the kind is not supported on this appliance
+};
+
+// Actions of VEXAVirtualSpaceCanDo that the engine itself asks, and the
+// stages it passes to a CanDo slot.
+enum : int {
+    VSPACE_ACTION_CREATE = 0,
+    VSPACE_ACTION_DELETE = 1,
+    VSPACE_ACTION_LOAD = 2,
+    VSPACE_ACTION_UNLOAD = 3,
+    VSPACE_ACTION_CHANGE_ALL = 12,
+};
+
+// What VEXAVirtualSpaceLayerUnloadAbove hands back: the device under the
+// kind, or the kind's own device.
+enum : int {
+    VSPACE_UNLOAD_UNDER = 1,
+    VSPACE_UNLOAD_OWN = 2,
+};
+
 // Change mask of the Change slot.
 enum : int {
     VSPACE_CHANGE_REFERENCE = 1,
@@ -58,13 +83,13 @@ typedef struct _tag_VSPACE_UNLOAD_INPUT {
     SPACE_INFO *pSpace;
 } VSPACE_UNLOAD_INPUT;
 
-typedef struct _tag_VSPACE_CHANGE_INPUT {
+typedef struct _tag_VSPACE_LAYER_CHANGE_INPUT { // Change
     int mask; // VSPACE_CHANGE_*
     SPACE_INFO *pSpace;
     const char *szOldUuid;
     const char *szNewUuid;
     const char *szNewReference;
-} VSPACE_CHANGE_INPUT;
+} VSPACE_LAYER_CHANGE_INPUT;
 
 typedef struct _tag_VSPACE_RESIZE_INPUT {
     SPACE_INFO *pSpace;
@@ -97,7 +122,7 @@ typedef struct _tag_VSPACE_IMPL {
     int (*pfnDelete)(const VSPACE_DELETE_INPUT *pInput);
     int (*pfnLoad)(const VSPACE_CREATE_INPUT *pInput, char *szDevice /* 128 bytes */);
     int (*pfnUnLoad)(const VSPACE_UNLOAD_INPUT *pInput);
-    int (*pfnChange)(const VSPACE_CHANGE_INPUT *pInput);
+    int (*pfnChange)(const VSPACE_LAYER_CHANGE_INPUT *pInput);
     int (*pfnResize)(const VSPACE_RESIZE_INPUT *pInput);
     int (*pfnStatus)(const VSPACE_STATUS_INPUT *pInput, int *pAlive);
     int (*pfnInit)(int stage);
@@ -122,6 +147,15 @@ typedef struct _tag_VSPACE_LAYER_ENTRY {
     char *szValue;
     struct _tag_VSPACE_LAYER_ENTRY *pNext;
 } VSPACE_LAYER_ENTRY;
+
+// What VEXAVirtualSpaceChangeAll tells a space's layers.
+typedef struct _tag_VSPACE_CHANGE_INPUT {
+    int mask; // VSPACE_CHANGE_*
+    SPACE_INFO *pSpace;
+    const char *szNewReference;
+    const char *szNewUuid;
+    void (*pfnNotify)(void); // not called by the change
+} VSPACE_CHANGE_INPUT;
 
 // How VEXAVirtualSpaceLayerGet finds an entry: by its key, or by the base
 // device of the space.
@@ -178,5 +212,43 @@ int VEXAVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
 int VEXAVirtualSpaceLayerNumGet(const SPACE_INFO *pSpace, int *pMask);
 int VEXAVirtualSpaceLayerPathGet(const VSPACE_LAYER_FILTER *pFilter, int kind, char *szBuf, int cbBuf);
 int VEXAVirtualSpaceLayerSpacepathGet(const char *szLayerDevice, char *szBuf, int cbBuf);
+
+// Space-level operations: 0 / -1; the out buffers receive the space's new
+// top device (the base device after VEXAVirtualSpaceDeleteAll).
+int VEXAVirtualSpaceCreate(SPACE_INFO *pSpace, int kind, void *pConfig, char *szOut, int cbOut);
+int VEXAVirtualSpaceDelete(SPACE_INFO *pSpace, int kind, char *szOut, int cbOut);
+int VEXAVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szOut, int cbOut);
+int VEXAVirtualSpaceChangeAll(const VSPACE_CHANGE_INPUT *pInput);
+// 1 allowed, 0 not (the reason recorded), -1 without a space; *pAnswer (when
+// given) the second answer of the action.
+int VEXAVirtualSpaceCanDo(SPACE_INFO *pSpace, int action, int kind, int *pAnswer);
+
+// Layer steps on a space's entry hash: 0 / -1.
+int VEXAVirtualSpaceLayerCreate(int kind, const char *szUnder, SPACE_INFO *pSpace, void *pConfig,
+                                VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder, void *pConfig,
+                              VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerLoadOrCreate(const VSPACE_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace,
+                                      void *pConfig, VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerUnderGet(int kind, const VLIBC_SZ_HASH *pHash, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerUnloadAbove(const char *szUuid, SPACE_INFO *pSpace, int kind, const VLIBC_SZ_HASH *pHash,
+                                     int mode, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerUnload(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash,
+                                char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerUnloadCheck(const VSPACE_IMPL *pRow, const char *szLayer, SPACE_INFO *pSpace,
+                                     VLIBC_SZ_HASH **ppHash);
+int VEXAVirtualSpaceImplDelete(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash,
+                               char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerReloadAbove(int kind, const char *szDevice, const char *szUuid, SPACE_INFO *pSpace,
+                                     const VLIBC_SZ_HASH *pHash, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerResize(SPACE_INFO *pSpace, int mask, const VLIBC_SZ_HASH *pHash, char *szOut, int cbOut);
+// 0 always: a kind's refusal is only logged.
+int VEXAVirtualSpaceLayerChange(SPACE_INFO *pSpace, int changeMask, const char *szNewReference,
+                                const char *szOldUuid, const char *szNewUuid, int layerMask);
+int VEXAVirtualSpaceLayerUnloadAll(SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut, int *pMask);
+int VEXAVirtualSpaceLayerSetAndFill(const char *szUuid, const VLIBC_SZ_HASH *pHash, SPACE_INFO *pSpace,
+                                    char *szOut, int cbOut);
+// A step of stage bookkeeping: 0 or 1.
+int VEXAVirtualSpaceStageCheck(int stage, int a, int b, int *pFlag, int *pOut);
 
 }

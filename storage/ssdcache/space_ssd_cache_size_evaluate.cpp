@@ -38,29 +38,6 @@ int64_t Bytes(long double value)
     return static_cast<int64_t>(value);
 }
 
-// The library's functions for one evaluation, through one handle that is
-// closed when the evaluation ends.
-class CacheLibrary {
-public:
-    CacheLibrary() = default;
-    ~CacheLibrary() { VEXASpaceDlClose(handle_); }
-    CacheLibrary(const CacheLibrary &) = delete;
-    CacheLibrary &operator=(const CacheLibrary &) = delete;
-
-    template <typename Fn>
-    Fn *Get(const char *szName)
-    {
-        auto *fp = reinterpret_cast<Fn *>(VEXASpaceDlSymGet(&handle_, kFlashCacheLibraryPath, szName));
-        if (!fp) {
-            VLIBC_LOG("Failed to dlopen [%s] of [%s]", szName, kFlashCacheLibraryPath);
-        }
-        return fp;
-    }
-
-private:
-    void *handle_ = nullptr;
-};
-
 int NoCache(uint64_t *pullCacheSize, int *pAllowed)
 {
     *pullCacheSize = 0;
@@ -98,7 +75,7 @@ int VEXASpaceSsdCacheSizeEvaluate(uint64_t *pullCacheSize, int *pAllowed)
     VEXASpaceSsdCacheConfGet("ssd_cache_free_reserved_mb", kDefaultReservedMiB, &reservedMiB);
     VEXASpaceSsdCacheConfGet("ssd_cache_min_cache_size_mb", kDefaultMinCacheMiB, &minCacheMiB);
 
-    CacheLibrary library;
+    SsdCacheLibrary library;
     auto *cacheSizeGet = library.Get<VEXA_FLASHCACHE_CACHE_SIZE_GET>("VEXAFlashCacheCacheSizeGet");
     if (!cacheSizeGet) {
         return -1;

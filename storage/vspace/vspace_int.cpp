@@ -5,31 +5,86 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "vexa/flashcache.h"
+#include "vexa/halayer.h"
+#include "vexa/snaporigin.h"
 #include "vspace_int.h"
 
 namespace storage::internal {
 namespace {
 
-// A row of the system's table before its implementation fills it: the
-// kind and its name, every one of the 14 slots empty.
+// A row of the system's table whose implementation is not part of the
+// system: the kind and its name, every one of the 14 slots empty, which
+// every caller of a slot tests for.
 constexpr VSPACE_IMPL EmptyRow(int kind, const char *szName)
 {
     return VSPACE_IMPL{kind,    szName,  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
-// The layer implementations (the HA library's DRBD device, the
-// snapshot-origin device, the SSD cache) fill their rows' slots; until a
-// kind's implementation is part of the system its slots stay empty, which
-// every caller of a slot tests for.
+// The layer implementations, in stacking order: the HA library's DRBD
+// device, the snapshot-origin device, the SSD cache. A slot left empty is
+// an operation the kind does not have.
 const VSPACE_IMPL kSystemTable[] = {
-    EmptyRow(VSPACE_KIND_HA, "HA"),
-    EmptyRow(VSPACE_KIND_SNAPSHOT_ORG, "SNAPSHOT_ORG"),
-    EmptyRow(VSPACE_KIND_FCACHE, "FCACHE"),
+    {
+        .kind = VSPACE_KIND_HA,
+        .szName = "HA",
+        .pfnCreate = HA_Create,
+        .pfnDelete = HA_Delete,
+        .pfnLoad = HA_Load,
+        .pfnUnLoad = HA_UnLoad,
+        .pfnChange = nullptr,
+        .pfnResize = HA_Resize,
+        .pfnStatus = HA_Status,
+        .pfnInit = HA_Init,
+        .pfnCanDo = HA_CanDo,
+        .pfnIsSupport = HA_IsSupport,
+        .pfnConfSearch = HA_ConfSearch,
+        .pfnConfigGet = HA_ConfigGet,
+        .pfnConfigFree = HA_ConfigFree,
+        .pfnReserved = nullptr,
+    },
+    {
+        .kind = VSPACE_KIND_SNAPSHOT_ORG,
+        .szName = "SNAPSHOT_ORG",
+        .pfnCreate = SnapshotOrigin_Create,
+        .pfnDelete = SnapshotOrigin_Delete,
+        .pfnLoad = SnapshotOrigin_Load,
+        .pfnUnLoad = SnapshotOrigin_UnLoad,
+        .pfnChange = nullptr,
+        .pfnResize = SnapshotOrigin_Resize,
+        .pfnStatus = SnapshotOrigin_Status,
+        .pfnInit = SnapshotOrigin_Init,
+        .pfnCanDo = SnapshotOrigin_CanDo,
+        .pfnIsSupport = SnapshotOrigin_IsSupport,
+        .pfnConfSearch = SnapshotOrigin_ConfSearch,
+        .pfnConfigGet = SnapshotOrigin_ConfigGet,
+        .pfnConfigFree = SnapshotOrigin_ConfigFree,
+        .pfnReserved = nullptr,
+    },
+    {
+        .kind = VSPACE_KIND_FCACHE,
+        .szName = "FCACHE",
+        .pfnCreate = FlashCache_Create,
+        .pfnDelete = nullptr,
+        .pfnLoad = FlashCache_Load,
+        .pfnUnLoad = FlashCache_UnLoad,
+        .pfnChange = FlashCache_Change,
+        .pfnResize = nullptr,
+        .pfnStatus = FlashCache_Status,
+        .pfnInit = FlashCache_Init,
+        .pfnCanDo = FlashCache_CanDo,
+        .pfnIsSupport = FlashCache_IsSupport,
+        .pfnConfSearch = FlashCache_ConfSearch,
+        .pfnConfigGet = FlashCache_ConfigGet,
+        .pfnConfigFree = FlashCache_ConfigFree,
+        .pfnReserved = FlashCache_Reserved,
+    },
     EmptyRow(0, nullptr),
 };
 
@@ -46,6 +101,51 @@ const VSPACE_IMPL *VspaceImplTable()
 void VspaceImplTableSet(const VSPACE_IMPL *pTable)
 {
     gTable = pTable;
+}
+
+const VSPACE_IMPL *VspaceRowOf(int kind)
+{
+    for (const VSPACE_IMPL *pRow = VspaceImplTable(); pRow->kind != 0; ++pRow) {
+        if (pRow->kind == kind) {
+            return pRow;
+        }
+    }
+    return nullptr;
+}
+
+const char *VspaceRecorded(const VLIBC_SZ_HASH *pHash, const char *szName)
+{
+    const char *value = pHash && szName ? VLIBCSzHashGetValue(pHash, szName) : nullptr;
+    return value && *value ? value : nullptr;
+}
+
+void VspaceOut(char *szOut, int cbOut, const char *szText)
+{
+    if (szOut && cbOut > 0) {
+        std::snprintf(szOut, static_cast<std::size_t>(cbOut), "%s", szText ? szText : "");
+    }
+}
+
+VspaceConfig::VspaceConfig(const VSPACE_IMPL *pRow, SPACE_INFO *pSpace) : row_(pRow)
+{
+    if (!pRow || !pRow->pfnConfigGet) {
+        return;
+    }
+    object_ = pRow->pfnConfigGet();
+    if (object_ && pRow->pfnConfSearch) {
+        const VSPACE_CONFSEARCH_INPUT input{.pSpace = pSpace, .pConfig = object_};
+        void *found = nullptr;
+        if (pRow->pfnConfSearch(&input, &found) == 1) {
+            found_ = found;
+        }
+    }
+}
+
+VspaceConfig::~VspaceConfig()
+{
+    if (object_ && row_->pfnConfigFree) {
+        row_->pfnConfigFree(object_);
+    }
 }
 
 int VspaceKindOfName(std::string_view name)

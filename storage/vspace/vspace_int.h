@@ -22,6 +22,35 @@ inline constexpr const char *kVspaceUuidKey = "UUID";
 const VSPACE_IMPL *VspaceImplTable();
 void VspaceImplTableSet(const VSPACE_IMPL *pTable);
 
+// The row of a kind, NULL when the table has none (nothing logged).
+const VSPACE_IMPL *VspaceRowOf(int kind);
+
+// The layer device the hash records for a name, NULL when it has none or
+// an empty one.
+const char *VspaceRecorded(const VLIBC_SZ_HASH *pHash, const char *szName);
+
+// Text into an out buffer of cbOut bytes ("%s"); nothing without a buffer.
+void VspaceOut(char *szOut, int cbOut, const char *szText);
+
+// A configuration object of one kind for one space: made through the row's
+// ConfigGet slot, searched through its ConfSearch slot and freed through
+// its ConfigFree slot when the owner goes. Found() is the configuration
+// found, NULL when the kind has none or the search missed.
+class VspaceConfig {
+public:
+    VspaceConfig(const VSPACE_IMPL *pRow, SPACE_INFO *pSpace);
+    ~VspaceConfig();
+    VspaceConfig(const VspaceConfig &) = delete;
+    VspaceConfig &operator=(const VspaceConfig &) = delete;
+    void *Object() const { return object_; }
+    void *Found() const { return found_; }
+
+private:
+    const VSPACE_IMPL *row_;
+    void *object_ = nullptr;
+    void *found_ = nullptr;
+};
+
 // The kind bit of an item name, -1 for a name that is no layer kind.
 int VspaceKindOfName(std::string_view name);
 
