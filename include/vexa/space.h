@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "vexa/lvm.h"
 #include "vexa/raid.h"
@@ -212,5 +213,50 @@ int VEXASpacePathUnusedGet(int kind, int iCount, VLIBC_SZ_LIST **ppList);
 int VEXASpaceVgPathUnusedGet(int first, int iCount, VLIBC_SZ_LIST **ppList);
 // The first reuse id that no section of the meta file holds.
 int VEXASpaceReuseIdUnusedGet(char *szBuf, int cbBuf);
+
+}
+
+// The space map writer: the map rebuilt from the disks, and its dated
+// history copies in "/etc/space".
+inline constexpr const char *kSpaceMapTmpPath = "/tmp/space/space_mapping.xml.tmp";
+inline constexpr const char *kSpaceHistoryDir = "/etc/space";
+inline constexpr const char *kSpaceHistoryPrefix = "space_history";
+
+enum : int {
+    SPACE_XML_MODE_MAP = 1,     // the space map
+    SPACE_XML_MODE_HISTORY = 2, // a history copy: each array also lists its member disks
+    SPACE_HISTORY_KEEP = 20,    // history copies kept
+};
+
+extern "C" {
+
+// Where and how the document is written.
+typedef struct _tag_SPACE_XML_CONTEXT {
+    FILE *pStream;
+    int mode; // SPACE_XML_MODE_*
+} SPACE_XML_CONTEXT;
+
+// Rebuilds the space map, the space meta file and a history copy from the
+// arrays, the VGs, the per-disk blocks and the pool meta stores: the number
+// of spaces written, or -1 (the old map then stays).
+int VEXASpaceMapFileDump(void);
+// 1 with the space of the current enumeration that holds the array (taken
+// out of its list, its reference in the map's form), 0 none, -1.
+int VEXASpaceMapListBuild(const RAID_INFO *pRaid, const SPACE_INFO *pResult, SPACE_INFO **ppFound);
+// 1 when the list holds a record with the space's path, else 0.
+int VEXASpaceInListIs(const SPACE_INFO *pList, const SPACE_INFO *pSpace);
+// The whole document, one element, one LV list: 0, or -1.
+int VEXASpaceXmlWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pList);
+int VEXASpaceXmlRaidWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const RAID_INFO *pRaid);
+int VEXASpaceXmlVolumeWrite(FILE *pStream, int iLevel, const char *szPath, const char *szDevPath);
+int VEXASpaceXmlIscsitrgWrite(FILE *pStream, int iLevel, const char *szPath, const char *szDevPath);
+int VEXASpaceXmlLvWalk(FILE *pStream, int kind, int (*pfnWriter)(FILE *, int, const char *, const char *),
+                       const LVM_LV_INFO *pLvList);
+void VEXASpaceXmlIndent(FILE *pStream, int iLevel);
+// Writes the dated history copy of the list and keeps the newest 20: 0, or
+// -1.
+int VEXASpaceHistoryDump(const SPACE_INFO *pList);
+// Makes "/tmp/space" (mode 0755) when missing: 0, or -1.
+int VEXASpaceTmpFolderCreate(void);
 
 }

@@ -1,5 +1,6 @@
 // Giving a space's snapshot origin the new size of the device under it:
 // the table reloaded, then the target suspended and resumed to take it.
+// Whatever fails, the target is resumed before the call returns.
 #include <string>
 #include <vector>
 
@@ -28,15 +29,25 @@ int VEXASpaceSnapOriginResize(const char *szDevice, SPACE_INFO *pSpace)
         {{"suspend", name.get()}, ""},
         {{"resume", name.get()}, ""},
     };
+    const auto failed = [&](const Step &step) {
+        std::vector<std::string> argv{kSnapOriginDmsetup};
+        argv.insert(argv.end(), step.args.begin(), step.args.end());
+        VLIBC_LOG("Update size of snapshot-origin of %s fail\n", pSpace->reference);
+        VLIBC_LOG(" in executing: %s\n", vlibc::ToolCommandText(argv).c_str());
+        VLIBC_ERR(VLIBC_ERR_CHILD);
+    };
+    const Step &resume = steps[2];
     for (const Step &step : steps) {
-        if (!SnapOriginDmsetup(step.args, step.table)) {
-            std::vector<std::string> argv{kSnapOriginDmsetup};
-            argv.insert(argv.end(), step.args.begin(), step.args.end());
-            VLIBC_LOG("Update size of snapshot-origin of %s fail\n", pSpace->reference);
-            VLIBC_LOG(" in executing: %s\n", vlibc::ToolCommandText(argv).c_str());
-            VLIBC_ERR(VLIBC_ERR_CHILD);
-            return -1;
+        if (SnapOriginDmsetup(step.args, step.table)) {
+            continue;
         }
+        failed(step);
+        // A failed reload or suspend may leave the target suspended, and
+        // every write to the volume would hang on it: it is always resumed.
+        if (&step != &resume && !SnapOriginDmsetup(resume.args)) {
+            failed(resume);
+        }
+        return -1;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // Decimal values and the attribute text of the space map, shared by the
 // space functions.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -110,6 +112,30 @@ bool MetaReuseIdsGet(std::set<std::string> *pTaken)
         pTaken->insert(pMeta->reuseSpaceId);
     }
     return true;
+}
+
+} // namespace storage::internal
+
+namespace storage::internal {
+
+int SpaceFolderMake(const char *szPath, mode_t mode)
+{
+    if (mkdir(szPath, mode) != 0) {
+        if (errno != EEXIST) {
+            return -1;
+        }
+        struct stat st {};
+        if (stat(szPath, &st) != 0) {
+            return -1;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return -1;
+        }
+        return 0;
+    }
+    // mkdir applies the umask; the folder gets the mode it is meant to have.
+    return chmod(szPath, mode);
 }
 
 } // namespace storage::internal

@@ -2,6 +2,8 @@
 // helpers, the owners, and reading decimal values of outside text.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -58,5 +60,13 @@ bool SpaceMdNumber(const char *szPath, int *pN);
 // text, out of range).
 bool SpaceParseInt(std::string_view text, int *pValue);
 bool SpaceParseU64(std::string_view text, uint64_t *pValue);
+
+} // namespace storage::internal
+
+namespace storage::internal {
+
+// Makes the folder with exactly this mode when it is missing (the umask
+// left as it is): 0, or -1 with errno.
+int SpaceFolderMake(const char *szPath, mode_t mode);
 
 } // namespace storage::internal

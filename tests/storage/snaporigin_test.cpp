@@ -128,7 +128,7 @@ TEST_F(SnapOriginTest, RemoveOnlyTheVolumesOwnTarget)
     EXPECT_EQ((Args{"remove", "vol2-origin"}), app.Calls(kDmsetup)[0].args);
 }
 
-TEST_F(SnapOriginTest, ResizeStopsAtTheFirstFailingStep)
+TEST_F(SnapOriginTest, ResizeStopsAtTheFirstFailingStepAndAlwaysResumes)
 {
     const LoopDisk disk("/dev/md3", 2 << 20);
     struct Case {
@@ -139,8 +139,11 @@ TEST_F(SnapOriginTest, ResizeStopsAtTheFirstFailingStep)
     };
     const Case cases[] = {
         {.name = "all", .failing = nullptr, .actions = {"reload", "suspend", "resume"}, .ret = 0},
-        {.name = "reload", .failing = "reload", .actions = {"reload"}, .ret = -1},
-        {.name = "suspend", .failing = "suspend", .actions = {"reload", "suspend"}, .ret = -1},
+        // A failed reload or suspend is followed by a resume, so that the
+        // target is never left suspended.
+        {.name = "reload", .failing = "reload", .actions = {"reload", "resume"}, .ret = -1},
+        {.name = "suspend", .failing = "suspend", .actions = {"reload", "suspend", "resume"}, .ret = -1},
+        {.name = "resume", .failing = "resume", .actions = {"reload", "suspend", "resume"}, .ret = -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

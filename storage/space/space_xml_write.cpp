@@ -1,0 +1,306 @@
+// Writing the space map document: one element per line, one tab per level,
+// every element with an opening and a closing tag of its own, as the map
+// reader and the programs that read the map expect. Attribute values come
+// from disks and from names users gave (LUN names, descriptions): they are
+// escaped with libxml2's entity encoder, so no value can close its quotes
+// or open an element of its own.
+#include <libxml/entities.h>
+#include <libxml/xmlmemory.h>
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "space_int.h"
+#include "vexa/disk.h"
+#include "vexa/partition.h"
+#include "vexa/smartctl.h"
+
+namespace {
+
+// The value as it stands between double quotes. Line breaks and tabs are
+// written as character references too, so that they read back as
+// themselves instead of the blanks a parser makes of them.
+std::string Escaped(const char *szValue)
+{
+    xmlChar *pEncoded = xmlEncodeSpecialChars(nullptr, reinterpret_cast<const xmlChar *>(szValue ? szValue : ""));
+    if (!pEncoded) {
+        return std::string();
+    }
+    std::string out;
+    for (const xmlChar *p = pEncoded; *p; ++p) {
+        if (*p == '\n') {
+            out += "&#10;";
+        } else if (*p == '\t') {
+            out += "&#9;";
+        } else {
+            out += static_cast<char>(*p);
+        }
+    }
+    xmlFree(pEncoded);
+    return out;
+}
+
+// One line at its indentation: false when the stream failed.
+__attribute__((format(printf, 3, 4))) bool Line(FILE *pStream, int iLevel, const char *szFormat, ...)
+{
+    VEXASpaceXmlIndent(pStream, iLevel);
+    va_list args;
+    va_start(args, szFormat);
+    const int rc = std::vfprintf(pStream, szFormat, args);
+    va_end(args);
+    return rc >= 0 && std::fputc('\n', pStream) != EOF;
+}
+
+const char *LevelText(int level)
+{
+    switch (level) {
+    case RAID_LEVEL_RAID0:
+        return "raid0";
+    case RAID_LEVEL_RAID1:
+        return "raid1";
+    case RAID_LEVEL_RAID5:
+        return "raid5";
+    case RAID_LEVEL_RAID6:
+        return "raid6";
+    case RAID_LEVEL_RAID10:
+        return "raid10";
+    case RAID_LEVEL_LINEAR:
+        return "linear";
+    default:
+        return nullptr;
+    }
+}
+
+const char *MemberStatusText(int status)
+{
+    if (status & RAID_DISK_IN_SYNC) {
+        return "normal";
+    }
+    if (status & RAID_DISK_FAULTY) {
+        return "failed";
+    }
+    if (status & RAID_DISK_ERROR) {
+        return "crashed";
+    }
+    if (status & RAID_DISK_REBUILDING) {
+        return "rebuilding";
+    }
+    if (status & RAID_DISK_HOT_SPARE) {
+        return "spare";
+    }
+    return "";
+}
+
+// One <disk> of a history copy; a member whose disk cannot be read gets
+// none.
+bool DiskWrite(FILE *pStream, int iLevel, const RAID_DISK *pMember)
+{
+    DISK_INFO *pRaw = nullptr;
+    const int found = VEXADiskInfoGet(pMember->path, &pRaw);
+    const vlibc::Owned<DISK_INFO, VEXADiskInfoFree> info(pRaw);
+    if (found != 1 || !info) {
+        VLIBC_LOG("failed to get disk info: [%s]", pMember->path);
+        return true;
+    }
+    char firmware[64] = "";
+    char serial[64] = "";
+    if (SmartFirmAndSerialRead(info->path, firmware, sizeof(firmware), serial, sizeof(serial)) != 0) {
+        VLIBC_LOG("SmartFirmAndSerialRead failed");
+        serial[0] = '\0';
+    }
+    int layoutVersion = 0;
+    if (VEXAPartitionCheckLayout(info->path, 1, &layoutVersion) != 1) {
+        layoutVersion = 0;
+    }
+    return Line(pStream, iLevel, "<disk status=\"%s\" dev_path=\"%s\" model=\"%s\" serial=\"%s\" "
+                                 "partition_version=\"%d\" slot=\"%d\">",
+                MemberStatusText(pMember->status), Escaped(pMember->path).c_str(), Escaped(info->model).c_str(),
+                Escaped(serial).c_str(), layoutVersion, pMember->slot) &&
+           Line(pStream, iLevel, "</disk>");
+}
+
+bool VgWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const SPACE_INFO *pSpace)
+{
+    FILE *pStream = pContext->pStream;
+    const LVM_VG_INFO *pVg = pSpace->pVgInfo;
+    if (!Line(pStream, iLevel,
+              "<lvm path=\"%s\" uuid=\"%s\" designed_pv_counts=\"%d\" status=\"%s\" total_size=\"%" PRIu64
+              "\" free_size=\"%" PRIu64 "\" pe_size=\"%" PRIu64 "\">",
+              Escaped(pVg->path).c_str(), Escaped(pVg->uuid).c_str(), pVg->designedPvCount,
+              pVg->status == LVM_VG_STATUS_NORMAL ? "normal" : "crashed", pVg->totalSize, pVg->freeSize,
+              pVg->extentSize) ||
+        !Line(pStream, iLevel + 1, "<raids>")) {
+        return false;
+    }
+    for (const RAID_LIST *pNode = pSpace->pRaidList; pNode; pNode = pNode->pNext) {
+        if (pNode->pInfo && VEXASpaceXmlRaidWrite(pContext, iLevel + 2, pNode->pInfo) != 0) {
+            return false;
+        }
+    }
+    return Line(pStream, iLevel + 1, "</raids>") && Line(pStream, iLevel, "</lvm>");
+}
+
+// The LVs of the space's VG of one kind in their list element; a space
+// directly on an array names itself.
+bool ListWrite(FILE *pStream, const SPACE_INFO *pSpace, int kind)
+{
+    const bool volume = kind == LVM_LV_KIND_VOLUME;
+    const auto writer = volume ? VEXASpaceXmlVolumeWrite : VEXASpaceXmlIscsitrgWrite;
+    if (!pSpace->pVgInfo) {
+        return writer(pStream, 3, pSpace->reference, pSpace->path) == 0;
+    }
+    const char *szList = volume ? "volumes" : "iscsitrgs";
+    return Line(pStream, 3, "<%s>", szList) &&
+           VEXASpaceXmlLvWalk(pStream, kind, writer, pSpace->pVgInfo->pLvList) == 0 &&
+           Line(pStream, 3, "</%s>", szList);
+}
+
+bool ReferenceWrite(FILE *pStream, const SPACE_INFO *pSpace)
+{
+    if (!Line(pStream, 2, "<reference>")) {
+        return false;
+    }
+    bool ok = true;
+    switch (pSpace->spaceType) {
+    case SPACE_TYPE_VOLUME:
+        ok = ListWrite(pStream, pSpace, LVM_LV_KIND_VOLUME);
+        break;
+    case SPACE_TYPE_LUN:
+        ok = ListWrite(pStream, pSpace, LVM_LV_KIND_LUN);
+        break;
+    case SPACE_TYPE_POOL: {
+        // A pool always lists both, even without its VG figures.
+        const LVM_LV_INFO *pLvs = pSpace->pVgInfo ? pSpace->pVgInfo->pLvList : nullptr;
+        ok = Line(pStream, 3, "<volumes>") &&
+             VEXASpaceXmlLvWalk(pStream, LVM_LV_KIND_VOLUME, VEXASpaceXmlVolumeWrite, pLvs) == 0 &&
+             Line(pStream, 3, "</volumes>") && Line(pStream, 3, "<iscsitrgs>") &&
+             VEXASpaceXmlLvWalk(pStream, LVM_LV_KIND_LUN, VEXASpaceXmlIscsitrgWrite, pLvs) == 0 &&
+             Line(pStream, 3, "</iscsitrgs>");
+        break;
+    }
+    case SPACE_TYPE_SSD_CACHE:
+    case SPACE_TYPE_UNUSED:
+        break;
+    default:
+        VLIBC_LOG("unknown space type: %d", pSpace->spaceType);
+        break;
+    }
+    return ok && Line(pStream, 2, "</reference>");
+}
+
+bool SpaceWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pSpace)
+{
+    FILE *pStream = pContext->pStream;
+    if (!Line(pStream, 1, "<space path=\"%s\" reference=\"%s\" >", Escaped(pSpace->path).c_str(),
+              Escaped(pSpace->reference).c_str()) ||
+        !Line(pStream, 2, "<device>")) {
+        return false;
+    }
+    if (pSpace->pVgInfo) {
+        if (!VgWrite(pContext, 3, pSpace)) {
+            return false;
+        }
+    } else if (pSpace->pRaidList && pSpace->pRaidList->pInfo) {
+        if (VEXASpaceXmlRaidWrite(pContext, 3, pSpace->pRaidList->pInfo) != 0) {
+            return false;
+        }
+    }
+    return Line(pStream, 2, "</device>") && ReferenceWrite(pStream, pSpace) && Line(pStream, 1, "</space>");
+}
+
+int Written(FILE *pStream, bool ok)
+{
+    if (!ok || std::ferror(pStream)) {
+        VLIBC_ERR(VLIBC_ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
+int ItemWrite(FILE *pStream, int iLevel, const char *szTag, const char *szPath, const char *szDevPath)
+{
+    if (!pStream || !szPath || !szDevPath) {
+        VLIBC_LOG("bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    return Written(pStream, Line(pStream, iLevel, "<%s path=\"%s\" dev_path=\"%s\">", szTag,
+                                 Escaped(szPath).c_str(), Escaped(szDevPath).c_str()) &&
+                                Line(pStream, iLevel, "</%s>", szTag));
+}
+
+} // namespace
+
+void VEXASpaceXmlIndent(FILE *pStream, int iLevel)
+{
+    for (int i = 0; pStream && i < iLevel; ++i) {
+        std::fputc('\t', pStream);
+    }
+}
+
+int VEXASpaceXmlVolumeWrite(FILE *pStream, int iLevel, const char *szPath, const char *szDevPath)
+{
+    return ItemWrite(pStream, iLevel, "volume", szPath, szDevPath);
+}
+
+int VEXASpaceXmlIscsitrgWrite(FILE *pStream, int iLevel, const char *szPath, const char *szDevPath)
+{
+    return ItemWrite(pStream, iLevel, "iscsitrg", szPath, szDevPath);
+}
+
+int VEXASpaceXmlLvWalk(FILE *pStream, int kind, int (*pfnWriter)(FILE *, int, const char *, const char *),
+                       const LVM_LV_INFO *pLvList)
+{
+    if (!pStream || !pfnWriter) {
+        VLIBC_LOG("bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    for (const LVM_LV_INFO *pLv = pLvList; pLv; pLv = pLv->pNext) {
+        if (pLv->kind == kind && pfnWriter(pStream, 4, pLv->reference, pLv->path) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int VEXASpaceXmlRaidWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const RAID_INFO *pRaid)
+{
+    if (!pContext || !pContext->pStream || !pRaid) {
+        VLIBC_LOG("bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    FILE *pStream = pContext->pStream;
+    const char *szLevel = LevelText(pRaid->level);
+    const bool spare = VEXARaidDiskCount(pRaid->pDisks, RAID_DISK_HOT_SPARE) > 0;
+    const std::string level = szLevel ? std::string(szLevel) + (spare ? "+spare" : "") : std::string();
+    bool ok = Line(pStream, iLevel, "<raid path=\"%s\" uuid=\"%s\" level=\"%s\" version=\"%d.%d\">",
+                   Escaped(pRaid->path).c_str(), Escaped(pRaid->uuid).c_str(), level.c_str(), pRaid->metaMajor,
+                   pRaid->metaMinor);
+    if (ok && pContext->mode == SPACE_XML_MODE_HISTORY) {
+        ok = Line(pStream, iLevel + 1, "<disks>");
+        for (const RAID_DISK *pMember = pRaid->pDisks; ok && pMember; pMember = pMember->pNext) {
+            ok = DiskWrite(pStream, iLevel + 2, pMember);
+        }
+        ok = ok && Line(pStream, iLevel + 1, "</disks>");
+    }
+    return Written(pStream, ok && Line(pStream, iLevel, "</raid>"));
+}
+
+int VEXASpaceXmlWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pList)
+{
+    if (!pContext || !pContext->pStream) {
+        VLIBC_LOG("bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    FILE *pStream = pContext->pStream;
+    bool ok = Line(pStream, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") && Line(pStream, 0, "<spaces>");
+    for (const SPACE_INFO *pSpace = pList; ok && pSpace; pSpace = pSpace->pNext) {
+        ok = SpaceWrite(pContext, pSpace);
+    }
+    return Written(pStream, ok && Line(pStream, 0, "</spaces>"));
+}
