@@ -1,0 +1,27 @@
+// The configuration of an appliance still on an old release (build 2000):
+// small files of that release in every area the configuration update
+// converts, for the integration test, the demonstration and the benchmark.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vexasim {
+
+struct OlderReleaseSize {
+    int shares = 1;
+    int users = 3;
+    int tasks = 1; // backup tasks, each with its crontab line
+};
+
+constexpr int kOlderReleaseBuild = 2000;
+
+// Writes the release's files over the appliance that is entered.
+void WriteOlderRelease(const OlderReleaseSize &size = {});
+
+// Every file of the appliance below the folders the configuration update
+// works in, each with its content: what a pass of the update is compared by.
+// Paths to folders end with "/".
+std::vector<std::pair<std::string, std::string>> ConfigurationTree();
+
+} // namespace vexasim
