@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -33,12 +34,16 @@ void WriteOlderRelease(const OlderReleaseSize &size)
                             "/etc/sysconfig/network-scripts", "/var/lib/dpkg", "/usr/local/etc"}) {
         Appliance::MakeDirs(dir);
     }
-    Appliance::WriteFile("/etc.defaults/VERSION", "majorversion=\"2\"\nminorversion=\"1\"\nbuildnumber=\"" +
-                                                      std::to_string(kOlderReleaseBuild) +
-                                                      "\"\nsmallfixnumber=\"0\"\nunique=\"krm_x86_64_nas4\"\n");
-    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "maxlanport=\"1\"\nsupportdomain=\"yes\"\n"
+    // An installed system written before keeps its own VERSION (of this
+    // build) and its model's keys.
+    if (!Appliance::Exists("/etc.defaults/VERSION")) {
+        Appliance::WriteFile("/etc.defaults/VERSION", "majorversion=\"2\"\nminorversion=\"1\"\nbuildnumber=\"" +
+                                                          std::to_string(kOlderReleaseBuild) +
+                                                          "\"\nsmallfixnumber=\"0\"\nunique=\"krm_x86_64_nas4\"\n");
+    }
+    Append("/etc.defaults/vexainfo.conf", "maxlanport=\"1\"\nsupportdomain=\"yes\"\n"
                                                         "support_pci_wifi=\"no\"\nsata_deep_sleep_en=\"yes\"\n");
-    Appliance::WriteFile("/etc/vexainfo.conf", "hostname=\"krm-old\"\nconfigured=\"yes\"\nmaxlanport=\"1\"\n"
+    Append("/etc/vexainfo.conf", "hostname=\"krm-old\"\nconfigured=\"yes\"\nmaxlanport=\"1\"\n"
                                                "timezone=\"Dubai\"\nsata_deep_sleep_en=\"yes\"\n");
     // Installed through the web assistant: the boot step keeps "configured".
     Appliance::WriteFile("/.WEBINST_OK", "");
@@ -137,6 +142,35 @@ std::vector<std::pair<std::string, std::string>> ConfigurationTree()
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+std::vector<ConfigUpdateRow> ConfigUpdateRows(const std::vector<std::string> &messages)
+{
+    static const std::string kAnnounce = "update config for version: ";
+    static const std::string kFailed = "failed to exec ";
+    static const std::string kNotAvailable = ": this migration step is not available in this build";
+    std::vector<ConfigUpdateRow> rows;
+    for (const std::string &m : messages) {
+        if (const size_t at = m.find(kAnnounce); at != std::string::npos) {
+            ConfigUpdateRow row;
+            row.build = std::atoi(m.c_str() + at + kAnnounce.size());
+            rows.push_back(row);
+            continue;
+        }
+        if (rows.empty()) {
+            continue;
+        }
+        ConfigUpdateRow &row = rows.back();
+        row.lines.push_back(m);
+        if (m.find(kFailed + std::to_string(row.build)) != std::string::npos) {
+            row.failed = true;
+        }
+        if (const size_t tail = m.find(kNotAvailable); tail != std::string::npos) {
+            const size_t start = m.find(' ') + 1;
+            row.placeholder = m.substr(start, tail - start);
+        }
+    }
+    return rows;
 }
 
 } // namespace vexasim

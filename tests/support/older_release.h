@@ -24,4 +24,16 @@ void WriteOlderRelease(const OlderReleaseSize &size = {});
 // Paths to folders end with "/".
 std::vector<std::pair<std::string, std::string>> ConfigurationTree();
 
+// What the system log tells of one versioned row of a configuration
+// update: the lines between its announcement and the next row's.
+struct ConfigUpdateRow {
+    int build = 0;
+    bool failed = false;
+    std::string placeholder; // the step's name when this build does not carry it
+    std::vector<std::string> lines;
+};
+
+// The versioned rows, in the order they ran, read from log messages.
+std::vector<ConfigUpdateRow> ConfigUpdateRows(const std::vector<std::string> &messages);
+
 } // namespace vexasim

@@ -18,45 +18,14 @@ namespace {
 using vexasim::Appliance;
 using Tree = std::vector<std::pair<std::string, std::string>>;
 
-constexpr const char *kNotAvailable = ": this migration step is not available in this build";
-
-// What the log tells of one versioned row: the lines between its own
-// announcement and the next row's.
-struct RowResult {
-    int build = 0;
-    bool failed = false;
-    std::string placeholder; // the step's name when it is not built
-    std::vector<std::string> lines;
-};
-
 // The versioned rows' results, in the order they ran, read from the log.
-std::vector<RowResult> RowResults(const std::vector<vexasim::LogLine> &log)
+std::vector<vexasim::ConfigUpdateRow> RowResults(const std::vector<vexasim::LogLine> &log)
 {
-    static const std::string kAnnounce = "update config for version: ";
-    static const std::string kFailed = "failed to exec ";
-    std::vector<RowResult> rows;
+    std::vector<std::string> messages;
     for (const vexasim::LogLine &line : log) {
-        const std::string &m = line.message;
-        if (const size_t at = m.find(kAnnounce); at != std::string::npos) {
-            RowResult row;
-            row.build = std::stoi(m.substr(at + kAnnounce.size()));
-            rows.push_back(row);
-            continue;
-        }
-        if (rows.empty()) {
-            continue;
-        }
-        RowResult &row = rows.back();
-        row.lines.push_back(m);
-        if (m.find(kFailed + std::to_string(row.build)) != std::string::npos) {
-            row.failed = true;
-        }
-        if (const size_t tail = m.find(kNotAvailable); tail != std::string::npos) {
-            const size_t start = m.find(' ') + 1;
-            row.placeholder = m.substr(start, tail - start);
-        }
+        messages.push_back(line.message);
     }
-    return rows;
+    return vexasim::ConfigUpdateRows(messages);
 }
 
 // The builds of the version table's rows that a run from the build walks.
@@ -127,10 +96,10 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
     ASSERT_EQ(vexasim::kOlderReleaseBuild, info.build);
     EXPECT_EQ(expectedRun, ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), info.event,
                                                 gConfigUpdateVersionSteps));
-    const std::vector<RowResult> first = RowResults(app.LogLines());
+    const std::vector<vexasim::ConfigUpdateRow> first = RowResults(app.LogLines());
     std::vector<int> ran;
     std::vector<std::string> placeholders;
-    for (const RowResult &row : first) {
+    for (const vexasim::ConfigUpdateRow &row : first) {
         ran.push_back(row.build);
         if (!row.placeholder.empty()) {
             placeholders.push_back(row.placeholder);
@@ -163,7 +132,7 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
         app.ClearLog();
         const vexasim::RunResult r = app.Run({"/usr/vexa/bin/updater", "-c", event, "-p", "/etc.defaults/VERSION"});
         std::vector<std::string> again;
-        for (const RowResult &row : RowResults(app.LogLines())) {
+        for (const vexasim::ConfigUpdateRow &row : RowResults(app.LogLines())) {
             if (!row.placeholder.empty()) {
                 again.push_back(row.placeholder);
             }
