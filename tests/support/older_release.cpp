@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // The folders whose files the steps read or write.
 const char *const kConfigRoots[] = {"/etc", "/etc.defaults", "/usr/vexa/etc", "/usr/vexa/etc.defaults",
-                                    "/var/log", "/var/lib", "/volume1", "/usr/local/etc"};
+                                    "/var/log", "/var/lib", "/volume1", "/usr/local/etc", "/var/packages"};
 
 void Append(const std::string &path, const std::string &text)
 {
@@ -31,7 +31,7 @@ void Append(const std::string &path, const std::string &text)
 void WriteOlderRelease(const OlderReleaseSize &size)
 {
     for (const char *dir : {"/usr/vexa/etc", "/usr/vexa/etc.defaults", "/usr/vexa/etc/lunbkp",
-                            "/etc/sysconfig/network-scripts", "/var/lib/dpkg", "/usr/local/etc"}) {
+                            "/etc/sysconfig/network-scripts", "/var/lib/dpkg"}) {
         Appliance::MakeDirs(dir);
     }
     // An installed system written before keeps its own VERSION (of this
@@ -68,6 +68,16 @@ void WriteOlderRelease(const OlderReleaseSize &size)
     Appliance::WriteFile("/usr/vexa/etc/php/extension.ini",
                          "extension=apc.so\nextension=gd.so\nextension=mysql.so\nextension=zip.so\n");
     Appliance::WriteFile("/var/lib/dpkg/status", "Package: old-tool\nStatus: install ok installed\n");
+
+    // A package's start script in the old place, the SMS and syslog
+    // client settings of the old release.
+    // (the appliance's own "/usr/local/etc", not a link to this machine's)
+    unlink("/usr/local/etc");
+    Appliance::MakeDirs("/usr/local/etc/rc.d");
+    Appliance::MakeDirs("/var/packages/PhotoAlbum");
+    Appliance::WriteFile("/usr/local/etc/rc.d/PhotoAlbum.sh", "#!/bin/sh\nexit 0\n", 0755);
+    Appliance::WriteFile("/usr/vexa/etc/vexasms.conf", "[vexasms]\n\tsms_enable=\"yes\"\n\tserver=\"clickatell\"\n");
+    Appliance::WriteFile("/etc/vexasyslog.conf", "enable=\"yes\"\nserver=\"192.0.2.10\"\nport=\"514\"\n");
 
     // The shares and Samba.
     std::string smb = "[global]\n\tworkgroup=WORKGROUP\n\tmax protocol=SMB2\n";
