@@ -160,7 +160,17 @@ std::vector<ConfigUpdateRow> ConfigUpdateRows(const std::vector<std::string> &me
     static const std::string kFailed = "failed to exec ";
     static const std::string kNotAvailable = ": this migration step is not available in this build";
     std::vector<ConfigUpdateRow> rows;
+    static const std::string kEveryRunFailed = "failed to update config for version: ";
     for (const std::string &m : messages) {
+        // A failed row of build 0 (an every-run or boot step) is announced
+        // only by its failure: a row of its own.
+        if (m.find(kEveryRunFailed) != std::string::npos) {
+            ConfigUpdateRow row;
+            row.failed = true;
+            row.lines.push_back(m);
+            rows.push_back(row);
+            continue;
+        }
         if (const size_t at = m.find(kAnnounce); at != std::string::npos) {
             ConfigUpdateRow row;
             row.build = std::atoi(m.c_str() + at + kAnnounce.size());

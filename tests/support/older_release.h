@@ -25,7 +25,8 @@ void WriteOlderRelease(const OlderReleaseSize &size = {});
 std::vector<std::pair<std::string, std::string>> ConfigurationTree();
 
 // What the system log tells of one versioned row of a configuration
-// update: the lines between its announcement and the next row's.
+// update: the lines between its announcement and the next row's. A row of
+// build 0 shows only when it failed, with its failure line.
 struct ConfigUpdateRow {
     int build = 0;
     bool failed = false;
