@@ -9,7 +9,7 @@ bin=build/normal/bin
 root=scripts/demo/root
 prog=/usr/vexa/bin/updater
 
-echo "=== a normal update of a sample patch on a simulated x86 appliance ==="
+echo "=== a normal update of a sample patch on a simulated x86 appliance still on build 2000 ==="
 "$bin/vexasim_demo_update"
 echo
 echo "=== updater -h ==="

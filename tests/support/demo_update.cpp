@@ -9,8 +9,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "flash_fixtures.h"
+#include "older_release.h"
 #include "vexasim.h"
 #include "x86_appliance.h"
 
@@ -94,9 +96,13 @@ int main()
         return 1;
     }
 
-    const vexasim::X86Release installed;
+    // An old release, whose configuration the update brings to the new
+    // layout after staging the payload.
+    vexasim::X86Release installed;
+    installed.build = vexasim::kOlderReleaseBuild;
     const vexasim::SamplePatchSpec patch;
     vexasim::WriteInstalledX86System(app, installed);
+    vexasim::WriteOlderRelease();
     vexasim::WriteBootPartition(part.DevPath(), {{"zImage", "kernel of build 25426\n"},
                                                  {"rd.bin", "ramdisk of build 25426\n"},
                                                  {"vendor", "vendor data of build 25426\n"}});
@@ -143,6 +149,25 @@ int main()
 
     Heading("the system-migration copy on the installed root (/tmpRoot/.vexa/patch)");
     PrintChanges({}, vexasim::ReadTree("/tmpRoot/.vexa/patch"), "/tmpRoot/.vexa/patch/");
+
+    Heading("the configuration update of build " + std::to_string(installed.build) + "'s files, row by row");
+    std::vector<std::string> messages;
+    for (const vexasim::LogLine &line : app.LogLines()) {
+        messages.push_back(line.message);
+    }
+    int failed = 0;
+    const std::vector<vexasim::ConfigUpdateRow> rows = vexasim::ConfigUpdateRows(messages);
+    for (const vexasim::ConfigUpdateRow &row : rows) {
+        failed += row.failed;
+        std::printf("  build %d: %s\n", row.build,
+                    row.failed                ? "FAILED"
+                    : row.lines.empty()       ? "converted (or nothing to convert), no message"
+                                              : "converted");
+        for (const std::string &line : row.lines) {
+            std::printf("      %s\n", line.c_str());
+        }
+    }
+    std::printf("  %zu rows run, %d failed\n", rows.size(), failed);
 
     Heading("the updater's own lines in the system log");
     for (const vexasim::LogLine &line : app.LogLines()) {

@@ -1,0 +1,129 @@
+// The whole version table of the configuration update, as a normal update
+// from build 2000 walks it, on an appliance of that release scaled up,
+// against the plain work under it: reading and writing once each file the
+// steps change, create or remove. Both run in the same iteration on fresh
+// copies of the same tree, and the ratio is reported beside them.
+//
+// The steps on this build sleep nowhere: the time is their work, most of it
+// the programs they start (the account script, sed, cp, mv), whose start
+// costs the same on a small tree as on a large one.
+//
+// The smoke run uses a small tree; VEXA_BENCH_CONFIG_FULL=1 gives the
+// figures of 1,000 shares, 20,000 users and 500 backup tasks.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "older_release.h"
+#include "tests/migration/local_zone.h"
+#include "updt/config_update.h"
+#include "vexasim.h"
+
+namespace {
+
+using vexasim::Appliance;
+using Clock = std::chrono::steady_clock;
+using Tree = std::vector<std::pair<std::string, std::string>>;
+
+vexasim::OlderReleaseSize BenchSize()
+{
+    const char *full = std::getenv("VEXA_BENCH_CONFIG_FULL");
+    if (full && std::string(full) == "1") {
+        return {.shares = 1000, .users = 20000, .tasks = 500};
+    }
+    return {.shares = 20, .users = 200, .tasks = 10};
+}
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double LoadAverage()
+{
+    double load = -1;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+// The files whose content differs between the two pictures (folders
+// left out): what the steps wrote, with the content before and after.
+std::map<std::string, std::pair<std::string, std::string>> Changed(const Tree &before, const Tree &after)
+{
+    std::map<std::string, std::pair<std::string, std::string>> files;
+    std::map<std::string, std::string> b(before.begin(), before.end()), a(after.begin(), after.end());
+    for (const auto &[path, text] : b) {
+        if (path.back() != '/' && (!a.count(path) || a.at(path) != text)) {
+            files[path] = {text, a.count(path) ? a.at(path) : std::string()};
+        }
+    }
+    for (const auto &[path, text] : a) {
+        if (path.back() != '/' && !b.count(path)) {
+            files[path] = {std::string(), text};
+        }
+    }
+    return files;
+}
+
+void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
+{
+    const vexasim::OlderReleaseSize size = BenchSize();
+    double stepsTotal = 0, rewriteTotal = 0, files = 0;
+    for (auto _ : state) {
+        std::map<std::string, std::pair<std::string, std::string>> changed;
+        double steps = 0;
+        {
+            migration_test::LocalZone zone(nullptr);
+            Appliance app;
+            vexasim::WriteOlderRelease(size);
+            const Tree before = vexasim::ConfigurationTree();
+            const Clock::time_point start = Clock::now();
+            const int result = ConfigUpdateRunSteps(vexasim::kOlderReleaseBuild, CONFIG_UPDATE_EVENT_ALL,
+                                                    gConfigUpdateVersionSteps);
+            steps = Seconds(start);
+            // The placeholder steps still fail: their rows cost nothing, so
+            // the figure stands, but it is marked.
+            if (result != 0) {
+                state.counters["failed_rows"] = 1;
+            }
+            stepsTotal += steps;
+            changed = Changed(before, vexasim::ConfigurationTree());
+        }
+        {
+            Appliance app;
+            vexasim::WriteOlderRelease(size);
+            const Clock::time_point start = Clock::now();
+            for (const auto &[path, states] : changed) {
+                // Read what is there, write the new content beside it and
+                // move it in place, as a careful writer of each file would.
+                if (Appliance::Exists(path)) {
+                    benchmark::DoNotOptimize(Appliance::ReadFile(path));
+                }
+                const std::string dir = path.substr(0, path.rfind('/'));
+                Appliance::MakeDirs(dir.empty() ? "/" : dir);
+                Appliance::WriteFile(path + ".new", states.second);
+                rename((path + ".new").c_str(), path.c_str());
+            }
+            rewriteTotal += Seconds(start);
+        }
+        files = static_cast<double>(changed.size());
+        state.SetIterationTime(steps);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["steps_s"] = stepsTotal / n;
+    state.counters["rewrite_s"] = rewriteTotal / n;
+    state.counters["ratio"] = rewriteTotal > 0 ? stepsTotal / rewriteTotal : 0;
+    state.counters["files"] = files;
+    state.counters["shares"] = size.shares;
+    state.counters["users"] = size.users;
+    state.counters["tasks"] = size.tasks;
+    state.counters["load1"] = LoadAverage();
+}
+BENCHMARK(BM_VersionTableAgainstRewritingItsFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
