@@ -23,7 +23,13 @@ struct GlobResult {
 int UpdatePackageRcScripts(void)
 {
     GlobResult found;
-    if (glob("/usr/local/etc/rc.d/*.sh", 0, nullptr, &found.g) != 0 || found.g.gl_pathc == 0) {
+    // No script left is the state this step leads to: every later boot that
+    // runs it again must find its work done, not fail the update for ever.
+    const int searched = glob("/usr/local/etc/rc.d/*.sh", 0, nullptr, &found.g);
+    if (searched == GLOB_NOMATCH) {
+        return 0;
+    }
+    if (searched != 0) {
         return -1;
     }
     for (size_t i = 0; i < found.g.gl_pathc; ++i) {

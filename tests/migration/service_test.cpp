@@ -332,9 +332,9 @@ TEST_F(ServiceStepTest, IndexFoldersAreNoLongerFixedDefaults)
 TEST_F(ServiceStepTest, PackageStartScriptsGoWhereThePackageHasItsFolder)
 {
     OwnFolder("/usr/local/etc");
-    // A system without package start scripts fails the step, every time it
-    // runs: the second run of a system whose scripts all went fails too.
-    EXPECT_EQ(-1, UpdatePackageRcScripts());
+    // A system without package start scripts has nothing to convert: the
+    // boots after the one that removed the last script run the step again.
+    EXPECT_EQ(0, UpdatePackageRcScripts());
     Appliance::MakeDirs("/usr/local/etc/rc.d");
     Appliance::WriteFile("/usr/local/etc/rc.d/PhotoStation.sh", "#!/bin/sh\n", 0755);
     Appliance::WriteFile("/usr/local/etc/rc.d/Other.sh", "#!/bin/sh\n", 0755);
@@ -346,6 +346,11 @@ TEST_F(ServiceStepTest, PackageStartScriptsGoWhereThePackageHasItsFolder)
         EXPECT_TRUE(Appliance::Exists("/usr/local/etc/rc.d/Other.sh"));
         EXPECT_TRUE(Appliance::Exists("/usr/local/etc/rc.d/notes.txt"));
     }
+    // Once the last script has gone, the step still succeeds.
+    Appliance::MakeDirs("/var/packages/Other");
+    EXPECT_EQ(0, UpdatePackageRcScripts());
+    EXPECT_FALSE(Appliance::Exists("/usr/local/etc/rc.d/Other.sh"));
+    EXPECT_EQ(0, UpdatePackageRcScripts());
 }
 
 } // namespace

@@ -80,11 +80,10 @@ TEST_F(ConfigModeTest, BothTablesAreWalkedForTheEventAndBuild)
     Appliance::WriteFile("/etc/vexainfo.conf", "sata_deep_sleep_en=\"yes\"\n");
     Appliance::WriteFile("/usr/vexa/etc/smb.conf", "[global]\n\tmax protocol=SMB2\n");
     const vexasim::RunResult r = RunConfigUpdate("before_service_start", "/tmp/VERSION");
-    // Steps not yet carried by this build fail, and so does the run.
+    // Every step is carried; the run fails because this appliance has no
+    // Samba defaults to read "max protocol" from (the boot step below).
     EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, r.status);
-    // Of the version steps from 4401 on at this event, those not carried.
-    const std::vector<std::string> notCarried = {};
-    EXPECT_EQ(notCarried, StepsRun());
+    EXPECT_TRUE(StepsRun().empty());
     // The every-run rows of the version table ran ...
     EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/manutil.conf"));
     EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/php.ini"));

@@ -75,12 +75,7 @@ protected:
 // The steps that this build does not carry yet: their rows fail, and with
 // them both passes. This list must be empty once every step is built; it
 // is the one expectation here that waits for them.
-const std::vector<std::string> kStillPlaceholders = {
-    "UpdatePackageRcScripts", "UpdateSnmpdConf",        "UpdateMailConfBackup",  "UpdateDDNSConfHeartbeat",
-    "UpdateNtpConf",          "UpdateTftpFirewallService", "UpdateDDNSConfDNSPod", "UpdateSmsProviderConf",
-    "UpdateWarningPercentKeys", "UpdateIpsecLayout",    "UpdateOpenVpnClientConf", "UpdateSyslogConf",
-    "UpdateSmartLogSerial",   "UpdateProfileLocale",    "UpdateIndexFolderConf", "UpdatePort412Conflict",
-    "UpdatePgsqlDump"};
+const std::vector<std::string> kStillPlaceholders = {};
 
 TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
 {
