@@ -52,7 +52,8 @@ struct Config {
                   .mode = {.mode = 3, .option = {7, 8, 9}},
                   .szSsdDisks = disks,
                   .usable = 1,
-                  .ullCacheSize = 100ULL << 30};
+                  .ullCacheSize = 100ULL << 30,
+                  .ppszCacheIds = nullptr};
     }
 };
 
