@@ -54,6 +54,10 @@ typedef struct _tag_FLASHCACHE_CONFIG {
     char *szSsdDisks;      // the SSD array's members as "container-position" items joined by ","
     int32_t usable;        // 1 when the SSD array is not crashed and the mode is not FLASHCACHE_MODE_CRASHED
     uint64_t ullCacheSize; // bytes
+    // In an object of VEXAFlashCacheConfigGet: the ids ("ssd_%d") of every
+    // cache the library has stored, ended by NULL; NULL when it has none.
+    // The library's, freed with the object.
+    char **ppszCacheIds;
 } FLASHCACHE_CONFIG;
 
 // The input of VEXAFlashCacheCreate; the caller clears it first.

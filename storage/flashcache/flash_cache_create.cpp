@@ -20,7 +20,8 @@ int FlashCache_Create(const VSPACE_CREATE_INPUT *pInput, char *szDevice)
     SsdCacheLibrary library;
     auto *create = library.Get<VEXA_FLASHCACHE_CREATE>("VEXAFlashCacheCreate");
     auto *configSet = create ? library.Get<VEXA_FLASHCACHE_CONFIG_SET>("VEXAFlashCacheConfigSet") : nullptr;
-    if (!configSet) {
+    auto *unload = configSet ? library.Get<VEXA_FLASHCACHE_UNLOAD>("VEXAFlashCacheUnload") : nullptr;
+    if (!unload) {
         return -1;
     }
     FLASHCACHE_CREATE record{};
@@ -38,6 +39,12 @@ int FlashCache_Create(const VSPACE_CREATE_INPUT *pInput, char *szDevice)
     if (configSet(pConfig) < 0) {
         VLIBC_LOG("Fail to set cache config of [%s]", FlashCacheConfigName(pConfig));
         VLIBC_ERR(VLIBC_ERR_CHILD);
+        // The layer is not recorded when this fails: a cache left over the
+        // device would be one that nothing knows of and the next create
+        // would build over. It is new, so it holds nothing yet.
+        if (unload(cache) < 0) {
+            VLIBC_LOG("failed to unload flashcache %s", cache);
+        }
         return -1;
     }
     std::snprintf(szDevice, 128, "%s", cache);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "space_int.h"
+#include "vexa/closed_libs.h"
 #include "vexa/ebox.h"
 #include "vexa/vspace.h"
 #include "vlibc/conf.h"
@@ -86,10 +87,26 @@ int SsdCacheIdsGet(int count, VLIBC_SZ_LIST **ppList)
         return 0;
     }
     const vlibc::Owned<VSPACE_CONF, VEXAVirtualSpaceConfFree> table(pTable);
-    // The SSD-cache layer keeps no configuration of its own on this system
-    // yet, so no id is held by one.
+    // The SSD-cache layer's configuration lists the ids of the caches its
+    // library has stored. Without it nothing tells which ids are taken, and
+    // an id handed out twice would let a new cache take an existing one's
+    // place.
+    const FLASHCACHE_CONFIG *pCache = nullptr;
+    for (const VSPACE_CONF *pPair = pTable; pPair->kind != 0; ++pPair) {
+        if (pPair->kind == VSPACE_KIND_FCACHE) {
+            pCache = static_cast<const FLASHCACHE_CONFIG *>(pPair->pConfig);
+        }
+    }
+    if (!pCache) {
+        VLIBC_LOG("No configuration of the SSD cache layer, no SSD cache id is free");
+        return 0;
+    }
+    std::set<std::string> taken;
+    for (char *const *pp = pCache->ppszCacheIds; pp && *pp; ++pp) {
+        taken.insert(*pp);
+    }
     return storage::internal::FreeNamesAppend(
-        "ssd_%d", 1, count, 64, [](const char *) { return false; }, ppList);
+        "ssd_%d", 1, count, 64, [&](const char *szId) { return taken.count(szId) != 0; }, ppList);
 }
 
 } // namespace

@@ -47,13 +47,6 @@ std::string Sorted(const char *szList)
     return joined;
 }
 
-std::string SsdSpaceXml()
-{
-    return "\t<space path=\"/dev/md5\" reference=\"@ssd_cache_uuid-of-md2\" >\n\t\t<device>\n"
-           "\t\t\t<raid path=\"/dev/md5\" uuid=\"uuid-of-md5\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n"
-           "\t\t</device>\n\t\t<reference>\n\t\t</reference>\n\t</space>\n";
-}
-
 // A configuration of the test's own texts, freed by the test.
 struct Config {
     FLASHCACHE_CONFIG config{};
@@ -88,7 +81,7 @@ protected:
                                          "Buffers:         0 kB\nCached:          0 kB\n");
         Appliance::MakeDirs("/tmp/space");
         Appliance::MakeDirs("/dev/mapper");
-        Appliance::WriteFile(kMap, SpaceMapOf(SsdSpaceXml()));
+        Appliance::WriteFile(kMap, SpaceMapOf(SsdCacheXml("/dev/md5", "uuid-of-md2")));
         MdArray ssd;
         ssd.number = 5;
         ssd.kernelLevel = 1;

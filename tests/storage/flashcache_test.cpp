@@ -52,7 +52,8 @@ struct Config {
                   .mode = {.mode = 3, .option = {7, 8, 9}},
                   .szSsdDisks = disks,
                   .usable = 1,
-                  .ullCacheSize = 100ULL << 30};
+                  .ullCacheSize = 100ULL << 30,
+                  .ppszCacheIds = nullptr};
     }
 };
 
@@ -93,9 +94,10 @@ TEST_F(FlashCacheTest, CreateFailures)
     };
     const Case cases[] = {
         {.name = "create refused", .key = "VEXAFlashCacheCreate.ret", .calls = {"VEXAFlashCacheCreate"}},
+        // The new cache is taken away again, since nothing records it.
         {.name = "configuration not stored",
          .key = "VEXAFlashCacheConfigSet.ret",
-         .calls = {"VEXAFlashCacheCreate", "VEXAFlashCacheConfigSet"}},
+         .calls = {"VEXAFlashCacheCreate", "VEXAFlashCacheConfigSet", "VEXAFlashCacheUnload"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +114,7 @@ TEST_F(FlashCacheTest, CreateFailures)
         EXPECT_STREQ("untouched", out);
         EXPECT_EQ(c.calls, closedlib::FlashCacheCallNames());
     }
+    EXPECT_EQ((std::vector<std::string>{"/dev/mapper/cachedev_7"}), closedlib::FlashCacheCalls().back().args);
     // Missing arguments reach no library.
     SPACE_INFO space = Volume("/dev/md2", "/volume1");
     char out[128] = "";

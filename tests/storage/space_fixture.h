@@ -63,4 +63,14 @@ inline std::string ArrayVolumeXml(const std::string &md, const std::string &refe
            "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
 }
 
+// An SSD-cache space on one array, caching the space whose UUID is
+// cachedUuid.
+inline std::string SsdCacheXml(const std::string &md, const std::string &cachedUuid)
+{
+    return "\t<space path=\"" + md + "\" reference=\"@ssd_cache_" + cachedUuid + "\" >\n\t\t<device>\n"
+           "\t\t\t<raid path=\"" + md + "\" uuid=\"uuid-of-" + md.substr(5) +
+           "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n"
+           "\t\t</device>\n\t\t<reference>\n\t\t</reference>\n\t</space>\n";
+}
+
 } // namespace storage_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "closedlib_fixture.h"
 #include "port_fixture.h"
 #include "raid_fixture.h"
 #include "space_fixture.h"
@@ -545,6 +546,9 @@ TEST_F(SpaceInfoTest, FreeNamesOfEachKindSkipWhatIsTaken)
     const std::string self = std::to_string(getpid());
     Appliance::WriteFile("/tmp/space/space_building_" + self + "_2",
                          "pid=" + self + "\npath=/dev/md6\nspace_type=16\nbuild_task=7\n");
+    // The SSD-cache library has stored a cache under ssd_1.
+    vexasim::closedlib::InstallFlashCacheLibrary();
+    vexasim::closedlib::SetFlashCacheAnswer("VEXAFlashCacheConfigGet.ids", "ssd_1");
     struct Case {
         int kind;
         int count;
@@ -555,7 +559,7 @@ TEST_F(SpaceInfoTest, FreeNamesOfEachKindSkipWhatIsTaken)
         {.kind = SPACE_UNUSED_VG_PATH, .count = 2, .names = "/dev/vg4 /dev/vg5 "},
         {.kind = SPACE_UNUSED_HIGH_VG_PATH, .count = 1, .names = "/dev/vg1000 "},
         {.kind = SPACE_UNUSED_REUSE_ID, .count = 2, .names = "reuse_2 reuse_4 "},
-        {.kind = SPACE_UNUSED_SSD_CACHE_ID, .count = 2, .names = "ssd_1 ssd_2 "},
+        {.kind = SPACE_UNUSED_SSD_CACHE_ID, .count = 2, .names = "ssd_2 ssd_3 "},
         {.kind = SPACE_UNUSED_VOLUME_PATH, .count = 0, .names = ""},
     };
     for (const Case &c : cases) {
@@ -573,6 +577,43 @@ TEST_F(SpaceInfoTest, FreeNamesOfEachKindSkipWhatIsTaken)
     EXPECT_EQ(0, VEXASpaceVgPathUnusedGet(1, 1, list.ptr()));
     EXPECT_EQ("kept /dev/vg4 ", Names(list.get()));
     EXPECT_EQ(-1, VEXASpacePathUnusedGet(SPACE_UNUSED_MD_PATH, 1, nullptr));
+}
+
+TEST_F(SpaceInfoTest, FreeSsdCacheIdsSkipTheStoredCaches)
+{
+    vexasim::closedlib::InstallFlashCacheLibrary();
+    struct Case {
+        const char *name;
+        const char *stored; // the ids of the caches the library has stored
+        int count;
+        std::string names;
+    };
+    const Case cases[] = {
+        {.name = "none stored", .stored = "", .count = 2, .names = "ssd_1 ssd_2 "},
+        {.name = "gaps are used", .stored = "ssd_1,ssd_3", .count = 3, .names = "ssd_2 ssd_4 ssd_5 "},
+        {.name = "stored out of order", .stored = "ssd_3,ssd_2,ssd_1", .count = 1, .names = "ssd_4 "},
+        {.name = "other names hold no id", .stored = "ssd_01,SSD_1,ssd_1x", .count = 1, .names = "ssd_1 "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vexasim::closedlib::SetFlashCacheAnswer("VEXAFlashCacheConfigGet.ids", c.stored);
+        vlibc::OwnedList list(VLIBCSzListAlloc(256));
+        ASSERT_EQ(0, VEXASpacePathUnusedGet(SPACE_UNUSED_SSD_CACHE_ID, c.count, list.ptr()));
+        EXPECT_EQ(c.names, Names(list.get()));
+    }
+    // The list is read once for the call and let go with the library.
+    vexasim::closedlib::ClearCalls();
+    vlibc::OwnedList once(VLIBCSzListAlloc(256));
+    ASSERT_EQ(0, VEXASpacePathUnusedGet(SPACE_UNUSED_SSD_CACHE_ID, 4, once.ptr()));
+    EXPECT_EQ((std::vector<std::string>{"VEXAFlashCacheConfigGet", "VEXAFlashCacheConfigFree"}),
+              vexasim::closedlib::FlashCacheCallNames());
+
+    // Without the layer's configuration no id is known to be free.
+    vexasim::closedlib::SetFlashCacheAnswer("VEXAFlashCacheConfigGet.ret", "-1");
+    vlibc::OwnedList list(VLIBCSzListAlloc(256));
+    ASSERT_EQ(0, VEXASpacePathUnusedGet(SPACE_UNUSED_SSD_CACHE_ID, 1, list.ptr()));
+    EXPECT_EQ("", Names(list.get()));
+    EXPECT_TRUE(app.Logged("No configuration of the SSD cache layer, no SSD cache id is free"));
 }
 
 TEST_F(SpaceInfoTest, FreeNamesOfASourceThatCannotBeReadAreNotTaken)

@@ -2,11 +2,13 @@
 // "/lib/libvexaflashcache.so" (closedlib_fixture.h). Each entry logs its
 // arguments and answers what "vexaflashcache.answers" scripts:
 // "<name>.ret" (default 0), "<name>.out" for the entries that fill a
-// buffer, and the fields of the records it hands out.
+// buffer, and the fields of the records it hands out (".ids": the stored
+// caches' ids, separated by ",").
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "double_io.h"
 #include "vexa/closed_libs.h"
@@ -46,6 +48,27 @@ char *Copy(const std::string &key)
     return Answered(kLib, key) ? strdup(Answer(kLib, key, "").c_str()) : nullptr;
 }
 
+// The stored caches' ids of a ","-separated answer, ended by NULL; NULL
+// when the answer is not there.
+char **Ids(const std::string &key)
+{
+    if (!Answered(kLib, key)) {
+        return nullptr;
+    }
+    const std::string text = Answer(kLib, key, "");
+    std::vector<std::string> ids;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        ids.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    auto **pp = static_cast<char **>(std::calloc(ids.size() + 1, sizeof(char *)));
+    for (std::size_t i = 0; pp && i < ids.size(); ++i) {
+        pp[i] = strdup(ids[i].c_str());
+    }
+    return pp;
+}
+
 // A configuration's fields from the answers "<prefix>.<field>".
 void FillConfig(FLASHCACHE_CONFIG *p, const std::string &prefix)
 {
@@ -57,6 +80,7 @@ void FillConfig(FLASHCACHE_CONFIG *p, const std::string &prefix)
     p->mode.mode = static_cast<int32_t>(AnswerNumber(kLib, prefix + ".mode", 0));
     p->szSsdDisks = Copy(prefix + ".disks");
     p->ullCacheSize = static_cast<uint64_t>(AnswerNumber(kLib, prefix + ".size", 0));
+    p->ppszCacheIds = Ids(prefix + ".ids");
 }
 
 void FreeConfigFields(FLASHCACHE_CONFIG *p)
@@ -65,6 +89,10 @@ void FreeConfigFields(FLASHCACHE_CONFIG *p)
                      p->szSsdDisks}) {
         std::free(sz);
     }
+    for (char **pp = p->ppszCacheIds; pp && *pp; ++pp) {
+        std::free(*pp);
+    }
+    std::free(p->ppszCacheIds);
 }
 
 } // namespace
