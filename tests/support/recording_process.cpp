@@ -186,16 +186,14 @@ void RecordingProcess::Start(const char *name, int fd, Serve serve, void *contex
     close(fd);
 }
 
-void RecordingProcess::Stop()
+int RecordingProcess::Ask(char what) const
 {
-    // A forked child of the test that runs this leaves the parent's helper
-    // alone.
-    if (child_ < 0 || getpid() != owner_) {
-        return;
+    ssize_t sent;
+    while ((sent = send(control_, &what, 1, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
-    const char quit = 'q';
-    (void)!send(control_, &quit, 1, MSG_NOSIGNAL);
-    // The child's end closes when it has exited.
+    if (sent != 1) {
+        return 0;
+    }
     const auto deadline = Clock::now() + kAnswerLimit;
     for (;;) {
         pollfd pfd{control_, POLLIN, 0};
@@ -203,14 +201,32 @@ void RecordingProcess::Stop()
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        char c;
-        if (ready > 0 && recv(control_, &c, 1, MSG_DONTWAIT) > 0) {
+        if (ready <= 0) {
+            return -1;
+        }
+        char answer = 0;
+        const ssize_t n = recv(control_, &answer, 1, 0);
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            kill(child_, SIGKILL);
-        }
-        break;
+        return n == 1 ? 1 : 0;
+    }
+}
+
+void RecordingProcess::Stop()
+{
+    // A forked child of the test that runs this leaves the parent's helper
+    // alone.
+    if (child_ < 0 || getpid() != owner_) {
+        return;
+    }
+    // The child answers 'q' by ending, which closes its end; an answer is
+    // one left over from a sync that gave up waiting for it.
+    int answer;
+    while ((answer = Ask('q')) == 1) {
+    }
+    if (answer < 0) {
+        kill(child_, SIGKILL);
     }
     while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -224,33 +240,13 @@ void RecordingProcess::Sync() const
     if (child_ < 0 || getpid() != owner_) {
         return;
     }
-    const char ask = 's';
-    ssize_t sent;
-    while ((sent = send(control_, &ask, 1, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    const int answer = Ask('s');
+    if (answer < 0) {
+        errno = ETIMEDOUT;
+        Fail("the helper process does not answer");
     }
-    if (sent != 1) {
+    if (answer == 0) {
         Fail("the helper process has gone");
-    }
-    const auto deadline = Clock::now() + kAnswerLimit;
-    for (;;) {
-        pollfd pfd{control_, POLLIN, 0};
-        const int ready = poll(&pfd, 1, MillisecondsUntil(deadline));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready == 0) {
-            errno = ETIMEDOUT;
-            Fail("the helper process does not answer");
-        }
-        char answer = 0;
-        const ssize_t n = recv(control_, &answer, 1, 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n != 1) {
-            Fail("the helper process has gone");
-        }
-        return;
     }
 }
 

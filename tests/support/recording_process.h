@@ -50,6 +50,10 @@ public:
     static void Record(int recordsFd, const char *data, std::size_t size);
 
 private:
+    // Sends `what` and waits for the child's answer: 1 when it answered, 0
+    // when it has gone, -1 when it did not answer in time.
+    int Ask(char what) const;
+
     int records_ = -1;
     int control_ = -1; // to the child: 's' to serve what is ready and answer, 'q' to end
     pid_t child_ = -1;
