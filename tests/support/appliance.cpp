@@ -302,10 +302,10 @@ void Appliance::Leave()
     closelog();
     for (int i = 0; i < 4; ++i) {
         if (savedNs_[i] >= 0) {
-            // A joined thread can still hold the shared folder state for a
-            // moment after join returns (the kernel wakes the joiner before
-            // the thread lets go of it), and joining a mount namespace needs
-            // it unshared: retry briefly on that one error.
+            // A thread that a test joined can still hold the shared folder
+            // state for a moment after join returns (the kernel wakes the
+            // joiner before the thread lets go of it), and joining a mount
+            // namespace needs it unshared: retry briefly on that one error.
             int rc;
             for (int tries = 0; (rc = setns(savedNs_[i], kNsTypes[i])) < 0 && errno == EINVAL && tries < 2000;
                  ++tries) {

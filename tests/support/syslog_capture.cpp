@@ -1,16 +1,41 @@
 #include "syslog_capture.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace vexasim {
+namespace {
+
+// In the reader: every datagram queued, each one record (a datagram may hold
+// line breaks of its own). The buffer is static: the reader allocates nothing.
+char gDatagram[256 * 1024];
+
+void DrainSocket(int socketFd, int recordsFd, void *)
+{
+    for (;;) {
+        const ssize_t n = recv(socketFd, gDatagram, sizeof(gDatagram), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return;
+        }
+        RecordingProcess::Record(recordsFd, gDatagram, static_cast<std::size_t>(n));
+    }
+}
+
+[[noreturn]] void Fail(const std::string &what)
+{
+    throw std::runtime_error("syslog capture: " + what + ": " + std::strerror(errno));
+}
+
+} // namespace
 
 LogLine ParseSyslogDatagram(const std::string &datagram)
 {
@@ -41,9 +66,9 @@ LogLine ParseSyslogDatagram(const std::string &datagram)
 
 SyslogCapture::SyslogCapture(const std::string &socketPath)
 {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd_ < 0) {
-        throw std::runtime_error("syslog capture: socket failed");
+    socket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket_ < 0) {
+        Fail("socket");
     }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -52,87 +77,50 @@ SyslogCapture::SyslogCapture(const std::string &socketPath)
     }
     std::strcpy(addr.sun_path, socketPath.c_str());
     unlink(socketPath.c_str());
-    if (bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) < 0) {
-        throw std::runtime_error("syslog capture: bind failed");
+    if (bind(socket_, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) < 0) {
+        Fail("bind");
     }
-    // A deep queue: a burst of lines from a child must not be dropped
-    // while the thread is scheduled out.
+    // A deep queue: a burst of lines from a child waits less for the reader.
     const int size = 8 << 20;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size));
-    if (pipe2(wake_, O_CLOEXEC) < 0) {
-        throw std::runtime_error("syslog capture: pipe failed");
-    }
+    setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof(size));
 }
 
 SyslogCapture::~SyslogCapture()
 {
-    Stop();
-    for (int fd : {fd_, wake_[0], wake_[1]}) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    reader_.Stop();
+    if (socket_ >= 0) {
+        close(socket_);
     }
 }
 
 void SyslogCapture::Start()
 {
-    thread_ = std::thread([this] { Loop(); });
+    if (socket_ < 0) {
+        return;
+    }
+    reader_.Start("vexasim-syslog", socket_, DrainSocket, nullptr);
+    socket_ = -1;
 }
 
 void SyslogCapture::Stop()
 {
-    if (!thread_.joinable()) {
-        return;
-    }
-    const char c = 'q';
-    (void)write(wake_[1], &c, 1);
-    thread_.join();
-    Drain();
-}
-
-void SyslogCapture::Drain()
-{
-    // One reader at a time, so that lines keep the order they were sent in.
-    std::lock_guard<std::mutex> lock(mutex_);
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = recv(fd_, buf, sizeof(buf), MSG_DONTWAIT);
-        if (n < 0) {
-            return;
-        }
-        lines_.push_back(ParseSyslogDatagram(std::string(buf, static_cast<std::size_t>(n))));
-    }
-}
-
-void SyslogCapture::Loop()
-{
-    for (;;) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            continue;
-        }
-        if (fds[0].revents & POLLIN) {
-            Drain();
-        }
-        if (fds[1].revents & POLLIN) {
-            return;
-        }
-    }
+    reader_.Stop();
 }
 
 std::vector<LogLine> SyslogCapture::Lines() const
 {
-    // Lines sent just before this call may still be queued: take them first.
-    const_cast<SyslogCapture *>(this)->Drain();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
+    reader_.Sync();
+    std::vector<LogLine> lines;
+    for (const std::string &datagram : reader_.Records(clearedAt_)) {
+        lines.push_back(ParseSyslogDatagram(datagram));
+    }
+    return lines;
 }
 
 void SyslogCapture::Clear()
 {
-    Drain();
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
+    reader_.Sync();
+    reader_.Records(clearedAt_, &clearedAt_);
 }
 
 } // namespace vexasim
