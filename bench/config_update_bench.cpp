@@ -16,12 +16,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
 #include "updt/config_update.h"
+#include "vexa/migration.h"
 #include "vexasim.h"
 
 namespace {
@@ -51,6 +54,104 @@ double LoadAverage()
     return load;
 }
 
+// The steps of the version table by name, for the report of the time each
+// row took.
+struct StepName {
+    int (*step)(void);
+    const char *name;
+};
+#define STEP(f) StepName{f, #f}
+constexpr StepName kStepNames[] = {
+    STEP(UpdateUnlinkManUtil),
+    STEP(UpdateUnlinkOldPHPConf),
+    STEP(UpdateCrondConf),
+    STEP(UpdateTimeZone),
+    STEP(UpdateSslInterCert),
+    STEP(UpdateBkpConfFolders),
+    STEP(UpdateApacheAltPortConf),
+    STEP(UpdateEventPassCrypted),
+    STEP(UpdateSmbPasswdSystemUsers),
+    STEP(UpdatePackageRcScripts),
+    STEP(UpdateEventPassReencrypt),
+    STEP(UpdateSmsPassReencrypt),
+    STEP(UpdateSnmpdConf),
+    STEP(UpdateRecycleBinConf),
+    STEP(UpdateMailConfBackup),
+    STEP(UpdateDomainDns),
+    STEP(UpdateDDNSConfHeartbeat),
+    STEP(UpdateNtpConf),
+    STEP(UpdateSmartTestSchedule),
+    STEP(UpdateGuestNetBridge),
+    STEP(UpdateNsswitchConf),
+    STEP(UpdatePoweroffSchedule),
+    STEP(UpdateTftpFirewallService),
+    STEP(UpdateRemoveSmbMaxProtocol),
+    STEP(UpdateBackupSchedToTask),
+    STEP(UpdateBackupSchedCommands),
+    STEP(UpdateLogToText),
+    STEP(UpdateHostnameFile),
+    STEP(UpdateAutoUpdateSchedule),
+    STEP(UpdateDDNSConfDNSPod),
+    STEP(UpdateSmsProviderConf),
+    STEP(UpdateShareArchiveMeta),
+    STEP(UpdateWarningPercentKeys),
+    STEP(UpdateIpsecLayout),
+    STEP(UpdateOpenVpnClientConf),
+    STEP(UpdateNfsV4Enable),
+    STEP(UpdateDDNSConfPasswd),
+    STEP(UpdateRenameCmsAccount),
+    STEP(UpdateShareDBFromSmbConf),
+    STEP(UpdateHttpdLayout),
+    STEP(UpdatePhpConfD),
+    STEP(UpdateIscsiTargetPasswd),
+    STEP(UpdatePostgresUser),
+    STEP(UpdateMysqlUser),
+    STEP(UpdateSyslogConf),
+    STEP(UpdateLunBkpDestType),
+    STEP(UpdateUserVhostPhpDirectives),
+    STEP(UpdateSmartLogSerial),
+    STEP(UpdateBackupConfConvert),
+    STEP(UpdateProfileLocale),
+    STEP(UpdateHttpNobodyUsers),
+    STEP(UpdateIptablesScript),
+    STEP(UpdateWirelessConf),
+    STEP(UpdateLockRootPassword),
+    STEP(UpdateIndexFolderConf),
+    STEP(UpdatePort412Conflict),
+    STEP(UpdatePgsqlDump),
+};
+#undef STEP
+
+std::string NameOf(int (*step)(void))
+{
+    for (const StepName &s : kStepNames) {
+        if (s.step == step) {
+            return s.name;
+        }
+    }
+    return "(unnamed step)";
+}
+
+// Walks the version table as one run of the runner does, one row at a
+// time through the runner itself (so that each row is selected, logged and
+// judged as in the whole table), adding each row's time to its name: the
+// run's total time; *pFailed when a row failed.
+double RunTableTimed(uint32_t build, std::map<std::string, double> &perStep, bool *pFailed)
+{
+    double total = 0;
+    for (const CONFIG_UPDATE_STEP *row = gConfigUpdateVersionSteps; row->step; ++row) {
+        const CONFIG_UPDATE_STEP one[] = {*row, {0, nullptr, CONFIG_UPDATE_EVENT_ALL}};
+        const Clock::time_point start = Clock::now();
+        if (ConfigUpdateRunSteps(build, CONFIG_UPDATE_EVENT_ALL, one) != 0) {
+            *pFailed = true;
+        }
+        const double took = Seconds(start);
+        perStep[NameOf(row->step)] += took;
+        total += took;
+    }
+    return total;
+}
+
 // The files whose content differs between the two pictures (folders
 // left out): what the steps wrote, with the content before and after.
 std::map<std::string, std::pair<std::string, std::string>> Changed(const Tree &before, const Tree &after)
@@ -74,6 +175,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
 {
     const vexasim::OlderReleaseSize size = BenchSize();
     double stepsTotal = 0, rewriteTotal = 0, files = 0;
+    std::map<std::string, double> perStep;
     for (auto _ : state) {
         std::map<std::string, std::pair<std::string, std::string>> changed;
         double steps = 0;
@@ -82,13 +184,10 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
             Appliance app;
             vexasim::WriteOlderRelease(size);
             const Tree before = vexasim::ConfigurationTree();
-            const Clock::time_point start = Clock::now();
-            const int result = ConfigUpdateRunSteps(vexasim::kOlderReleaseBuild, CONFIG_UPDATE_EVENT_ALL,
-                                                    gConfigUpdateVersionSteps);
-            steps = Seconds(start);
-            // The placeholder steps still fail: their rows cost nothing, so
-            // the figure stands, but it is marked.
-            if (result != 0) {
+            bool failed = false;
+            steps = RunTableTimed(vexasim::kOlderReleaseBuild, perStep, &failed);
+            // A failed row still leaves a figure, but it is marked.
+            if (failed) {
                 state.counters["failed_rows"] = 1;
             }
             stepsTotal += steps;
@@ -123,6 +222,16 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
     state.counters["users"] = size.users;
     state.counters["tasks"] = size.tasks;
     state.counters["load1"] = LoadAverage();
+    // Each step's mean time, the slowest first, with the load it ran under.
+    std::vector<std::pair<double, std::string>> slowest;
+    for (const auto &[name, took] : perStep) {
+        slowest.emplace_back(took / n, name);
+    }
+    std::sort(slowest.rbegin(), slowest.rend());
+    std::fprintf(stderr, "per step (s), load %.2f:\n", LoadAverage());
+    for (const auto &[took, name] : slowest) {
+        std::fprintf(stderr, "  %-32s %9.4f\n", name.c_str(), took);
+    }
 }
 BENCHMARK(BM_VersionTableAgainstRewritingItsFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
