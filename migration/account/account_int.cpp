@@ -21,6 +21,17 @@ namespace migration::internal {
 
 int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell)
 {
+    switch (EnsureAccountLines(kAccountPasswd, kAccountShadow, kAccountGroup, szName, id, id, szHomeDir, szShell)) {
+    case AccountLines::InPlace:
+        return 0;
+    case AccountLines::Failed:
+        // As a script that stopped half-way: logged, not judged.
+        MIGRATION_LOG("failed to update the account files for system user %s [%m]" VLIBC_ERR_SUFFIX, szName,
+                      VLIBC_ERR_ARGS);
+        return 0;
+    case AccountLines::Script:
+        break;
+    }
     USER_GROUP_SCRIPT script;
     if (WriteUserGroupScript(szName, id, id, szHomeDir, szShell, &script) != 0) {
         MIGRATION_LOG("failed to create script for adding system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);

@@ -1,0 +1,98 @@
+// A file copied as cp does it, through the one rewrite (vlibc/copy.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "file_int.h"
+#include "vlibc/copy.h"
+#include "vlibc/error.h"
+#include "vlibc/owner.h"
+
+namespace vlibc {
+
+namespace {
+
+int Fail(int code, int err, Where where)
+{
+    RecordError(code, where);
+    errno = err;
+    return -1;
+}
+
+} // namespace
+
+int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
+{
+    if (!src || !dst || !*src || !*dst) {
+        return Fail(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
+    }
+    UniqueFile in(fopen(src, "re"));
+    if (!in) {
+        return Fail(errno == ENOENT ? VLIBC_ERR_NO_SOURCE : VLIBC_ERR_OPEN, errno, where);
+    }
+    struct stat from;
+    if (fstat(fileno(in.get()), &from) != 0) {
+        return Fail(VLIBC_ERR_STAT, errno, where);
+    }
+    if (!S_ISREG(from.st_mode)) {
+        return Fail(VLIBC_ERR_NOT_REGULAR, EINVAL, where);
+    }
+
+    std::string target = dst;
+    struct stat to;
+    bool exists = stat(target.c_str(), &to) == 0;
+    if (exists && S_ISDIR(to.st_mode)) {
+        const std::string base(src);
+        target += "/" + base.substr(base.rfind('/') + 1);
+        exists = stat(target.c_str(), &to) == 0;
+    }
+    if (exists && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+        return Fail(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
+    }
+    if (exists && S_ISDIR(to.st_mode)) {
+        return Fail(VLIBC_ERR_OPEN, EISDIR, where);
+    }
+
+    Rewrite rewrite;
+    int begun;
+    if (how == CopyMode::Preserve) {
+        begun = rewrite.BeginNew(target.c_str(), from.st_mode, from.st_uid, from.st_gid, where);
+    } else if (exists) {
+        begun = rewrite.BeginNew(target.c_str(), to.st_mode, to.st_uid, to.st_gid, where);
+    } else {
+        const mode_t mask = umask(022);
+        umask(mask);
+        begun = rewrite.BeginNew(target.c_str(), from.st_mode & ~mask, geteuid(), getegid(), where);
+    }
+    if (begun != 0) {
+        return -1;
+    }
+    char chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
+        if (fwrite(chunk, 1, n, rewrite.Out()) != n) {
+            const int err = errno;
+            rewrite.Abandon();
+            return Fail(VLIBC_ERR_WRITE, err, where);
+        }
+    }
+    if (ferror(in.get())) {
+        rewrite.Abandon();
+        return Fail(VLIBC_ERR_READ, EIO, where);
+    }
+    if (rewrite.Commit(where) != 0) {
+        return -1;
+    }
+    if (how == CopyMode::Preserve) {
+        const struct timespec times[2] = {from.st_atim, from.st_mtim};
+        if (utimensat(AT_FDCWD, target.c_str(), times, 0) != 0) {
+            return Fail(VLIBC_ERR_WRITE, errno, where);
+        }
+    }
+    return 0;
+}
+
+} // namespace vlibc

@@ -1,0 +1,32 @@
+// Copying and moving one file in the program, as the file tools cp and mv
+// do it, for code that used to start them: the visible result (content,
+// mode, owner, and for a preserving copy the times) is theirs, but the new
+// file reaches its place through the one rewrite (vlibc/rewrite.h), so that
+// a reader never sees it half-written.
+#pragma once
+
+#include "vlibc/rewrite.h"
+
+namespace vlibc {
+
+enum class CopyMode {
+    // As "cp": an existing target keeps its own mode and owner; a new one
+    // gets the source's mode less the umask and the caller's owner.
+    Plain,
+    // As "cp -p": the target gets the source's mode, owner and times.
+    Preserve,
+};
+
+// Copies the regular file src to dst, or into the folder dst under the
+// source's base name. A source that is no regular file, or a target that is
+// the source itself, is refused. 0, or -1 with errno set and the error
+// recorded (0x0600 no source, 0x0700 not a regular file, 0x0900, 0x0A00,
+// 0x0B00, 0x2800).
+int CopyFile(const char *src, const char *dst, CopyMode mode, Where where);
+
+// Moves src to dst, or into the folder dst under its base name, as "mv -f":
+// a rename, and across file systems a preserving copy after which the
+// source is removed. 0, or -1 with errno set and the error recorded.
+int MoveFile(const char *src, const char *dst, Where where);
+
+} // namespace vlibc

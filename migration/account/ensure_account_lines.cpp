@@ -1,0 +1,292 @@
+// The system-account script's work done in the program, for the cases it
+// can do to the byte: the same lines dropped, renamed and put first, the
+// same backups, the files replaced with their owner and mode kept. A case
+// that needs the user or group tool, or a file the script's tools might
+// read otherwise than plain lines (not a regular file, a NUL byte, a user
+// id the shell might read as a number or not), is left to the script.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "account_int.h"
+#include "vlibc/copy.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
+
+namespace migration::internal {
+
+namespace {
+
+using Records = std::vector<std::string>;
+
+// The lines as awk reads them: split at each line break, a last line
+// without one still a line, no empty line after a final break.
+Records SplitRecords(const std::string &text)
+{
+    Records records;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        records.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return records;
+}
+
+// awk -F: fields: an empty line has none, any other is split at each colon.
+std::vector<std::string_view> Fields(std::string_view record)
+{
+    std::vector<std::string_view> fields;
+    if (record.empty()) {
+        return fields;
+    }
+    for (size_t at = 0;;) {
+        const size_t colon = record.find(':', at);
+        fields.push_back(record.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
+        if (colon == std::string_view::npos) {
+            return fields;
+        }
+        at = colon + 1;
+    }
+}
+
+// $n, empty past the last field.
+std::string_view Field(std::string_view record, size_t n)
+{
+    const std::vector<std::string_view> fields = Fields(record);
+    return n <= fields.size() ? fields[n - 1] : std::string_view();
+}
+
+bool SameNameAnyCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first line whose name is the account's in any case.
+std::optional<size_t> SameNameLine(const Records &records, std::string_view name)
+{
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (SameNameAnyCase(Field(records[i], 1), name)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The line with its name field replaced, as awk rebuilds it with OFS ":".
+std::string Renamed(const std::string &record, const std::string &newName)
+{
+    const size_t colon = record.find(':');
+    return colon == std::string::npos ? newName : newName + record.substr(colon);
+}
+
+struct AccountFile {
+    explicit AccountFile(const char *szPath) : path(szPath) {}
+    const char *path;
+    std::string text;
+    Records records;
+    bool changed = false;
+};
+
+bool ReadAccountFile(AccountFile &file)
+{
+    struct stat st;
+    if (lstat(file.path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    vlibc::UniqueFile in(fopen(file.path, "re"));
+    if (!in) {
+        return false;
+    }
+    char chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
+        file.text.append(chunk, n);
+    }
+    if (ferror(in.get()) || file.text.find('\0') != std::string::npos) {
+        return false;
+    }
+    file.records = SplitRecords(file.text);
+    return true;
+}
+
+// Whether the backup the script makes with "rm -f" and "cp -p" can be
+// made: rm -f refuses a folder.
+bool BackupPlaceFree(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+// Eight letters from the system's random source, as the script's spare
+// name takes them; empty when the source cannot be read.
+std::string RandomLetters()
+{
+    vlibc::UniqueFd fd(open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+    std::string letters;
+    unsigned char bytes[64];
+    while (fd && letters.size() < 8) {
+        const ssize_t n = read(fd.get(), bytes, sizeof(bytes));
+        if (n <= 0) {
+            return "";
+        }
+        for (ssize_t i = 0; i < n && letters.size() < 8; ++i) {
+            if (std::isalpha(bytes[i]) && bytes[i] < 0x80) {
+                letters += static_cast<char>(bytes[i]);
+            }
+        }
+    }
+    return letters;
+}
+
+enum class IdTest { InPlace, Tool, Unsure };
+
+// The script's `[ "$old_id" -gt limit ]`: a number above the limit goes to
+// the tool, a text with no digit at all is no number to the shell (renamed
+// in place); anything else the shell might read either way.
+IdTest TestOldId(std::string_view id, unsigned long limit)
+{
+    if (id.find_first_of("0123456789") == std::string_view::npos) {
+        return IdTest::InPlace;
+    }
+    if (id.size() > 18 || id.find_first_not_of("0123456789") != std::string_view::npos) {
+        return IdTest::Unsure;
+    }
+    return std::stoull(std::string(id)) > limit ? IdTest::Tool : IdTest::InPlace;
+}
+
+// take_place of the script on the passwd or group file: false when the
+// case is the tool's.
+bool TakePlace(AccountFile &file, const std::string &wantId, unsigned long limit, const std::string &name,
+               const std::string &altName, const std::string &line)
+{
+    Records kept;
+    for (std::string &record : file.records) {
+        if (Field(record, 3) != wantId) {
+            kept.push_back(std::move(record));
+        }
+    }
+    file.records = std::move(kept);
+    if (const std::optional<size_t> at = SameNameLine(file.records, name)) {
+        if (TestOldId(Field(file.records[*at], 3), limit) != IdTest::InPlace) {
+            return false;
+        }
+        file.records[*at] = Renamed(file.records[*at], altName);
+    }
+    file.records.insert(file.records.begin(), line);
+    file.changed = true;
+    return true;
+}
+
+// The file replaced by its lines, each ended by a line break as awk prints
+// them, after the script's leftover of an earlier run is gone.
+bool WriteAccountFile(const AccountFile &file)
+{
+    std::string text;
+    for (const std::string &record : file.records) {
+        text += record + "\n";
+    }
+    unlink((std::string(file.path) + ".mod").c_str());
+    vlibc::Rewrite rewrite;
+    vlibc::UniqueFile in;
+    if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
+        return false;
+    }
+    if (fwrite(text.data(), 1, text.size(), rewrite.Out()) != text.size()) {
+        rewrite.Abandon();
+        return false;
+    }
+    return rewrite.Commit(VLIBC_HERE) == 0;
+}
+
+} // namespace
+
+AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup,
+                                const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
+                                const char *szShell)
+{
+    const std::string name = szName, uidText = std::to_string(uid), gidText = std::to_string(gid);
+    AccountFile passwd(szPasswd), shadow(szShadow), group(szGroup);
+    if (!ReadAccountFile(passwd) || !ReadAccountFile(shadow) || !ReadAccountFile(group)) {
+        return AccountLines::Script;
+    }
+    const std::string passwdLine = name + ":x:" + uidText + ":" + gidText + "::" + szHomeDir + ":" + szShell;
+    const std::string shadowLine = name + ":*:10933:0:99999:7:::";
+    const std::string groupLine = name + ":x:" + gidText + ":";
+
+    bool hasPasswd = false, hasShadow = false, hasGroup = false;
+    for (const std::string &record : passwd.records) {
+        const std::vector<std::string_view> f = Fields(record);
+        hasPasswd = hasPasswd || (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uidText &&
+                                  f[3] == gidText && f[5] == szHomeDir && f[6] == szShell);
+    }
+    for (const std::string &record : shadow.records) {
+        hasShadow = hasShadow || record == shadowLine;
+    }
+    for (const std::string &record : group.records) {
+        hasGroup = hasGroup || record == groupLine;
+    }
+    if (hasPasswd && hasShadow && hasGroup) {
+        return AccountLines::InPlace;
+    }
+
+    const std::string letters = RandomLetters();
+    if (letters.size() != 8) {
+        return AccountLines::Script;
+    }
+    const std::string altName = name + letters;
+    if (!hasPasswd && !TakePlace(passwd, uidText, 1023, name, altName, passwdLine)) {
+        return AccountLines::Script;
+    }
+    if (!hasShadow) {
+        if (const std::optional<size_t> at = SameNameLine(shadow.records, name)) {
+            shadow.records[*at] = Renamed(shadow.records[*at], altName);
+        }
+        shadow.records.insert(shadow.records.begin(), shadowLine);
+        shadow.changed = true;
+    }
+    if (!hasGroup && !TakePlace(group, gidText, 65535, name, altName, groupLine)) {
+        return AccountLines::Script;
+    }
+    for (const AccountFile *file : {&passwd, &shadow, &group}) {
+        if (!BackupPlaceFree(std::string(file->path) + ".bak")) {
+            return AccountLines::Script;
+        }
+    }
+
+    // From here on the files change: every file is backed up first, then
+    // each changed file is replaced whole.
+    for (const AccountFile *file : {&passwd, &shadow, &group}) {
+        const std::string backup = std::string(file->path) + ".bak";
+        unlink(backup.c_str());
+        if (vlibc::CopyFile(file->path, backup.c_str(), vlibc::CopyMode::Preserve, VLIBC_HERE) != 0) {
+            return AccountLines::Failed;
+        }
+    }
+    for (const AccountFile *file : {&passwd, &shadow, &group}) {
+        if (file->changed && !WriteAccountFile(*file)) {
+            return AccountLines::Failed;
+        }
+    }
+    return AccountLines::InPlace;
+}
+
+} // namespace migration::internal
