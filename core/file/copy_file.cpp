@@ -1,14 +1,16 @@
-// A file copied as cp does it, through the one rewrite (vlibc/copy.h).
+// A file copied as cp does it, through the one rewrite (vlibc/file_tool.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "file_int.h"
-#include "vlibc/copy.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/error.h"
 #include "vlibc/owner.h"
 
@@ -49,6 +51,16 @@ int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
         const std::string base(src);
         target += "/" + base.substr(base.rfind('/') + 1);
         exists = stat(target.c_str(), &to) == 0;
+    }
+    // cp writes through a link to a file: the file it names is the one
+    // replaced, the link stays.
+    struct stat link;
+    if (exists && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(target.c_str(), resolved)) {
+            return Fail(VLIBC_ERR_OPEN, errno, where);
+        }
+        target = resolved;
     }
     if (exists && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
         return Fail(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);

@@ -1,4 +1,4 @@
-// A file moved as mv -f does it (vlibc/copy.h).
+// A file moved as mv -f does it (vlibc/file_tool.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "file_int.h"
-#include "vlibc/copy.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/error.h"
 
 namespace vlibc {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "account_int.h"
-#include "vlibc/copy.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 

@@ -1,8 +1,8 @@
-// Copying and moving one file in the program, as the file tools cp and mv
-// do it, for code that used to start them: the visible result (content,
-// mode, owner, and for a preserving copy the times) is theirs, but the new
-// file reaches its place through the one rewrite (vlibc/rewrite.h), so that
-// a reader never sees it half-written.
+// What the file tools cp, mv and mkdir -p do, done in the program for code
+// that used to start them: the visible result (content, mode, owner, and
+// for a preserving copy the times) is theirs, but a new file reaches its
+// place through the one rewrite (vlibc/rewrite.h), so that a reader never
+// sees it half-written.
 #pragma once
 
 #include "vlibc/rewrite.h"
@@ -28,5 +28,12 @@ int CopyFile(const char *src, const char *dst, CopyMode mode, Where where);
 // a rename, and across file systems a preserving copy after which the
 // source is removed. 0, or -1 with errno set and the error recorded.
 int MoveFile(const char *src, const char *dst, Where where);
+
+// Makes the folder and every missing folder above it, as "mkdir -p": each
+// with the mode 0777 less the umask (a folder above the last also writable
+// and searchable by its owner, as mkdir gives it); a folder, or a link to
+// one, already there is fine. 0, or -1 with errno set and the error
+// recorded (0xA000 when a part of the path is there but no folder).
+int MakeDirs(const char *path, Where where);
 
 } // namespace vlibc
