@@ -2,6 +2,7 @@
 // layout; where the new place is filled already, the old copy goes.
 #include "vexa/migration.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -31,7 +32,7 @@ int UpdateIpsecLayout(void)
         VLIBCExec("/bin/mv", "/usr/local/sbin/ipsec", "/usr/sbin/ipsec", nullptr, nullptr);
     }
     if (!IsDir("/usr/vexa/ipsec")) {
-        VLIBCExec("/bin/mkdir", "-p", "/usr/vexa/ipsec", nullptr, nullptr);
+        vlibc::MakeDirs("/usr/vexa/ipsec", VLIBC_HERE);
     }
     MoveDir("/usr/local/lib/ipsec", "/usr/vexa/ipsec/lib");
     MoveDir("/usr/local/libexec/ipsec", "/usr/vexa/ipsec/libexec");
