@@ -29,6 +29,9 @@ int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir,
         MIGRATION_LOG("failed to update the account files for system user %s [%m]" VLIBC_ERR_SUFFIX, szName,
                       VLIBC_ERR_ARGS);
         return 0;
+    case AccountLines::ToolFailed:
+        MIGRATION_LOG("failed to rename the account in the way of system user %s", szName);
+        return 0;
     case AccountLines::Script:
         break;
     }

@@ -27,16 +27,19 @@ inline constexpr const char *kAccountSettings = "/etc/vexainfo.conf";
 int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell);
 
 enum class AccountLines {
-    InPlace, // the account's lines were there, or are now
-    Script,  // a case for the script (the user or group tool, an unusual file): nothing changed
-    Failed,  // a backup or account file could not be written (errno set); each file is whole
+    InPlace,    // the account's lines were there, or are now
+    Script,     // a case for the script (a file that is not plain lines): nothing changed
+    ToolFailed, // the user or group tool failed to rename an account in the way: stopped there
+    Failed,     // a backup or account file could not be written (errno set); each file is whole
 };
 
 // The system-account script's work on the passwd, shadow and group files
 // done in the program, with the same bytes, backups ("<file>.bak"), owners
-// and modes as the script leaves; a case that needs the user or group tool
-// to rename an account in the way, or a file that is not plain text lines,
-// is left to the script untouched.
+// and modes as the script leaves, and the user or group tool
+// ("/usr/vexa/sbin/vexauser", "/usr/vexa/sbin/vexagroup" with "--rename")
+// started where the script starts it, stopping where the script stops when
+// it fails; a file that is not plain text lines is left to the script
+// untouched.
 AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup,
                                 const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
                                 const char *szShell);

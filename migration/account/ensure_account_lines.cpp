@@ -1,9 +1,9 @@
-// The system-account script's work done in the program, for the cases it
-// can do to the byte: the same lines dropped, renamed and put first, the
-// same backups, the files replaced with their owner and mode kept. A case
-// that needs the user or group tool, or a file the script's tools might
-// read otherwise than plain lines (not a regular file, a NUL byte, a user
-// id the shell might read as a number or not), is left to the script.
+// The system-account script's work done in the program, to the byte: the
+// same lines dropped, renamed and put first, the same backups, the files
+// replaced with their owner and mode kept, the user or group tool started
+// where the script starts it. A file the script's tools might read
+// otherwise than plain lines (not a regular file, a NUL byte) is left to
+// the script.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
+#include "vlibc/tool.h"
 
 namespace migration::internal {
 
@@ -64,8 +65,18 @@ std::vector<std::string_view> Fields(std::string_view record)
 // $n, empty past the last field.
 std::string_view Field(std::string_view record, size_t n)
 {
-    const std::vector<std::string_view> fields = Fields(record);
-    return n <= fields.size() ? fields[n - 1] : std::string_view();
+    if (record.empty()) {
+        return {};
+    }
+    size_t at = 0;
+    for (size_t i = 1; i < n; ++i) {
+        at = record.find(':', at);
+        if (at == std::string_view::npos) {
+            return {};
+        }
+        ++at;
+    }
+    return record.substr(at, record.find(':', at) - at);
 }
 
 bool SameNameAnyCase(std::string_view a, std::string_view b)
@@ -99,12 +110,14 @@ std::string Renamed(const std::string &record, const std::string &newName)
     return colon == std::string::npos ? newName : newName + record.substr(colon);
 }
 
+constexpr const char *kUserTool = "/usr/vexa/sbin/vexauser";
+constexpr const char *kGroupTool = "/usr/vexa/sbin/vexagroup";
+
 struct AccountFile {
     explicit AccountFile(const char *szPath) : path(szPath) {}
     const char *path;
     std::string text;
     Records records;
-    bool changed = false;
 };
 
 bool ReadAccountFile(AccountFile &file)
@@ -157,43 +170,20 @@ std::string RandomLetters()
     return letters;
 }
 
-enum class IdTest { InPlace, Tool, Unsure };
-
-// The script's `[ "$old_id" -gt limit ]`: a number above the limit goes to
-// the tool, a text with no digit at all is no number to the shell (renamed
-// in place); anything else the shell might read either way.
-IdTest TestOldId(std::string_view id, unsigned long limit)
+// The script's `[ "$old_id" -gt limit ]`: true when the shell takes the
+// id for a number above the limit. Plain digits and texts without any digit
+// are read here; any other text is put to the shell itself, which alone
+// knows what it takes for a number.
+bool AboveToolLimit(std::string_view id, unsigned long limit)
 {
     if (id.find_first_of("0123456789") == std::string_view::npos) {
-        return IdTest::InPlace;
+        return false;
     }
-    if (id.size() > 18 || id.find_first_not_of("0123456789") != std::string_view::npos) {
-        return IdTest::Unsure;
+    if (id.size() <= 18 && id.find_first_not_of("0123456789") == std::string_view::npos) {
+        return std::stoull(std::string(id)) > limit;
     }
-    return std::stoull(std::string(id)) > limit ? IdTest::Tool : IdTest::InPlace;
-}
-
-// take_place of the script on the passwd or group file: false when the
-// case is the tool's.
-bool TakePlace(AccountFile &file, const std::string &wantId, unsigned long limit, const std::string &name,
-               const std::string &altName, const std::string &line)
-{
-    Records kept;
-    for (std::string &record : file.records) {
-        if (Field(record, 3) != wantId) {
-            kept.push_back(std::move(record));
-        }
-    }
-    file.records = std::move(kept);
-    if (const std::optional<size_t> at = SameNameLine(file.records, name)) {
-        if (TestOldId(Field(file.records[*at], 3), limit) != IdTest::InPlace) {
-            return false;
-        }
-        file.records[*at] = Renamed(file.records[*at], altName);
-    }
-    file.records.insert(file.records.begin(), line);
-    file.changed = true;
-    return true;
+    return vlibc::RunTool({"/bin/sh", "-c", "[ \"$1\" -gt \"$2\" ] 2>/dev/null", "sh", id,
+                           std::to_string(limit)}) == 0;
 }
 
 // The file replaced by its lines, each ended by a line break as awk prints
@@ -201,8 +191,9 @@ bool TakePlace(AccountFile &file, const std::string &wantId, unsigned long limit
 bool WriteAccountFile(const AccountFile &file)
 {
     std::string text;
+    text.reserve(file.text.size() + 256);
     for (const std::string &record : file.records) {
-        text += record + "\n";
+        text.append(record).push_back('\n');
     }
     unlink((std::string(file.path) + ".mod").c_str());
     vlibc::Rewrite rewrite;
@@ -215,6 +206,90 @@ bool WriteAccountFile(const AccountFile &file)
         return false;
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
+}
+
+enum class Placed { Done, ToolFailed, Failed };
+
+// take_place of the script on the passwd or group file (wanted id, highest
+// id renamed in place, the tool that renames above it, the line): the lines
+// of the wanted id go, a line of the same name in any case gets the spare
+// name, and the account's line comes first. Where the tool renames, it
+// works on the file as the script leaves it by then, and the rest goes on
+// from what the tool left. *pToolRan tells whether the tool was started.
+Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long limit, const char *szTool,
+                 const std::string &name, const std::string &altName, const std::string &line, bool *pToolRan)
+{
+    Records kept;
+    for (std::string &record : file.records) {
+        if (Field(record, 3) != wantId) {
+            kept.push_back(std::move(record));
+        }
+    }
+    file.records = std::move(kept);
+    if (const std::optional<size_t> at = SameNameLine(file.records, name)) {
+        const std::string oldName(Field(file.records[*at], 1));
+        if (AboveToolLimit(Field(file.records[*at], 3), limit)) {
+            if (!WriteAccountFile(file)) {
+                return Placed::Failed;
+            }
+            *pToolRan = true;
+            if (vlibc::RunTool({szTool, "--rename", oldName, altName}) != 0) {
+                return Placed::ToolFailed;
+            }
+            AccountFile after(file.path);
+            if (!ReadAccountFile(after)) {
+                return Placed::Failed;
+            }
+            file.text = std::move(after.text);
+            file.records = std::move(after.records);
+        } else {
+            file.records[*at] = Renamed(file.records[*at], altName);
+        }
+    }
+    file.records.insert(file.records.begin(), line);
+    return WriteAccountFile(file) ? Placed::Done : Placed::Failed;
+}
+
+bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid,
+                   const std::string &gid, std::string_view home, std::string_view shell)
+{
+    for (const std::string &record : passwd.records) {
+        const std::vector<std::string_view> f = Fields(record);
+        if (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uid && f[3] == gid && f[5] == home &&
+            f[6] == shell) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasLine(const AccountFile &file, const std::string &line)
+{
+    for (const std::string &record : file.records) {
+        if (record == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file read again after a tool changed what it liked.
+bool Reread(AccountFile &file)
+{
+    AccountFile again(file.path);
+    if (!ReadAccountFile(again)) {
+        return false;
+    }
+    file.text = std::move(again.text);
+    file.records = std::move(again.records);
+    return true;
+}
+
+AccountLines Result(Placed placed)
+{
+    return placed == Placed::Done         ? AccountLines::InPlace
+           : placed == Placed::ToolFailed ? AccountLines::ToolFailed
+                                          : AccountLines::Failed;
 }
 
 } // namespace
@@ -231,49 +306,25 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
     const std::string passwdLine = name + ":x:" + uidText + ":" + gidText + "::" + szHomeDir + ":" + szShell;
     const std::string shadowLine = name + ":*:10933:0:99999:7:::";
     const std::string groupLine = name + ":x:" + gidText + ":";
-
-    bool hasPasswd = false, hasShadow = false, hasGroup = false;
-    for (const std::string &record : passwd.records) {
-        const std::vector<std::string_view> f = Fields(record);
-        hasPasswd = hasPasswd || (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uidText &&
-                                  f[3] == gidText && f[5] == szHomeDir && f[6] == szShell);
-    }
-    for (const std::string &record : shadow.records) {
-        hasShadow = hasShadow || record == shadowLine;
-    }
-    for (const std::string &record : group.records) {
-        hasGroup = hasGroup || record == groupLine;
-    }
-    if (hasPasswd && hasShadow && hasGroup) {
+    const bool hasPasswd = HasPasswdLine(passwd, name, uidText, gidText, szHomeDir, szShell);
+    if (hasPasswd && HasLine(shadow, shadowLine) && HasLine(group, groupLine)) {
         return AccountLines::InPlace;
     }
-
     const std::string letters = RandomLetters();
     if (letters.size() != 8) {
         return AccountLines::Script;
     }
     const std::string altName = name + letters;
-    if (!hasPasswd && !TakePlace(passwd, uidText, 1023, name, altName, passwdLine)) {
-        return AccountLines::Script;
-    }
-    if (!hasShadow) {
-        if (const std::optional<size_t> at = SameNameLine(shadow.records, name)) {
-            shadow.records[*at] = Renamed(shadow.records[*at], altName);
-        }
-        shadow.records.insert(shadow.records.begin(), shadowLine);
-        shadow.changed = true;
-    }
-    if (!hasGroup && !TakePlace(group, gidText, 65535, name, altName, groupLine)) {
-        return AccountLines::Script;
-    }
     for (const AccountFile *file : {&passwd, &shadow, &group}) {
         if (!BackupPlaceFree(std::string(file->path) + ".bak")) {
             return AccountLines::Script;
         }
     }
 
-    // From here on the files change: every file is backed up first, then
-    // each changed file is replaced whole.
+    // From here on the files change, in the script's order: every file is
+    // backed up first, then passwd, shadow and group are each replaced
+    // whole. After a tool has run, the files are read again, as the script
+    // reads them anew at each turn.
     for (const AccountFile *file : {&passwd, &shadow, &group}) {
         const std::string backup = std::string(file->path) + ".bak";
         unlink(backup.c_str());
@@ -281,10 +332,30 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
             return AccountLines::Failed;
         }
     }
-    for (const AccountFile *file : {&passwd, &shadow, &group}) {
-        if (file->changed && !WriteAccountFile(*file)) {
+    bool toolRan = false;
+    if (!hasPasswd) {
+        const Placed placed = TakePlace(passwd, uidText, 1023, kUserTool, name, altName, passwdLine, &toolRan);
+        if (placed != Placed::Done) {
+            return Result(placed);
+        }
+    }
+    if (toolRan && !Reread(shadow)) {
+        return AccountLines::Failed;
+    }
+    if (!HasLine(shadow, shadowLine)) {
+        if (const std::optional<size_t> at = SameNameLine(shadow.records, name)) {
+            shadow.records[*at] = Renamed(shadow.records[*at], altName);
+        }
+        shadow.records.insert(shadow.records.begin(), shadowLine);
+        if (!WriteAccountFile(shadow)) {
             return AccountLines::Failed;
         }
+    }
+    if (toolRan && !Reread(group)) {
+        return AccountLines::Failed;
+    }
+    if (!HasLine(group, groupLine)) {
+        return Result(TakePlace(group, gidText, 65535, kGroupTool, name, altName, groupLine, &toolRan));
     }
     return AccountLines::InPlace;
 }

@@ -1,7 +1,7 @@
 // The system-account script's work done in the program against the script
 // itself: on the same account files both leave the same bytes, backups,
-// owners and modes; the cases the program leaves to the script (the user
-// or group tool, files that are not plain lines) change nothing.
+// owners and modes, and start the user and group tools alike; the files
+// the program leaves to the script (not plain lines) change nothing.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +101,9 @@ struct Case {
     unsigned id = 55;
     const char *home = "/var/services/pgsql";
     const char *shell = "/bin/sh";
+    int toolStatus = 0; // what the user and group tools answer
+    AccountLines result = AccountLines::InPlace;
+    size_t toolStarts = 0; // how often the script starts a tool
 };
 
 const Case kCases[] = {
@@ -129,20 +132,61 @@ const Case kCases[] = {
      .id = 1023,
      .home = "/var/services/web",
      .shell = "/bin/false"},
+    // The tools rename accounts above their ranges; the fakes change
+    // nothing, so the account of the name is still there after them.
+    {.what = "a user above 1023 and a group above 65535 of the name",
+     .accounts = {"POSTGRES:x:2000:100::/:/bin/sh\nroot:x:0:0::/root:/bin/sh\n", "POSTGRES:!:1:::::\n",
+                  "Postgres:x:70000:\n"},
+     .toolStarts = 2},
+    {.what = "ids the shell reads for itself",
+     .accounts = {"postgres:x:+2000:100::/:/bin/sh\n", "\n", "postgres:x:-5:\n"},
+     .toolStarts = 1},
+    {.what = "the user tool fails: the script stops there",
+     .accounts = {"postgres:x:2000:100::/:/bin/sh\nold:x:55:1::/:/bin/sh\n", "\n", "\n"},
+     .toolStatus = 1,
+     .result = AccountLines::ToolFailed,
+     .toolStarts = 1},
 };
+
+// The tools' starts, the spare name written as "<spare>".
+std::vector<std::string> ToolCalls(vexasim::Appliance &app, const std::string &name)
+{
+    std::vector<std::string> calls;
+    const std::regex spare(name + "[A-Za-z]{8}$");
+    for (const char *tool : {"/usr/vexa/sbin/vexauser", "/usr/vexa/sbin/vexagroup"}) {
+        for (const vexasim::FakeCall &call : app.Calls(tool)) {
+            std::string text = tool;
+            for (const std::string &arg : call.args) {
+                text += " " + std::regex_replace(arg, spare, "<spare>");
+            }
+            calls.push_back(text);
+        }
+    }
+    unlink(vexasim::kCallLog);
+    return calls;
+}
 
 TEST_F(AccountLinesTest, TheProgramLeavesWhatTheScriptLeaves)
 {
     for (const Case &c : kCases) {
+        for (const char *tool : {"/usr/vexa/sbin/vexauser", "/usr/vexa/sbin/vexagroup"}) {
+            vexasim::FakeSpec spec;
+            spec.responses = {vexasim::FakeResponse{.status = c.toolStatus, .out = "", .err = ""}};
+            app.InstallFake(tool, spec);
+        }
+        unlink(vexasim::kCallLog);
         Write(c.accounts);
-        ASSERT_EQ(0, RunScript(c.name, c.id, c.home, c.shell)) << c.what;
+        ASSERT_EQ(c.result == AccountLines::InPlace ? 0 : 1, RunScript(c.name, c.id, c.home, c.shell)) << c.what;
         const std::map<std::string, Picture> byScript = Snapshot(c.name);
+        const std::vector<std::string> scriptCalls = ToolCalls(app, c.name);
+        ASSERT_EQ(c.toolStarts, scriptCalls.size()) << c.what;
 
         Write(c.accounts);
-        EXPECT_EQ(AccountLines::InPlace, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id,
-                                                            c.id, c.home, c.shell))
+        EXPECT_EQ(c.result, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id, c.id, c.home,
+                                               c.shell))
             << c.what;
         const std::map<std::string, Picture> byProgram = Snapshot(c.name);
+        EXPECT_EQ(scriptCalls, ToolCalls(app, c.name)) << c.what;
         EXPECT_EQ(byScript.size(), byProgram.size()) << c.what;
         for (const auto &[path, picture] : byScript) {
             ASSERT_TRUE(byProgram.count(path)) << c.what << ": " << path;
@@ -154,7 +198,11 @@ TEST_F(AccountLinesTest, TheProgramLeavesWhatTheScriptLeaves)
             EXPECT_EQ(picture.mtime, p.mtime) << c.what << ": " << path;
         }
 
-        // Run again, nothing changes, not even a file's inode.
+        // Run again, nothing changes, not even a file's inode (where the
+        // tools did their work, which the fakes do not).
+        if (c.result != AccountLines::InPlace || !scriptCalls.empty()) {
+            continue;
+        }
         struct stat before[3], after[3];
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(0, stat(kFiles[i], &before[i]));
@@ -189,51 +237,45 @@ TEST_F(AccountLinesTest, StaleLeftoversOfTheScriptGoAndOldBackupsAreReplaced)
     EXPECT_EQ("mysql:*:10933:0:99999:7:::\nroot:*:1:::::\n", Appliance::ReadFile("/etc/shadow"));
 }
 
-// Cases for the script: an account in the way that only the tools may
-// rename, and files the script's tools might read otherwise. Nothing is
-// touched, and the step's run through the script still does the work.
-TEST_F(AccountLinesTest, CasesForTheScriptAreLeftUntouched)
+// Files the script's tools might read otherwise than as plain lines are
+// the script's: nothing is touched, and the step's run through the script
+// still does the work.
+TEST_F(AccountLinesTest, FilesThatAreNotPlainLinesAreLeftToTheScript)
 {
-    const struct {
-        const char *what;
-        Accounts accounts;
-        const char *tool;
-    } cases[] = {
-        {.what = "a user above 1023 of the name",
-         .accounts = {"POSTGRES:x:2000:100::/:/bin/sh\n", "\n", "\n"},
-         .tool = "/usr/vexa/sbin/vexauser"},
-        {.what = "a group above 65535 of the name",
-         .accounts = {"\n", "\n", "Postgres:x:70000:\n"},
-         .tool = "/usr/vexa/sbin/vexagroup"},
-        {.what = "an id the shell might read either way",
-         .accounts = {"postgres:x:+2000:100::/:/bin/sh\n", "\n", "\n"},
-         .tool = nullptr},
-        {.what = "a NUL byte", .accounts = {std::string("a:x:1:1::/:/bin/sh\n\0\n", 21), "\n", "\n"}, .tool = nullptr},
-    };
-    for (const auto &c : cases) {
-        Write(c.accounts);
-        const std::map<std::string, Picture> before = Snapshot("postgres");
-        EXPECT_EQ(AccountLines::Script, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", "postgres", 55,
-                                                           55, "/var/services/pgsql", "/bin/sh"))
-            << c.what;
-        EXPECT_EQ(before, Snapshot("postgres")) << c.what;
-        unlink(vexasim::kCallLog);
-        ASSERT_EQ(0, UpdatePostgresUser()) << c.what;
-        if (c.tool) {
-            const auto calls = app.Calls(c.tool);
-            ASSERT_EQ(1u, calls.size()) << c.what;
-            EXPECT_EQ("--rename", calls[0].args.at(0)) << c.what;
-        }
-        EXPECT_EQ(0u, Appliance::ReadFile("/etc/shadow").rfind("postgres:*:10933:0:99999:7:::\n", 0)) << c.what;
-    }
+    Write({std::string("a:x:1:1::/:/bin/sh\n\0\n", 21), "\n", "\n"});
+    const std::map<std::string, Picture> before = Snapshot("postgres");
+    EXPECT_EQ(AccountLines::Script, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", "postgres", 55, 55,
+                                                       "/var/services/pgsql", "/bin/sh"));
+    EXPECT_EQ(before, Snapshot("postgres"));
+    ASSERT_EQ(0, UpdatePostgresUser());
+    EXPECT_EQ(0u, Appliance::ReadFile("/etc/shadow").rfind("postgres:*:10933:0:99999:7:::\n", 0));
 
-    // A missing account file is the script's too.
+    // A missing account file, or a folder where a backup goes.
     Write({"\n", "\n", "\n"});
     unlink("/etc/shadow");
     EXPECT_EQ(AccountLines::Script, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", "postgres", 55, 55,
                                                        "/var/services/pgsql", "/bin/sh"));
+    EXPECT_FALSE(Appliance::Exists("/etc/passwd.bak"));
+    Write({"\n", "\n", "\n"});
+    Appliance::MakeDirs("/etc/group.bak");
+    EXPECT_EQ(AccountLines::Script, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", "postgres", 55, 55,
+                                                       "/var/services/pgsql", "/bin/sh"));
     EXPECT_EQ("\n", Appliance::ReadFile("/etc/passwd"));
     EXPECT_FALSE(Appliance::Exists("/etc/passwd.bak"));
+    rmdir("/etc/group.bak");
+}
+
+// A failing tool is told; the step goes on as with the script, whose exit
+// status is not judged.
+TEST_F(AccountLinesTest, AFailingToolIsToldAndTheStepGoesOn)
+{
+    vexasim::FakeSpec failing;
+    failing.responses = {vexasim::FakeResponse{.status = 3, .out = "", .err = ""}};
+    app.InstallFake("/usr/vexa/sbin/vexauser", failing);
+    Write({"postgres:x:2000:100::/:/bin/sh\n", "\n", "\n"});
+    EXPECT_EQ(0, UpdatePostgresUser());
+    EXPECT_TRUE(app.Logged("failed to rename the account in the way of system user postgres"));
+    EXPECT_EQ("\n", Appliance::ReadFile("/etc/shadow"));
 }
 
 // Files on a read-only file system: the failure is told, every file is
