@@ -12,6 +12,7 @@
 // figures of 1,000 shares, 20,000 users and 500 backup tasks.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +46,21 @@ vexasim::OlderReleaseSize BenchSize()
 double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// CPU seconds of this process and of the children it has waited for: on a
+// busy machine a step's wall time is mostly its wait for a processor, its
+// CPU time is its own.
+double CpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage = {};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
 }
 
 double LoadAverage()
@@ -132,21 +148,30 @@ std::string NameOf(int (*step)(void))
     return "(unnamed step)";
 }
 
+struct StepTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
 // Walks the version table as one run of the runner does, one row at a
 // time through the runner itself (so that each row is selected, logged and
-// judged as in the whole table), adding each row's time to its name: the
-// run's total time; *pFailed when a row failed.
-double RunTableTimed(uint32_t build, std::map<std::string, double> &perStep, bool *pFailed)
+// judged as in the whole table), adding each row's wall and CPU time to its
+// name: the run's total wall time; *pFailed when a row failed.
+double RunTableTimed(uint32_t build, std::map<std::string, StepTime> &perStep, double *pCpu, bool *pFailed)
 {
     double total = 0;
     for (const CONFIG_UPDATE_STEP *row = gConfigUpdateVersionSteps; row->step; ++row) {
         const CONFIG_UPDATE_STEP one[] = {*row, {0, nullptr, CONFIG_UPDATE_EVENT_ALL}};
+        const double cpuStart = CpuSeconds();
         const Clock::time_point start = Clock::now();
         if (ConfigUpdateRunSteps(build, CONFIG_UPDATE_EVENT_ALL, one) != 0) {
             *pFailed = true;
         }
         const double took = Seconds(start);
-        perStep[NameOf(row->step)] += took;
+        const double cpu = CpuSeconds() - cpuStart;
+        perStep[NameOf(row->step)].wall += took;
+        perStep[NameOf(row->step)].cpu += cpu;
+        *pCpu += cpu;
         total += took;
     }
     return total;
@@ -175,7 +200,8 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
 {
     const vexasim::OlderReleaseSize size = BenchSize();
     double stepsTotal = 0, rewriteTotal = 0, files = 0;
-    std::map<std::string, double> perStep;
+    std::map<std::string, StepTime> perStep;
+    double stepsCpu = 0, rewriteCpu = 0;
     for (auto _ : state) {
         std::map<std::string, std::pair<std::string, std::string>> changed;
         double steps = 0;
@@ -185,7 +211,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
             vexasim::WriteOlderRelease(size);
             const Tree before = vexasim::ConfigurationTree();
             bool failed = false;
-            steps = RunTableTimed(vexasim::kOlderReleaseBuild, perStep, &failed);
+            steps = RunTableTimed(vexasim::kOlderReleaseBuild, perStep, &stepsCpu, &failed);
             // A failed row still leaves a figure, but it is marked.
             if (failed) {
                 state.counters["failed_rows"] = 1;
@@ -196,6 +222,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
         {
             Appliance app;
             vexasim::WriteOlderRelease(size);
+            const double cpuStart = CpuSeconds();
             const Clock::time_point start = Clock::now();
             for (const auto &[path, states] : changed) {
                 // Read what is there, write the new content beside it and
@@ -209,6 +236,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
                 rename((path + ".new").c_str(), path.c_str());
             }
             rewriteTotal += Seconds(start);
+            rewriteCpu += CpuSeconds() - cpuStart;
         }
         files = static_cast<double>(changed.size());
         state.SetIterationTime(steps);
@@ -217,20 +245,24 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
     state.counters["steps_s"] = stepsTotal / n;
     state.counters["rewrite_s"] = rewriteTotal / n;
     state.counters["ratio"] = rewriteTotal > 0 ? stepsTotal / rewriteTotal : 0;
+    state.counters["steps_cpu_s"] = stepsCpu / n;
+    state.counters["rewrite_cpu_s"] = rewriteCpu / n;
+    state.counters["cpu_ratio"] = rewriteCpu > 0 ? stepsCpu / rewriteCpu : 0;
     state.counters["files"] = files;
     state.counters["shares"] = size.shares;
     state.counters["users"] = size.users;
     state.counters["tasks"] = size.tasks;
     state.counters["load1"] = LoadAverage();
-    // Each step's mean time, the slowest first, with the load it ran under.
-    std::vector<std::pair<double, std::string>> slowest;
+    // Each step's mean wall and CPU time, the slowest first, with the load
+    // it ran under.
+    std::vector<std::pair<StepTime, std::string>> slowest;
     for (const auto &[name, took] : perStep) {
-        slowest.emplace_back(took / n, name);
+        slowest.push_back({{took.wall / n, took.cpu / n}, name});
     }
-    std::sort(slowest.rbegin(), slowest.rend());
-    std::fprintf(stderr, "per step (s), load %.2f:\n", LoadAverage());
+    std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
+    std::fprintf(stderr, "per step, load %.2f:  %-24s %9s %9s\n", LoadAverage(), "", "wall s", "cpu s");
     for (const auto &[took, name] : slowest) {
-        std::fprintf(stderr, "  %-32s %9.4f\n", name.c_str(), took);
+        std::fprintf(stderr, "  %-40s %9.4f %9.4f\n", name.c_str(), took.wall, took.cpu);
     }
 }
 BENCHMARK(BM_VersionTableAgainstRewritingItsFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

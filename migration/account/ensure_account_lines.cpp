@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -26,17 +28,19 @@ namespace migration::internal {
 
 namespace {
 
-using Records = std::vector<std::string>;
+// The lines of a file, as views into its text or into lines made for it.
+using Records = std::vector<std::string_view>;
 
 // The lines as awk reads them: split at each line break, a last line
 // without one still a line, no empty line after a final break.
-Records SplitRecords(const std::string &text)
+Records SplitRecords(std::string_view text)
 {
     Records records;
+    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = text.size();
         }
         records.push_back(text.substr(start, end - start));
@@ -104,24 +108,36 @@ std::optional<size_t> SameNameLine(const Records &records, std::string_view name
 }
 
 // The line with its name field replaced, as awk rebuilds it with OFS ":".
-std::string Renamed(const std::string &record, const std::string &newName)
+std::string Renamed(std::string_view record, const std::string &newName)
 {
     const size_t colon = record.find(':');
-    return colon == std::string::npos ? newName : newName + record.substr(colon);
+    return colon == std::string_view::npos ? newName : newName + std::string(record.substr(colon));
 }
 
 constexpr const char *kUserTool = "/usr/vexa/sbin/vexauser";
 constexpr const char *kGroupTool = "/usr/vexa/sbin/vexagroup";
 
+// One account file: its text as read, its lines, and the lines made for
+// it (kept here, so that the views of its lines stay valid).
 struct AccountFile {
     explicit AccountFile(const char *szPath) : path(szPath) {}
+    AccountFile(const AccountFile &) = delete;
+    AccountFile &operator=(const AccountFile &) = delete;
     const char *path;
     std::string text;
     Records records;
+    std::deque<std::string> made;
+
+    std::string_view Make(std::string line) { return made.emplace_back(std::move(line)); }
 };
 
+// Reads the file (again): false when it is not a regular file of plain
+// lines, or cannot be read.
 bool ReadAccountFile(AccountFile &file)
 {
+    file.text.clear();
+    file.records.clear();
+    file.made.clear();
     struct stat st;
     if (lstat(file.path, &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
@@ -130,10 +146,21 @@ bool ReadAccountFile(AccountFile &file)
     if (!in) {
         return false;
     }
-    char chunk[65536];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        file.text.append(chunk, n);
+    // Read in one block of the file's size: a file of many accounts is
+    // not grown piece by piece.
+    struct stat opened;
+    if (fstat(fileno(in.get()), &opened) != 0) {
+        return false;
     }
+    size_t have = 0;
+    file.text.resize(static_cast<size_t>(opened.st_size) + 1);
+    for (size_t n; (n = fread(file.text.data() + have, 1, file.text.size() - have, in.get())) > 0;) {
+        have += n;
+        if (have == file.text.size()) {
+            file.text.resize(have * 2);
+        }
+    }
+    file.text.resize(have);
     if (ferror(in.get()) || file.text.find('\0') != std::string::npos) {
         return false;
     }
@@ -190,20 +217,18 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
 // them, after the script's leftover of an earlier run is gone.
 bool WriteAccountFile(const AccountFile &file)
 {
-    std::string text;
-    text.reserve(file.text.size() + 256);
-    for (const std::string &record : file.records) {
-        text.append(record).push_back('\n');
-    }
     unlink((std::string(file.path) + ".mod").c_str());
     vlibc::Rewrite rewrite;
     vlibc::UniqueFile in;
     if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
         return false;
     }
-    if (fwrite(text.data(), 1, text.size(), rewrite.Out()) != text.size()) {
-        rewrite.Abandon();
-        return false;
+    for (const std::string_view record : file.records) {
+        if (fwrite(record.data(), 1, record.size(), rewrite.Out()) != record.size() ||
+            fputc('\n', rewrite.Out()) == EOF) {
+            rewrite.Abandon();
+            return false;
+        }
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
 }
@@ -220,9 +245,10 @@ Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long lim
                  const std::string &name, const std::string &altName, const std::string &line, bool *pToolRan)
 {
     Records kept;
-    for (std::string &record : file.records) {
+    kept.reserve(file.records.size() + 1);
+    for (const std::string_view record : file.records) {
         if (Field(record, 3) != wantId) {
-            kept.push_back(std::move(record));
+            kept.push_back(record);
         }
     }
     file.records = std::move(kept);
@@ -236,24 +262,21 @@ Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long lim
             if (vlibc::RunTool({szTool, "--rename", oldName, altName}) != 0) {
                 return Placed::ToolFailed;
             }
-            AccountFile after(file.path);
-            if (!ReadAccountFile(after)) {
+            if (!ReadAccountFile(file)) {
                 return Placed::Failed;
             }
-            file.text = std::move(after.text);
-            file.records = std::move(after.records);
         } else {
-            file.records[*at] = Renamed(file.records[*at], altName);
+            file.records[*at] = file.Make(Renamed(file.records[*at], altName));
         }
     }
-    file.records.insert(file.records.begin(), line);
+    file.records.insert(file.records.begin(), file.Make(line));
     return WriteAccountFile(file) ? Placed::Done : Placed::Failed;
 }
 
 bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid,
                    const std::string &gid, std::string_view home, std::string_view shell)
 {
-    for (const std::string &record : passwd.records) {
+    for (const std::string_view record : passwd.records) {
         const std::vector<std::string_view> f = Fields(record);
         if (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uid && f[3] == gid && f[5] == home &&
             f[6] == shell) {
@@ -265,24 +288,12 @@ bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std
 
 bool HasLine(const AccountFile &file, const std::string &line)
 {
-    for (const std::string &record : file.records) {
+    for (const std::string_view record : file.records) {
         if (record == line) {
             return true;
         }
     }
     return false;
-}
-
-// The file read again after a tool changed what it liked.
-bool Reread(AccountFile &file)
-{
-    AccountFile again(file.path);
-    if (!ReadAccountFile(again)) {
-        return false;
-    }
-    file.text = std::move(again.text);
-    file.records = std::move(again.records);
-    return true;
 }
 
 AccountLines Result(Placed placed)
@@ -339,19 +350,20 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
             return Result(placed);
         }
     }
-    if (toolRan && !Reread(shadow)) {
+    // A tool may have changed any of the files.
+    if (toolRan && !ReadAccountFile(shadow)) {
         return AccountLines::Failed;
     }
     if (!HasLine(shadow, shadowLine)) {
         if (const std::optional<size_t> at = SameNameLine(shadow.records, name)) {
-            shadow.records[*at] = Renamed(shadow.records[*at], altName);
+            shadow.records[*at] = shadow.Make(Renamed(shadow.records[*at], altName));
         }
         shadow.records.insert(shadow.records.begin(), shadowLine);
         if (!WriteAccountFile(shadow)) {
             return AccountLines::Failed;
         }
     }
-    if (toolRan && !Reread(group)) {
+    if (toolRan && !ReadAccountFile(group)) {
         return AccountLines::Failed;
     }
     if (!HasLine(group, groupLine)) {

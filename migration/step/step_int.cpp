@@ -1,4 +1,5 @@
 #include <regex.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +16,14 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
     if (!in) {
         return -1;
     }
+    // Read in one block of the file's size where it has one, so that a
+    // large file is not grown piece by piece.
     std::string text;
-    char chunk[4096];
+    struct stat st;
+    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0) {
+        text.reserve(static_cast<size_t>(st.st_size));
+    }
+    char chunk[65536];
     for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
         text.append(chunk, n);
     }
