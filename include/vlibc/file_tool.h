@@ -1,4 +1,4 @@
-// What the file tools cp, mv and mkdir -p do, done in the program for code
+// What the file tools cp, mv, mkdir -p and rm -rf do, done in the program for code
 // that used to start them: the visible result (content, mode, owner, and
 // for a preserving copy the times) is theirs, but a new file reaches its
 // place through the one rewrite (vlibc/rewrite.h), so that a reader never
@@ -35,5 +35,14 @@ int MoveFile(const char *src, const char *dst, Where where);
 // one, already there is fine. 0, or -1 with errno set and the error
 // recorded (0xA000 when a part of the path is there but no folder).
 int MakeDirs(const char *path, Where where);
+
+// The code recorded when a file or folder could not be removed.
+inline constexpr int kErrUnlink = 0x3900;
+
+// Removes the file, or the folder with all it holds, as "rm -rf": links are
+// removed, never followed; a path that is not there is fine. 0, or -1 with
+// errno set and the error recorded (0x3900) when anything could not be
+// removed (the rest is removed all the same).
+int RemoveTree(const char *path, Where where);
 
 } // namespace vlibc

@@ -189,4 +189,42 @@ TEST_F(FileToolTest, FoldersAreMadeAsMkdirMakesThem)
     EXPECT_FALSE(Appliance::Exists("/m/file/sub"));
 }
 
+// A tree removed as rm -rf removes it: all of it, a link inside removed
+// and never followed; a path that is not there is no failure.
+TEST_F(FileToolTest, ATreeIsRemovedAsRmRemovesIt)
+{
+    for (const char *path : {"/t/tree", "/t/tree/file", "/t/link", "/t/none"}) {
+        std::vector<std::optional<Picture>> results[2];
+        for (int way = 0; way < 2; ++way) {
+            system("rm -rf /t");
+            Appliance::MakeDirs("/t/tree/a/b");
+            Appliance::MakeDirs("/t/outside");
+            Appliance::WriteFile("/t/tree/a/b/deep", "x");
+            Appliance::WriteFile("/t/tree/file", "y");
+            Appliance::WriteFile("/t/outside/kept", "z");
+            ASSERT_EQ(0, symlink("/t/outside", "/t/tree/a/into"));
+            ASSERT_EQ(0, symlink("/t/outside", "/t/link"));
+            ASSERT_EQ(0, way == 0 ? app.Run({"/bin/rm", "-rf", path}).status : vlibc::RemoveTree(path, VLIBC_HERE))
+                << path;
+            for (const char *p : {"/t/tree", "/t/tree/a", "/t/tree/file", "/t/link", "/t/outside/kept"}) {
+                results[way].push_back(Look(p, false));
+            }
+        }
+        EXPECT_EQ(results[0], results[1]) << path;
+    }
+
+    // What cannot be removed is told; the rest still goes.
+    Appliance::MakeDirs("/t/ro");
+    ASSERT_EQ(0, mount("tmpfs", "/t/ro", "tmpfs", 0, nullptr));
+    Appliance::WriteFile("/t/ro/stays", "s");
+    ASSERT_EQ(0, mount(nullptr, "/t/ro", nullptr, MS_REMOUNT | MS_RDONLY, nullptr));
+    Appliance::WriteFile("/t/goes", "g");
+    VLIBCErrorSet(0, "", 0);
+    EXPECT_EQ(-1, vlibc::RemoveTree("/t", VLIBC_HERE));
+    EXPECT_EQ(vlibc::kErrUnlink, VLIBCErrorCodeGet());
+    EXPECT_TRUE(Appliance::Exists("/t/ro/stays"));
+    EXPECT_FALSE(Appliance::Exists("/t/goes"));
+    umount("/t/ro");
+}
+
 } // namespace

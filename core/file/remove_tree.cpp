@@ -1,0 +1,65 @@
+// A file or a whole folder removed as rm -rf does it (vlibc/file_tool.h).
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "file_int.h"
+#include "vlibc/error.h"
+#include "vlibc/file_tool.h"
+
+namespace vlibc {
+
+namespace {
+
+// nftw's callback has no room for the caller's state: the first failure of
+// the walk in progress (one walk at a time, on the one thread).
+int gFirstError = 0;
+
+int RemoveOne(const char *path, const struct stat *, int type, struct FTW *)
+{
+    const int ret = type == FTW_DP ? rmdir(path) : unlink(path);
+    if (ret != 0 && errno != ENOENT && gFirstError == 0) {
+        gFirstError = errno;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RemoveTree(const char *path, Where where)
+{
+    if (!path || !*path) {
+        RecordError(VLIBC_ERR_BAD_ARGUMENT, where);
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        if (errno == ENOENT) {
+            return 0;
+        }
+        const int err = errno;
+        RecordError(kErrUnlink, where);
+        errno = err;
+        return -1;
+    }
+    gFirstError = 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (unlink(path) != 0 && errno != ENOENT) {
+            gFirstError = errno;
+        }
+    } else if (nftw(path, RemoveOne, 16, FTW_DEPTH | FTW_PHYS) != 0) {
+        gFirstError = gFirstError ? gFirstError : errno;
+    }
+    if (gFirstError != 0) {
+        const int err = gFirstError;
+        RecordError(kErrUnlink, where);
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace vlibc
