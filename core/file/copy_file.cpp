@@ -16,32 +16,23 @@
 
 namespace vlibc {
 
-namespace {
-
-int Fail(int code, int err, Where where)
-{
-    RecordError(code, where);
-    errno = err;
-    return -1;
-}
-
-} // namespace
+using core::internal::FailWith;
 
 int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
 {
     if (!src || !dst || !*src || !*dst) {
-        return Fail(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
+        return FailWith(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
     }
     UniqueFile in(fopen(src, "re"));
     if (!in) {
-        return Fail(errno == ENOENT ? VLIBC_ERR_NO_SOURCE : VLIBC_ERR_OPEN, errno, where);
+        return FailWith(errno == ENOENT ? VLIBC_ERR_NO_SOURCE : VLIBC_ERR_OPEN, errno, where);
     }
     struct stat from;
     if (fstat(fileno(in.get()), &from) != 0) {
-        return Fail(VLIBC_ERR_STAT, errno, where);
+        return FailWith(VLIBC_ERR_STAT, errno, where);
     }
     if (!S_ISREG(from.st_mode)) {
-        return Fail(VLIBC_ERR_NOT_REGULAR, EINVAL, where);
+        return FailWith(VLIBC_ERR_NOT_REGULAR, EINVAL, where);
     }
 
     std::string target = dst;
@@ -58,15 +49,15 @@ int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
     if (exists && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char resolved[PATH_MAX];
         if (!realpath(target.c_str(), resolved)) {
-            return Fail(VLIBC_ERR_OPEN, errno, where);
+            return FailWith(VLIBC_ERR_OPEN, errno, where);
         }
         target = resolved;
     }
     if (exists && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-        return Fail(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
+        return FailWith(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
     }
     if (exists && S_ISDIR(to.st_mode)) {
-        return Fail(VLIBC_ERR_OPEN, EISDIR, where);
+        return FailWith(VLIBC_ERR_OPEN, EISDIR, where);
     }
 
     Rewrite rewrite;
@@ -88,12 +79,12 @@ int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
         if (fwrite(chunk, 1, n, rewrite.Out()) != n) {
             const int err = errno;
             rewrite.Abandon();
-            return Fail(VLIBC_ERR_WRITE, err, where);
+            return FailWith(VLIBC_ERR_WRITE, err, where);
         }
     }
     if (ferror(in.get())) {
         rewrite.Abandon();
-        return Fail(VLIBC_ERR_READ, EIO, where);
+        return FailWith(VLIBC_ERR_READ, EIO, where);
     }
     if (rewrite.Commit(where) != 0) {
         return -1;
@@ -101,7 +92,7 @@ int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
     if (how == CopyMode::Preserve) {
         const struct timespec times[2] = {from.st_atim, from.st_mtim};
         if (utimensat(AT_FDCWD, target.c_str(), times, 0) != 0) {
-            return Fail(VLIBC_ERR_WRITE, errno, where);
+            return FailWith(VLIBC_ERR_WRITE, errno, where);
         }
     }
     return 0;

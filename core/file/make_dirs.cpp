@@ -10,21 +10,12 @@
 
 namespace vlibc {
 
-namespace {
-
-int Fail(int code, int err, Where where)
-{
-    RecordError(code, where);
-    errno = err;
-    return -1;
-}
-
-} // namespace
+using core::internal::FailWith;
 
 int MakeDirs(const char *path, Where where)
 {
     if (!path || !*path) {
-        return Fail(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
+        return FailWith(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
     }
     const std::string whole = path;
     const mode_t mask = umask(022);
@@ -40,14 +31,14 @@ int MakeDirs(const char *path, Where where)
             // mkdir leaves the umask's mode; a folder above the last one
             // must let its owner make the next one in it.
             if (!last && (~mask & 0300) != 0300 && chmod(part.c_str(), (0777 & ~mask) | 0300) != 0) {
-                return Fail(VLIBC_ERR_WRITE, errno, where);
+                return FailWith(VLIBC_ERR_WRITE, errno, where);
             }
         } else if (errno != EEXIST) {
-            return Fail(VLIBC_ERR_WRITE, errno, where);
+            return FailWith(VLIBC_ERR_WRITE, errno, where);
         } else {
             struct stat st;
             if (stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return Fail(VLIBC_ERR_NOT_DIR, ENOTDIR, where);
+                return FailWith(VLIBC_ERR_NOT_DIR, ENOTDIR, where);
             }
         }
         if (last) {

@@ -15,9 +15,7 @@ namespace vlibc {
 int MoveFile(const char *src, const char *dst, Where where)
 {
     if (!src || !dst || !*src || !*dst) {
-        RecordError(VLIBC_ERR_BAD_ARGUMENT, where);
-        errno = EINVAL;
-        return -1;
+        return core::internal::FailWith(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
     }
     std::string target = dst;
     struct stat st;
@@ -29,10 +27,7 @@ int MoveFile(const char *src, const char *dst, Where where)
         return 0;
     }
     if (errno != EXDEV) {
-        const int err = errno;
-        RecordError(err == ENOENT ? VLIBC_ERR_NO_SOURCE : VLIBC_ERR_RENAME, where);
-        errno = err;
-        return -1;
+        return core::internal::FailWith(errno == ENOENT ? VLIBC_ERR_NO_SOURCE : VLIBC_ERR_RENAME, errno, where);
     }
     // Another file system: the file is copied whole with its mode, owner
     // and times, and the source goes only once the copy is in place.
@@ -40,10 +35,7 @@ int MoveFile(const char *src, const char *dst, Where where)
         return -1;
     }
     if (unlink(src) != 0) {
-        const int err = errno;
-        RecordError(VLIBC_ERR_WRITE, where);
-        errno = err;
-        return -1;
+        return core::internal::FailWith(VLIBC_ERR_WRITE, errno, where);
     }
     return 0;
 }

@@ -31,19 +31,11 @@ int RemoveOne(const char *path, const struct stat *, int type, struct FTW *)
 int RemoveTree(const char *path, Where where)
 {
     if (!path || !*path) {
-        RecordError(VLIBC_ERR_BAD_ARGUMENT, where);
-        errno = EINVAL;
-        return -1;
+        return core::internal::FailWith(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
     }
     struct stat st;
     if (lstat(path, &st) != 0) {
-        if (errno == ENOENT) {
-            return 0;
-        }
-        const int err = errno;
-        RecordError(kErrUnlink, where);
-        errno = err;
-        return -1;
+        return errno == ENOENT ? 0 : core::internal::FailWith(kErrUnlink, errno, where);
     }
     gFirstError = 0;
     if (!S_ISDIR(st.st_mode)) {
@@ -53,13 +45,7 @@ int RemoveTree(const char *path, Where where)
     } else if (nftw(path, RemoveOne, 16, FTW_DEPTH | FTW_PHYS) != 0) {
         gFirstError = gFirstError ? gFirstError : errno;
     }
-    if (gFirstError != 0) {
-        const int err = gFirstError;
-        RecordError(kErrUnlink, where);
-        errno = err;
-        return -1;
-    }
-    return 0;
+    return gFirstError != 0 ? core::internal::FailWith(kErrUnlink, gFirstError, where) : 0;
 }
 
 } // namespace vlibc
