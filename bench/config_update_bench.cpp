@@ -12,16 +12,20 @@
 // figures of 1,000 shares, 20,000 users and 500 backup tasks.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
 #include "updt/config_update.h"
+#include "vexa/migration.h"
 #include "vexasim.h"
 
 namespace {
@@ -44,11 +48,133 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// CPU seconds of this process and of the children it has waited for: on a
+// busy machine a step's wall time is mostly its wait for a processor, its
+// CPU time is its own.
+double CpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage = {};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
 double LoadAverage()
 {
     double load = -1;
     std::ifstream("/proc/loadavg") >> load;
     return load;
+}
+
+// The steps of the version table by name, for the report of the time each
+// row took.
+struct StepName {
+    int (*step)(void);
+    const char *name;
+};
+#define STEP(f) StepName{f, #f}
+constexpr StepName kStepNames[] = {
+    STEP(UpdateUnlinkManUtil),
+    STEP(UpdateUnlinkOldPHPConf),
+    STEP(UpdateCrondConf),
+    STEP(UpdateTimeZone),
+    STEP(UpdateSslInterCert),
+    STEP(UpdateBkpConfFolders),
+    STEP(UpdateApacheAltPortConf),
+    STEP(UpdateEventPassCrypted),
+    STEP(UpdateSmbPasswdSystemUsers),
+    STEP(UpdatePackageRcScripts),
+    STEP(UpdateEventPassReencrypt),
+    STEP(UpdateSmsPassReencrypt),
+    STEP(UpdateSnmpdConf),
+    STEP(UpdateRecycleBinConf),
+    STEP(UpdateMailConfBackup),
+    STEP(UpdateDomainDns),
+    STEP(UpdateDDNSConfHeartbeat),
+    STEP(UpdateNtpConf),
+    STEP(UpdateSmartTestSchedule),
+    STEP(UpdateGuestNetBridge),
+    STEP(UpdateNsswitchConf),
+    STEP(UpdatePoweroffSchedule),
+    STEP(UpdateTftpFirewallService),
+    STEP(UpdateRemoveSmbMaxProtocol),
+    STEP(UpdateBackupSchedToTask),
+    STEP(UpdateBackupSchedCommands),
+    STEP(UpdateLogToText),
+    STEP(UpdateHostnameFile),
+    STEP(UpdateAutoUpdateSchedule),
+    STEP(UpdateDDNSConfDNSPod),
+    STEP(UpdateSmsProviderConf),
+    STEP(UpdateShareArchiveMeta),
+    STEP(UpdateWarningPercentKeys),
+    STEP(UpdateIpsecLayout),
+    STEP(UpdateOpenVpnClientConf),
+    STEP(UpdateNfsV4Enable),
+    STEP(UpdateDDNSConfPasswd),
+    STEP(UpdateRenameCmsAccount),
+    STEP(UpdateShareDBFromSmbConf),
+    STEP(UpdateHttpdLayout),
+    STEP(UpdatePhpConfD),
+    STEP(UpdateIscsiTargetPasswd),
+    STEP(UpdatePostgresUser),
+    STEP(UpdateMysqlUser),
+    STEP(UpdateSyslogConf),
+    STEP(UpdateLunBkpDestType),
+    STEP(UpdateUserVhostPhpDirectives),
+    STEP(UpdateSmartLogSerial),
+    STEP(UpdateBackupConfConvert),
+    STEP(UpdateProfileLocale),
+    STEP(UpdateHttpNobodyUsers),
+    STEP(UpdateIptablesScript),
+    STEP(UpdateWirelessConf),
+    STEP(UpdateLockRootPassword),
+    STEP(UpdateIndexFolderConf),
+    STEP(UpdatePort412Conflict),
+    STEP(UpdatePgsqlDump),
+};
+#undef STEP
+
+std::string NameOf(int (*step)(void))
+{
+    for (const StepName &s : kStepNames) {
+        if (s.step == step) {
+            return s.name;
+        }
+    }
+    return "(unnamed step)";
+}
+
+struct StepTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Walks the version table as one run of the runner does, one row at a
+// time through the runner itself (so that each row is selected, logged and
+// judged as in the whole table), adding each row's wall and CPU time to its
+// name: the run's total wall time; *pFailed when a row failed.
+double RunTableTimed(uint32_t build, std::map<std::string, StepTime> &perStep, double *pCpu, bool *pFailed)
+{
+    double total = 0;
+    for (const CONFIG_UPDATE_STEP *row = gConfigUpdateVersionSteps; row->step; ++row) {
+        const CONFIG_UPDATE_STEP one[] = {*row, {0, nullptr, CONFIG_UPDATE_EVENT_ALL}};
+        const double cpuStart = CpuSeconds();
+        const Clock::time_point start = Clock::now();
+        if (ConfigUpdateRunSteps(build, CONFIG_UPDATE_EVENT_ALL, one) != 0) {
+            *pFailed = true;
+        }
+        const double took = Seconds(start);
+        const double cpu = CpuSeconds() - cpuStart;
+        perStep[NameOf(row->step)].wall += took;
+        perStep[NameOf(row->step)].cpu += cpu;
+        *pCpu += cpu;
+        total += took;
+    }
+    return total;
 }
 
 // The files whose content differs between the two pictures (folders
@@ -74,6 +200,8 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
 {
     const vexasim::OlderReleaseSize size = BenchSize();
     double stepsTotal = 0, rewriteTotal = 0, files = 0;
+    std::map<std::string, StepTime> perStep;
+    double stepsCpu = 0, rewriteCpu = 0;
     for (auto _ : state) {
         std::map<std::string, std::pair<std::string, std::string>> changed;
         double steps = 0;
@@ -82,13 +210,10 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
             Appliance app;
             vexasim::WriteOlderRelease(size);
             const Tree before = vexasim::ConfigurationTree();
-            const Clock::time_point start = Clock::now();
-            const int result = ConfigUpdateRunSteps(vexasim::kOlderReleaseBuild, CONFIG_UPDATE_EVENT_ALL,
-                                                    gConfigUpdateVersionSteps);
-            steps = Seconds(start);
-            // The placeholder steps still fail: their rows cost nothing, so
-            // the figure stands, but it is marked.
-            if (result != 0) {
+            bool failed = false;
+            steps = RunTableTimed(vexasim::kOlderReleaseBuild, perStep, &stepsCpu, &failed);
+            // A failed row still leaves a figure, but it is marked.
+            if (failed) {
                 state.counters["failed_rows"] = 1;
             }
             stepsTotal += steps;
@@ -97,6 +222,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
         {
             Appliance app;
             vexasim::WriteOlderRelease(size);
+            const double cpuStart = CpuSeconds();
             const Clock::time_point start = Clock::now();
             for (const auto &[path, states] : changed) {
                 // Read what is there, write the new content beside it and
@@ -110,6 +236,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
                 rename((path + ".new").c_str(), path.c_str());
             }
             rewriteTotal += Seconds(start);
+            rewriteCpu += CpuSeconds() - cpuStart;
         }
         files = static_cast<double>(changed.size());
         state.SetIterationTime(steps);
@@ -118,11 +245,25 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
     state.counters["steps_s"] = stepsTotal / n;
     state.counters["rewrite_s"] = rewriteTotal / n;
     state.counters["ratio"] = rewriteTotal > 0 ? stepsTotal / rewriteTotal : 0;
+    state.counters["steps_cpu_s"] = stepsCpu / n;
+    state.counters["rewrite_cpu_s"] = rewriteCpu / n;
+    state.counters["cpu_ratio"] = rewriteCpu > 0 ? stepsCpu / rewriteCpu : 0;
     state.counters["files"] = files;
     state.counters["shares"] = size.shares;
     state.counters["users"] = size.users;
     state.counters["tasks"] = size.tasks;
     state.counters["load1"] = LoadAverage();
+    // Each step's mean wall and CPU time, the slowest first, with the load
+    // it ran under.
+    std::vector<std::pair<StepTime, std::string>> slowest;
+    for (const auto &[name, took] : perStep) {
+        slowest.push_back({{took.wall / n, took.cpu / n}, name});
+    }
+    std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
+    std::fprintf(stderr, "per step, load %.2f:  %-24s %9s %9s\n", LoadAverage(), "", "wall s", "cpu s");
+    for (const auto &[took, name] : slowest) {
+        std::fprintf(stderr, "  %-40s %9.4f %9.4f\n", name.c_str(), took.wall, took.cpu);
+    }
 }
 BENCHMARK(BM_VersionTableAgainstRewritingItsFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ namespace core::internal {
 using vlibc::RecordError;
 using vlibc::Rewrite;
 using vlibc::Where;
+
+// The error recorded at the caller's place and errno left as err, for the
+// file-tool helpers whose callers log errno: -1.
+inline int FailWith(int code, int err, Where where)
+{
+    RecordError(code, where);
+    errno = err;
+    return -1;
+}
 
 // TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
 // quotes.

@@ -21,6 +21,20 @@ namespace migration::internal {
 
 int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell)
 {
+    switch (EnsureAccountLines(kAccountPasswd, kAccountShadow, kAccountGroup, szName, id, id, szHomeDir, szShell)) {
+    case AccountLines::InPlace:
+        return 0;
+    case AccountLines::Failed:
+        // As a script that stopped half-way: logged, not judged.
+        MIGRATION_LOG("failed to update the account files for system user %s [%m]" VLIBC_ERR_SUFFIX, szName,
+                      VLIBC_ERR_ARGS);
+        return 0;
+    case AccountLines::ToolFailed:
+        MIGRATION_LOG("failed to rename the account in the way of system user %s", szName);
+        return 0;
+    case AccountLines::Script:
+        break;
+    }
     USER_GROUP_SCRIPT script;
     if (WriteUserGroupScript(szName, id, id, szHomeDir, szShell, &script) != 0) {
         MIGRATION_LOG("failed to create script for adding system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
@@ -60,7 +74,11 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
 {
     const int ret = EditFileText(szPath, [&](std::string &text) {
         std::string out;
+        out.reserve(text.size() + 64);
         bool changed = false;
+        // One set of field strings for every line: a file of many accounts
+        // is not taken apart into a fresh string for each field.
+        std::vector<std::string> fields;
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
@@ -68,26 +86,33 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
             if (!hasBreak) {
                 end = text.size();
             }
-            const std::string line = text.substr(start, end - start);
+            const std::string_view line(text.data() + start, end - start);
             start = hasBreak ? end + 1 : end;
-            std::vector<std::string> fields;
+            size_t count = 0;
             if (!line.empty() && line[0] != '#') {
-                for (size_t at = 0;;) {
+                for (size_t at = 0;; ++count) {
                     const size_t colon = line.find(':', at);
-                    fields.push_back(line.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
-                    if (colon == std::string::npos) {
+                    if (fields.size() <= count) {
+                        fields.emplace_back();
+                    }
+                    fields[count].assign(line.substr(at, colon == std::string_view::npos ? std::string_view::npos
+                                                                                        : colon - at));
+                    if (colon == std::string_view::npos) {
+                        ++count;
                         break;
                     }
                     at = colon + 1;
                 }
             }
-            if (!fields.empty() && edit(fields)) {
+            fields.resize(count);
+            if (count > 0 && edit(fields)) {
                 changed = true;
-                std::string joined;
                 for (size_t i = 0; i < fields.size(); ++i) {
-                    joined += (i ? ":" : "") + fields[i];
+                    if (i) {
+                        out += ':';
+                    }
+                    out += fields[i];
                 }
-                out += joined;
             } else {
                 out += line;
             }

@@ -17,11 +17,32 @@ inline constexpr const char *kAccountShadow = "/etc/shadow";
 inline constexpr const char *kAccountGroup = "/etc/group";
 inline constexpr const char *kAccountSettings = "/etc/vexainfo.conf";
 
-// Writes and runs the script that makes sure the system account exists
-// (name, user id = group id, home folder, shell); the script goes with its
-// folder at the end. The script's own exit status is not judged: it leaves
-// the files as they were when it stops half-way. 0; -1 (logged).
+// Makes sure the system account exists (name, user id = group id, home
+// folder, shell) as the system-account script does: in the program where
+// the result is the script's to the byte (EnsureAccountLines), else by
+// writing and running the script, which goes with its folder at the end.
+// The script's own exit status is not judged, nor is a failed write of the
+// account files in the program (logged): either leaves each file whole.
+// 0; -1 when the script could not be written or started (logged).
 int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell);
+
+enum class AccountLines {
+    InPlace,    // the account's lines were there, or are now
+    Script,     // a case for the script (a file that is not plain lines): nothing changed
+    ToolFailed, // the user or group tool failed to rename an account in the way: stopped there
+    Failed,     // a backup or account file could not be written (errno set); each file is whole
+};
+
+// The system-account script's work on the passwd, shadow and group files
+// done in the program, with the same bytes, backups ("<file>.bak"), owners
+// and modes as the script leaves, and the user or group tool
+// ("/usr/vexa/sbin/vexauser", "/usr/vexa/sbin/vexagroup" with "--rename")
+// started where the script starts it, stopping where the script stops when
+// it fails; a file that is not plain text lines is left to the script
+// untouched.
+AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup,
+                                const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
+                                const char *szShell);
 
 // The stored password in the form of this release: the Base64 text of an
 // older release is decoded and unscrambled, and the password stored again

@@ -15,7 +15,7 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
-#include "vlibc/tool.h"
+#include "vlibc/file_tool.h"
 
 using namespace migration::internal;
 
@@ -144,11 +144,11 @@ void AddSection(const char *szFile, const std::string &section, const VLIBC_SZ_H
 int MoveOldFile(const char *szOldFile, const char *szType)
 {
     if (VLIBCFileCheckDir(kBackupOldConfDir) != 1 &&
-        vlibc::RunTool({"/bin/mkdir", "-p", kBackupOldConfDir}) != 0) {
+        vlibc::MakeDirs(kBackupOldConfDir, VLIBC_HERE) != 0) {
         MIGRATION_LOG("Failed to mkdir [%s]", kBackupOldConfDir);
         return -1;
     }
-    if (vlibc::RunTool({"/bin/mv", szOldFile, kBackupOldConfDir}) != 0) {
+    if (vlibc::MoveFile(szOldFile, kBackupOldConfDir, VLIBC_HERE) != 0) {
         MIGRATION_LOG("Failed to move [%s] Backup Config", szType);
         return -1;
     }

@@ -2,6 +2,7 @@
 // layout; where the new place is filled already, the old copy goes.
 #include "vexa/migration.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -15,7 +16,7 @@ bool IsDir(const char *szPath)
 void MoveDir(const char *szOld, const char *szNew)
 {
     if (IsDir(szNew)) {
-        VLIBCExec("/bin/rm", "-rf", szOld, nullptr, nullptr);
+        vlibc::RemoveTree(szOld, VLIBC_HERE);
     } else if (IsDir(szOld)) {
         VLIBCExec("/bin/mv", szOld, szNew, nullptr, nullptr);
     }
@@ -26,12 +27,12 @@ void MoveDir(const char *szOld, const char *szNew)
 int UpdateIpsecLayout(void)
 {
     if (VLIBCFileIsRegFile("/usr/sbin/ipsec") == 1) {
-        VLIBCExec("/bin/rm", "-rf", "/usr/local/sbin/ipsec", nullptr, nullptr);
+        vlibc::RemoveTree("/usr/local/sbin/ipsec", VLIBC_HERE);
     } else if (VLIBCFileIsRegFile("/usr/local/sbin/ipsec") == 1) {
-        VLIBCExec("/bin/mv", "/usr/local/sbin/ipsec", "/usr/sbin/ipsec", nullptr, nullptr);
+        vlibc::MoveFile("/usr/local/sbin/ipsec", "/usr/sbin/ipsec", VLIBC_HERE);
     }
     if (!IsDir("/usr/vexa/ipsec")) {
-        VLIBCExec("/bin/mkdir", "-p", "/usr/vexa/ipsec", nullptr, nullptr);
+        vlibc::MakeDirs("/usr/vexa/ipsec", VLIBC_HERE);
     }
     MoveDir("/usr/local/lib/ipsec", "/usr/vexa/ipsec/lib");
     MoveDir("/usr/local/libexec/ipsec", "/usr/vexa/ipsec/libexec");

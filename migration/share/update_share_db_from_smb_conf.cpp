@@ -13,7 +13,7 @@
 #include "vlibc/file.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
-#include "vlibc/proc.h"
+#include "vlibc/file_tool.h"
 
 using namespace migration::internal;
 
@@ -53,7 +53,7 @@ bool Build(const std::string &szPath, FILE *smbConf)
 
 int UpdateShareDBFromSmbConf(void)
 {
-    VLIBCExec("/bin/cp", kSmbConf, kSmbConfCopy, nullptr, nullptr);
+    vlibc::CopyFile(kSmbConf, kSmbConfCopy, vlibc::CopyMode::Plain, VLIBC_HERE);
 
     SmbLock lock;
     if (VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_EX, 5) != 0) {
@@ -85,7 +85,7 @@ int UpdateShareDBFromSmbConf(void)
         if (ShareDbSameRecords(kShareDb, built.c_str()) == 1) {
             return 0;
         }
-        if (VLIBCExec("/bin/mv", "-f", kShareDb, kShareDbBackup, nullptr) != 0) {
+        if (vlibc::MoveFile(kShareDb, kShareDbBackup, VLIBC_HERE) != 0) {
             MIGRATION_LOG("[%s] already exists. Failed to backup." VLIBC_ERR_SUFFIX, kShareDb, VLIBC_ERR_ARGS);
             return -1;
         }

@@ -1,3 +1,6 @@
+#include <regex.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -13,8 +16,14 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
     if (!in) {
         return -1;
     }
+    // Read in one block of the file's size where it has one, so that a
+    // large file is not grown piece by piece.
     std::string text;
-    char chunk[4096];
+    struct stat st;
+    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0) {
+        text.reserve(static_cast<size_t>(st.st_size));
+    }
+    char chunk[65536];
     for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
         text.append(chunk, n);
     }
@@ -34,6 +43,37 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
         return -2;
     }
     return rewrite.Commit(VLIBC_HERE) == 0 ? 1 : -2;
+}
+
+int DeleteMatchingLines(const char *szPath, const char *szPattern)
+{
+    regex_t re;
+    if (regcomp(&re, szPattern, REG_NOSUB) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int ret = EditFileText(szPath, [&re](std::string &text) {
+        std::string out;
+        out.reserve(text.size());
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            const size_t next = end == std::string::npos ? text.size() : end + 1;
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            // The whole line, NUL bytes and all, as sed reads it.
+            // From the line's own start, where "^" matches.
+            regmatch_t span[1] = {{0, static_cast<regoff_t>(end - start)}};
+            if (regexec(&re, text.c_str() + start, 1, span, REG_STARTEND) != 0) {
+                out.append(text, start, next - start);
+            }
+            start = next;
+        }
+        text = std::move(out);
+        return true; // sed -i writes the file anew even when no line went
+    });
+    regfree(&re);
+    return ret == 1 ? 0 : -1;
 }
 
 std::string ShellWord(std::string_view value)

@@ -27,6 +27,13 @@ inline constexpr const char *kStepModule = "updater_lib.cpp";
 // file is then untouched.
 int EditFileText(const char *szPath, const std::function<bool(std::string &text)> &edit);
 
+// As "sed -i /pattern/d" with a fixed basic regular expression: every line
+// in which it matches goes, the others stay byte for byte (a last line
+// without a line break keeps lacking one), and the file is replaced whole
+// with its owner and mode. 0; -1 when the file cannot be read or replaced,
+// or the expression does not compile (untouched).
+int DeleteMatchingLines(const char *szPath, const char *szPattern);
+
 // The value as one shell word in single quotes: the shell takes it as it
 // is, whatever characters it holds.
 std::string ShellWord(std::string_view value);

@@ -8,6 +8,7 @@
 
 #include "system_int.h"
 #include "vexa/migration.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/proc.h"
 
 using namespace migration::internal;
@@ -77,7 +78,7 @@ bool UpdateServer()
              Move("/var/packages/DazezoZevede/etc/notify.conf", "/etc/vexasyslog/notify.conf") &&
              Move("/var/packages/DazezoZevede/etc/notify.filter", "/etc/vexasyslog/notify.filter");
     }
-    if (VLIBCExec("/bin/rm", "-rf", kOldServerFiles, nullptr, nullptr) != 0) {
+    if (vlibc::RemoveTree(kOldServerFiles, VLIBC_HERE) != 0) {
         MIGRATION_LOG("failed to rm (%s)" VLIBC_ERR_SUFFIX, kOldServerFiles, VLIBC_ERR_ARGS);
         MIGRATION_LOG("failed to remove Syslog Server obsolete files");
     }

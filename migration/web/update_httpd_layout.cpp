@@ -8,7 +8,7 @@
 
 #include "step/step_int.h"
 #include "vexa/migration.h"
-#include "vlibc/proc.h"
+#include "vlibc/file_tool.h"
 #include "web_int.h"
 
 using namespace migration::internal;
@@ -54,7 +54,7 @@ int CorrectIncludePaths()
 
 int UpdateHttpdLayout(void)
 {
-    if (VLIBCExec("/bin/mkdir", "-p", kWebHttpdDir, nullptr, nullptr) != 0) {
+    if (vlibc::MakeDirs(kWebHttpdDir, VLIBC_HERE) != 0) {
         MIGRATION_LOG("failed to mkdir /etc/httpd [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

@@ -11,7 +11,7 @@
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
-#include "vlibc/proc.h"
+#include "vlibc/file_tool.h"
 
 namespace {
 
@@ -26,11 +26,12 @@ bool Exists(const char *szPath)
     return access(szPath, F_OK) == 0;
 }
 
-// The lines holding each pattern deleted, in order: false when sed failed.
-bool DeleteLines(const char *szFile, std::initializer_list<const char *> scripts)
+// The lines holding each pattern deleted, in order, as "sed -i /pattern/d"
+// would: false when one could not be done.
+bool DeleteLines(const char *szFile, std::initializer_list<const char *> patterns)
 {
-    for (const char *script : scripts) {
-        if (VLIBCExec("/bin/sed", "-i", script, szFile, nullptr) != 0) {
+    for (const char *pattern : patterns) {
+        if (migration::internal::DeleteMatchingLines(szFile, pattern) != 0) {
             return false;
         }
     }
@@ -41,7 +42,7 @@ bool DeleteLines(const char *szFile, std::initializer_list<const char *> scripts
 
 int UpdatePhpConfD(void)
 {
-    if (VLIBCExec("/bin/mkdir", "-p", kConfD, nullptr, nullptr) != 0) {
+    if (vlibc::MakeDirs(kConfD, VLIBC_HERE) != 0) {
         MIGRATION_LOG("failed to mkdir %s [%m]" VLIBC_ERR_SUFFIX, kConfD, VLIBC_ERR_ARGS);
         return -1;
     }
@@ -54,11 +55,11 @@ int UpdatePhpConfD(void)
         MIGRATION_LOG("failed to move %s [%m]", kOldSettings);
         return -1;
     }
-    if (VLIBCExec("/bin/cp", "-f", kOldExtensions, kExtensions, nullptr) != 0) {
+    if (vlibc::CopyFile(kOldExtensions, kExtensions, vlibc::CopyMode::Plain, VLIBC_HERE) != 0) {
         MIGRATION_LOG("failed to copy %s [%m]" VLIBC_ERR_SUFFIX, kOldExtensions, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!DeleteLines(kSettings, {"/register_globals/d", "/safe_mode_exec_dir/d"})) {
+    if (!DeleteLines(kSettings, {"register_globals", "safe_mode_exec_dir"})) {
         return -1;
     }
 
@@ -77,7 +78,7 @@ int UpdatePhpConfD(void)
         }
     }
 
-    if (!DeleteLines(kExtensions, {"/apc.so/d", "/eaccelerator.so/d", "/intl.so/d", "/mbstring.so/d", "/mysql/d"})) {
+    if (!DeleteLines(kExtensions, {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"})) {
         return -1;
     }
     if (VLIBCFileAddLine(kExtensions, nullptr, "extension = apcu.so\nextension = bz2.so", VLIBC_FILE_LINE_AFTER) < 1) {

@@ -172,6 +172,22 @@ TEST_F(ServiceStepTest, MailSettingsAreCopiedAside)
     EXPECT_FALSE(app.Logged("backup"));
 }
 
+// A file that is there but cannot be kept (here a folder where the file
+// should be) is told; the others are still kept and the step goes on.
+TEST_F(ServiceStepTest, AMailFileThatCannotBeKeptIsTold)
+{
+    Appliance::MakeDirs("/usr/vexa/postcellar/etc/main.cf");
+    Appliance::WriteFile("/usr/vexa/postcellar/etc/dovecot.conf", "protocols = imap\n", 0640);
+    ASSERT_EQ(0, UpdateMailConfBackup());
+    EXPECT_TRUE(app.Logged("backup main.cf failed."));
+    EXPECT_FALSE(app.Logged("backup aliases failed."));
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/packages/ZuvuVezodu/OldConf/main.cf"));
+    struct stat st;
+    ASSERT_EQ(0, stat("/usr/vexa/etc/packages/ZuvuVezodu/OldConf/dovecot.conf", &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ("protocols = imap\n", Appliance::ReadFile("/usr/vexa/etc/packages/ZuvuVezodu/OldConf/dovecot.conf"));
+}
+
 TEST_F(ServiceStepTest, TftpBecomesAFirewallServiceInAFolderOnlyRootWrites)
 {
     // With no mask a folder made 0777 would stay writable for everyone.

@@ -1,0 +1,48 @@
+// What the file tools cp, mv, mkdir -p and rm -rf do, done in the program for code
+// that used to start them: the visible result (content, mode, owner, and
+// for a preserving copy the times) is theirs, but a new file reaches its
+// place through the one rewrite (vlibc/rewrite.h), so that a reader never
+// sees it half-written.
+#pragma once
+
+#include "vlibc/rewrite.h"
+
+namespace vlibc {
+
+enum class CopyMode {
+    // As "cp": an existing target keeps its own mode and owner; a new one
+    // gets the source's mode less the umask and the caller's owner.
+    Plain,
+    // As "cp -p": the target gets the source's mode, owner and times.
+    Preserve,
+};
+
+// Copies the regular file src to dst, or into the folder dst under the
+// source's base name. A source that is no regular file, or a target that is
+// the source itself, is refused. 0, or -1 with errno set and the error
+// recorded (0x0600 no source, 0x0700 not a regular file, 0x0900, 0x0A00,
+// 0x0B00, 0x2800).
+int CopyFile(const char *src, const char *dst, CopyMode mode, Where where);
+
+// Moves src to dst, or into the folder dst under its base name, as "mv -f":
+// a rename, and across file systems a preserving copy after which the
+// source is removed. 0, or -1 with errno set and the error recorded.
+int MoveFile(const char *src, const char *dst, Where where);
+
+// Makes the folder and every missing folder above it, as "mkdir -p": each
+// with the mode 0777 less the umask (a folder above the last also writable
+// and searchable by its owner, as mkdir gives it); a folder, or a link to
+// one, already there is fine. 0, or -1 with errno set and the error
+// recorded (0xA000 when a part of the path is there but no folder).
+int MakeDirs(const char *path, Where where);
+
+// The code recorded when a file or folder could not be removed.
+inline constexpr int kErrUnlink = 0x3900;
+
+// Removes the file, or the folder with all it holds, as "rm -rf": links are
+// removed, never followed; a path that is not there is fine. 0, or -1 with
+// errno set and the error recorded (0x3900) when anything could not be
+// removed (the rest is removed all the same).
+int RemoveTree(const char *path, Where where);
+
+} // namespace vlibc
