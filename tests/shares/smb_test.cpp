@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -311,6 +314,54 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
         std::sort(v.begin(), v.end());
         return v;
     }());
+}
+
+// The folder fills up while the new file is written: the write fails in
+// the last piece of a small file or in a piece written during the walk of a
+// large one, and either way the old file stays as it was, alone.
+TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
+{
+    struct Case {
+        const char *name;
+        int shares;
+        const char *logged;
+    } cases[] = {
+        {.name = "the last piece", .shares = 40, .logged = "fflush failed!!"},
+        {.name = "a piece during the walk", .shares = 3000, .logged = "GeneralSectionDump() failed!!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, mount("tmpfs", "/usr/vexa/etc", "tmpfs", 0, "size=16m")) << std::strerror(errno);
+        Appliance::WriteFile(kSmbConf, kOldSmbConf);
+        std::vector<Rec> recs;
+        for (int i = 0; i < c.shares; ++i) {
+            const std::string name = "share" + std::to_string(10000 + i);
+            recs.push_back({.name = name, .comment = "the files of " + name, .path = "/volume1/" + name,
+                            .write = "admin", .read = "guest"});
+        }
+        StoreShares(recs);
+        // All the room taken but two pages: far less than either new file.
+        {
+            vlibc::UniqueFd fill(open("/usr/vexa/etc/fill", O_WRONLY | O_CREAT, 0600));
+            ASSERT_TRUE(fill);
+            const std::string block(1 << 16, 'f');
+            off_t size = 0;
+            for (ssize_t n; (n = write(fill.get(), block.data(), block.size())) > 0;) {
+                size += n;
+            }
+            ASSERT_EQ(ENOSPC, errno);
+            ASSERT_EQ(0, ftruncate(fill.get(), size - 8192));
+        }
+        EXPECT_EQ(-1, Dump());
+        EXPECT_TRUE(app.Logged(c.logged));
+        EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
+        EXPECT_EQ((std::vector<std::string>{"fill", "smb.conf", "vexashare.db"}), [] {
+            auto v = EtcEntries();
+            std::sort(v.begin(), v.end());
+            return v;
+        }());
+        ASSERT_EQ(0, umount("/usr/vexa/etc"));
+    }
 }
 
 TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
