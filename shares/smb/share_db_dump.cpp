@@ -33,29 +33,35 @@ constexpr size_t kReadPiece = 1 << 18;
 // buffer, costs more in system calls than the bytes cost to copy.
 constexpr size_t kWritePiece = 1 << 20;
 
-// The names of the old file's sections, in file order: headers are lines
+// The reserved sections of the old file, in file order: headers are lines
 // that begin with "[" and end with "]" but for white space, as every reader
 // of the file takes them. The file holds a section per share and only a few
 // of its lines are headers: it is read in large pieces and searched for
-// brackets that begin a line, not split into lines.
-class SectionNameScan {
+// brackets that begin a line, not split into lines, and only the names of
+// reserved sections are kept.
+class ReservedNameScan {
 public:
-    explicit SectionNameScan(std::vector<std::string> &names) : names_(names) {}
+    explicit ReservedNameScan(std::vector<std::string> &names) : names_(names) {}
 
-    // The next piece of the file; false on a header too long.
+    // The next piece of the file (not empty); false on a header too long.
     bool Feed(std::string_view piece)
     {
-        for (size_t pos = 0; pos < piece.size();) {
-            if (inLine_) {
-                const size_t end = piece.find('\n', pos);
-                const size_t stop = end == std::string_view::npos ? piece.size() : end + 1;
-                line_.append(piece.substr(pos, stop - pos));
-                pos = stop;
-                if (end != std::string_view::npos && !LineDone()) {
-                    return false;
-                }
-                continue;
+        size_t pos = 0;
+        if (inLine_) {
+            // The rest of a line that begins with a bracket in a piece before.
+            const size_t end = piece.find('\n');
+            if (end == std::string_view::npos) {
+                line_.append(piece);
+                return true;
             }
+            line_.append(piece.substr(0, end + 1));
+            inLine_ = false;
+            if (!LineDone(line_)) {
+                return false;
+            }
+            pos = end + 1;
+        }
+        for (;;) {
             // The next bracket at the start of a line: first in the file,
             // or after a line break, perhaps the last of the piece before.
             size_t open = piece.find('[', pos);
@@ -63,48 +69,76 @@ public:
                 open = piece.find('[', open + 1);
             }
             if (open == std::string_view::npos) {
-                lineStart_ = piece.back() == '\n';
+                break;
+            }
+            const size_t end = piece.find('\n', open);
+            if (end == std::string_view::npos) {
+                line_.assign(piece.substr(open));
+                inLine_ = true;
                 return true;
             }
-            inLine_ = true;
-            pos = open;
+            if (!LineDone(piece.substr(open, end + 1 - open))) {
+                return false;
+            }
+            pos = end + 1;
         }
-        lineStart_ = !inLine_ && !piece.empty() && piece.back() == '\n';
+        lineStart_ = piece.back() == '\n';
         return true;
     }
-    // The end of the file: the last line may have no line break.
-    bool End() { return !inLine_ || LineDone(); }
+    // The end of the file: the last line may have no line break. False on
+    // a header too long.
+    bool End()
+    {
+        if (inLine_) {
+            inLine_ = false;
+            return LineDone(line_);
+        }
+        return true;
+    }
+    // Headers seen, reserved or not.
+    size_t Headers() const { return headers_; }
 
 private:
-    bool LineDone()
+    // One line that begins with a bracket, with its line break if it has one.
+    bool LineDone(std::string_view line)
     {
         // Header lines are read into a buffer of this size (with the NUL)
         // by every program that lists sections; a longer one is refused.
         constexpr size_t kHeaderMax = 1023;
-        inLine_ = false;
-        lineStart_ = true;
-        const std::string_view line = line_;
-        const size_t last = line.find_last_not_of(" \t\n\r\v\f");
-        if (last != 0 && line[last] == ']') {
-            if (line.size() > kHeaderMax) {
-                VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
-                return false;
-            }
-            names_.emplace_back(line.substr(1, last - 1));
+        size_t end = line.size();
+        while (end > 0 && std::string_view(" \t\n\r\v\f").find(line[end - 1]) != std::string_view::npos) {
+            --end;
         }
-        line_.clear();
+        // "[" alone is no header; "[]" is one without a name.
+        if (end < 2 || line[end - 1] != ']') {
+            return true;
+        }
+        if (line.size() > kHeaderMax) {
+            VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
+            return false;
+        }
+        ++headers_;
+        name_.assign(line.substr(1, end - 2));
+        if (VEXAShareSectionTypeGet(name_.c_str()) == 1) {
+            names_.push_back(name_);
+        }
         return true;
     }
 
     std::vector<std::string> &names_;
-    std::string line_;    // the line that begins with a bracket, so far
-    bool inLine_ = false; // inside such a line
+    std::string line_;    // a line that begins with a bracket, so far
+    std::string name_;    // the name of the header at hand
+    bool inLine_ = false; // inside such a line at the end of the last piece
     bool lineStart_ = true;
+    size_t headers_ = 0;
 };
 
-bool SectionNames(FILE *in, std::vector<std::string> &names)
+// The names of the reserved sections of the old file into `names`, and the
+// number of its headers; false when it cannot be read or has a header too
+// long.
+bool ReservedSectionNames(FILE *in, std::vector<std::string> &names, size_t &headers)
 {
-    SectionNameScan scan(names);
+    ReservedNameScan scan(names);
     const auto piece = std::make_unique_for_overwrite<char[]>(kReadPiece);
     for (;;) {
         const size_t got = std::fread(piece.get(), 1, kReadPiece, in);
@@ -119,7 +153,9 @@ bool SectionNames(FILE *in, std::vector<std::string> &names)
         VLIBC_ERR(VLIBC_ERR_READ);
         return false;
     }
-    return scan.End();
+    const bool ended = scan.End();
+    headers = scan.Headers();
+    return ended;
 }
 
 // The sections the file keeps whatever the database holds: every reserved
@@ -127,7 +163,8 @@ bool SectionNames(FILE *in, std::vector<std::string> &names)
 bool ReservedSectionDump(FILE *old, FILE *out)
 {
     std::vector<std::string> names;
-    if (!SectionNames(old, names) || names.empty()) {
+    size_t headers = 0;
+    if (!ReservedSectionNames(old, names, headers) || headers == 0) {
         if (VLIBCErrorCodeGet() == VLIBC_ERR_NONE) {
             VLIBC_ERR(VLIBC_ERR_SECTION_NOT_FOUND);
         }
@@ -139,9 +176,6 @@ bool ReservedSectionDump(FILE *old, FILE *out)
     std::set<std::string> written;
     for (const std::string &entry : names) {
         const char *name = entry.c_str();
-        if (VEXAShareSectionTypeGet(name) != 1) {
-            continue;
-        }
         vlibc::OwnedHash section;
         if (SmbSectionRead(kSmbConfPath, name, 512, section) < 0) {
             VLIBC_LOG("Failed to get section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);

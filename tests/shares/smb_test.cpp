@@ -433,6 +433,54 @@ TEST_F(SmbTest, ReservedSectionsAreKeptFromAnywhereInTheOldFile)
     }
 }
 
+// Headers are found however the old file's pieces of 256 KiB fall across
+// them, in any case of their names, at the end of a file without a line
+// break; a bracket first in a piece but not first in its line starts none.
+TEST_F(SmbTest, ReservedHeadersAreFoundWhereverThePiecesBreakThem)
+{
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
+    // `text` with its byte `at` the first of the second piece, after a
+    // section of padding whose last line ends (or, joined, does not).
+    auto across = [](const std::string &text, size_t at, bool joined = false) {
+        const std::string head = "[gone]\n\tpad = ";
+        std::string old = head + std::string((1 << 18) - at - head.size() - 1, 'x') + "\n";
+        if (joined) {
+            old.back() = 'x';
+        }
+        return old + text;
+    };
+    const std::string global = "[global]\n\tworkgroup = W\n";
+    struct Case {
+        const char *name;
+        std::string old;
+        std::string reserved; // the new file up to the first share
+    } cases[] = {
+        {.name = "break before the bracket", .old = across(global, 0), .reserved = "\n" + global},
+        {.name = "break after the bracket", .old = across(global, 1), .reserved = "\n" + global},
+        {.name = "break before the line break", .old = across(global, 8), .reserved = "\n" + global},
+        {.name = "break in the blanks after the header",
+         .old = across("[Printers] \t\r\n\tprinting = cups\r\n", 11),
+         .reserved = "\n[Printers]\n\tprinting = cups\n"},
+        {.name = "bracket first in a piece, not in its line", .old = across(global, 0, true), .reserved = "\n"},
+        {.name = "names in any case",
+         .old = "[GLOBAL]\n\tworkgroup = W\n[music]\n\tpath = /x\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n",
+         .reserved = "\n[GLOBAL]\n\tworkgroup = W\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n"},
+        {.name = "a last header without a line break", .old = global + "[home]", .reserved = "\n" + global + "[home]\n"},
+        {.name = "a last header with blanks and no line break", .old = global + "[home] \t",
+         .reserved = "\n" + global + "[home]\n"},
+        {.name = "a header whose break falls at the end", .old = across("[home]", 6),
+         .reserved = "\n[home]\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kSmbConf, c.old);
+        ASSERT_EQ(0, Dump()) << std::hex << VLIBCErrorCodeGet();
+        const std::string now = Appliance::ReadFile(kSmbConf);
+        EXPECT_EQ(c.reserved, now.substr(0, now.find("[music]\n")));
+        EXPECT_EQ(std::string::npos, now.find('[', now.find("[music]\n") + 1));
+    }
+}
+
 // ---- Sections read into share records ----
 
 struct ReadCase {
