@@ -282,6 +282,10 @@ class BitLines {
 public:
     std::string_view Get(int status, int ftp)
     {
+        // Neighbouring shares mostly have the same bits.
+        if (last_ && status == lastStatus_ && ftp == lastFtp_) {
+            return *last_;
+        }
         size_t index = 0;
         for (size_t i = 0; i < std::size(kSmbStatusKeys); ++i) {
             index |= (status & kSmbStatusKeys[i].bit) ? size_t{1} << i : 0;
@@ -298,6 +302,9 @@ public:
                 Pair(lines, k.key, ftp & k.bit);
             }
         }
+        last_ = &lines;
+        lastStatus_ = status;
+        lastFtp_ = ftp;
         return lines;
     }
 
@@ -309,6 +316,9 @@ private:
         out += flag ? "=yes\n" : "=no\n";
     }
     std::array<std::string, size_t{1} << (std::size(kSmbStatusKeys) + std::size(kSmbFtpKeys))> lines_;
+    const std::string *last_ = nullptr;
+    int lastStatus_ = 0;
+    int lastFtp_ = 0;
 };
 
 // The read and write lists of the shares, each name once. Shares of one
@@ -354,11 +364,24 @@ private:
 };
 
 // A user list wrapped in "nobody": "nobody,a,b,nobody", or "nobody,nobody".
-void ListLine(Cursor &out, std::string_view line, std::string_view list)
+inline void ListLine(Cursor &out, std::string_view line, std::string_view list)
 {
     out.Put(line);
+    if (list.empty()) {
+        out.Put(kEmptyListEnd);
+        return;
+    }
     out.Put(list);
-    out.Put(list.empty() ? kEmptyListEnd : kListEnd);
+    out.Put(kListEnd);
+}
+
+// No byte of the stored value is one that SmbTextIsSafe looks for: then no
+// text unpacked from it holds one either, and the texts need no check one
+// by one (which costs more than the section's copying).
+bool ValueIsPlain(const void *pValue, size_t cbValue)
+{
+    return !std::memchr(pValue, '\n', cbValue) && !std::memchr(pValue, '"', cbValue) &&
+           !std::memchr(pValue, '\r', cbValue);
 }
 
 void EncryptionLines(Cursor &out, const VEXA_SHARE &share)
@@ -375,12 +398,14 @@ void EncryptionLines(Cursor &out, const VEXA_SHARE &share)
 }
 
 // One share's section in its fixed line order, added to the gathered text.
-bool GeneralSectionDump(const VEXA_SHARE &share, ValidUsers &validUsers, BitLines &bitLines, Gathered &text)
+// `plain`: the share was unpacked from a value that ValueIsPlain.
+bool GeneralSectionDump(const VEXA_SHARE &share, bool plain, ValidUsers &validUsers, BitLines &bitLines,
+                        Gathered &text)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
     // these texts would give smb.conf lines of the text's choosing.
-    if (!ShareTextsAreSafe(share)) {
+    if (!plain && !ShareTextsAreSafe(share)) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
@@ -467,7 +492,8 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        bool written = GeneralSectionDump(*share.get(), validUsers, bitLines, text);
+        const bool plain = ValueIsPlain(pShareDb->pValue, pShareDb->cbValue);
+        bool written = GeneralSectionDump(*share.get(), plain, validUsers, bitLines, text);
         if (written && text.Size() >= kWritePiece && !text.WriteTo(out)) {
             VLIBC_ERR(VLIBC_ERR_WRITE);
             written = false;

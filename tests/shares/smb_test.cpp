@@ -280,19 +280,42 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
 
 TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
 {
+    // Other programs' records, stored without the store's checks: each
+    // text that could break a line or a quote, alone in its record.
+    const Rec cases[] = {
+        {.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"},
+        {.name = "bad", .path = "/volume1/bad\r"},
+        {.name = "bad", .path = "/volume1/bad", .write = "alice\ninclude=/x"},
+        {.name = "bad", .comment = "say \"hi", .path = "/volume1/bad"},
+        {.name = "bad", .path = "/volume1/bad", .invalid = "eve\""},
+        {.name = "bad", .path = "/volume1/bad", .read = "bob\r"},
+    };
     StoreShares({{.name = "music", .path = "/volume1/music"}});
-    // Another program's record, stored without the store's checks.
-    OwnedShare bad = sharetest::Alloc({.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"});
-    ASSERT_TRUE(bad);
-    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(bad.get()));
+    for (const Rec &c : cases) {
+        SCOPED_TRACE(c.comment + "|" + c.path + "|" + c.invalid + "|" + c.write + "|" + c.read);
+        OwnedShare bad = sharetest::Alloc(c);
+        ASSERT_TRUE(bad);
+        vlibc::UniqueMalloc<void> value(VEXAShareDBPack(bad.get()));
+        VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+        ASSERT_NE(nullptr, raw);
+        ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), bad.get()->cbPacked));
+        ASSERT_EQ(0, VLIBCBdbClose(raw));
+
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, Dump());
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+        EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
+        EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
+    }
+    // A quote pair is text like any other.
+    OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = "a \"word\"", .path = "/volume1/bad"});
+    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
     VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
     ASSERT_NE(nullptr, raw);
-    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), bad.get()->cbPacked));
+    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
     ASSERT_EQ(0, VLIBCBdbClose(raw));
-
-    EXPECT_EQ(-1, Dump());
-    EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
-    EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
+    ASSERT_EQ(0, Dump());
+    EXPECT_EQ("a \"word\"", SectionValue("bad", "comment"));
 }
 
 TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
