@@ -216,8 +216,9 @@ public:
     // The bytes up to `end` (inside the room given last) are taken.
     void Took(const char *end) { used_ = static_cast<size_t>(end - block_.get()); }
     size_t Size() const { return used_; }
-    // The gathered bytes to the stream, which then begins empty again; the
-    // stream's error state tells whether they were written.
+    // The gathered bytes to the stream, which then begins empty again: true
+    // when all were written (a failure also stays in the stream's error
+    // state).
     bool WriteTo(FILE *out)
     {
         const bool written = std::fwrite(block_.get(), 1, used_, out) == used_;
