@@ -4,12 +4,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -277,19 +280,42 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
 
 TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
 {
+    // Other programs' records, stored without the store's checks: each
+    // text that could break a line or a quote, alone in its record.
+    const Rec cases[] = {
+        {.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"},
+        {.name = "bad", .path = "/volume1/bad\r"},
+        {.name = "bad", .path = "/volume1/bad", .write = "alice\ninclude=/x"},
+        {.name = "bad", .comment = "say \"hi", .path = "/volume1/bad"},
+        {.name = "bad", .path = "/volume1/bad", .invalid = "eve\""},
+        {.name = "bad", .path = "/volume1/bad", .read = "bob\r"},
+    };
     StoreShares({{.name = "music", .path = "/volume1/music"}});
-    // Another program's record, stored without the store's checks.
-    OwnedShare bad = sharetest::Alloc({.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"});
-    ASSERT_TRUE(bad);
-    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(bad.get()));
+    for (const Rec &c : cases) {
+        SCOPED_TRACE(c.comment + "|" + c.path + "|" + c.invalid + "|" + c.write + "|" + c.read);
+        OwnedShare bad = sharetest::Alloc(c);
+        ASSERT_TRUE(bad);
+        vlibc::UniqueMalloc<void> value(VEXAShareDBPack(bad.get()));
+        VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+        ASSERT_NE(nullptr, raw);
+        ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), bad.get()->cbPacked));
+        ASSERT_EQ(0, VLIBCBdbClose(raw));
+
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, Dump());
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+        EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
+        EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
+    }
+    // A quote pair is text like any other.
+    OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = "a \"word\"", .path = "/volume1/bad"});
+    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
     VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
     ASSERT_NE(nullptr, raw);
-    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), bad.get()->cbPacked));
+    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
     ASSERT_EQ(0, VLIBCBdbClose(raw));
-
-    EXPECT_EQ(-1, Dump());
-    EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
-    EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
+    ASSERT_EQ(0, Dump());
+    EXPECT_EQ("a \"word\"", SectionValue("bad", "comment"));
 }
 
 TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
@@ -311,6 +337,54 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
         std::sort(v.begin(), v.end());
         return v;
     }());
+}
+
+// The folder fills up while the new file is written: the write fails in
+// the last piece of a small file or in a piece written during the walk of a
+// large one, and either way the old file stays as it was, alone.
+TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
+{
+    struct Case {
+        const char *name;
+        int shares;
+        const char *logged;
+    } cases[] = {
+        {.name = "the last piece", .shares = 40, .logged = "fflush failed!!"},
+        {.name = "a piece during the walk", .shares = 3000, .logged = "GeneralSectionDump() failed!!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, mount("tmpfs", "/usr/vexa/etc", "tmpfs", 0, "size=16m")) << std::strerror(errno);
+        Appliance::WriteFile(kSmbConf, kOldSmbConf);
+        std::vector<Rec> recs;
+        for (int i = 0; i < c.shares; ++i) {
+            const std::string name = "share" + std::to_string(10000 + i);
+            recs.push_back({.name = name, .comment = "the files of " + name, .path = "/volume1/" + name,
+                            .write = "admin", .read = "guest"});
+        }
+        StoreShares(recs);
+        // All the room taken but two pages: far less than either new file.
+        {
+            vlibc::UniqueFd fill(open("/usr/vexa/etc/fill", O_WRONLY | O_CREAT, 0600));
+            ASSERT_TRUE(fill);
+            const std::string block(1 << 16, 'f');
+            off_t size = 0;
+            for (ssize_t n; (n = write(fill.get(), block.data(), block.size())) > 0;) {
+                size += n;
+            }
+            ASSERT_EQ(ENOSPC, errno);
+            ASSERT_EQ(0, ftruncate(fill.get(), size - 8192));
+        }
+        EXPECT_EQ(-1, Dump());
+        EXPECT_TRUE(app.Logged(c.logged));
+        EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
+        EXPECT_EQ((std::vector<std::string>{"fill", "smb.conf", "vexashare.db"}), [] {
+            auto v = EtcEntries();
+            std::sort(v.begin(), v.end());
+            return v;
+        }());
+        ASSERT_EQ(0, umount("/usr/vexa/etc"));
+    }
 }
 
 TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
@@ -379,6 +453,54 @@ TEST_F(SmbTest, ReservedSectionsAreKeptFromAnywhereInTheOldFile)
         EXPECT_EQ(c.reserved, now.substr(0, now.find("[music]\n"))) << c.name;
         // And after it only the share's own section.
         EXPECT_EQ(std::string::npos, now.find('[', now.find("[music]\n") + 1)) << c.name;
+    }
+}
+
+// Headers are found however the old file's pieces of 256 KiB fall across
+// them, in any case of their names, at the end of a file without a line
+// break; a bracket first in a piece but not first in its line starts none.
+TEST_F(SmbTest, ReservedHeadersAreFoundWhereverThePiecesBreakThem)
+{
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
+    // `text` with its byte `at` the first of the second piece, after a
+    // section of padding whose last line ends (or, joined, does not).
+    auto across = [](const std::string &text, size_t at, bool joined = false) {
+        const std::string head = "[gone]\n\tpad = ";
+        std::string old = head + std::string((1 << 18) - at - head.size() - 1, 'x') + "\n";
+        if (joined) {
+            old.back() = 'x';
+        }
+        return old + text;
+    };
+    const std::string global = "[global]\n\tworkgroup = W\n";
+    struct Case {
+        const char *name;
+        std::string old;
+        std::string reserved; // the new file up to the first share
+    } cases[] = {
+        {.name = "break before the bracket", .old = across(global, 0), .reserved = "\n" + global},
+        {.name = "break after the bracket", .old = across(global, 1), .reserved = "\n" + global},
+        {.name = "break before the line break", .old = across(global, 8), .reserved = "\n" + global},
+        {.name = "break in the blanks after the header",
+         .old = across("[Printers] \t\r\n\tprinting = cups\r\n", 11),
+         .reserved = "\n[Printers]\n\tprinting = cups\n"},
+        {.name = "bracket first in a piece, not in its line", .old = across(global, 0, true), .reserved = "\n"},
+        {.name = "names in any case",
+         .old = "[GLOBAL]\n\tworkgroup = W\n[music]\n\tpath = /x\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n",
+         .reserved = "\n[GLOBAL]\n\tworkgroup = W\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n"},
+        {.name = "a last header without a line break", .old = global + "[home]", .reserved = "\n" + global + "[home]\n"},
+        {.name = "a last header with blanks and no line break", .old = global + "[home] \t",
+         .reserved = "\n" + global + "[home]\n"},
+        {.name = "a header whose break falls at the end", .old = across("[home]", 6),
+         .reserved = "\n[home]\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kSmbConf, c.old);
+        ASSERT_EQ(0, Dump()) << std::hex << VLIBCErrorCodeGet();
+        const std::string now = Appliance::ReadFile(kSmbConf);
+        EXPECT_EQ(c.reserved, now.substr(0, now.find("[music]\n")));
+        EXPECT_EQ(std::string::npos, now.find('[', now.find("[music]\n") + 1));
     }
 }
 
