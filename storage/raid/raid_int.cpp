@@ -40,6 +40,19 @@ bool RaidParseMdPath(const char *szPath, int *pMinor)
     return true;
 }
 
+bool RaidAttrWrite(int minor, const char *szAttr, const char *szValue)
+{
+    char attr[96];
+    if (minor < 0 || !vlibc::FormatInto(attr, sizeof(attr), "/sys/block/md%d/md/%s", minor, szAttr)) {
+        errno = EINVAL;
+        return false;
+    }
+    // An attribute the kernel does not offer is never made: O_CREAT stays off.
+    const vlibc::UniqueFd fd(open(attr, O_WRONLY | O_TRUNC | O_CLOEXEC));
+    const std::size_t len = std::strlen(szValue);
+    return fd && write(fd.get(), szValue, len) == static_cast<ssize_t>(len);
+}
+
 int RaidLevelBitOfKernel(int kernelLevel)
 {
     switch (kernelLevel) {

@@ -24,6 +24,11 @@ inline constexpr const char *kToNull = " > /dev/null 2>&1";
 // N of a path "/dev/mdN" (decimal, nothing after it); false for any other.
 bool RaidParseMdPath(const char *szPath, int *pMinor);
 
+// Writes the value to the attribute "/sys/block/md%d/md/<szAttr>" of the
+// array, as "echo VALUE > attribute" did, without a shell: false with errno
+// when the attribute cannot be written whole.
+bool RaidAttrWrite(int minor, const char *szAttr, const char *szValue);
+
 // The level bit of a kernel level number; 0 for a level the system does
 // not support.
 int RaidLevelBitOfKernel(int kernelLevel);

@@ -1,4 +1,5 @@
 // The md superblock of a member device, as "mdadm -E" prints it.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -114,6 +115,14 @@ int RaidSuperblockLine(std::string_view line, RAID_SUPERBLOCK *pSuperblock)
         }
     } else if (std::strcmp(key, "Events") == 0) {
         pSuperblock->events = std::atoi(value);
+    } else if (std::strcmp(key, "Data Offset") == 0) {
+        // "2048 sectors"; a value without a number leaves the offset unknown
+        // (0) rather than failing the whole examination.
+        if (*value >= '0' && *value <= '9') {
+            errno = 0;
+            const unsigned long long sectors = std::strtoull(value, nullptr, 10);
+            pSuperblock->dataOffset = errno == 0 ? sectors : 0;
+        }
     }
     return 0;
 }

@@ -219,6 +219,7 @@ TEST(RaidTextTest, ExamineLines)
         int raidDevices = 0;
         int role = 0;
         int events = 0;
+        uint64_t dataOffset = 0;
     };
     struct Case {
         const char *line;
@@ -243,6 +244,8 @@ TEST(RaidTextTest, ExamineLines)
         {"    Device Role : Active device 3", {.role = 3}},
         {"    Device Role : spare", {.role = -1}},
         {"         Events : 1234", {.events = 1234}},
+        {"    Data Offset : 264192 sectors", {.dataOffset = 264192}},
+        {"    Data Offset : unknown", {}},
         {"this     1       8       17        1      active sync   /dev/sdb1", {.role = 1}},
         {"   1     1       8       17        1      active sync   /dev/sdb1", {}},
         {"", {}},
@@ -260,6 +263,7 @@ TEST(RaidTextTest, ExamineLines)
         EXPECT_EQ(c.want.raidDevices, sb.raidDevices);
         EXPECT_EQ(c.want.role, sb.role);
         EXPECT_EQ(c.want.events, sb.events);
+        EXPECT_EQ(c.want.dataOffset, sb.dataOffset);
     }
 }
 
