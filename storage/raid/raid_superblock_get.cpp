@@ -12,23 +12,6 @@ namespace {
 // Lines longer than this are cut, as the reader's line buffer did.
 constexpr std::size_t kLineMax = 1023;
 
-int LevelBitOfName(const char *szLevel)
-{
-    static constexpr struct {
-        const char *name;
-        int bit;
-    } kLevels[] = {
-        {"raid5", RAID_LEVEL_RAID5}, {"raid1", RAID_LEVEL_RAID1},   {"raid0", RAID_LEVEL_RAID0},
-        {"raid10", RAID_LEVEL_RAID10}, {"raid6", RAID_LEVEL_RAID6}, {"linear", RAID_LEVEL_LINEAR},
-    };
-    for (const auto &level : kLevels) {
-        if (std::strcmp(szLevel, level.name) == 0) {
-            return level.bit;
-        }
-    }
-    return RAID_LEVEL_RAID5;
-}
-
 // "Name" ("host:N", with a note after it) and "Preferred Minor" ("N").
 void MdPathOf(const char *szValue, RAID_SUPERBLOCK *pSuperblock)
 {
@@ -100,7 +83,10 @@ int RaidSuperblockLine(std::string_view line, RAID_SUPERBLOCK *pSuperblock)
     } else if (std::strcmp(key, "Raid Devices") == 0) {
         pSuperblock->raidDevices = std::atoi(value);
     } else if (std::strcmp(key, "Raid Level") == 0) {
-        pSuperblock->level = LevelBitOfName(value);
+        // A level the system has no bit for is taken for raid5, as it
+        // always was.
+        const int level = storage::internal::RaidLevelOfName(value);
+        pSuperblock->level = level != 0 ? level : RAID_LEVEL_RAID5;
     } else if (std::strcmp(key, "Name") == 0 || std::strcmp(key, "Preferred Minor") == 0) {
         MdPathOf(value, pSuperblock);
     } else if (std::strcmp(key, "Device Role") == 0) {

@@ -218,7 +218,8 @@ void InstallTools()
     [ -d "/.vexasim/on_create/${2##*/}" ] && cp -a "/.vexasim/on_create/${2##*/}/." / ;;
 esac
 )");
-    for (const char *tool : {"/sbin/vgchange", "/sbin/pvcreate", "/sbin/vgextend", "/sbin/lvextend"}) {
+    // "vgs" lists no VG: the map rebuild asks for them on models with LVM.
+    for (const char *tool : {"/sbin/vgchange", "/sbin/pvcreate", "/sbin/vgextend", "/sbin/lvextend", "/sbin/vgs"}) {
         InstallTool(tool);
     }
 }
@@ -228,8 +229,9 @@ void FailTool(const std::string &tool, const std::string &words)
     Appliance::WriteFile("/.vexasim/fail/" + tool, words);
 }
 
-// The starts that change something, oldest first: the examinations are
-// reads, and a reshape's backup file carries the time it was named.
+// The starts that change something, oldest first: the examinations and
+// the VG listings are reads, and a reshape's backup file carries the time
+// it was named.
 std::vector<std::string> Changes()
 {
     std::vector<std::string> calls;
@@ -241,7 +243,7 @@ std::vector<std::string> Changes()
     std::size_t start = 0;
     for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
         const std::string line = text.substr(start, nl - start);
-        if (line.rfind("mdadm -E ", 0) != 0) {
+        if (line.rfind("mdadm -E ", 0) != 0 && line.rfind("vgs ", 0) != 0) {
             calls.push_back(std::regex_replace(line, dated, "$1_TIME"));
         }
     }
