@@ -216,7 +216,8 @@ TEST_F(RaidOpsTest, CreateRefusesSpecsThatDoNotAddUp)
         {"as many spares as devices", {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 2, 2, 0, two.get(), 0}},
         {"an empty device list", {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 0, 2, 0, none.get(), 0}},
         {"no such level", {"/dev/md2", nullptr, 64, 0, 2, 0, two.get(), 0}},
-        {"a data offset mdadm cannot be given in KiB", {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 0, 2, 0, two.get(), 1, 2049}},
+        {"a data offset mdadm cannot be given in KiB",
+         {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 0, 2, 0, two.get(), 1, 2049}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

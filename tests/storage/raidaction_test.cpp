@@ -201,9 +201,9 @@ void InstallTool(const std::string &path, const std::string &behaviour = "")
 {
     const std::string name = path.substr(path.rfind('/') + 1);
     Appliance::MakeDirs("/.vexasim/fail");
-    Appliance::InstallScript(path, "echo \"" + name + " $*\" >> " + kToolLog + "\nf=/.vexasim/fail/" + name +
-                                       "\nif [ -f \"$f\" ]; then case \"$*\" in *\"$(cat \"$f\")\"*) exit 1;; esac; fi\n" +
-                                       behaviour + "exit 0\n");
+    const std::string fail = "f=/.vexasim/fail/" + name +
+                             "\nif [ -f \"$f\" ]; then case \"$*\" in *\"$(cat \"$f\")\"*) exit 1;; esac; fi\n";
+    Appliance::InstallScript(path, "echo \"" + name + " $*\" >> " + kToolLog + "\n" + fail + behaviour + "exit 0\n");
 }
 
 void InstallTools()
@@ -537,7 +537,8 @@ TEST_P(RaidApplyFailureTest, EndsAtTheFirstFailure)
     EXPECT_TRUE(app.Logged(c.logged)) << c.logged;
 }
 
-const std::vector<std::string> kRemapOnOff = {"open bad sector of RAID: /dev/md5", "close bad sector of RAID: /dev/md5"};
+const std::vector<std::string> kRemapOnOff = {"open bad sector of RAID: /dev/md5",
+                                              "close bad sector of RAID: /dev/md5"};
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, RaidApplyFailureTest,
