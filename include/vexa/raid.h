@@ -138,6 +138,9 @@ typedef struct _tag_RAID_SUPERBLOCK {
     int raidDevices;
     int role; // the member's active device number, -1 for a spare
     int events;
+    // Sectors before the array's data on the member (1.x formats); 0 when
+    // the output names none.
+    uint64_t dataOffset = 0;
 } RAID_SUPERBLOCK;
 
 // What VEXARaidListSearch looks for; every field may be empty.
@@ -164,6 +167,9 @@ typedef struct _tag_RAID_CREATE_SPEC {
     uint64_t size;            // bytes; 0 for no explicit size
     const VLIBC_SZ_LIST *pDevices;
     int resync; // 0 asks for "--assume-clean"
+    // Sectors before the data on each member, for an array made anew over
+    // data that must stay where it is; 0 lets mdadm choose.
+    uint64_t dataOffset = 0;
 } RAID_CREATE_SPEC;
 
 // The input of VEXARaidAssemble.

@@ -19,6 +19,21 @@ enum : int {
     SPACE_RAID_ACTION_RAID1_TO_5 = 8,   // a RAID 1 turned into a RAID 5 with one more partition
 };
 
+// What the callback of a RAID 1 to RAID 5 migration is told.
+enum : int {
+    SPACE_MIGRATE_NOTIFY_STOP = 5,            // the array path, before the array is stopped
+    SPACE_MIGRATE_NOTIFY_SERVICE_PAUSE = 8,   // services on the volume are interrupted
+    SPACE_MIGRATE_NOTIFY_SERVICE_RESUME = 9,  // the end of that interruption
+    SPACE_MIGRATE_NOTIFY_START = 10,          // with the space's reference
+    SPACE_MIGRATE_NOTIFY_END = 11,            // with the space's reference
+};
+
+// The steps of an apply told to the task runner.
+enum : int {
+    SPACE_APPLY_STEP_REBUILD = 4, // the arrays repaired, mirrored or migrated are syncing
+    SPACE_APPLY_STEP_EXPAND = 5,  // the arrays grown or created are syncing
+};
+
 extern "C" {
 
 // One planned change. Allocated zeroed with an empty partition list by
@@ -55,5 +70,35 @@ int VEXASpaceRaidActionDecide(int task, const SPACE_INFO *pSpace, SPACE_RAID_PLA
 int VEXASpaceRaidActionDecideOne(const RAID_INFO *pRaid, SPACE_RAID_PLAN *pEntry, SPACE_RAID_ACTION **ppActions);
 // Every partition left in the entry added to the array.
 int VEXASpaceRaidActionDecideAdd(const RAID_INFO *pRaid, SPACE_RAID_PLAN *pEntry, SPACE_RAID_ACTION **ppActions);
+
+// The actions planned for the request's space carried out: repairs,
+// mirrors and migrations first, then after their sync the arrays grown and
+// the new arrays, then the map rebuilt and their sync waited for: 0, or -1
+// at the first failure (what was done stays done).
+int VEXASpaceRaidActionApply(SPACE_TASK_REQUEST *pRequest, SPACE_RAID_PLAN *pPlan);
+
+// What a RAID 1 to RAID 5 migration works on. Caller-owned.
+typedef struct _tag_SPACE_MIGRATE_REQUEST {
+    SPACE_INFO *pSpace;
+    const RAID_INFO *pRaid;     // the RAID 1 as read before
+    const RAID_DISK *pDisks;    // its members
+    const char *szNewPartition; // the array's second device
+    SPACE_TASK_CALLBACK pfnProgress;
+} SPACE_MIGRATE_REQUEST;
+
+// A RAID 1 made anew as a two-device RAID 1 over its kept member (its data
+// left where it is) and the new partition, then switched to RAID 5: 0, or
+// -1.
+int VEXASpaceMigrateRaid1To5(const SPACE_MIGRATE_REQUEST *pRequest);
+// The request's callback with the code, a list of the text (empty without
+// one) and the space's reference.
+void VEXASpaceMigrateDiskNotify(const SPACE_MIGRATE_REQUEST *pRequest, int code, const char *szText);
+// The partitions added to the array and the blocks of the space and of the
+// joining disks rewritten: 0, or -1.
+int VEXASpaceRaidAddDisk(const SPACE_TASK_REQUEST *pRequest, const char *szRaid, const VLIBC_SZ_LIST *pParts);
+// A new array of the level from the partitions, made a PV of the space's
+// VG, written into the blocks and, for a space that is no pool, its LV
+// grown over it: 0, or -1.
+int VEXASpaceExpandByCreateRaid(SPACE_INFO *pSpace, const char *szMdPath, int level, const VLIBC_SZ_LIST *pParts);
 
 }

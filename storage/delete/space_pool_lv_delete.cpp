@@ -4,37 +4,9 @@
 #include <string>
 
 #include "delete_int.h"
-#include "vexa/lock.h"
+#include "lock/lock_int.h"
 #include "vexa/lvm.h"
 #include "vexa/pool.h"
-
-namespace {
-
-constexpr int kLockSeconds = 10;
-
-class StorageManagerLock {
-public:
-    bool Take()
-    {
-        id_ = VEXASpaceLock(SPACE_LOCK_LVM_VG, kLockSeconds);
-        if (id_ < 0) {
-            VLIBC_LOG("lock 'storage manager failed, vexaerr=" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            return false;
-        }
-        return true;
-    }
-    ~StorageManagerLock()
-    {
-        if (id_ >= 0) {
-            VEXASpaceUnlock(id_);
-        }
-    }
-
-private:
-    int id_ = -1;
-};
-
-} // namespace
 
 int VEXASpacePoolLvDelete(const char *szPoolPath, const char *szLvPath)
 {
@@ -51,7 +23,7 @@ int VEXASpacePoolLvDelete(const char *szPoolPath, const char *szLvPath)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    StorageManagerLock lock;
+    storage::internal::StorageManagerLock lock;
     if (!lock.Take()) {
         return -1;
     }

@@ -75,7 +75,7 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
     const int given = pSpec && pSpec->pDevices ? pSpec->pDevices->count : 0;
     if (!pSpec || !pSpec->szPath || !pSpec->pDevices || pSpec->spareCount < 0 || pSpec->designedCount <= 0 ||
         pSpec->designedCount + pSpec->spareCount - given < 0 || pSpec->spareCount >= given ||
-        !OptionsOfLevel(pSpec->level, opts)) {
+        !OptionsOfLevel(pSpec->level, opts) || pSpec->dataOffset % 2 != 0) {
         VLIBC_LOG("Bad parameters");
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
@@ -112,6 +112,10 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
         argv.push_back("-z");
         argv.push_back(size);
     }
+    // mdadm takes the offset in KiB: an odd sector count was refused above.
+    const std::string offset =
+        pSpec->dataOffset != 0 ? "--data-offset=" + std::to_string(pSpec->dataOffset / 2) + "K" : "";
+    option(offset);
     std::string members;
     for (int i = 0; i < given; ++i) {
         argv.push_back(VLIBCSzListGet(pSpec->pDevices, i));
@@ -123,7 +127,10 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
         members += " missing";
     }
 
-    const std::string sizeOption = size.empty() ? "" : "-z " + size;
+    std::string sizeOption = size.empty() ? "" : "-z " + size;
+    if (!offset.empty()) {
+        sizeOption += sizeOption.empty() ? offset : " " + offset;
+    }
     // The command as the system has always written it; one that does not
     // fit its buffer would run cut, with members missing.
     char command[kCommandBytes];

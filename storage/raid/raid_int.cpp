@@ -40,6 +40,64 @@ bool RaidParseMdPath(const char *szPath, int *pMinor)
     return true;
 }
 
+bool RaidAttrWrite(int minor, const char *szAttr, const char *szValue)
+{
+    char attr[96];
+    if (minor < 0 || !vlibc::FormatInto(attr, sizeof(attr), "/sys/block/md%d/md/%s", minor, szAttr)) {
+        errno = EINVAL;
+        return false;
+    }
+    // An attribute the kernel does not offer is never made: O_CREAT stays off.
+    const vlibc::UniqueFd fd(open(attr, O_WRONLY | O_TRUNC | O_CLOEXEC));
+    const std::size_t len = std::strlen(szValue);
+    return fd && write(fd.get(), szValue, len) == static_cast<ssize_t>(len);
+}
+
+namespace {
+
+constexpr struct {
+    int level;
+    std::string_view name;
+} kLevelNames[] = {
+    {RAID_LEVEL_RAID0, "raid0"}, {RAID_LEVEL_RAID1, "raid1"},   {RAID_LEVEL_RAID5, "raid5"},
+    {RAID_LEVEL_RAID6, "raid6"}, {RAID_LEVEL_RAID10, "raid10"}, {RAID_LEVEL_LINEAR, "linear"},
+};
+
+} // namespace
+
+const char *RaidLevelText(int level)
+{
+    for (const auto &row : kLevelNames) {
+        if (row.level == level) {
+            return row.name.data();
+        }
+    }
+    return nullptr;
+}
+
+int RaidLevelOfName(std::string_view name)
+{
+    for (const auto &row : kLevelNames) {
+        if (row.name == name) {
+            return row.level;
+        }
+    }
+    return 0;
+}
+
+int RaidLevelOfPrefix(std::string_view text)
+{
+    int level = 0;
+    std::size_t longest = 0;
+    for (const auto &row : kLevelNames) {
+        if (row.name.size() > longest && text.substr(0, row.name.size()) == row.name) {
+            level = row.level;
+            longest = row.name.size();
+        }
+    }
+    return level;
+}
+
 int RaidLevelBitOfKernel(int kernelLevel)
 {
     switch (kernelLevel) {

@@ -24,6 +24,20 @@ inline constexpr const char *kToNull = " > /dev/null 2>&1";
 // N of a path "/dev/mdN" (decimal, nothing after it); false for any other.
 bool RaidParseMdPath(const char *szPath, int *pMinor);
 
+// Writes the value to the attribute "/sys/block/md%d/md/<szAttr>" of the
+// array, as "echo VALUE > attribute" did, without a shell: false with errno
+// when the attribute cannot be written whole.
+bool RaidAttrWrite(int minor, const char *szAttr, const char *szValue);
+
+// The names of the level bits, as mdadm prints them and the space map
+// writes them: NULL for a bit without one.
+const char *RaidLevelText(int level);
+// The level bit of a name; 0 for a name that is none of them.
+int RaidLevelOfName(std::string_view name);
+// The level bit of the longest name the text begins with ("raid10" before
+// "raid1", a "+spare" behind the name left over); 0 for none.
+int RaidLevelOfPrefix(std::string_view text);
+
 // The level bit of a kernel level number; 0 for a level the system does
 // not support.
 int RaidLevelBitOfKernel(int kernelLevel);

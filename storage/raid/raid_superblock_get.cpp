@@ -1,4 +1,5 @@
 // The md superblock of a member device, as "mdadm -E" prints it.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,23 +11,6 @@ namespace {
 
 // Lines longer than this are cut, as the reader's line buffer did.
 constexpr std::size_t kLineMax = 1023;
-
-int LevelBitOfName(const char *szLevel)
-{
-    static constexpr struct {
-        const char *name;
-        int bit;
-    } kLevels[] = {
-        {"raid5", RAID_LEVEL_RAID5}, {"raid1", RAID_LEVEL_RAID1},   {"raid0", RAID_LEVEL_RAID0},
-        {"raid10", RAID_LEVEL_RAID10}, {"raid6", RAID_LEVEL_RAID6}, {"linear", RAID_LEVEL_LINEAR},
-    };
-    for (const auto &level : kLevels) {
-        if (std::strcmp(szLevel, level.name) == 0) {
-            return level.bit;
-        }
-    }
-    return RAID_LEVEL_RAID5;
-}
 
 // "Name" ("host:N", with a note after it) and "Preferred Minor" ("N").
 void MdPathOf(const char *szValue, RAID_SUPERBLOCK *pSuperblock)
@@ -99,7 +83,10 @@ int RaidSuperblockLine(std::string_view line, RAID_SUPERBLOCK *pSuperblock)
     } else if (std::strcmp(key, "Raid Devices") == 0) {
         pSuperblock->raidDevices = std::atoi(value);
     } else if (std::strcmp(key, "Raid Level") == 0) {
-        pSuperblock->level = LevelBitOfName(value);
+        // A level the system has no bit for is taken for raid5, as it
+        // always was.
+        const int level = storage::internal::RaidLevelOfName(value);
+        pSuperblock->level = level != 0 ? level : RAID_LEVEL_RAID5;
     } else if (std::strcmp(key, "Name") == 0 || std::strcmp(key, "Preferred Minor") == 0) {
         MdPathOf(value, pSuperblock);
     } else if (std::strcmp(key, "Device Role") == 0) {
@@ -114,6 +101,14 @@ int RaidSuperblockLine(std::string_view line, RAID_SUPERBLOCK *pSuperblock)
         }
     } else if (std::strcmp(key, "Events") == 0) {
         pSuperblock->events = std::atoi(value);
+    } else if (std::strcmp(key, "Data Offset") == 0) {
+        // "2048 sectors"; a value without a number leaves the offset unknown
+        // (0) rather than failing the whole examination.
+        if (*value >= '0' && *value <= '9') {
+            errno = 0;
+            const unsigned long long sectors = std::strtoull(value, nullptr, 10);
+            pSuperblock->dataOffset = errno == 0 ? sectors : 0;
+        }
     }
     return 0;
 }

@@ -18,5 +18,10 @@ SPACE_RAID_ACTION *RaidActionNew(int action, const char *szPath, int level, cons
 bool RaidActionTakePartition(SPACE_RAID_PLAN *pEntry, SPACE_RAID_ACTION *pAction);
 
 using RaidActionOwner = vlibc::Owned<SPACE_RAID_ACTION, VEXASpaceRaidActionFree>;
+using RaidInfoOwner = vlibc::Owned<RAID_INFO, VEXARaidInfoFree>;
+
+// The array as the kernel runs it now: an empty owner after logging
+// "Failed to get RAID info of '%s'".
+RaidInfoOwner RaidActionArrayRead(const char *szPath);
 
 } // namespace storage::internal

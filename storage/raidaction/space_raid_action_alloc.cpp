@@ -79,3 +79,18 @@ bool RaidActionTakePartition(SPACE_RAID_PLAN *pEntry, SPACE_RAID_ACTION *pAction
 }
 
 } // namespace storage::internal
+
+namespace storage::internal {
+
+RaidInfoOwner RaidActionArrayRead(const char *szPath)
+{
+    RAID_INFO *pRaw = nullptr;
+    if (VEXARaidInfoGet(szPath, &pRaw) != 1) {
+        VEXARaidInfoFree(pRaw);
+        VLIBC_LOG("Failed to get RAID info of '%s'", szPath);
+        return RaidInfoOwner();
+    }
+    return RaidInfoOwner(pRaw);
+}
+
+} // namespace storage::internal

@@ -2,30 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "raid/raid_int.h"
 #include "space_int_xml.h"
-
-namespace {
-
-// The level bit by the first characters of the text: "raid10" is tested
-// before "raid1", and a "+spare" behind the level does not matter.
-int LevelOfText(const std::string &text)
-{
-    static constexpr struct {
-        const char *prefix;
-        int level;
-    } kLevels[] = {
-        {"raid6", RAID_LEVEL_RAID6},   {"raid5", RAID_LEVEL_RAID5}, {"raid10", RAID_LEVEL_RAID10},
-        {"raid1", RAID_LEVEL_RAID1},   {"raid0", RAID_LEVEL_RAID0}, {"linear", RAID_LEVEL_LINEAR},
-    };
-    for (const auto &row : kLevels) {
-        if (text.rfind(row.prefix, 0) == 0) {
-            return row.level;
-        }
-    }
-    return 0;
-}
-
-} // namespace
 
 int VEXASpaceMapRaidParse(xmlNode *pElement, SPACE_INFO *pSpace)
 {
@@ -48,7 +26,8 @@ int VEXASpaceMapRaidParse(xmlNode *pElement, SPACE_INFO *pSpace)
         } else if (std::strcmp(name, "uuid") == 0) {
             ok = vlibc::FormatInto(pRaid->uuid, sizeof(pRaid->uuid), "%s", value.c_str());
         } else if (std::strcmp(name, "level") == 0) {
-            pRaid->level = LevelOfText(value);
+            // A "+spare" behind the level does not matter.
+            pRaid->level = storage::internal::RaidLevelOfPrefix(value);
             if (value.empty()) {
                 VLIBC_LOG("bad parameters");
             } else if (pRaid->level == 0) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "raid/raid_int.h"
 #include "space_int.h"
 #include "vexa/disk.h"
 #include "vexa/partition.h"
@@ -51,26 +52,6 @@ __attribute__((format(printf, 3, 4))) bool Line(FILE *pStream, int iLevel, const
     const int rc = std::vfprintf(pStream, szFormat, args);
     va_end(args);
     return rc >= 0 && std::fputc('\n', pStream) != EOF;
-}
-
-const char *LevelText(int level)
-{
-    switch (level) {
-    case RAID_LEVEL_RAID0:
-        return "raid0";
-    case RAID_LEVEL_RAID1:
-        return "raid1";
-    case RAID_LEVEL_RAID5:
-        return "raid5";
-    case RAID_LEVEL_RAID6:
-        return "raid6";
-    case RAID_LEVEL_RAID10:
-        return "raid10";
-    case RAID_LEVEL_LINEAR:
-        return "linear";
-    default:
-        return nullptr;
-    }
 }
 
 const char *MemberStatusText(int status)
@@ -274,7 +255,7 @@ int VEXASpaceXmlRaidWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const R
         return -1;
     }
     FILE *pStream = pContext->pStream;
-    const char *szLevel = LevelText(pRaid->level);
+    const char *szLevel = storage::internal::RaidLevelText(pRaid->level);
     const bool spare = VEXARaidDiskCount(pRaid->pDisks, RAID_DISK_HOT_SPARE) > 0;
     const std::string level = szLevel ? std::string(szLevel) + (spare ? "+spare" : "") : std::string();
     bool ok = Line(pStream, iLevel, "<raid path=\"%s\" uuid=\"%s\" level=\"%s\" version=\"%d.%d\">",

@@ -12,14 +12,25 @@ void VEXASpaceTaskProgressNotify(const SPACE_TASK_REQUEST *pRequest, int step, i
 
 void VEXASpaceTaskDiskNotify(const SPACE_TASK_REQUEST *pRequest, int value, const char *szDisk)
 {
-    if (!pRequest || !pRequest->pfnProgress) {
+    if (pRequest) {
+        storage::internal::TaskListNotify(pRequest->pfnProgress, value, szDisk, nullptr);
+    }
+}
+
+namespace storage::internal {
+
+void TaskListNotify(SPACE_TASK_CALLBACK pfnProgress, int code, const char *szItem, const char *szSpace)
+{
+    if (!pfnProgress) {
         return;
     }
-    vlibc::OwnedList disks(VLIBCSzListAlloc(128));
-    if (!disks || (szDisk && VLIBCSzListPush(disks.ptr(), szDisk) < 0)) {
+    vlibc::OwnedList items(VLIBCSzListAlloc(128));
+    if (!items || (szItem && VLIBCSzListPush(items.ptr(), szItem) < 0)) {
         VLIBC_LOG("failed to alloc disks");
         return;
     }
-    const SPACE_TASK_NOTIFY notify{value, 0, disks.get(), nullptr};
-    pRequest->pfnProgress(&notify);
+    const SPACE_TASK_NOTIFY notify{code, 0, items.get(), szSpace};
+    pfnProgress(&notify);
 }
+
+} // namespace storage::internal

@@ -12,4 +12,8 @@ namespace storage::internal {
 // Members of an array whose status has a bit of the mask.
 int TaskMemberCount(const RAID_INFO *pRaid, int mask);
 
+// The callback, when set, with the code, a list of the one item (empty
+// without one) and the space's reference (or NULL).
+void TaskListNotify(SPACE_TASK_CALLBACK pfnProgress, int code, const char *szItem, const char *szSpace);
+
 } // namespace storage::internal

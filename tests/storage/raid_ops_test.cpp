@@ -116,6 +116,7 @@ TEST_F(RaidOpsTest, CreateAsksForTheLevelSlotsAndOptions)
         int resync = 0;
         uint64_t size = 0;
         const int *version = nullptr;
+        uint64_t dataOffset = 0;
         Args args;
     } cases[] = {
         {.name = "raid5 of two with a missing slot",
@@ -168,6 +169,15 @@ TEST_F(RaidOpsTest, CreateAsksForTheLevelSlotsAndOptions)
          .version = v090,
          .args = {"-C", "/dev/md2", "-e", "0.90", "-amd", "-R", "-l1", "-n2", "-x0", "-z", "10485760", "/dev/sda3",
                   "/dev/sdb3"}},
+        {.name = "an array made anew keeps the data offset of the old one",
+         .level = RAID_LEVEL_RAID1,
+         .designed = 2,
+         .devices = {"/dev/sda5", "/dev/sdd5"},
+         .resync = 1,
+         .size = 1ULL << 30,
+         .dataOffset = 264192,
+         .args = {"-C", "/dev/md2", "-e", "1.2", "-amd", "-R", "-l1", "-n2", "-x0", "-z", "1048576",
+                  "--data-offset=132096K", "/dev/sda5", "/dev/sdd5"}},
         {.name = "a device name a shell would split stays one argument",
          .level = RAID_LEVEL_RAID1,
          .designed = 1,
@@ -181,7 +191,8 @@ TEST_F(RaidOpsTest, CreateAsksForTheLevelSlotsAndOptions)
         app.InstallFake(kMdadm);
         unlink("/.vexasim/calls.log");
         const vlibc::OwnedList devices = Devices(c.devices);
-        RAID_CREATE_SPEC spec{"/dev/md2", c.version, c.level, c.spares, c.designed, c.size, devices.get(), c.resync};
+        RAID_CREATE_SPEC spec{"/dev/md2", c.version, c.level, c.spares, c.designed, c.size, devices.get(), c.resync,
+                              c.dataOffset};
         EXPECT_EQ(0, VEXARaidCreate(&spec));
         EXPECT_EQ((std::vector<Args>{c.args}), MdadmArgs());
     }
@@ -205,6 +216,8 @@ TEST_F(RaidOpsTest, CreateRefusesSpecsThatDoNotAddUp)
         {"as many spares as devices", {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 2, 2, 0, two.get(), 0}},
         {"an empty device list", {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 0, 2, 0, none.get(), 0}},
         {"no such level", {"/dev/md2", nullptr, 64, 0, 2, 0, two.get(), 0}},
+        {"a data offset mdadm cannot be given in KiB",
+         {"/dev/md2", nullptr, RAID_LEVEL_RAID1, 0, 2, 0, two.get(), 1, 2049}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

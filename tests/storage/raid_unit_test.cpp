@@ -219,6 +219,7 @@ TEST(RaidTextTest, ExamineLines)
         int raidDevices = 0;
         int role = 0;
         int events = 0;
+        uint64_t dataOffset = 0;
     };
     struct Case {
         const char *line;
@@ -243,6 +244,8 @@ TEST(RaidTextTest, ExamineLines)
         {"    Device Role : Active device 3", {.role = 3}},
         {"    Device Role : spare", {.role = -1}},
         {"         Events : 1234", {.events = 1234}},
+        {"    Data Offset : 264192 sectors", {.dataOffset = 264192}},
+        {"    Data Offset : unknown", {}},
         {"this     1       8       17        1      active sync   /dev/sdb1", {.role = 1}},
         {"   1     1       8       17        1      active sync   /dev/sdb1", {}},
         {"", {}},
@@ -260,7 +263,36 @@ TEST(RaidTextTest, ExamineLines)
         EXPECT_EQ(c.want.raidDevices, sb.raidDevices);
         EXPECT_EQ(c.want.role, sb.role);
         EXPECT_EQ(c.want.events, sb.events);
+        EXPECT_EQ(c.want.dataOffset, sb.dataOffset);
     }
+}
+
+// The one table of level names that mdadm's output, the map reader and
+// the map writer share.
+TEST(RaidTextTest, LevelNames)
+{
+    struct Case {
+        const char *text;
+        int exact;  // the text as a whole name
+        int prefix; // the longest name the text begins with
+    } cases[] = {
+        {"raid0", RAID_LEVEL_RAID0, RAID_LEVEL_RAID0},     {"raid1", RAID_LEVEL_RAID1, RAID_LEVEL_RAID1},
+        {"raid5", RAID_LEVEL_RAID5, RAID_LEVEL_RAID5},     {"raid6", RAID_LEVEL_RAID6, RAID_LEVEL_RAID6},
+        {"raid10", RAID_LEVEL_RAID10, RAID_LEVEL_RAID10},  {"linear", RAID_LEVEL_LINEAR, RAID_LEVEL_LINEAR},
+        {"raid10+spare", 0, RAID_LEVEL_RAID10},            {"raid1+spare", 0, RAID_LEVEL_RAID1},
+        {"raid4", 0, 0},                                   {"raid", 0, 0},
+        {"", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.exact, storage::internal::RaidLevelOfName(c.text));
+        EXPECT_EQ(c.prefix, storage::internal::RaidLevelOfPrefix(c.text));
+        if (c.exact != 0) {
+            EXPECT_STREQ(c.text, storage::internal::RaidLevelText(c.exact));
+        }
+    }
+    EXPECT_EQ(nullptr, storage::internal::RaidLevelText(0));
+    EXPECT_EQ(nullptr, storage::internal::RaidLevelText(RAID_LEVEL_RAID1 | RAID_LEVEL_RAID5));
 }
 
 TEST(RaidTextTest, MdpMajorOfTheBlockDevices)
