@@ -3,6 +3,8 @@
 // sections are found by scanning it for their headers and copied. A failed
 // regeneration leaves the old file byte for byte; a regeneration that
 // succeeds writes only sections the old file has, each once.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,9 +51,17 @@ std::multiset<std::string> Sections(const char *path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::EnterAppliance();
+    for (const char *dir : {"/usr", "/usr/vexa", "/usr/vexa/etc"}) {
+        mkdir(dir, 0755);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     fuzz::WriteBytes(kSmbConf, data, size);
     const std::string before(reinterpret_cast<const char *>(data), size);
     const std::multiset<std::string> old = Sections(kSmbConf);
