@@ -52,6 +52,25 @@ inline void WriteBytes(const std::string &path, const void *data, size_t size)
     }
 }
 
+// The whole content of a file the target wrote or the call under test
+// rewrote; a file that cannot be read is a failure of the call.
+inline std::string FileBytes(const std::string &path)
+{
+    const vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        std::abort();
+    }
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd.get(), chunk, sizeof(chunk))) != 0;) {
+        if (n < 0) {
+            std::abort();
+        }
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    return text;
+}
+
 // Writes the input to the named file of the scratch folder, replacing it:
 // the file's path.
 inline std::string InputFile(const uint8_t *data, size_t size, const char *name = "input")

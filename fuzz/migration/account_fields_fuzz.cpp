@@ -14,24 +14,6 @@
 #include "fuzz/fuzz_scratch.h"
 #include "vexa/migration.h"
 
-namespace {
-
-std::string ReadAll(const std::string &path)
-{
-    std::string text;
-    vlibc::UniqueFile in(fopen(path.c_str(), "re"));
-    if (!in) {
-        std::abort();
-    }
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        text.append(chunk, n);
-    }
-    return text;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using migration::internal::EditAccountFields;
@@ -47,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ++lines;
             return false;
         }) != 0 ||
-        ReadAll(path) != input) {
+        fuzz::FileBytes(path) != input) {
         std::abort();
     }
     // Said changed but left as they were: the fields join back to the line.
     if (EditAccountFields(path.c_str(), [](std::vector<std::string> &) { return true; }) < 0 ||
-        ReadAll(path) != input) {
+        fuzz::FileBytes(path) != input) {
         std::abort();
     }
 

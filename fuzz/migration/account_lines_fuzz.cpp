@@ -14,24 +14,6 @@
 #include "account/account_int.h"
 #include "fuzz/fuzz_scratch.h"
 
-namespace {
-
-std::string ReadAll(const std::string &path)
-{
-    std::string text;
-    vlibc::UniqueFile in(fopen(path.c_str(), "re"));
-    if (!in) {
-        return "(missing)";
-    }
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        text.append(chunk, n);
-    }
-    return text;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using migration::internal::AccountLines;
@@ -47,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
     }
     const auto snapshot = [&paths] {
-        return ReadAll(paths[0]) + '\x1e' + ReadAll(paths[1]) + '\x1e' + ReadAll(paths[2]);
+        return fuzz::FileBytes(paths[0]) + '\x1e' + fuzz::FileBytes(paths[1]) + '\x1e' + fuzz::FileBytes(paths[2]);
     };
     const std::string before = snapshot();
     const AccountLines first = EnsureAccountLines(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), "postgres",

@@ -23,20 +23,6 @@ namespace {
 
 constexpr char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 
-std::string ReadAll(const char *path)
-{
-    std::string text;
-    vlibc::UniqueFile in(fopen(path, "re"));
-    if (!in) {
-        std::abort();
-    }
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        text.append(chunk, n);
-    }
-    return text;
-}
-
 std::multiset<std::string> Sections(const char *path)
 {
     std::multiset<std::string> names;
@@ -73,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int rc = VEXAShareDBDump(db);
     VEXAShareDBClose(db);
     if (rc != 0) {
-        if (ReadAll(kSmbConf) != before) {
+        if (fuzz::FileBytes(kSmbConf) != before) {
             std::abort();
         }
     } else {
