@@ -16,5 +16,6 @@ echo "=== updater -h ==="
 "$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -h || true
 echo
 echo "=== updater -c before_service_start -p /etc.defaults/VERSION (an appliance upgraded from build 4401) ==="
+echo "(a thin tree: it has no smb.conf, time zone or network interface, so the steps that need them fail and the run ends with 255)"
 "$bin/vexasim_run" --tree "$root" --updater "$prog" -- "$prog" -c before_service_start -p /etc.defaults/VERSION || true
 echo
