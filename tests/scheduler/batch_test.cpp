@@ -14,6 +14,7 @@
 
 #include "appliance_test.h"
 #include "bios_fixtures.h"
+#include "crond_fixture.h"
 #include "plugin_fixture.h"
 #include "task_fixture.h"
 #include "vexa/sched_backend.h"
@@ -72,6 +73,13 @@ struct Outcome {
     int ret = 0;
     std::vector<std::map<std::string, std::string>> runs; // sorted
 };
+
+ino_t InodeOf(const char *path)
+{
+    struct stat st {};
+    EXPECT_EQ(0, stat(path, &st)) << path;
+    return st.st_ino;
+}
 
 std::map<std::string, std::string> Snapshot(std::map<std::string, mode_t> *modes = nullptr)
 {
@@ -226,6 +234,20 @@ TEST_F(BatchTest, NewTasksTakeTheFreeIdsInOrder)
         EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find(header)) << id;
         EXPECT_NE(std::string::npos, Appliance::ReadFile(kCrontab).find("--run id=" + std::to_string(id) + "\n")) << id;
     }
+}
+
+TEST_F(BatchTest, TheFilesAreRewrittenOnceForTheBatch)
+{
+    Lay({.tasks = Section(1)});
+    const ino_t before = InodeOf(kWork);
+    Crond crond;
+    ASSERT_TRUE(crond.Ready());
+    std::vector<Task> tasks = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 9}, {.kind = Item::New}});
+    std::vector<int> results(3, 42);
+    ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
+    // crond is told once, after the one rewrite of the crontab.
+    EXPECT_EQ(1, crond.Hups());
+    EXPECT_NE(before, InodeOf(kWork)) << "the working copy is replaced by a rename";
 }
 
 TEST_F(BatchTest, AnInvalidTaskFailsAlone)
