@@ -396,6 +396,116 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
     }
 }
 
+// A tmpfs of `bytes` on the folder, filled to the last byte.
+void MountFull(const std::string &dir, size_t bytes)
+{
+    Appliance::MakeDirs(dir);
+    const std::string opts = "size=" + std::to_string(bytes);
+    ASSERT_EQ(0, mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str())) << std::strerror(errno);
+}
+
+void FillUp(const std::string &dir)
+{
+    FILE *f = std::fopen((dir + "/filler").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::clearerr(f);
+    while (std::fwrite("f", 1, 1, f) == 1 && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+}
+
+void RemountReadOnly(const std::string &dir)
+{
+    ASSERT_EQ(0, mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr)) << std::strerror(errno);
+    ASSERT_EQ(0, mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr))
+        << std::strerror(errno);
+}
+
+// A write that cannot be done fails every task and leaves every file as it
+// was, byte for byte, for the batch and for a single save alike.
+TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
+{
+    enum Where { PermReadOnly, PermFull, WorkFull };
+    struct Case {
+        const char *name;
+        Where where;
+        bool batch;
+    } cases[] = {
+        {.name = "permanent file's folder read-only, batch", .where = PermReadOnly, .batch = true},
+        {.name = "permanent file's folder read-only, one save", .where = PermReadOnly, .batch = false},
+        {.name = "permanent file's file system full, batch", .where = PermFull, .batch = true},
+        // The permanent file could be written, the working copy not: the
+        // permanent file is not replaced either.
+        {.name = "working copy's file system full, batch", .where = WorkFull, .batch = true},
+        {.name = "working copy's file system full, one save", .where = WorkFull, .batch = false},
+    };
+    const std::string tasks = Section(1) + Section(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::MakeDirs("/usr/vexa/etc");
+        if (c.where == PermFull) {
+            MountFull("/usr/vexa/etc", 64 * 1024);
+        }
+        if (c.where == WorkFull) {
+            // The working copy's folder on a small file system of its own.
+            MountFull("/tmp", 64 * 1024);
+        }
+        Lay({.tasks = tasks});
+        std::vector<Task> list = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 2, .hour = 9}});
+        if (c.where == PermReadOnly) {
+            RemountReadOnly("/usr/vexa/etc");
+        } else if (c.where == PermFull) {
+            FillUp("/usr/vexa/etc");
+        } else {
+            FillUp("/tmp");
+        }
+        const std::string perm = Appliance::ReadFile(kPerm);
+        const std::string crontab = Appliance::ReadFile(kCrontab);
+        app.ClearLog();
+        std::vector<int> results(list.size(), 42);
+        if (c.batch) {
+            EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(list), results));
+        } else {
+            for (size_t i = 0; i < list.size(); ++i) {
+                results[i] = VEXASchedTaskSave(list[i].get());
+            }
+        }
+        EXPECT_EQ((std::vector<int>{-1, -1}), results);
+        EXPECT_EQ(perm, Appliance::ReadFile(kPerm));
+        EXPECT_EQ(tasks, Appliance::ReadFile(kWork));
+        EXPECT_EQ(crontab, Appliance::ReadFile(kCrontab));
+        EXPECT_TRUE(app.Logged("Copy sched conf failed."));
+        EXPECT_TRUE(app.Logged("Add task failed."));
+        EXPECT_TRUE(app.Logged("Set task failed. [2]"));
+        umount("/usr/vexa/etc");
+        umount("/tmp");
+    }
+}
+
+// The crontab cannot be rewritten: the tasks are in the task file, as after
+// the same saves one by one, and every save reports the failure.
+TEST_F(BatchTest, AFailedCrontabFailsEveryTask)
+{
+    InstallTaskPlugin("task_create");
+    Lay({.tasks = Section(1)});
+    ASSERT_EQ(0, unlink(kCrontab)); // a rewrite never creates it
+    std::vector<Task> list = Build({{.kind = Item::New}, {.kind = Item::New}});
+    std::vector<int> results(list.size(), 42);
+    EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(list), results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_FALSE(Appliance::Exists(kCrontab));
+    EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find("[3]\n"));
+    EXPECT_TRUE(app.Logged("sync crontab failed."));
+    EXPECT_TRUE(app.Logged("Failed to create for backend [0] id:[3]"));
+    const auto runs = PluginRuns();
+    ASSERT_EQ(2u, runs.size());
+    EXPECT_EQ("-1", runs[0].at("RESULT"));
+    EXPECT_EQ("-1", runs[1].at("RESULT"));
+}
+
 TEST_F(BatchTest, LoadingManyTasks)
 {
     Lay({.tasks = Section(1, {{"run hour", "4"}}) + Section(2, {{"run hour", "x"}}) + Section(5, {{"name", "Five"}})});
