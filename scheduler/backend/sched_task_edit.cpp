@@ -31,7 +31,9 @@ TaskEditStage::TaskEditStage(TaskEditStage &&other) noexcept
 
 TaskEditStage::~TaskEditStage()
 {
-    VEXASchedTaskFree(stored);
+    if (stored) {
+        VEXASchedTaskFree(stored);
+    }
 }
 
 bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage)

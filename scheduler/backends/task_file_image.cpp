@@ -267,6 +267,12 @@ int TaskFileImage::Load(const char *szFile)
 
 void TaskFileImage::Parse(std::vector<Block> &blocks, std::string_view text)
 {
+    // Room for a block per line that may be a header.
+    size_t headers = !text.empty() && text.front() == '[';
+    for (size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 2)) {
+        ++headers;
+    }
+    blocks.reserve(blocks.size() + headers);
     size_t at = 0;
     for (std::string_view line; !(line = NextLine(text, at)).empty();) {
         if (LineIsSection(line)) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,17 @@ struct Outcome {
     std::vector<int> results;
     int ret = 0;
     std::vector<std::map<std::string, std::string>> runs; // sorted
+    std::set<std::string> logs; // the messages, without the places they come from
 };
+
+// A log message without its "file:line " prefix and the places inside its
+// "[0x%04X file:line]" error suffixes: what the line says, not where.
+std::string Said(const std::string &message)
+{
+    static const std::regex prefix("^[A-Za-z0-9_./-]+:[0-9]+ ");
+    static const std::regex place("(\\[0x[0-9A-F]{4}) [^\\]]*\\]");
+    return std::regex_replace(std::regex_replace(message, prefix, ""), place, "$1]");
+}
 
 ino_t InodeOf(const char *path)
 {
@@ -110,8 +122,9 @@ protected:
         std::string power = "[Power On schedule]\n[Power Off schedule]\n";
     };
 
-    static void Lay(const Fixture &f)
+    void Lay(const Fixture &f)
     {
+        app.ClearLog();
         Appliance::WriteFile(kPerm, f.tasks, 0640);
         Appliance::WriteFile(kWork, f.tasks);
         Appliance::WriteFile(kCrontab, f.crontab, 0600);
@@ -166,9 +179,12 @@ protected:
         return tasks;
     }
 
-    static Outcome Collect(const std::vector<Task> &tasks, std::vector<int> results, int ret)
+    Outcome Collect(const std::vector<Task> &tasks, std::vector<int> results, int ret)
     {
         Outcome out;
+        for (const vexasim::LogLine &line : app.LogLines()) {
+            out.logs.insert(Said(line.message));
+        }
         out.files = Snapshot(&out.modes);
         for (const Task &t : tasks) {
             out.ids.push_back(t ? t->id : -99);
@@ -181,11 +197,12 @@ protected:
     }
 
     // The tasks saved one after the other with VEXASchedTaskSave.
-    static Outcome OneByOne(const Fixture &f, const std::vector<Item> &items)
+    Outcome OneByOne(const Fixture &f, const std::vector<Item> &items)
     {
         Lay(f);
         std::vector<Task> tasks = Build(items);
         unlink(kPluginRuns);
+        app.ClearLog();
         std::vector<int> results;
         int ret = 0;
         for (const Task &t : tasks) {
@@ -205,11 +222,12 @@ protected:
     }
 
     // The same tasks saved with one call of SaveTasks.
-    static Outcome Batched(const Fixture &f, const std::vector<Item> &items)
+    Outcome Batched(const Fixture &f, const std::vector<Item> &items)
     {
         Lay(f);
         std::vector<Task> tasks = Build(items);
         unlink(kPluginRuns);
+        app.ClearLog();
         const std::vector<VEXA_SCHED_TASK *> ptrs = Pointers(tasks);
         std::vector<int> results(tasks.size(), 42);
         const int ret = scheduler::SaveTasks(ptrs, results);
@@ -328,6 +346,7 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
         Fixture fixture;
         std::vector<Item> items;
         std::vector<int> ids; // what the saves give, in both forms
+        const char *logged = nullptr; // a message both forms log
     } cases[] = {
         {.name = "creates into an empty file",
          .fixture = {},
@@ -367,7 +386,8 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
                    {.kind = Item::Null},
                    {.kind = Item::Unknown, .id = 42},
                    {.kind = Item::New}},
-         .ids = {3, -1, 1, -99, 42, 5}},
+         .ids = {3, -1, 1, -99, 42, 5},
+         .logged = "No create backend (5) is found for task [-1] "},
         {.name = "power schedules among ordinary tasks",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::Power, .hour = 23}, {.kind = Item::New, .hour = 2}},
@@ -393,6 +413,10 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
         EXPECT_EQ(one.results, batch.results);
         EXPECT_EQ(one.ret, batch.ret);
         EXPECT_EQ(one.runs, batch.runs);
+        EXPECT_EQ(one.logs, batch.logs) << "the same lines are logged, if not as often";
+        if (c.logged) {
+            EXPECT_EQ(1u, batch.logs.count(c.logged)) << c.logged;
+        }
     }
 }
 
