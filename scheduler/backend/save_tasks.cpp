@@ -168,14 +168,8 @@ private:
     // brought up to date: false when it cannot be written (logged).
     bool Write(VEXA_SCHED_TASK *task)
     {
-        if (!writable_) {
-            // As every write starts: from the permanent file's tasks when
-            // the working copy is gone.
-            if (TaskImageLoadForWrite(&image_) != 0) {
-                return false;
-            }
-            writable_ = true;
-            used_.reset();
+        if (!Writable()) {
+            return false;
         }
         if (!used_) {
             used_ = std::make_unique<UsedIds>(image_);
@@ -192,6 +186,23 @@ private:
         return true;
     }
 
+    // As every write starts: from the permanent file's tasks when the
+    // working copy is gone (then read again). False when that fails.
+    bool Writable()
+    {
+        if (writable_) {
+            return true;
+        }
+        if (!image_.Exists()) {
+            if (TaskImageLoadForWrite(&image_) != 0) {
+                return false;
+            }
+            used_.reset();
+        }
+        writable_ = true;
+        return true;
+    }
+
     void Create(Pending &p)
     {
         if (VEXASchedBackendInit() != 0) {
@@ -199,11 +210,10 @@ private:
             p.failed = p.skipped = true;
             return;
         }
-        if (!writable_ && TaskImageLoadForWrite(&image_) != 0) {
+        if (!Writable()) {
             p.failed = true;
             return;
         }
-        writable_ = true;
         if (!used_) {
             used_ = std::make_unique<UsedIds>(image_);
         }
