@@ -92,6 +92,9 @@ private:
     // line joins the last one.
     static void Parse(std::vector<Block> &blocks, std::string_view text);
     const std::vector<size_t> *Find(std::string_view name) const;
+    // The sections at these blocks put in place of by the text (with what
+    // their bodies keep), the file read again from the whole.
+    void Rebuild(const std::vector<size_t> &found, const std::string &text);
     // The block's section name as the listing gives it.
     std::string ListName(size_t block) const;
 

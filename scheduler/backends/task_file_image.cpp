@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -140,32 +141,6 @@ std::string KeptOfBody(std::string_view body)
     return kept;
 }
 
-bool TextIsStorable(const char *text)
-{
-    return std::strpbrk(text, "\r\n") == nullptr;
-}
-
-bool HashIsStorable(const VLIBC_SZ_HASH *pHash)
-{
-    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
-    if (!keys || VLIBCSzHashEnumKey(pHash, keys.ptr()) < 0) {
-        return false;
-    }
-    for (int i = 0; i < keys.get()->count; ++i) {
-        const char *key = VLIBCSzListGet(keys.get(), i);
-        const char *value = VLIBCSzHashGetValue(pHash, key);
-        if (!TextIsStorable(key) || (value && !TextIsStorable(value))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool SectionIsStorable(const char *szSection, const VLIBC_SZ_HASH *pHash)
-{
-    return std::strpbrk(szSection, "[]\r\n") == nullptr && HashIsStorable(pHash);
-}
-
 // The section's lines as the file functions write them: the header, then a
 // "key=value" line per pair in the hash's own order.
 bool SectionText(const char *szSection, const VLIBC_SZ_HASH *pHash, std::string *pText)
@@ -186,6 +161,16 @@ bool SectionText(const char *szSection, const VLIBC_SZ_HASH *pHash, std::string 
     }
     pText->assign(buf, size);
     return true;
+}
+
+// What the file functions refuse to write: a name that would make another
+// header, a key or value holding a line break. The section's text shows
+// it: every pair is one line, and no CR stands in it.
+bool TextIsStorable(const char *szSection, const VLIBC_SZ_HASH *pHash, const std::string &text)
+{
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    return std::strpbrk(szSection, "[]\r\n") == nullptr && text.find('\r') == std::string::npos &&
+           lines == 1 + VLIBCSzHashPairNum(pHash);
 }
 
 // Writes the text into the rewrite's temporary file and syncs it: 0, or -1
@@ -372,7 +357,11 @@ int TaskFileImage::Set(const char *szSection, const VLIBC_SZ_HASH *pHash)
 {
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);
     VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
-    if (!SectionIsStorable(szSection, pHash)) {
+    std::string text;
+    if (!SectionText(szSection, pHash, &text)) {
+        return -1;
+    }
+    if (!TextIsStorable(szSection, pHash, text)) {
         // Refused with the file function's own log line and code; it stops
         // at its argument checks, before it opens any file.
         return VLIBCFileSetSection("", szSection, nullptr, pHash, nullptr);
@@ -381,10 +370,6 @@ int TaskFileImage::Set(const char *szSection, const VLIBC_SZ_HASH *pHash)
     if (!found) {
         VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
         return 0;
-    }
-    std::string text;
-    if (!SectionText(szSection, pHash, &text)) {
-        return -1;
     }
     // Every section of the name gets the new pairs; what the old body held
     // besides its pairs stays after them. The new text is one block again,
@@ -405,19 +390,7 @@ int TaskFileImage::Set(const char *szSection, const VLIBC_SZ_HASH *pHash)
         }
         return 1;
     }
-    std::string all;
-    size_t next = 0;
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-        if (next < found->size() && (*found)[next] == i) {
-            ++next;
-            all += text + KeptOfBody(blocks_[i].body);
-        } else {
-            all += blocks_[i].header + blocks_[i].body;
-        }
-    }
-    blocks_.assign(1, Block{});
-    Parse(blocks_, all);
-    Index();
+    Rebuild(*found, text);
     return 1;
 }
 
@@ -425,15 +398,15 @@ int TaskFileImage::Add(const char *szSection, const VLIBC_SZ_HASH *pHash)
 {
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);
     VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
-    if (!SectionIsStorable(szSection, pHash)) {
+    std::string text;
+    if (!SectionText(szSection, pHash, &text)) {
+        return -1;
+    }
+    if (!TextIsStorable(szSection, pHash, text)) {
         return VLIBCFileAddSection("", szSection, pHash, nullptr);
     }
     if (Find(szSection)) {
         return 0;
-    }
-    std::string text;
-    if (!SectionText(szSection, pHash, &text)) {
-        return -1;
     }
     // A file that does not end in a line break gets one first, and so does
     // an empty one: it starts with an empty line.
@@ -466,20 +439,25 @@ int TaskFileImage::Remove(const char *szSection)
         return 0;
     }
     // What a removed section's body keeps belongs to the block before it.
-    std::string text;
+    Rebuild(*found, "");
+    return 1;
+}
+
+void TaskFileImage::Rebuild(const std::vector<size_t> &found, const std::string &text)
+{
+    std::string all;
     size_t next = 0;
     for (size_t i = 0; i < blocks_.size(); ++i) {
-        if (next < found->size() && (*found)[next] == i) {
+        if (next < found.size() && found[next] == i) {
             ++next;
-            text += KeptOfBody(blocks_[i].body);
+            all += text + KeptOfBody(blocks_[i].body);
         } else {
-            text += blocks_[i].header + blocks_[i].body;
+            all += blocks_[i].header + blocks_[i].body;
         }
     }
     blocks_.assign(1, Block{});
-    Parse(blocks_, text);
+    Parse(blocks_, all);
     Index();
-    return 1;
 }
 
 std::string TaskFileImage::Text() const
