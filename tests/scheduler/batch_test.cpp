@@ -61,6 +61,7 @@ struct Item {
         Power,     // a new power-off schedule
     } kind;
     int id = 0;            // Edit, Unknown
+    int storeAs = 0;       // Edit: the id the record is saved under, when not the one it read
     unsigned hour = 3;     // the run hour set on the task
     const char *name = ""; // New: the name set ("" keeps the default, or none)
     bool keepDefaultName = true;
@@ -150,6 +151,9 @@ protected:
             case Item::Edit:
                 t = NewTask();
                 EXPECT_EQ(0, VEXASchedTaskLoad(item.id, t.get())) << item.id;
+                if (item.storeAs != 0) {
+                    t->id = item.storeAs;
+                }
                 break;
             case Item::NoBackend:
                 t.reset(VEXASchedTaskAlloc());
@@ -392,6 +396,11 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::Power, .hour = 23}, {.kind = Item::New, .hour = 2}},
          .ids = {3, 90342305, 5}},
+        // Section 3 says id 5: until it is edited, 5 is taken.
+        {.name = "an edit that frees an id",
+         .fixture = {.tasks = Section(1) + Section(2) + Section(3, {{"id", "5"}})},
+         .items = {{.kind = Item::New}, {.kind = Item::Edit, .id = 3, .storeAs = 3}, {.kind = Item::New}},
+         .ids = {4, 3, 5}},
         {.name = "a task file whose last line has no line break",
          .fixture = {.tasks = Section(1) + "[2]\nid=2\nname=x"},
          .items = {{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 4}},
