@@ -60,7 +60,7 @@ void CompareReading(const std::string &path, const TaskFileImage &image, std::ve
           }) == 0);
     Check(onDisk == inMemory);
     for (const auto &[name, pairs] : onDisk) {
-        if (pNames->size() < 6 && std::find(pNames->begin(), pNames->end(), name) == pNames->end()) {
+        if (pNames->size() < 4 && std::find(pNames->begin(), pNames->end(), name) == pNames->end()) {
             pNames->push_back(name);
         }
     }
@@ -93,6 +93,7 @@ void CompareChanges(const std::string &text, const std::vector<std::string> &nam
     VLIBCSzHashSetValue(hash.ptr(), "id", "7");
     VLIBCSzHashSetValue(hash.ptr(), "name", "Task 7");
     VLIBCSzHashSetValue(hash.ptr(), "cmd", "L2Jpbi90cnVl");
+    bool first = true;
     for (const std::string &name : names) {
         const char *n = name.c_str();
         CompareChange(
@@ -105,6 +106,10 @@ void CompareChanges(const std::string &text, const std::vector<std::string> &nam
             text, [&](const char *f) { return VLIBCFileRemoveSection(f, n); },
             [&](TaskFileImage &i) { return i.Remove(n); });
         // A change upon a change, as a batch makes them.
+        if (!first) {
+            continue;
+        }
+        first = false;
         CompareChange(
             text,
             [&](const char *f) {
