@@ -1,0 +1,306 @@
+// Many sections of one file written at once: the same bytes and results as
+// the one-section writers called in turn, and the file left whole when the
+// one rewrite fails.
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file_fixture.h"
+#include "vlibc/error.h"
+#include "vlibc/hash.h"
+#include "vlibc/section.h"
+
+namespace {
+
+using namespace filetest;
+using SectionBatchTest = vexasim::ApplianceTest;
+
+constexpr const char *kFile = "/etc/vexalocalbkp.conf";
+
+// "ah" and "bd" share the home slot 30 of a new hash, the last one: the
+// second of them wraps round to slot 0, so the order in which they are
+// written depends on the order in which they were set.
+constexpr const char *kWrapA = "ah";
+constexpr const char *kWrapB = "bd";
+
+struct Section {
+    const char *section;
+    std::vector<std::pair<const char *, const char *>> pairs;
+    const char *format = "\t%s=\"%s\"\n";
+    bool noHash = false;
+};
+
+// The hashes of the writes, filled in the order given.
+struct Hashes {
+    std::vector<std::unique_ptr<HashGuard>> guards;
+    std::vector<vlibc::SectionWrite> writes;
+    explicit Hashes(const std::vector<Section> &ws)
+    {
+        for (const Section &w : ws) {
+            guards.push_back(std::make_unique<HashGuard>());
+            for (const auto &[k, v] : w.pairs) {
+                VLIBCSzHashSetValue(&guards.back()->hash, k, v);
+            }
+            writes.push_back({w.section, w.noHash ? nullptr : guards.back()->hash, w.format});
+        }
+    }
+};
+
+struct Outcome {
+    std::string file;
+    std::vector<int> results;
+    bool operator==(const Outcome &) const = default;
+};
+
+void PrintTo(const Outcome &o, std::ostream *os)
+{
+    *os << testing::PrintToString(o.file) << " results " << testing::PrintToString(o.results);
+}
+
+Outcome OneAtATime(const std::string &before, const std::vector<Section> &ws)
+{
+    Write(kFile, before);
+    Hashes h(ws);
+    Outcome o;
+    for (const vlibc::SectionWrite &w : h.writes) {
+        o.results.push_back(VLIBCFileSetSection(kFile, w.szSection, nullptr, w.pHash, w.szFormat));
+    }
+    o.file = Read(kFile);
+    return o;
+}
+
+Outcome AllAtOnce(const std::string &before, const std::vector<Section> &ws, int *pRet)
+{
+    Write(kFile, before);
+    Hashes h(ws);
+    Outcome o;
+    o.results.assign(ws.size(), 7);
+    *pRet = vlibc::SetSections(kFile, h.writes, o.results);
+    o.file = Read(kFile);
+    return o;
+}
+
+TEST_F(SectionBatchTest, SetSectionsLeavesWhatTheCallsInTurnLeave)
+{
+    const std::string three = "[a]\n\tk=\"1\"\n[b]\n\tk=\"1\"\n[c]\n\tk=\"1\"\n";
+    struct Case {
+        const char *name;
+        std::string before;
+        std::vector<Section> writes;
+        std::vector<int> results;
+    } cases[] = {
+        {.name = "some sections, one absent",
+         .before = three,
+         .writes = {{"c", {{"k", "3"}, {"j", "x"}}}, {"a", {{"k", "2"}}}, {"zz", {{"k", "9"}}}},
+         .results = {1, 1, 0}},
+        {.name = "every section of the name, comment lines kept after the body",
+         .before = "# top\n[a]\nk=1\n#c=2\n;note\nj=1\n[b]\nk=1\n[a]  \nk=4\n",
+         .writes = {{"a", {{"k", "2"}}}, {"b", {{"k", "3"}}}},
+         .results = {1, 1}},
+        {.name = "a body ends at any line that begins with a bracket",
+         .before = "[a]\nk=1\n[junk\nj=1\n[b]\nk=1\n",
+         .writes = {{"a", {{"k", "2"}}}, {"b", {{"k", "3"}}}},
+         .results = {1, 1}},
+        {.name = "headers that are not the name's",
+         .before = "[ a ]\nk=1\n[a]x\nk=1\n[a]\r\nk=1\n",
+         .writes = {{"a", {{"k", "2"}}}, {" a ", {{"k", "3"}}}},
+         .results = {1, 1}},
+        {.name = "the same section twice: the later write stays",
+         .before = three,
+         .writes = {{"b", {{"k", "2"}}}, {"a", {{"k", "5"}}}, {"b", {{"k", "3"}, {"j", "4"}}}},
+         .results = {1, 1, 1}},
+        {.name = "the same section twice with a key the second pass takes for a comment",
+         .before = three,
+         .writes = {{"a", {{"#k", "2"}}, "%s=%s\n"}, {"a", {{"k", "3"}}}},
+         .results = {1, 1}},
+        {.name = "a written pair that is a header of a later write",
+         .before = three,
+         .writes = {{"a", {{"[q", "v]"}}, "%s=%s\n"}, {"q=v", {{"k", "1"}}}, {"b", {{"k", "2"}}}},
+         .results = {1, 1, 1}},
+        {.name = "a body without a final break joins the next header, which is then gone",
+         .before = three,
+         .writes = {{"a", {{"k", "2"}}, "%s=%s\n;"}, {"b", {{"k", "2"}}}, {"c", {{"k", "2"}}}},
+         .results = {1, 0, 1}},
+        {.name = "a last line without a break",
+         .before = "[a]\nk=1\n[b]\nk=1",
+         .writes = {{"b", {{"k", "2"}}}, {"a", {{"k", "2"}}}},
+         .results = {1, 1}},
+        {.name = "pairs in the hash's own order",
+         .before = three,
+         .writes = {{"a", {{kWrapA, "1"}, {kWrapB, "2"}}}, {"b", {{kWrapB, "1"}, {kWrapA, "2"}}}},
+         .results = {1, 1}},
+        {.name = "refused writes change nothing, the others go on",
+         .before = three,
+         .writes = {{"a", {{"k", "2"}}, "%s=%d\n"},
+                    {"zz", {{"k", "2"}}, "%s=%d\n"},
+                    {"b", {{"k", "2"}}, "\t%s=\"%s\"\n", true},
+                    {"c]", {{"k", "2"}}},
+                    {"c", {{"k", "line\nbreak"}}},
+                    {"c", {{"k", "4"}}}},
+         .results = {-1, 0, -1, -1, -1, 1}},
+        {.name = "an empty file", .before = "", .writes = {{"a", {{"k", "2"}}}}, .results = {0}},
+        {.name = "no writes", .before = three, .writes = {}, .results = {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome one = OneAtATime(c.before, c.writes);
+        EXPECT_EQ(c.results, one.results);
+        int ret = -2;
+        app.ClearLog();
+        const Outcome all = AllAtOnce(c.before, c.writes, &ret);
+        EXPECT_EQ(0, ret);
+        EXPECT_EQ(one, all);
+    }
+    // What the cases above must show, spelt out for two of them.
+    int ret = -2;
+    EXPECT_EQ("[a]\n\tk=\"2\"\n[b]\n\tj=\"4\"\n\tk=\"3\"\n[c]\n\tk=\"1\"\n",
+              AllAtOnce(three, {{"b", {{"k", "2"}}}, {"a", {{"k", "2"}}}, {"b", {{"k", "3"}, {"j", "4"}}}}, &ret).file);
+    EXPECT_EQ("[a]\nk=2\n;[b]\n\tk=\"1\"\n[c]\nk=2\n;",
+              AllAtOnce(three, {{"a", {{"k", "2"}}, "%s=%s\n;"}, {"b", {{"k", "2"}}}, {"c", {{"k", "2"}}, "%s=%s\n;"}},
+                        &ret)
+                  .file);
+}
+
+TEST_F(SectionBatchTest, SetSectionsLogsTheRefusalsOfTheCalls)
+{
+    Write(kFile, "[a]\nk=1\n");
+    Hashes h({{"a", {{"k", "2"}}, "%s=%d\n"}, {"b", {{"k", "2"}}, "%s=%d\n"}, {"a", {{"k", "2"}}, "%s\n", true}});
+    std::vector<int> results(3);
+    app.ClearLog();
+    EXPECT_EQ(0, vlibc::SetSections(kFile, h.writes, results));
+    EXPECT_EQ((std::vector<int>{-1, 0, -1}), results);
+    EXPECT_TRUE(app.Logged("Invaild Argument (1 == VLIBCFileCheckFormat(szFormat))=[0]"));
+    EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != w.pHash)=[0]"));
+    EXPECT_EQ("[a]\nk=1\n", Read(kFile));
+}
+
+TEST_F(SectionBatchTest, SetSectionsThatCannotRewriteLeaveTheFile)
+{
+    Hashes h({{"a", {{"k", "2"}}}, {"b", {{"k", std::string(8192, 'v').c_str()}}}});
+    std::vector<int> results(2, 7);
+    ClearError();
+    EXPECT_EQ(-1, vlibc::SetSections("/etc/none.conf", h.writes, results));
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+
+    // The file on a file system that the new content does not fit.
+    const std::string before = "[a]\nk=1\n[b]\nk=1\n";
+    MountTmpfs("/full", 64 * 1024);
+    Write("/full/tasks.conf", before, 0600);
+    FillUp("/full");
+    results.assign(2, 7);
+    EXPECT_EQ(-1, vlibc::SetSections("/full/tasks.conf", h.writes, results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_EQ(before, Read("/full/tasks.conf"));
+    EXPECT_EQ(0600u, StatOf("/full/tasks.conf").st_mode & 07777);
+    EXPECT_TRUE(TempFilesIn("/full").empty());
+}
+
+// SetSectionValues against VLIBCFileSetSectionValue called in turn.
+struct Value {
+    const char *section;
+    const char *key;
+    const char *value;
+    const char *format = "\t%s=\"%s\"\n";
+};
+
+Outcome ValuesOneAtATime(const std::string &before, const std::vector<Value> &vs)
+{
+    Write(kFile, before);
+    Outcome o;
+    for (const Value &v : vs) {
+        o.results.push_back(VLIBCFileSetSectionValue(kFile, v.section, v.key, v.value, v.format));
+    }
+    o.file = Read(kFile);
+    return o;
+}
+
+std::vector<vlibc::SectionValue> Batch(const std::vector<Value> &vs)
+{
+    std::vector<vlibc::SectionValue> batch;
+    for (const Value &v : vs) {
+        batch.push_back({v.section, v.key, v.value, v.format});
+    }
+    return batch;
+}
+
+TEST_F(SectionBatchTest, SetSectionValuesLeavesWhatTheCallsInTurnLeave)
+{
+    const std::string three = "[a]\n\tk=\"1\"\n[b]\n\tk=\"1\"\n[c]\n\tk=\"1\"\n";
+    struct Case {
+        const char *name;
+        std::string before;
+        std::vector<Value> values;
+        std::vector<int> results;
+    } cases[] = {
+        {.name = "one key of each section",
+         .before = three,
+         .values = {{"c", "schedule_id", "3"}, {"a", "schedule_id", "1"}, {"b", "k", "2"}},
+         .results = {0, 0, 0}},
+        {.name = "two keys of a section: the second reads what the first wrote",
+         .before = std::string("[t]\n") + kWrapA + "=1\n[u]\nk=1\n",
+         .values = {{"t", kWrapB, "2"}, {"u", "k", "2"}, {"t", "x", "3"}},
+         .results = {0, 0, 0}},
+        {.name = "the first section of the name is read, every one is written",
+         .before = "[a]\nk=1\n#c=1\n[b]\nk=1\n[a]\nj=1\n",
+         .values = {{"a", "schedule_id", "5"}, {"b", "k", "2"}},
+         .results = {0, 0}},
+        {.name = "absent and empty sections are not made",
+         .before = "[a]\n[b]\nk=1\n",
+         .values = {{"a", "k", "2"}, {"zz", "k", "2"}, {"b", "k", "2"}},
+         .results = {-1, -1, 0}},
+        {.name = "refused values change nothing",
+         .before = three,
+         .values = {{"a", "k", "line\nbreak"}, {"b", "k", "2", "%s=%d\n"}, {"c", "k", "2", nullptr}, {"c", "k", "4"}},
+         .results = {-1, -1, -1, 0}},
+        {.name = "a pair whose key the second read takes as a header",
+         .before = three,
+         .values = {{"a", "[q", "v]", "%s=%s\n"}, {"q=v", "k", "1"}, {"b", "k", "2"}, {"a", "k", "2"}},
+         .results = {0, 0, 0, -1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome one = ValuesOneAtATime(c.before, c.values);
+        EXPECT_EQ(c.results, one.results);
+        Write(kFile, c.before);
+        const std::vector<vlibc::SectionValue> batch = Batch(c.values);
+        Outcome all;
+        all.results.assign(c.values.size(), 7);
+        EXPECT_EQ(0, vlibc::SetSectionValues(kFile, batch, all.results));
+        all.file = Read(kFile);
+        EXPECT_EQ(one, all);
+    }
+    // The wrapped pair: read back in file order, the later key takes the
+    // home slot, so the pairs come out in another order than one hash
+    // holding all three would give ("bd", "x", "ah").
+    Write(kFile, std::string("[t]\n") + kWrapA + "=1\n");
+    const std::vector<vlibc::SectionValue> wrapped = {{"t", kWrapB, "2", "%s=%s\n"}, {"t", "x", "3", "%s=%s\n"}};
+    std::vector<int> results(2);
+    EXPECT_EQ(0, vlibc::SetSectionValues(kFile, wrapped, results));
+    EXPECT_EQ("[t]\nah=1\nx=3\nbd=2\n", Read(kFile));
+}
+
+TEST_F(SectionBatchTest, SetSectionValuesThatCannotRewriteLeaveTheFile)
+{
+    const std::string big(8192, 'v');
+    const std::vector<vlibc::SectionValue> batch = {{"a", "k", "2", "%s=%s\n"}, {"b", "k", big.c_str(), "%s=%s\n"}};
+    std::vector<int> results(2, 7);
+    ClearError();
+    EXPECT_EQ(-1, vlibc::SetSectionValues("/etc/none.conf", batch, results));
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+
+    const std::string before = "[a]\nk=1\n[b]\nk=1\n";
+    MountTmpfs("/full", 64 * 1024);
+    Write("/full/tasks.conf", before, 0600);
+    FillUp("/full");
+    results.assign(2, 7);
+    EXPECT_EQ(-1, vlibc::SetSectionValues("/full/tasks.conf", batch, results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_EQ(before, Read("/full/tasks.conf"));
+    EXPECT_TRUE(TempFilesIn("/full").empty());
+}
+
+} // namespace
