@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "tests/scheduler/crond_fixture.h"
 #include "vexa/migration.h"
 #include "vexa/migration_sched.h"
+#include "vlibc/file.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
@@ -297,6 +300,82 @@ TEST_F(SchedStepTest, ScheduledBackupTasksRunTheToolWithTheNameAsOneWord)
     const auto once = Snapshot(kSchedulerFiles);
     ASSERT_EQ(0, UpdateBackupSchedCommands());
     EXPECT_EQ(once, Snapshot(kSchedulerFiles));
+}
+
+// The re-pointing of a task file's tasks a section at a time, each task
+// loaded and saved alone: what the step did before it loaded and saved a
+// whole file's tasks at once, kept here as the measure of the batch.
+int RepointOneAtATime(const char *file, const char *tool)
+{
+    vlibc::OwnedList names(VLIBCSzListAlloc(1024));
+    if (VLIBCFileIsRegFile(file) != 1 || VLIBCFileEnumSection(file, names.ptr()) <= 0) {
+        return 0;
+    }
+    for (int i = 0; i < names->count; ++i) {
+        const std::string name = VLIBCSzListGet(names.get(), i);
+        char value[1024] = "";
+        if (VLIBCFileGetSectionValue(file, name.c_str(), "schedule_id", value, sizeof(value)) != 0) {
+            continue;
+        }
+        char *end = nullptr;
+        const long id = std::strtol(value, &end, 10);
+        if (end == value || *end || id <= 0) {
+            continue;
+        }
+        Task task = LoadTask(static_cast<int>(id));
+        if (!task) {
+            return -1;
+        }
+        const std::string cmd = std::string(tool) + " -a '" + name + "'";
+        if (cmd == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
+            continue;
+        }
+        VEXASchedTaskSetCmd(task.get(), cmd.c_str());
+        VEXASchedTaskSetCanRunAppSameTime(task.get(), 1);
+        VEXASchedTaskSetCanRunTaskSameTime(task.get(), 1);
+        VEXASchedTaskSave(task.get());
+    }
+    return 0;
+}
+
+TEST_F(SchedStepTest, RepointingLeavesWhatRepointingEachTaskAloneLeaves)
+{
+    const char *tool = "/usr/vexa/bin/vexalocalbkp";
+    const std::vector<std::pair<const char *, const char *>> stored = {
+        {"A", "/old/localbkp -t A"}, {"B", "/usr/vexa/bin/vexalocalbkp -a 'B'"}, {"C", "/old/localbkp -t C"}};
+    struct Case {
+        const char *name;
+        std::string file;
+        int ret;
+    } cases[] = {
+        {.name = "tasks to re-point, one re-pointed before, sections without a task",
+         .file = "[A]\n\tschedule_id=\"1\"\n[B]\n\tschedule_id=\"2\"\n[N]\n\tschedule_id=\"-1\"\n"
+                 "[X]\n\tschedule_id=\"2x\"\n[E]\n\tschedule_id=\"\"\n[C]\n\tschedule_id=\"3\"\n[A]\n\tschedule_id=\"3\"\n",
+         .ret = 0},
+        {.name = "a task that is gone ends the walk, the tasks before it are re-pointed",
+         .file = "[A]\n\tschedule_id=\"1\"\n[G]\n\tschedule_id=\"9\"\n[C]\n\tschedule_id=\"3\"\n",
+         .ret = -1},
+        {.name = "a file without sections", .file = "# nothing\n", .ret = 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> one;
+        for (bool batch : {false, true}) {
+            WriteTree({.crontab = "", .local = c.file, .stored = stored});
+            app.ClearLog();
+            EXPECT_EQ(c.ret, batch ? UpdateBackupSchedSetting("/etc/vexalocalbkp.conf", tool, "-a")
+                                   : RepointOneAtATime("/etc/vexalocalbkp.conf", tool));
+            if (!batch) {
+                one = Snapshot(kJobFiles);
+            } else {
+                EXPECT_EQ(one, Snapshot(kJobFiles));
+                EXPECT_EQ(c.ret != 0, app.Logged("Failed to load schedule."));
+            }
+        }
+    }
+    Task c = LoadTask(3);
+    ASSERT_TRUE(c);
+    EXPECT_STREQ("/old/localbkp -t C", c->cmd) << "after the task that is gone";
 }
 
 TEST_F(SchedStepTest, PowerOffJobsAskFirstAndCrondIsNotSignalled)
