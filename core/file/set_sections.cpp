@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "file_int.h"
@@ -82,9 +83,10 @@ bool ReadText(FILE *in, std::string *pText)
 
 // How one write takes part in a pass.
 struct Planned {
-    size_t index;           // into the caller's writes
-    std::string body;       // header and pairs, as VLIBCFileModifySection writes them
+    size_t index;            // into the caller's writes
+    std::string body;        // header and pairs, as VLIBCFileModifySection writes them
     bool bodyFailed = false; // the pairs cannot be written (a bad format): a match fails the write
+    std::string format;      // of a failed body, for the writer's refusal when its section is met
 };
 
 // The name a header line would match: the text between its first '[' and
@@ -161,11 +163,10 @@ bool WriteIsValid(const vlibc::SectionWrite &w)
 }
 
 // The header and pairs of a write; false when its pairs cannot be written
-// (logged by the writer, as VLIBCFileSetSection would when the section is
-// there; `quiet` puts that off until a section matches).
-bool BuildBody(const vlibc::SectionWrite &w, std::string *pBody, bool quiet)
+// (not logged: VLIBCFileSetSection logs that only when the section is there).
+bool BuildBody(const vlibc::SectionWrite &w, std::string *pBody)
 {
-    if (quiet && VLIBCFileCheckFormat(w.szFormat) != 1) {
+    if (VLIBCFileCheckFormat(w.szFormat) != 1) {
         return false;
     }
     MemoryOut mem;
@@ -173,41 +174,56 @@ bool BuildBody(const vlibc::SectionWrite &w, std::string *pBody, bool quiet)
            mem.Finish(pBody);
 }
 
-// The writes in the order given, applied to the lines of `in` and the
-// result written to `out`. Results as VLIBCFileSetSection's; false when
-// reading or a memory stream failed.
-bool ApplyAll(FILE *in, FILE *out, std::span<const vlibc::SectionWrite> writes, std::span<int> results)
+// A write made ready for a pass, its body written now (the caller's hash
+// may change before the pass): false when VLIBCFileSetSection would refuse
+// it before reading the file (logged).
+bool PlanWrite(const vlibc::SectionWrite &w, size_t index, Planned *pPlan)
 {
-    // The passes: a write that names a section of the pass already, or whose
-    // body is not plain, begins a pass of its own.
+    if (!WriteIsValid(w)) {
+        return false;
+    }
+    *pPlan = Planned{index, {}, false, {}};
+    if (!BuildBody(w, &pPlan->body)) {
+        // Its pairs are written only when its section is found: until then
+        // it is a header alone, which finds the section as well.
+        pPlan->bodyFailed = true;
+        pPlan->body = std::string("[") + w.szSection + "]\n";
+        pPlan->format = w.szFormat;
+    }
+    return true;
+}
+
+// A body that changes how the rest of the file reads, or a write that
+// fails, is applied in a pass of its own.
+bool PlanIsPlain(const Planned &p)
+{
+    return !p.bodyFailed && BodyIsPlain(p.body);
+}
+
+// The planned writes in their order, applied to the lines of `in` and the
+// result written to `out`; results[p.index] as VLIBCFileSetSection's.
+// False when reading or a memory stream failed.
+bool ApplyPlanned(FILE *in, FILE *out, std::vector<Planned> planned, std::span<int> results)
+{
+    // The passes: a write that names a section of the pass already, or that
+    // is not plain, begins a pass of its own.
     std::vector<std::vector<Planned>> passes(1);
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
     bool lastAlone = false;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        results[i] = -1;
-        if (!WriteIsValid(writes[i])) {
-            continue;
-        }
-        Planned p{i, {}, false};
-        if (!BuildBody(writes[i], &p.body, true)) {
-            // Its pairs are written only when its section is found: until
-            // then it is a header alone, which finds the section as well.
-            p.bodyFailed = true;
-            p.body = std::string("[") + writes[i].szSection + "]\n";
-        }
-        const bool plain = !p.bodyFailed && BodyIsPlain(p.body);
-        const std::string_view name(writes[i].szSection);
+    for (Planned &p : planned) {
+        const bool plain = PlanIsPlain(p);
+        std::string name = p.body.substr(1, p.body.find(']') - 1);
         bool clash = lastAlone || !plain;
-        for (std::string_view n : names) {
+        for (const std::string &n : names) {
             clash = clash || n == name;
         }
         if (clash && !passes.back().empty()) {
             passes.emplace_back();
             names.clear();
         }
-        names.push_back(name);
         lastAlone = !plain;
         passes.back().push_back(std::move(p));
+        names.push_back(std::move(name));
     }
 
     std::string text;
@@ -232,8 +248,9 @@ bool ApplyAll(FILE *in, FILE *out, std::span<const vlibc::SectionWrite> writes, 
                 results[p.index] = 0;
             } else if (p.bodyFailed) {
                 // The writer's own refusal, logged as the call would log it.
-                std::string unused;
-                BuildBody(writes[p.index], &unused, false);
+                MemoryOut unused;
+                VLIBCSzHashHash2File(unused.Out(), nullptr, nullptr, p.format.c_str());
+                results[p.index] = -1;
             } else {
                 results[p.index] = 1;
             }
@@ -244,6 +261,22 @@ bool ApplyAll(FILE *in, FILE *out, std::span<const vlibc::SectionWrite> writes, 
         }
     }
     return true;
+}
+
+// The writes in the order given, applied to the lines of `in` and the
+// result written to `out`. Results as VLIBCFileSetSection's; false when
+// reading or a memory stream failed.
+bool ApplyAll(FILE *in, FILE *out, std::span<const vlibc::SectionWrite> writes, std::span<int> results)
+{
+    std::vector<Planned> planned;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        results[i] = -1;
+        Planned p;
+        if (PlanWrite(writes[i], i, &p)) {
+            planned.push_back(std::move(p));
+        }
+    }
+    return ApplyPlanned(in, out, std::move(planned), results);
 }
 
 // The values that VLIBCFileSetSectionValue would refuse before reading the
@@ -257,28 +290,31 @@ bool ValueIsValid(const vlibc::SectionValue &v)
     return true;
 }
 
-// The first section of each name of the round read from `in` into a new
-// hash of 1024 bytes, as VLIBCFileGetSection reads one: its pairs up to the
-// next line that begins with '['. ok[k] false when a hash could not take a
-// pair; false on a read error.
+// The pairs of one section in file order, a key as often as it is written:
+// what VLIBCFileGetSection sets into a hash, one after the other.
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The first section of each name read from `in`, as VLIBCFileGetSection
+// reads one: its pairs up to the next line that begins with '['. False on a
+// read error.
 bool ReadFirstSections(FILE *in, const std::unordered_map<std::string_view, size_t> &byName,
-                       std::vector<vlibc::OwnedHash> &hashes, std::vector<bool> &ok)
+                       std::vector<Pairs> &pairs)
 {
-    std::vector<bool> started(hashes.size(), false);
+    pairs.assign(byName.size(), {});
+    std::vector<bool> started(byName.size(), false);
     LineReader reader(in);
-    size_t current = hashes.size();
+    size_t current = byName.size();
     while (reader.Next()) {
         const std::string_view line = reader.Line();
-        if (current < hashes.size()) {
+        if (current < byName.size()) {
             if (line.front() != '[') {
                 std::string key, value;
-                if (ok[current] && SplitPair(line, key, value) &&
-                    VLIBCSzHashSetValue(hashes[current].ptr(), key.c_str(), value.c_str()) < 0) {
-                    ok[current] = false;
+                if (SplitPair(line, key, value)) {
+                    pairs[current].emplace_back(std::move(key), std::move(value));
                 }
                 continue;
             }
-            current = hashes.size();
+            current = byName.size();
         }
         if (!LineIsSection(line)) {
             continue;
@@ -290,6 +326,42 @@ bool ReadFirstSections(FILE *in, const std::unordered_map<std::string_view, size
         }
     }
     return !reader.Failed();
+}
+
+// The pairs set into the hash in their order: false when it cannot take one.
+bool SetPairs(VLIBC_SZ_HASH **ppHash, const Pairs &pairs)
+{
+    for (const auto &[key, value] : pairs) {
+        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The names of the sections, as VLIBCFileEnumSection lists them: false
+// (0x0100) for a header too long for the readers of these files.
+bool SectionNames(const std::string &text, std::vector<std::string> &names)
+{
+    constexpr size_t kHeaderMax = 1023;
+    for (size_t at = 0; at < text.size();) {
+        const size_t nl = text.find('\n', at);
+        const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        const std::string_view line(text.data() + at, end - at);
+        at = end;
+        if (!LineIsSection(line)) {
+            continue;
+        }
+        if (line.size() > kHeaderMax) {
+            VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
+            return false;
+        }
+        const std::string_view trimmed = TrimSpace(line);
+        const size_t open = trimmed.find('[');
+        const size_t close = trimmed.rfind(']');
+        names.emplace_back(trimmed.substr(open + 1, close - open - 1));
+    }
+    return true;
 }
 
 void FailAll(std::span<int> results, size_t n)
@@ -376,17 +448,19 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
         if (round.empty()) {
             continue;
         }
-        std::vector<vlibc::OwnedHash> hashes(round.size());
-        std::vector<bool> ok(round.size(), true);
-        for (auto &hash : hashes) {
-            hash.reset(VLIBCSzHashAlloc(1024));
-        }
+        std::vector<Pairs> pairs;
         vlibc::UniqueFile from(OpenText(text));
-        if (!from || !ReadFirstSections(from.get(), byName, hashes, ok)) {
+        if (!from || !ReadFirstSections(from.get(), byName, pairs)) {
             VLIBC_ERR(from ? VLIBC_ERR_READ : VLIBC_ERR_OUT_OF_MEMORY);
             return -1;
         }
         from.reset();
+        std::vector<vlibc::OwnedHash> hashes(round.size());
+        std::vector<bool> ok(round.size(), true);
+        for (size_t k = 0; k < round.size(); ++k) {
+            hashes[k].reset(VLIBCSzHashAlloc(1024));
+            ok[k] = hashes[k] && SetPairs(hashes[k].ptr(), pairs[k]);
+        }
         std::vector<SectionWrite> writes;
         std::vector<size_t> written;
         for (size_t k = 0; k < round.size(); ++k) {
@@ -408,7 +482,7 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
             // A body that changes how the rest of the file reads ends the
             // round: the values after it read the file as it left it.
             std::string body;
-            if (BuildBody(writes.back(), &body, true) && !BodyIsPlain(body) && k + 1 < round.size()) {
+            if (BuildBody(writes.back(), &body) && !BodyIsPlain(body) && k + 1 < round.size()) {
                 begin = round[k + 1];
                 break;
             }
@@ -432,6 +506,74 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
     }
     if (absent) {
         VLIBC_ERR(VLIBC_ERR_SECTION_NOT_FOUND);
+    }
+    return 0;
+}
+
+int EditSections(const char *szFile, const SectionEdit &edit)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
+
+    vlibc::UniqueFile in(fopen(szFile, "re"));
+    if (!in) {
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    Rewrite rw;
+    std::string text;
+    std::vector<std::string> names;
+    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0 || !ReadText(in.get(), &text) || !SectionNames(text, names)) {
+        return -1;
+    }
+    std::vector<int> results(names.size(), -1);
+    bool stop = false;
+    size_t begin = 0;
+    while (!stop && begin < names.size()) {
+        // One round: the names up to the next one already in it.
+        std::unordered_map<std::string_view, size_t> byName;
+        size_t end = begin;
+        for (; end < names.size() && !byName.count(names[end]); ++end) {
+            byName.emplace(names[end], end - begin);
+        }
+        std::vector<Pairs> pairs;
+        vlibc::UniqueFile from(OpenText(text));
+        if (!from || !ReadFirstSections(from.get(), byName, pairs)) {
+            VLIBC_ERR(from ? VLIBC_ERR_READ : VLIBC_ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        from.reset();
+        std::vector<Planned> planned;
+        size_t next = end;
+        for (size_t i = begin; i < end; ++i) {
+            SectionWrite w{names[i].c_str(), nullptr, nullptr};
+            const int r = edit(names[i].c_str(), pairs[i - begin], &w);
+            if (r < 0) {
+                stop = true;
+                break;
+            }
+            Planned p;
+            if (r == 0 || !PlanWrite({names[i].c_str(), w.pHash, w.szFormat}, i, &p)) {
+                continue;
+            }
+            const bool plain = PlanIsPlain(p);
+            planned.push_back(std::move(p));
+            // The sections after it read the file as this write leaves it.
+            if (!plain) {
+                next = i + 1;
+                break;
+            }
+        }
+        vlibc::UniqueFile again(OpenText(text));
+        MemoryOut mem;
+        if (!again || !mem.Out() || !ApplyPlanned(again.get(), mem.Out(), std::move(planned), results) ||
+            !mem.Finish(&text)) {
+            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        begin = next;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), rw.Out()) != text.size() || rw.Commit(VLIBC_HERE) != 0) {
+        return -1;
     }
     return 0;
 }

@@ -64,6 +64,8 @@ int ForEachSection(const char *szFile,
 } // namespace vlibc
 
 #include <span>
+#include <string>
+#include <utility>
 
 namespace vlibc {
 
@@ -99,5 +101,22 @@ struct SectionValue {
 // section read as that call reads it, so its pairs are written in the same
 // order. The result as SetSections'.
 int SetSectionValues(const char *szFile, std::span<const SectionValue> values, std::span<int> results);
+
+// What EditSections asks for each section: its name, and the pairs of the
+// first section of that name in file order, as VLIBCFileGetSection would set
+// them into a hash one after the other. It returns 1 to write the section
+// as *pWrite says (pHash and szFormat; the hash is read at once, so it may be
+// changed afterwards), 0 to leave it, -1 to stop the walk.
+using SectionEdit = std::function<int(const char *szSection,
+                                      std::span<const std::pair<std::string, std::string>> pairs,
+                                      SectionWrite *pWrite)>;
+
+// A walk of every section with VLIBCFileEnumSection, each read with
+// VLIBCFileGetSection and, where the edit asks, written back with
+// VLIBCFileSetSection, as those calls one after the other would leave the
+// file, in one read and one rewrite. The sections the edit wrote before it
+// stopped are written. 0; -1 when the file cannot be read or listed (the
+// edit is not called) or cannot be rewritten (the file is as it was).
+int EditSections(const char *szFile, const SectionEdit &edit);
 
 } // namespace vlibc

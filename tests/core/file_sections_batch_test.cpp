@@ -303,4 +303,109 @@ TEST_F(SectionBatchTest, SetSectionValuesThatCannotRewriteLeaveTheFile)
     EXPECT_TRUE(TempFilesIn("/full").empty());
 }
 
+// EditSections against the walk it stands for: the names listed once, each
+// section read into the caller's hash, changed and written back alone.
+// The edit: a section whose "k" is "stop" ends the walk, one whose "k" is
+// "keep" is left, any other gets "seen" set, written with the section's
+// own "format" when it has one.
+int Edit(const char *szSection, VLIBC_SZ_HASH **ppHash, std::string *pFormat)
+{
+    const char *k = VLIBCSzHashGetValue(*ppHash, "k");
+    if (k && std::string(k) == "stop") {
+        return -1;
+    }
+    if (k && std::string(k) == "keep") {
+        return 0;
+    }
+    VLIBCSzHashSetValue(ppHash, "seen", szSection);
+    const char *format = VLIBCSzHashGetValue(*ppHash, "format");
+    *pFormat = format ? std::string(format) + "\n" : "\t%s=\"%s\"\n";
+    return 1;
+}
+
+std::string EditOneAtATime(const std::string &before)
+{
+    Write(kFile, before);
+    HashGuard h;
+    VLIBC_SZ_LIST *names = VLIBCSzListAlloc(0);
+    const int listed = VLIBCFileEnumSection(kFile, &names);
+    for (int i = 0; listed > 0 && i < names->count; ++i) {
+        VLIBCSzHashReset(h.hash);
+        VLIBCFileGetSection(kFile, VLIBCSzListGet(names, i), &h.hash);
+        std::string format;
+        const int r = Edit(VLIBCSzListGet(names, i), &h.hash, &format);
+        if (r < 0) {
+            break;
+        }
+        if (r == 1) {
+            VLIBCFileSetSection(kFile, VLIBCSzListGet(names, i), nullptr, h.hash, format.c_str());
+        }
+    }
+    VLIBCSzListFree(names);
+    return Read(kFile);
+}
+
+std::string EditAllAtOnce(const std::string &before, int *pRet)
+{
+    Write(kFile, before);
+    HashGuard h;
+    std::string format;
+    *pRet = vlibc::EditSections(kFile, [&](const char *szSection,
+                                           std::span<const std::pair<std::string, std::string>> pairs,
+                                           vlibc::SectionWrite *pWrite) {
+        VLIBCSzHashReset(h.hash);
+        for (const auto &[key, value] : pairs) {
+            VLIBCSzHashSetValue(&h.hash, key.c_str(), value.c_str());
+        }
+        const int r = Edit(szSection, &h.hash, &format);
+        pWrite->pHash = h.hash;
+        pWrite->szFormat = format.c_str();
+        return r;
+    });
+    return Read(kFile);
+}
+
+TEST_F(SectionBatchTest, EditSectionsLeavesWhatTheWalkOfOneSectionAtATimeLeaves)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+    } cases[] = {
+        {.name = "sections written and left", .before = "[a]\nk=1\n[b]\nk=keep\n[c]\nj=2\n#c\n"},
+        {.name = "a stop: the sections before it are written", .before = "[a]\nk=1\n[b]\nk=stop\n[c]\nk=1\n"},
+        {.name = "a name twice: the second reads what the first wrote",
+         .before = std::string("[a]\n") + kWrapA + "=1\n[b]\nk=1\n[a]\n" + kWrapB + "=2\n"},
+        {.name = "one hash for every section: its history orders the pairs",
+         .before = std::string("[a]\n") + kWrapA + "=1\n[b]\n" + kWrapB + "=1\n" + kWrapA + "=2\n"},
+        {.name = "a body that joins the next header",
+         .before = "[a]\nformat=%s=%s\n;\n[b]\nk=1\n[c]\nk=1\n"},
+        {.name = "a header too long to be listed", .before = "[a]\nk=1\n[" + std::string(1030, 'n') + "]\n"},
+        {.name = "no section", .before = "k=1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string one = EditOneAtATime(c.before);
+        int ret = -2;
+        EXPECT_EQ(one, EditAllAtOnce(c.before, &ret));
+        EXPECT_EQ(c.before.size() > 1000 ? -1 : 0, ret);
+    }
+    int ret = -2;
+    EXPECT_EQ("[a]\n\tseen=\"a\"\n\tk=\"1\"\n[b]\nk=stop\n[c]\nk=1\n",
+              EditAllAtOnce("[a]\nk=1\n[b]\nk=stop\n[c]\nk=1\n", &ret));
+
+    // A file that cannot be rewritten is left as it was.
+    MountTmpfs("/full", 64 * 1024);
+    Write("/full/tasks.conf", "[a]\nk=1\n");
+    FillUp("/full");
+    const std::string big(8192, 'v');
+    EXPECT_EQ(-1, vlibc::EditSections("/full/tasks.conf", [&](const char *, auto, vlibc::SectionWrite *pWrite) {
+        static HashGuard h{{"k", big.c_str()}};
+        pWrite->pHash = h.hash;
+        pWrite->szFormat = nullptr;
+        return 1;
+    }));
+    EXPECT_EQ("[a]\nk=1\n", Read("/full/tasks.conf"));
+    EXPECT_TRUE(TempFilesIn("/full").empty());
+}
+
 } // namespace
