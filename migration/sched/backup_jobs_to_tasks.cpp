@@ -25,8 +25,6 @@ namespace migration::internal {
 
 namespace {
 
-using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
-
 // The scheduler's working copy of its task file: one section per task,
 // headed by the task's id.
 constexpr const char *kStoredTasks = "/tmp/scheduled_tasks";
@@ -96,14 +94,13 @@ bool DestTypeIsWord(const BackupJobSection &s)
 std::vector<bool> StoredIds(const std::vector<int32_t> &ids)
 {
     std::vector<bool> stored(ids.size(), false);
-    std::vector<OwnedTask> owners;
+    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
+    if (owners.size() < ids.size()) {
+        return stored;
+    }
     std::vector<VEXA_SCHED_TASK *> tasks;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        owners.emplace_back(VEXASchedTaskAlloc());
-        tasks.push_back(owners.back().get());
-        if (!tasks.back()) {
-            return stored;
-        }
+    for (const OwnedTask &task : owners) {
+        tasks.push_back(task.get());
     }
     std::vector<int> results(ids.size(), -1);
     if (!ids.empty()) {
@@ -132,14 +129,13 @@ std::map<std::pair<std::string, std::string>, int32_t> StoredTasksByNameAndComma
             ids.push_back(id);
         }
     }
-    std::vector<OwnedTask> owners;
+    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
+    if (owners.size() < ids.size()) {
+        return byName;
+    }
     std::vector<VEXA_SCHED_TASK *> tasks;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        owners.emplace_back(VEXASchedTaskAlloc());
-        if (!owners.back()) {
-            return byName;
-        }
-        tasks.push_back(owners.back().get());
+    for (const OwnedTask &task : owners) {
+        tasks.push_back(task.get());
     }
     std::vector<int> results(ids.size(), -1);
     scheduler::LoadTasks(ids, tasks, results);
@@ -240,11 +236,13 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
         }
         toCreate = std::move(still);
     }
+    std::vector<OwnedTask> records = NewTaskRecords(toCreate.size());
     std::vector<OwnedTask> owners;
     std::vector<VEXA_SCHED_TASK *> tasks;
     std::vector<size_t> saved;
-    for (size_t i : toCreate) {
-        OwnedTask task(VEXASchedTaskAlloc());
+    for (size_t k = 0; k < toCreate.size(); ++k) {
+        const size_t i = toCreate[k];
+        OwnedTask task(k < records.size() ? records[k].release() : nullptr);
         if (!task) {
             MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             failed[i] = true;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <optional>
+
+#include "vexa/sched_backend.h"
+#include "vlibc/owner.h"
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +22,14 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
 // The seven "0"/"1" characters of a task's week, Sunday first, from a
 // weekday mask (bit 0 Sunday .. bit 6 Saturday).
 std::string WeekText(int mask);
+
+using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
+
+// n task records with the defaults VEXASchedTaskAlloc gives, made with one
+// VEXASchedTaskAlloc (which reads the scheduler's task file for the next
+// free id) and copies of it: while nothing is saved in between, the records
+// that many allocations would give are the same. Fewer when memory ran out.
+std::vector<OwnedTask> NewTaskRecords(size_t n);
 
 // What a backup task's section holds for its schedule: the first section
 // of its name, as the one-section readers read it.

@@ -19,8 +19,6 @@ using namespace migration::internal;
 
 namespace {
 
-using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
-
 // The id a section's schedule_id names, when it is a number above 0.
 int32_t IdOf(const BackupJobSection &s)
 {
@@ -55,15 +53,10 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
     }
     // A record that cannot be had ends the walk there, as a task that
     // cannot be loaded does; the tasks before it are still re-pointed.
-    std::vector<OwnedTask> owners;
+    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
     std::vector<VEXA_SCHED_TASK *> tasks;
-    while (tasks.size() < ids.size()) {
-        OwnedTask task(VEXASchedTaskAlloc());
-        if (!task) {
-            break;
-        }
+    for (const OwnedTask &task : owners) {
         tasks.push_back(task.get());
-        owners.push_back(std::move(task));
     }
     const bool outOfMemory = tasks.size() < ids.size();
     ids.resize(tasks.size());
