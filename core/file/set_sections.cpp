@@ -381,13 +381,9 @@ int SetSections(const char *szFile, std::span<const SectionWrite> writes, std::s
     FailAll(results, writes.size());
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
 
-    vlibc::UniqueFile in(fopen(szFile, "re"));
-    if (!in) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        return -1;
-    }
+    vlibc::UniqueFile in;
     Rewrite rw;
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
+    if (rw.OpenExisting(szFile, in, VLIBC_HERE) != 0) {
         return -1;
     }
     std::vector<int> got(writes.size(), -1);
@@ -411,13 +407,9 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
     FailAll(results, values.size());
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
 
-    vlibc::UniqueFile in(fopen(szFile, "re"));
-    if (!in) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        return -1;
-    }
+    vlibc::UniqueFile in;
     Rewrite rw;
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
+    if (rw.OpenExisting(szFile, in, VLIBC_HERE) != 0) {
         return -1;
     }
     // The file in memory: a value of a section set before in the same call
@@ -427,6 +419,11 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
         return -1;
     }
     std::vector<int> got(values.size(), -1);
+    // Refused values are logged once, in their order, and change nothing.
+    std::vector<bool> valid(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        valid[i] = ValueIsValid(values[i]);
+    }
     bool absent = false;
     size_t begin = 0;
     while (begin < values.size()) {
@@ -435,7 +432,7 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
         std::vector<size_t> round;
         size_t end = begin;
         for (; end < values.size(); ++end) {
-            if (!ValueIsValid(values[end])) {
+            if (!valid[end]) {
                 continue;
             }
             if (byName.count(values[end].szSection)) {
@@ -514,15 +511,11 @@ int EditSections(const char *szFile, const SectionEdit &edit)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
 
-    vlibc::UniqueFile in(fopen(szFile, "re"));
-    if (!in) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        return -1;
-    }
+    vlibc::UniqueFile in;
     Rewrite rw;
     std::string text;
     std::vector<std::string> names;
-    if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0 || !ReadText(in.get(), &text) || !SectionNames(text, names)) {
+    if (rw.OpenExisting(szFile, in, VLIBC_HERE) != 0 || !ReadText(in.get(), &text) || !SectionNames(text, names)) {
         return -1;
     }
     std::vector<int> results(names.size(), -1);

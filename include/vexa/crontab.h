@@ -54,6 +54,10 @@ int VEXAScheduleRemoveNoHup(const char *szCommand);
 
 namespace scheduler {
 
+// What the command field of a command's line equals: the command without
+// blanks at either end (empty: no line is the command's).
+std::string_view ScheduleCommandKey(std::string_view command);
+
 // The first line of each command in a crontab stream, read once: found[i]
 // 1 with lines[i] the line of commands[i] (without its break), as
 // VEXAScheduleGet finds it, or 0. -1 on a read error.

@@ -98,10 +98,7 @@ std::vector<bool> StoredIds(const std::vector<int32_t> &ids)
     if (owners.size() < ids.size()) {
         return stored;
     }
-    std::vector<VEXA_SCHED_TASK *> tasks;
-    for (const OwnedTask &task : owners) {
-        tasks.push_back(task.get());
-    }
+    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
     std::vector<int> results(ids.size(), -1);
     if (!ids.empty()) {
         scheduler::LoadTasks(ids, tasks, results);
@@ -133,10 +130,7 @@ std::map<std::pair<std::string, std::string>, int32_t> StoredTasksByNameAndComma
     if (owners.size() < ids.size()) {
         return byName;
     }
-    std::vector<VEXA_SCHED_TASK *> tasks;
-    for (const OwnedTask &task : owners) {
-        tasks.push_back(task.get());
-    }
+    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
     std::vector<int> results(ids.size(), -1);
     scheduler::LoadTasks(ids, tasks, results);
     for (size_t i = 0; i < ids.size(); ++i) {

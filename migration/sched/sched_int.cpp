@@ -79,6 +79,15 @@ std::vector<OwnedTask> NewTaskRecords(size_t n)
     return records;
 }
 
+std::vector<VEXA_SCHED_TASK *> TaskPointers(const std::vector<OwnedTask> &records)
+{
+    std::vector<VEXA_SCHED_TASK *> tasks;
+    for (const OwnedTask &record : records) {
+        tasks.push_back(record.get());
+    }
+    return tasks;
+}
+
 std::string WeekText(int mask)
 {
     std::string week;

@@ -30,6 +30,8 @@ using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 // free id) and copies of it: while nothing is saved in between, the records
 // that many allocations would give are the same. Fewer when memory ran out.
 std::vector<OwnedTask> NewTaskRecords(size_t n);
+// The records as the batch functions of the scheduler take them.
+std::vector<VEXA_SCHED_TASK *> TaskPointers(const std::vector<OwnedTask> &records);
 
 // What a backup task's section holds for its schedule: the first section
 // of its name, as the one-section readers read it.

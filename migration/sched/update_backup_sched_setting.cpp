@@ -54,10 +54,7 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
     // A record that cannot be had ends the walk there, as a task that
     // cannot be loaded does; the tasks before it are still re-pointed.
     std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
-    std::vector<VEXA_SCHED_TASK *> tasks;
-    for (const OwnedTask &task : owners) {
-        tasks.push_back(task.get());
-    }
+    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
     const bool outOfMemory = tasks.size() < ids.size();
     ids.resize(tasks.size());
     std::vector<int> loads(ids.size(), -1);

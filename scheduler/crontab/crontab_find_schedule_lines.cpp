@@ -10,21 +10,15 @@
 
 namespace scheduler {
 
-namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-// The command as a line's command field is compared with it.
-std::string_view Trimmed(std::string_view command)
+std::string_view ScheduleCommandKey(std::string_view command)
 {
+    constexpr std::string_view kBlanks = " \t";
     const size_t first = command.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
         return {};
     }
     return command.substr(first, command.find_last_not_of(kBlanks) - first + 1);
 }
-
-} // namespace
 
 int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std::span<std::string> lines,
                       std::span<int> found)
@@ -36,7 +30,7 @@ int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std:
     std::unordered_map<std::string_view, std::vector<size_t>> waiting;
     for (size_t i = 0; i < commands.size(); ++i) {
         found[i] = 0;
-        const std::string_view key = Trimmed(commands[i]);
+        const std::string_view key = ScheduleCommandKey(commands[i]);
         // An empty command is no line's (CrontabLineIsFor).
         if (!key.empty()) {
             waiting[key].push_back(i);

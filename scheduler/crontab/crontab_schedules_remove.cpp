@@ -17,17 +17,6 @@ using namespace scheduler::internal;
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trimmed(std::string_view command)
-{
-    const size_t first = command.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return command.substr(first, command.find_last_not_of(kBlanks) - first + 1);
-}
-
 bool CommandIsValid(const char *szCommand)
 {
     VLIBC_CHECK_ARG(((void *)0) != szCommand, false);
@@ -58,7 +47,7 @@ int SchedulesRemove(std::span<const char *const> commands, std::span<int> result
             all = false;
             continue;
         }
-        const std::string_view key = Trimmed(commands[i]);
+        const std::string_view key = scheduler::ScheduleCommandKey(commands[i]);
         if (!key.empty()) {
             ++toRemove[std::string(key)];
         }

@@ -1,6 +1,7 @@
 // Many sections of one file written at once: the same bytes and results as
 // the one-section writers called in turn, and the file left whole when the
 // one rewrite fails.
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -176,28 +177,6 @@ TEST_F(SectionBatchTest, SetSectionsLogsTheRefusalsOfTheCalls)
     EXPECT_EQ("[a]\nk=1\n", Read(kFile));
 }
 
-TEST_F(SectionBatchTest, SetSectionsThatCannotRewriteLeaveTheFile)
-{
-    Hashes h({{"a", {{"k", "2"}}}, {"b", {{"k", std::string(8192, 'v').c_str()}}}});
-    std::vector<int> results(2, 7);
-    ClearError();
-    EXPECT_EQ(-1, vlibc::SetSections("/etc/none.conf", h.writes, results));
-    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
-    EXPECT_EQ((std::vector<int>{-1, -1}), results);
-
-    // The file on a file system that the new content does not fit.
-    const std::string before = "[a]\nk=1\n[b]\nk=1\n";
-    MountTmpfs("/full", 64 * 1024);
-    Write("/full/tasks.conf", before, 0600);
-    FillUp("/full");
-    results.assign(2, 7);
-    EXPECT_EQ(-1, vlibc::SetSections("/full/tasks.conf", h.writes, results));
-    EXPECT_EQ((std::vector<int>{-1, -1}), results);
-    EXPECT_EQ(before, Read("/full/tasks.conf"));
-    EXPECT_EQ(0600u, StatOf("/full/tasks.conf").st_mode & 07777);
-    EXPECT_TRUE(TempFilesIn("/full").empty());
-}
-
 // SetSectionValues against VLIBCFileSetSectionValue called in turn.
 struct Value {
     const char *section;
@@ -282,26 +261,6 @@ TEST_F(SectionBatchTest, SetSectionValuesLeavesWhatTheCallsInTurnLeave)
     EXPECT_EQ("[t]\nah=1\nx=3\nbd=2\n", Read(kFile));
 }
 
-TEST_F(SectionBatchTest, SetSectionValuesThatCannotRewriteLeaveTheFile)
-{
-    const std::string big(8192, 'v');
-    const std::vector<vlibc::SectionValue> batch = {{"a", "k", "2", "%s=%s\n"}, {"b", "k", big.c_str(), "%s=%s\n"}};
-    std::vector<int> results(2, 7);
-    ClearError();
-    EXPECT_EQ(-1, vlibc::SetSectionValues("/etc/none.conf", batch, results));
-    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
-    EXPECT_EQ((std::vector<int>{-1, -1}), results);
-
-    const std::string before = "[a]\nk=1\n[b]\nk=1\n";
-    MountTmpfs("/full", 64 * 1024);
-    Write("/full/tasks.conf", before, 0600);
-    FillUp("/full");
-    results.assign(2, 7);
-    EXPECT_EQ(-1, vlibc::SetSectionValues("/full/tasks.conf", batch, results));
-    EXPECT_EQ((std::vector<int>{-1, -1}), results);
-    EXPECT_EQ(before, Read("/full/tasks.conf"));
-    EXPECT_TRUE(TempFilesIn("/full").empty());
-}
 
 // EditSections against the walk it stands for: the names listed once, each
 // section read into the caller's hash, changed and written back alone.
@@ -392,20 +351,55 @@ TEST_F(SectionBatchTest, EditSectionsLeavesWhatTheWalkOfOneSectionAtATimeLeaves)
     int ret = -2;
     EXPECT_EQ("[a]\n\tseen=\"a\"\n\tk=\"1\"\n[b]\nk=stop\n[c]\nk=1\n",
               EditAllAtOnce("[a]\nk=1\n[b]\nk=stop\n[c]\nk=1\n", &ret));
+}
 
-    // A file that cannot be rewritten is left as it was.
-    MountTmpfs("/full", 64 * 1024);
-    Write("/full/tasks.conf", "[a]\nk=1\n");
-    FillUp("/full");
+// Each batch on a file that is missing, or on a file system that has no
+// room for its rewrite: every result -1 and the file byte for byte as it
+// was, its mode kept, no temporary file left.
+TEST_F(SectionBatchTest, ABatchThatCannotRewriteLeavesTheFile)
+{
     const std::string big(8192, 'v');
-    EXPECT_EQ(-1, vlibc::EditSections("/full/tasks.conf", [&](const char *, auto, vlibc::SectionWrite *pWrite) {
-        static HashGuard h{{"k", big.c_str()}};
-        pWrite->pHash = h.hash;
-        pWrite->szFormat = nullptr;
-        return 1;
-    }));
-    EXPECT_EQ("[a]\nk=1\n", Read("/full/tasks.conf"));
-    EXPECT_TRUE(TempFilesIn("/full").empty());
+    HashGuard h{{"k", big.c_str()}};
+    const std::vector<vlibc::SectionWrite> writes = {{"a", h.hash, nullptr}, {"b", h.hash, nullptr}};
+    const std::vector<vlibc::SectionValue> values = {{"a", "k", big.c_str(), "%s=%s\n"},
+                                                     {"b", "k", "2", "%s=%s\n"}};
+    struct Case {
+        const char *name;
+        std::function<int(const char *, std::vector<int> &)> batch;
+    } cases[] = {
+        {.name = "SetSections",
+         .batch = [&](const char *file, std::vector<int> &r) { return vlibc::SetSections(file, writes, r); }},
+        {.name = "SetSectionValues",
+         .batch = [&](const char *file, std::vector<int> &r) { return vlibc::SetSectionValues(file, values, r); }},
+        {.name = "EditSections",
+         .batch =
+             [&](const char *file, std::vector<int> &r) {
+                 r.assign(2, -1);
+                 return vlibc::EditSections(file, [&](const char *, auto, vlibc::SectionWrite *pWrite) {
+                     pWrite->pHash = h.hash;
+                     return 1;
+                 });
+             }},
+    };
+    const std::string before = "[a]\nk=1\n[b]\nk=1\n";
+    MountTmpfs("/full", 64 * 1024);
+    Write("/full/tasks.conf", before, 0600);
+    FillUp("/full");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> results(2, 7);
+        ClearError();
+        EXPECT_EQ(-1, c.batch("/etc/none.conf", results));
+        EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+        EXPECT_EQ((std::vector<int>{-1, -1}), results);
+
+        results.assign(2, 7);
+        EXPECT_EQ(-1, c.batch("/full/tasks.conf", results));
+        EXPECT_EQ((std::vector<int>{-1, -1}), results);
+        EXPECT_EQ(before, Read("/full/tasks.conf"));
+        EXPECT_EQ(0600u, StatOf("/full/tasks.conf").st_mode & 07777);
+        EXPECT_TRUE(TempFilesIn("/full").empty());
+    }
 }
 
 } // namespace
