@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crontab/crontab_int.h"
 #include "fuzz/fuzz_scratch.h"
+#include "vexa/crontab.h"
 #include "vlibc/owner.h"
 
 using namespace scheduler::internal;
@@ -54,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view text(reinterpret_cast<const char *>(data), size);
 
     std::string firstCommand;
+    // The commands of the first lines, and one of no line: what the
+    // lookup of many commands in one read is checked with.
+    std::vector<std::string> commands = {"/bin/none"};
     for (size_t pos = 0; pos < text.size();) {
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view line = text.substr(pos, end - pos);
@@ -64,8 +69,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (firstCommand.empty()) {
             firstCommand = command;
         }
+        if (!command.empty() && commands.size() < 8) {
+            commands.emplace_back(command);
+        }
         CheckLine(line);
         pos = end + 1;
+    }
+
+    // One read for all the commands finds, for each, the line that the
+    // lookup of that command alone finds.
+    {
+        vlibc::UniqueFile in(std::fopen(path.c_str(), "re"));
+        if (!in) {
+            std::abort();
+        }
+        const std::vector<std::string_view> keys(commands.begin(), commands.end());
+        std::vector<std::string> lines(keys.size());
+        std::vector<int> found(keys.size(), 7);
+        if (scheduler::FindScheduleLines(in.get(), keys, lines, found) != 0) {
+            std::abort();
+        }
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::rewind(in.get());
+            std::string one;
+            const int alone = CrontabFindLine(in.get(), keys[i], &one);
+            if (alone != found[i] || (alone == 1 && one != lines[i])) {
+                std::abort();
+            }
+        }
     }
 
     const std::string outPath = fuzz::ScratchDir() + "/out";

@@ -46,3 +46,35 @@ int VEXAScheduleRemove(const char *szCommand);
 int VEXAScheduleRemoveNoHup(const char *szCommand);
 
 }
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace scheduler {
+
+// What the command field of a command's line equals: the command without
+// blanks at either end (empty: no line is the command's).
+std::string_view ScheduleCommandKey(std::string_view command);
+
+// The first line of each command in a crontab stream, read once: found[i]
+// 1 with lines[i] the line of commands[i] (without its break), as
+// VEXAScheduleGet finds it, or 0. -1 on a read error.
+int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std::span<std::string> lines,
+                      std::span<int> found);
+
+// The schedules of many commands with one read of "/etc/crontab":
+// results[i] is what VEXAScheduleGet(commands[i], &schedules[i]) would
+// return (1, 0 or -1), with the same log lines in the same order. 0 when no
+// result is -1, else -1.
+int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results);
+
+// The first line of each command removed, as VEXAScheduleRemove called for
+// each in turn would remove them (a command named twice takes two lines),
+// with one rewrite of "/etc/crontab" and one signal to crond. results[i] is
+// 0 or -1; a failed rewrite fails every command and leaves the file as it
+// was. 0 when every command's line is gone, else -1.
+int SchedulesRemove(std::span<const char *const> commands, std::span<int> results);
+
+} // namespace scheduler

@@ -62,3 +62,61 @@ int ForEachSection(const char *szFile,
                    const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn);
 
 } // namespace vlibc
+
+#include <span>
+#include <string>
+#include <utility>
+
+namespace vlibc {
+
+// One section for SetSections: what VLIBCFileSetSection(file, szSection,
+// NULL, pHash, szFormat) would write.
+struct SectionWrite {
+    const char *szSection;
+    const VLIBC_SZ_HASH *pHash;
+    const char *szFormat;
+};
+
+// Many sections of one file replaced in one read and one rewrite, leaving
+// the bytes that VLIBCFileSetSection called for each write in turn would
+// leave: every section of the name replaced, comment lines of its old body
+// kept after the new one. results[i] is what that call would return for
+// writes[i] (1; 0 when the file has no such section; -1 when it refuses the
+// write, with the same log line). 0 when the file was rewritten; -1 when it
+// was not (the file cannot be read or the rewrite failed): then every result
+// is -1 and the file is as it was.
+int SetSections(const char *szFile, std::span<const SectionWrite> writes, std::span<int> results);
+
+// One key for SetSectionValues: what VLIBCFileSetSectionValue(file,
+// szSection, szKey, szValue, szFormat) would set.
+struct SectionValue {
+    const char *szSection;
+    const char *szKey;
+    const char *szValue;
+    const char *szFormat;
+};
+
+// Many keys of one file set in one read and one rewrite, with the bytes and
+// results (0 or -1) of VLIBCFileSetSectionValue called for each in turn: the
+// section read as that call reads it, so its pairs are written in the same
+// order. The result as SetSections'.
+int SetSectionValues(const char *szFile, std::span<const SectionValue> values, std::span<int> results);
+
+// What EditSections asks for each section: its name, and the pairs of the
+// first section of that name in file order, as VLIBCFileGetSection would set
+// them into a hash one after the other. It returns 1 to write the section
+// as *pWrite says (pHash and szFormat; the hash is read at once, so it may be
+// changed afterwards), 0 to leave it, -1 to stop the walk.
+using SectionEdit = std::function<int(const char *szSection,
+                                      std::span<const std::pair<std::string, std::string>> pairs,
+                                      SectionWrite *pWrite)>;
+
+// A walk of every section with VLIBCFileEnumSection, each read with
+// VLIBCFileGetSection and, where the edit asks, written back with
+// VLIBCFileSetSection, as those calls one after the other would leave the
+// file, in one read and one rewrite. The sections the edit wrote before it
+// stopped are written. 0; -1 when the file cannot be read or listed (the
+// edit is not called) or cannot be rewritten (the file is as it was).
+int EditSections(const char *szFile, const SectionEdit &edit);
+
+} // namespace vlibc

@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "sched_int.h"
@@ -52,6 +54,38 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
         }
     }
     return std::ferror(in.get()) ? -1 : 0;
+}
+
+std::vector<OwnedTask> NewTaskRecords(size_t n)
+{
+    std::vector<OwnedTask> records;
+    if (n == 0) {
+        return records;
+    }
+    records.emplace_back(VEXASchedTaskAlloc());
+    if (!records.back()) {
+        records.clear();
+        return records;
+    }
+    while (records.size() < n) {
+        // Freed with VEXASchedTaskFree, which frees what calloc gave.
+        auto *copy = static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK)));
+        if (!copy) {
+            break;
+        }
+        std::memcpy(copy, records.front().get(), sizeof(VEXA_SCHED_TASK));
+        records.emplace_back(copy);
+    }
+    return records;
+}
+
+std::vector<VEXA_SCHED_TASK *> TaskPointers(const std::vector<OwnedTask> &records)
+{
+    std::vector<VEXA_SCHED_TASK *> tasks;
+    for (const OwnedTask &record : records) {
+        tasks.push_back(record.get());
+    }
+    return tasks;
 }
 
 std::string WeekText(int mask)

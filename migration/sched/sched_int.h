@@ -3,6 +3,11 @@
 // weekday mask.
 #pragma once
 
+#include <optional>
+
+#include "vexa/sched_backend.h"
+#include "vlibc/owner.h"
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,5 +22,45 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
 // The seven "0"/"1" characters of a task's week, Sunday first, from a
 // weekday mask (bit 0 Sunday .. bit 6 Saturday).
 std::string WeekText(int mask);
+
+using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
+
+// n task records with the defaults VEXASchedTaskAlloc gives, made with one
+// VEXASchedTaskAlloc (which reads the scheduler's task file for the next
+// free id) and copies of it: while nothing is saved in between, the records
+// that many allocations would give are the same. Fewer when memory ran out.
+std::vector<OwnedTask> NewTaskRecords(size_t n);
+// The records as the batch functions of the scheduler take them.
+std::vector<VEXA_SCHED_TASK *> TaskPointers(const std::vector<OwnedTask> &records);
+
+// What a backup task's section holds for its schedule: the first section
+// of its name, as the one-section readers read it.
+struct BackupJobSection {
+    std::string name;
+    bool hasPairs = false;
+    std::optional<std::string> scheduleId; // as read, when it fits 1024 bytes
+    std::optional<std::string> destType;
+};
+
+// The sections of a backup task file in one walk, in file order, each name
+// once. 0; -1 when the file cannot be read.
+int BackupJobSections(const char *szFile, std::vector<BackupJobSection> &sections);
+
+// One backup job: the command of its crontab line as the older release
+// wrote it, its task's section and its task type (0 to 4).
+struct BackupJob {
+    std::string command;
+    BackupJobSection section;
+    int type;
+};
+
+// The crontab lines of the jobs of one task file made scheduled tasks, each
+// as BackupSchedToTask makes its own, with one read of the crontab, one
+// save of the new tasks, one write of the task file and one removal of the
+// lines: results[i] 0 or -1 (logged). A line goes only once its task and
+// the task's id are stored; a stored task of the same name and command is
+// taken for the job's own, so a run stopped before the ids were stored makes
+// no second task on the next run.
+void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std::span<int> results);
 
 } // namespace migration::internal

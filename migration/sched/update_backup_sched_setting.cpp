@@ -1,63 +1,101 @@
 // The scheduled tasks of one backup task file made to run the tool that
-// runs those tasks, with the task's name passed whole.
+// runs those tasks, with the task's name passed whole: one walk of the task
+// file, one load of the tasks and one save of those that change.
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "backup/backup_int.h"
+#include "sched_int.h"
 #include "step/step_int.h"
 #include "vexa/migration_sched.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/file.h"
 #include "vlibc/owner.h"
-#include "vlibc/section.h"
 
 using namespace migration::internal;
+
+namespace {
+
+// The id a section's schedule_id names, when it is a number above 0.
+int32_t IdOf(const BackupJobSection &s)
+{
+    if (!s.scheduleId || s.scheduleId->empty()) {
+        return -1;
+    }
+    char *end = nullptr;
+    const long id = std::strtol(s.scheduleId->c_str(), &end, 10);
+    return *end || id <= 0 || id > INT32_MAX ? -1 : static_cast<int32_t>(id);
+}
+
+} // namespace
 
 int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char *szOption)
 {
     if (!szFile || !szTool || !szOption) {
         return -1;
     }
-    vlibc::OwnedList names(VLIBCSzListAlloc(1024));
-    if (!names) {
-        MIGRATION_LOG("Out of memory.");
-        return -1;
-    }
-    if (VLIBCFileIsRegFile(szFile) != 1 || VLIBCFileEnumSection(szFile, names.ptr()) <= 0) {
+    std::vector<BackupJobSection> sections;
+    if (VLIBCFileIsRegFile(szFile) != 1 || BackupJobSections(szFile, sections) != 0) {
         return 0;
     }
     const BackupKind kind = {szFile, szTool, szOption, -1};
-    for (int i = 0; i < names->count; ++i) {
-        const std::string name = VLIBCSzListGet(names.get(), i);
-        char value[1024] = "";
-        if (VLIBCFileGetSectionValue(szFile, name.c_str(), "schedule_id", value, sizeof(value)) != 0) {
-            continue;
+    // The sections that name a task, in file order.
+    std::vector<int32_t> ids;
+    std::vector<const BackupJobSection *> of;
+    for (const BackupJobSection &s : sections) {
+        if (IdOf(s) > 0) {
+            ids.push_back(IdOf(s));
+            of.push_back(&s);
         }
-        char *end = nullptr;
-        const long id = std::strtol(value, &end, 10);
-        if (end == value || *end || id <= 0 || id > INT32_MAX) {
-            continue;
-        }
-        vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree> task(VEXASchedTaskAlloc());
-        if (!task) {
-            MIGRATION_LOG("Failed to malloc task");
-            return -1;
-        }
-        if (VEXASchedTaskLoad(static_cast<int32_t>(id), task.get()) != 0) {
-            MIGRATION_LOG("Failed to load schedule.");
-            return -1;
-        }
-        const std::string command = BackupTaskCommand(kind, name);
+    }
+    // A record that cannot be had ends the walk there, as a task that
+    // cannot be loaded does; the tasks before it are still re-pointed.
+    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
+    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
+    const bool outOfMemory = tasks.size() < ids.size();
+    ids.resize(tasks.size());
+    std::vector<int> loads(ids.size(), -1);
+    if (!ids.empty()) {
+        scheduler::LoadTasks(ids, tasks, loads);
+    }
+    size_t walked = 0;
+    while (walked < ids.size() && loads[walked] == 0) {
+        ++walked;
+    }
+    std::vector<VEXA_SCHED_TASK *> changed;
+    for (size_t k = 0; k < walked; ++k) {
+        VEXA_SCHED_TASK *task = tasks[k];
+        const std::string command = BackupTaskCommand(kind, of[k]->name);
         // A task re-pointed before is not saved again.
         if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
             continue;
         }
-        if (VEXASchedTaskSetCmd(task.get(), command.c_str()) != 0 || VEXASchedTaskSetCanRunAppSameTime(task.get(), 1) != 0 ||
-            VEXASchedTaskSetCanRunTaskSameTime(task.get(), 1) != 0 || VEXASchedTaskSave(task.get()) != 0) {
+        if (VEXASchedTaskSetCmd(task, command.c_str()) != 0 || VEXASchedTaskSetCanRunAppSameTime(task, 1) != 0 ||
+            VEXASchedTaskSetCanRunTaskSameTime(task, 1) != 0) {
+            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            continue;
+        }
+        changed.push_back(task);
+    }
+    std::vector<int> saves(changed.size(), -1);
+    if (!changed.empty()) {
+        scheduler::SaveTasks(changed, saves);
+    }
+    for (int save : saves) {
+        if (save != 0) {
             MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         }
+    }
+    if (walked < ids.size()) {
+        MIGRATION_LOG("Failed to load schedule.");
+        return -1;
+    }
+    if (outOfMemory) {
+        MIGRATION_LOG("Failed to malloc task");
+        return -1;
     }
     return 0;
 }

@@ -3,12 +3,22 @@
 // twice, and no old job goes before its replacement is written.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup_fixture.h"
 #include "tests/scheduler/crond_fixture.h"
 #include "vexa/migration.h"
+#include "vexa/migration_sched.h"
+#include "vlibc/file.h"
+#include "vlibc/list.h"
+#include "vlibc/owner.h"
+#include "vlibc/section.h"
 
 namespace {
 
@@ -122,6 +132,149 @@ TEST_F(SchedStepTest, ALineWhoseTaskWasSavedBeforeMakesNoSecondTask)
     EXPECT_FALSE(LoadTask(id + 1));
 }
 
+// The files the backup jobs' move changes.
+const std::vector<std::string> kJobFiles = With({"/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf",
+                                                 "/usr/vexa/etc/lunbkp/lunbkptask.conf"});
+
+// A tree of an older release for the move of its backup jobs.
+struct JobTree {
+    std::string crontab;
+    std::string local;
+    std::string net = "";
+    std::string lun = "";
+    // Tasks stored before the run: name and command.
+    std::vector<std::pair<const char *, const char *>> stored = {};
+};
+
+void WriteTree(const JobTree &t)
+{
+    unlink("/usr/vexa/etc/scheduled_tasks");
+    Appliance::WriteFile("/tmp/scheduled_tasks", "");
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) + t.crontab);
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", t.local);
+    Appliance::WriteFile("/etc/vexanetbkp.conf", t.net);
+    Appliance::WriteFile("/usr/vexa/etc/lunbkp/lunbkptask.conf", t.lun);
+    for (const auto &[name, cmd] : t.stored) {
+        ASSERT_LT(0, SaveTask(name, cmd));
+    }
+}
+
+// The one-task function called for each section in turn, as the step
+// called it before it moved a whole file at once.
+void OneTaskAtATime()
+{
+    struct Kind {
+        const char *file;
+        const char *tool;
+        int type;
+    };
+    for (const Kind k : {Kind{"/etc/vexalocalbkp.conf", "/usr/vexa/bin/vexalocalbkp -a", 0},
+                         Kind{"/etc/vexanetbkp.conf", "/usr/vexa/bin/vexanetbkp -a", 1},
+                         Kind{"/usr/vexa/etc/lunbkp/lunbkptask.conf", "/usr/vexa/bin/vexalunbkp --eq", 3}}) {
+        vlibc::OwnedList names(VLIBCSzListAlloc(1024));
+        ASSERT_TRUE(names);
+        VLIBCFileEnumSection(k.file, names.ptr());
+        for (int i = 0; i < names->count; ++i) {
+            const std::string name = VLIBCSzListGet(names.get(), i);
+            char server[1024] = "";
+            VLIBCFileGetSectionValue(k.file, name.c_str(), "bkp_server", server, sizeof(server));
+            const int type = k.type == 3 && *server ? 4 : k.type;
+            BackupSchedToTask((std::string(k.tool) + " \"" + name + "\"").c_str(), k.file, name.c_str(), type);
+        }
+    }
+}
+
+std::vector<std::string> SortedLog(const std::vector<vexasim::LogLine> &lines)
+{
+    std::vector<std::string> messages;
+    for (const vexasim::LogLine &l : lines) {
+        // Without the source line, which differs between the two forms.
+        messages.push_back(l.message.substr(l.message.find(' ') + 1));
+    }
+    std::sort(messages.begin(), messages.end());
+    return messages;
+}
+
+TEST_F(SchedStepTest, TheStepLeavesWhatTheOneTaskFunctionLeavesForEachSection)
+{
+    const std::string daily = "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"";
+    struct Case {
+        const char *name;
+        JobTree tree;
+    } cases[] = {
+        {.name = "lines, no lines, kept ids, ids of tasks gone, LUN destinations",
+         .tree = {.crontab = daily + "A\"\n" + daily + "C\"\n" + daily + "E\"\n" + daily + "F\"\n" +
+                             "5\t1\t*\t*\t3\troot\t/usr/vexa/bin/vexalunbkp --eq \"L1\"\n"
+                             "6\t1\t*\t*\t3\troot\t/usr/vexa/bin/vexalunbkp --eq \"L2\"\n",
+                  .local = "[A]\n\tdest_share=\"USB\"\n[B]\n\tdest_share=\"USB\"\n[C]\n\tschedule_id=\"-1\"\n"
+                           "[D]\n\tschedule_id=\"1\"\n[E]\n\tschedule_id=\"99\"\n"
+                           "[F]\n# kept\n\tbkp_folders=\"/a\"\n; kept too\n",
+                  .net = "[N]\n\tbkp_ip=\"192.0.2.7\"\n",
+                  .lun = "[L1]\n\tbkp_server=\"srv\"\n[L2]\n\tdest_type=\"internal\"\n\tfull_path=\"p/x\"\n",
+                  .stored = {{"D", "/usr/vexa/bin/vexalocalbkp -a 'D'"}}}},
+        {.name = "a section without pairs: its task is saved, its id cannot be stored, its line stays",
+         .tree = {.crontab = daily + "Empty\"\n" + daily + "A\"\n", .local = "[Empty]\n[A]\n\tk=\"1\"\n"}},
+        {.name = "a line that does not read: that job is left, the others move",
+         .tree = {.crontab = "0\t25\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Bad\"\n" + daily + "A\"\n",
+                  .local = "[Bad]\n\tk=\"1\"\n[A]\n\tk=\"1\"\n"}},
+        {.name = "a section named twice: read from the first",
+         .tree = {.crontab = daily + "A\"\n", .local = "[A]\n\tk=\"1\"\n[B]\n\tk=\"1\"\n[A]\n\tk=\"2\"\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTree(c.tree);
+        app.ClearLog();
+        OneTaskAtATime();
+        const auto one = Snapshot(kJobFiles);
+        const std::vector<std::string> oneLog = SortedLog(app.LogLines());
+
+        WriteTree(c.tree);
+        app.ClearLog();
+        ASSERT_EQ(0, UpdateBackupSchedToTask());
+        EXPECT_EQ(one, Snapshot(kJobFiles));
+        EXPECT_EQ(oneLog, SortedLog(app.LogLines()));
+    }
+    // The first case, spelt out: tasks for A, C, E, F and the LUN jobs,
+    // D keeps its task, B and N have no line.
+    WriteTree(cases[0].tree);
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    const Sections local = RawSections("/etc/vexalocalbkp.conf");
+    EXPECT_EQ("\"2\"", local.at("A").at("schedule_id"));
+    EXPECT_EQ("\"-1\"", local.at("B").at("schedule_id"));
+    EXPECT_EQ("\"3\"", local.at("C").at("schedule_id"));
+    EXPECT_EQ("\"1\"", local.at("D").at("schedule_id"));
+    EXPECT_EQ("\"4\"", local.at("E").at("schedule_id"));
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/etc/vexalocalbkp.conf").find("# kept\n; kept too\n"));
+    const Sections lun = RawSections("/usr/vexa/etc/lunbkp/lunbkptask.conf");
+    EXPECT_EQ("\"1\"", lun.at("L1").at("dest_type"));
+    EXPECT_EQ("\"internal\"", lun.at("L2").at("dest_type"));
+    EXPECT_EQ(std::string(kShell) + "", Appliance::ReadFile("/etc/crontab").substr(0, std::strlen(kShell)));
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile("/etc/crontab").find("bkp"));
+    EXPECT_FALSE(LoadTask(8));
+}
+
+TEST_F(SchedStepTest, ARunStoppedBeforeTheIdsWereStoredMakesNoSecondTask)
+{
+    // The state a run leaves when it stops after saving the new tasks and
+    // before storing their ids: the tasks are there, the sections have no
+    // id, the lines are still in the crontab. A task of the same name that
+    // runs another tool is not the job's.
+    WriteTree({.crontab = "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Daily0\"\n"
+                          "0\t3\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Daily1\"\n"
+                          "0\t4\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Other\"\n",
+               .local = "[Daily0]\n\tk=\"1\"\n[Daily1]\n\tk=\"1\"\n[Other]\n\tk=\"1\"\n",
+               .stored = {{"Daily0", "/usr/vexa/bin/vexalocalbkp -a 'Daily0'"},
+                          {"Daily1", "/usr/vexa/bin/vexalocalbkp -a 'Daily1'"},
+                          {"Other", "/usr/vexa/bin/vexanetbkp -a 'Other'"}}});
+    ASSERT_EQ(0, UpdateBackupSchedToTask());
+    const Sections local = RawSections("/etc/vexalocalbkp.conf");
+    EXPECT_EQ("\"1\"", local.at("Daily0").at("schedule_id"));
+    EXPECT_EQ("\"2\"", local.at("Daily1").at("schedule_id"));
+    EXPECT_EQ("\"4\"", local.at("Other").at("schedule_id"));
+    EXPECT_FALSE(LoadTask(5));
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile("/etc/crontab").find("vexalocalbkp"));
+}
+
 TEST_F(SchedStepTest, ScheduledBackupTasksRunTheToolWithTheNameAsOneWord)
 {
     const int local = SaveTask("a b", "/usr/vexa/bin/vexalocalbkp -a \"a b\"");
@@ -147,6 +300,82 @@ TEST_F(SchedStepTest, ScheduledBackupTasksRunTheToolWithTheNameAsOneWord)
     const auto once = Snapshot(kSchedulerFiles);
     ASSERT_EQ(0, UpdateBackupSchedCommands());
     EXPECT_EQ(once, Snapshot(kSchedulerFiles));
+}
+
+// The re-pointing of a task file's tasks a section at a time, each task
+// loaded and saved alone: what the step did before it loaded and saved a
+// whole file's tasks at once, kept here as the measure of the batch.
+int RepointOneAtATime(const char *file, const char *tool)
+{
+    vlibc::OwnedList names(VLIBCSzListAlloc(1024));
+    if (VLIBCFileIsRegFile(file) != 1 || VLIBCFileEnumSection(file, names.ptr()) <= 0) {
+        return 0;
+    }
+    for (int i = 0; i < names->count; ++i) {
+        const std::string name = VLIBCSzListGet(names.get(), i);
+        char value[1024] = "";
+        if (VLIBCFileGetSectionValue(file, name.c_str(), "schedule_id", value, sizeof(value)) != 0) {
+            continue;
+        }
+        char *end = nullptr;
+        const long id = std::strtol(value, &end, 10);
+        if (end == value || *end || id <= 0) {
+            continue;
+        }
+        Task task = LoadTask(static_cast<int>(id));
+        if (!task) {
+            return -1;
+        }
+        const std::string cmd = std::string(tool) + " -a '" + name + "'";
+        if (cmd == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
+            continue;
+        }
+        VEXASchedTaskSetCmd(task.get(), cmd.c_str());
+        VEXASchedTaskSetCanRunAppSameTime(task.get(), 1);
+        VEXASchedTaskSetCanRunTaskSameTime(task.get(), 1);
+        VEXASchedTaskSave(task.get());
+    }
+    return 0;
+}
+
+TEST_F(SchedStepTest, RepointingLeavesWhatRepointingEachTaskAloneLeaves)
+{
+    const char *tool = "/usr/vexa/bin/vexalocalbkp";
+    const std::vector<std::pair<const char *, const char *>> stored = {
+        {"A", "/old/localbkp -t A"}, {"B", "/usr/vexa/bin/vexalocalbkp -a 'B'"}, {"C", "/old/localbkp -t C"}};
+    struct Case {
+        const char *name;
+        std::string file;
+        int ret;
+    } cases[] = {
+        {.name = "tasks to re-point, one re-pointed before, sections without a task",
+         .file = "[A]\n\tschedule_id=\"1\"\n[B]\n\tschedule_id=\"2\"\n[N]\n\tschedule_id=\"-1\"\n"
+                 "[X]\n\tschedule_id=\"2x\"\n[E]\n\tschedule_id=\"\"\n[C]\n\tschedule_id=\"3\"\n[A]\n\tschedule_id=\"3\"\n",
+         .ret = 0},
+        {.name = "a task that is gone ends the walk, the tasks before it are re-pointed",
+         .file = "[A]\n\tschedule_id=\"1\"\n[G]\n\tschedule_id=\"9\"\n[C]\n\tschedule_id=\"3\"\n",
+         .ret = -1},
+        {.name = "a file without sections", .file = "# nothing\n", .ret = 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> one;
+        for (bool batch : {false, true}) {
+            WriteTree({.crontab = "", .local = c.file, .stored = stored});
+            app.ClearLog();
+            EXPECT_EQ(c.ret, batch ? UpdateBackupSchedSetting("/etc/vexalocalbkp.conf", tool, "-a")
+                                   : RepointOneAtATime("/etc/vexalocalbkp.conf", tool));
+            if (!batch) {
+                one = Snapshot(kJobFiles);
+            } else {
+                EXPECT_EQ(one, Snapshot(kJobFiles));
+                EXPECT_EQ(c.ret != 0, app.Logged("Failed to load schedule."));
+            }
+        }
+    }
+    Task c = LoadTask(3);
+    ASSERT_TRUE(c);
+    EXPECT_STREQ("/old/localbkp -t C", c->cmd) << "after the task that is gone";
 }
 
 TEST_F(SchedStepTest, PowerOffJobsAskFirstAndCrondIsNotSignalled)

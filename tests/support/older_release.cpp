@@ -119,7 +119,9 @@ void WriteOlderRelease(const OlderReleaseSize &size)
                  "\"\n\ttask_id=\"NAS_001132ABCDEF_" + std::to_string(i) +
                  "\"\n\tbkp_folders=\"/public\"\n\tincrbkp=\"1\"\n\tlast_bkp_result=\"0\"\n"
                  "\tlast_bkp_time=\"2014/03/01 10:30\"\n";
-        crontab += std::to_string(i % 60) + " 1 * * * root /usr/vexa/bin/localbkp -t " + name + "\n";
+        // The older release's backup job: the tool, its option and the
+        // task's name between double quotes.
+        crontab += std::to_string(i % 60) + " 1 * * * root /usr/vexa/bin/vexalocalbkp -a \"" + name + "\"\n";
     }
     Appliance::WriteFile("/etc/vexalocalbkp.conf", local);
     Appliance::WriteFile("/etc/crontab", crontab);

@@ -61,6 +61,17 @@ std::map<std::string, std::pair<std::string, std::string>> Differences(const Tre
     return diff;
 }
 
+// The ids of the tasks in the scheduler's task file, in file order.
+std::vector<std::string> StoredTaskIds()
+{
+    std::vector<std::string> ids;
+    const std::string text = "\n" + Appliance::ReadFile("/usr/vexa/etc/scheduled_tasks");
+    for (size_t at = text.find("\n["); at != std::string::npos; at = text.find("\n[", at + 1)) {
+        ids.push_back(text.substr(at + 2, text.find(']', at) - at - 2));
+    }
+    return ids;
+}
+
 class OlderReleaseTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
@@ -118,6 +129,14 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
         EXPECT_TRUE(converted.count(path)) << path;
     }
     EXPECT_EQ(std::string::npos, Appliance::ReadFile("/etc/crontab").find("vacuumdb"));
+    // The backup job of the crontab became task 1 of the task scheduler:
+    // its old line is gone, the scheduler's own line runs it, and the
+    // converted backup task carries its id.
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile("/etc/crontab").find("vexalocalbkp"));
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/etc/crontab").find("\troot\t/tmp/vexaschedtask --run id=1\n"));
+    EXPECT_EQ(std::vector<std::string>{"1"}, StoredTaskIds());
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/usr/vexa/etc/scheduled_tasks").find("\nname=Daily0\n"));
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/usr/vexa/etc/vexabackup.conf").find("\nsched_id=1\n"));
     EXPECT_EQ(std::string::npos, Appliance::ReadFile("/usr/vexa/etc/smb.conf").find("max protocol"));
 
     // The next boot: each event with the same recorded build.
@@ -142,6 +161,9 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
             EXPECT_EQ(0, r.status) << r.out << r.err;
         }
     }
+
+    // The boots made no second task of the backup job.
+    EXPECT_EQ(std::vector<std::string>{"1"}, StoredTaskIds());
 
     // What the second pass may change, and why.
     const std::map<std::string, std::string> mayDiffer = {

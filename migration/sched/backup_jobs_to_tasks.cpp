@@ -1,0 +1,337 @@
+// The backup jobs of one task file moved from the older release's crontab
+// into the task scheduler at once: one walk of the task file, one read of
+// the crontab, one save of the new tasks, one write of their ids and one
+// removal of their lines. A task file of many tasks was read and rewritten,
+// and the crontab and the scheduler's files too, once per task.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backup/backup_int.h"
+#include "sched_int.h"
+#include "step/step_int.h"
+#include "vexa/crontab.h"
+#include "vexa/sched_backend.h"
+#include "vexa/vexaschedgetter.h"
+#include "vexa/vexaschedsetter.h"
+#include "vlibc/file.h"
+#include "vlibc/owner.h"
+#include "vlibc/section.h"
+
+namespace migration::internal {
+
+namespace {
+
+// The scheduler's working copy of its task file: one section per task,
+// headed by the task's id.
+constexpr const char *kStoredTasks = "/tmp/scheduled_tasks";
+constexpr const char *kPairFormat = "\t%s=\"%s\"\n";
+// What the readers of a section value take at most, its NUL included.
+constexpr size_t kValueSize = 1024;
+
+// How the task scheduler shows a backup task of each type.
+struct Presentation {
+    const BackupKind *kind;
+    const char *app;
+    const char *action;
+};
+
+constexpr Presentation kPresentations[] = {
+    {&kLocalBackup, "VEXA.KVT.BackupApp.LocalBackup", "#tree:leaf_usbbkp#"},
+    {&kNetBackup, "VEXA.KVT.BackupApp.VavAzidir", "#vavazidir:netbkp_subject#"},
+    {&kS3Backup, "VEXA.KVT.BackupApp.S3Backup", "#vavazidir:netbkp_s3_main_subject#"},
+    {&kLunBackup, "VEXA.KVT.BackupApp.LUNBackup", "#lunbkp:local_lunbkp#"},
+    {&kLunBackup, "VEXA.KVT.BackupApp.LUNBackup", "#lunbkp:net_lunbkp#"},
+};
+
+std::string StoredCommand(const BackupJob &job)
+{
+    return BackupTaskCommand(*kPresentations[job.type].kind, job.section.name);
+}
+
+bool FillTask(VEXA_SCHED_TASK *task, const BackupJob &job, const VEXASCHEDULE &s)
+{
+    const Presentation &p = kPresentations[job.type];
+    const char *name = job.section.name.c_str();
+    return VEXASchedTaskSetID(task, VEXA_SCHED_TASK_NEW_ID) == 0 &&
+           VEXASchedTaskSetCmd(task, StoredCommand(job).c_str()) == 0 && VEXASchedTaskSetEnabled(task, 1) == 0 &&
+           VEXASchedTaskSetName(task, name) == 0 && VEXASchedTaskSetAppName(task, "#backup:app_name#") == 0 &&
+           VEXASchedTaskSetApp(task, p.app) == 0 && VEXASchedTaskSetAction(task, p.action) == 0 &&
+           VEXASchedTaskSetWeek(task, WeekText(s.weekdayMask).c_str()) == 0 && VEXASchedTaskSetTypeWeekly(task) == 0 &&
+           VEXASchedTaskSetRunHour(task, static_cast<uint32_t>(s.startHour)) == 0 &&
+           VEXASchedTaskSetRunMin(task, static_cast<uint32_t>(s.minute)) == 0 &&
+           (s.endHour <= 0 || VEXASchedTaskSetLastWorkHour(task, static_cast<uint32_t>(s.endHour)) == 0) &&
+           (s.hourStep <= 0 || VEXASchedTaskSetRepeatHour(task, static_cast<uint32_t>(s.hourStep)) == 0) &&
+           VEXASchedTaskSetCanRunAppSameTime(task, 1) == 0 && VEXASchedTaskSetCanRunTaskSameTime(task, 1) == 0 &&
+           VEXASchedTaskSetCanRunFromUI(task, 0) == 0 && VEXASchedTaskSetOwner(task, 0) == 0 &&
+           VEXASchedTaskSetCanEditName(task, 0) == 0 && VEXASchedTaskSetCanEditOwner(task, 0) == 0;
+}
+
+// The id a section's schedule_id names, when it is a number that could be
+// a task's; -1 otherwise.
+int32_t IdOfText(const std::string &text)
+{
+    char *end = nullptr;
+    const long id = std::strtol(text.c_str(), &end, 10);
+    return *end || id <= 0 || id > INT32_MAX ? -1 : static_cast<int32_t>(id);
+}
+
+// A destination already in the words of the new release stays.
+bool DestTypeIsWord(const BackupJobSection &s)
+{
+    for (const char *word : {"network", "internal", "external", "unknown"}) {
+        if (s.destType && *s.destType == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Which of the ids are ids of stored tasks: loaded with one read.
+std::vector<bool> StoredIds(const std::vector<int32_t> &ids)
+{
+    std::vector<bool> stored(ids.size(), false);
+    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
+    if (owners.size() < ids.size()) {
+        return stored;
+    }
+    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
+    std::vector<int> results(ids.size(), -1);
+    if (!ids.empty()) {
+        scheduler::LoadTasks(ids, tasks, results);
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        stored[i] = results[i] == 0;
+    }
+    return stored;
+}
+
+// The stored tasks by name and command: a run stopped after it saved the
+// new tasks and before it stored their ids finds them here instead of
+// making a second task of the same crontab line.
+std::map<std::pair<std::string, std::string>, int32_t> StoredTasksByNameAndCommand()
+{
+    std::map<std::pair<std::string, std::string>, int32_t> byName;
+    vlibc::OwnedList sections(VLIBCSzListAlloc(1024));
+    if (!sections || VLIBCFileIsRegFile(kStoredTasks) != 1 || VLIBCFileEnumSection(kStoredTasks, sections.ptr()) <= 0) {
+        return byName;
+    }
+    std::vector<int32_t> ids;
+    for (int i = 0; i < sections->count; ++i) {
+        const int32_t id = IdOfText(VLIBCSzListGet(sections.get(), i));
+        if (id > 0) {
+            ids.push_back(id);
+        }
+    }
+    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
+    if (owners.size() < ids.size()) {
+        return byName;
+    }
+    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
+    std::vector<int> results(ids.size(), -1);
+    scheduler::LoadTasks(ids, tasks, results);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (results[i] == 0) {
+            // The first of the same name and command, by the task file's order.
+            byName.emplace(std::make_pair(std::string(tasks[i]->name), std::string(tasks[i]->cmd)), ids[i]);
+        }
+    }
+    return byName;
+}
+
+} // namespace
+
+int BackupJobSections(const char *szFile, std::vector<BackupJobSection> &sections)
+{
+    sections.clear();
+    std::map<std::string, bool> seen;
+    return vlibc::ForEachSection(szFile, [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+        // A name is read from its first section, as the one-section
+        // readers read it.
+        if (!seen.emplace(szSection, true).second) {
+            return true;
+        }
+        BackupJobSection s;
+        s.name = szSection;
+        s.hasPairs = VLIBCSzHashPairNum(pPairs) > 0;
+        for (auto [key, slot] : {std::pair{"schedule_id", &s.scheduleId}, std::pair{"dest_type", &s.destType}}) {
+            const char *value = VLIBCSzHashGetValue(pPairs, key);
+            if (value && std::strlen(value) < kValueSize) {
+                *slot = value;
+            }
+        }
+        sections.push_back(std::move(s));
+        return true;
+    });
+}
+
+void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std::span<int> results)
+{
+    const size_t n = jobs.size();
+    for (size_t i = 0; i < n; ++i) {
+        results[i] = -1;
+    }
+    // Each job's line, with one read of the crontab; without a crontab no
+    // job has a line.
+    std::vector<VEXASCHEDULE> schedules(n);
+    std::vector<int> found(n, 0);
+    if (VLIBCFileIsRegFile("/etc/crontab") == 1) {
+        std::vector<const char *> commands;
+        for (const BackupJob &job : jobs) {
+            commands.push_back(job.command.c_str());
+        }
+        scheduler::SchedulesGet(commands, schedules, found);
+    }
+    // A job whose line cannot be read is left for another run.
+    std::vector<bool> failed(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        failed[i] = found[i] < 0;
+    }
+
+    // The ids the sections hold already, kept when they name stored tasks.
+    std::vector<int32_t> ids(n, -1);
+    {
+        std::vector<int32_t> asked;
+        std::vector<size_t> of;
+        for (size_t i = 0; i < n; ++i) {
+            const std::optional<std::string> &text = jobs[i].section.scheduleId;
+            if (!failed[i] && text && !text->empty() && IdOfText(*text) > 0) {
+                asked.push_back(IdOfText(*text));
+                of.push_back(i);
+            }
+        }
+        const std::vector<bool> stored = StoredIds(asked);
+        for (size_t k = 0; k < asked.size(); ++k) {
+            ids[of[k]] = stored[k] ? asked[k] : -1;
+        }
+    }
+
+    // The jobs that need a task: a stored task of the same name and command
+    // is theirs already; the others get a new one.
+    std::vector<size_t> toCreate;
+    for (size_t i = 0; i < n; ++i) {
+        if (!failed[i] && found[i] == 1 && ids[i] < 0) {
+            toCreate.push_back(i);
+        }
+    }
+    if (!toCreate.empty()) {
+        const auto stored = StoredTasksByNameAndCommand();
+        std::vector<size_t> still;
+        for (size_t i : toCreate) {
+            const auto it = stored.find({jobs[i].section.name, StoredCommand(jobs[i])});
+            if (it != stored.end()) {
+                ids[i] = it->second;
+            } else {
+                still.push_back(i);
+            }
+        }
+        toCreate = std::move(still);
+    }
+    std::vector<OwnedTask> records = NewTaskRecords(toCreate.size());
+    std::vector<OwnedTask> owners;
+    std::vector<VEXA_SCHED_TASK *> tasks;
+    std::vector<size_t> saved;
+    for (size_t k = 0; k < toCreate.size(); ++k) {
+        const size_t i = toCreate[k];
+        OwnedTask task(k < records.size() ? records[k].release() : nullptr);
+        if (!task) {
+            MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            failed[i] = true;
+            continue;
+        }
+        if (!FillTask(task.get(), jobs[i], schedules[i])) {
+            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            failed[i] = true;
+            continue;
+        }
+        tasks.push_back(task.get());
+        owners.push_back(std::move(task));
+        saved.push_back(i);
+    }
+    if (!tasks.empty()) {
+        std::vector<int> saves(tasks.size(), -1);
+        scheduler::SaveTasks(tasks, saves);
+        for (size_t k = 0; k < tasks.size(); ++k) {
+            const size_t i = saved[k];
+            int32_t newId = -1;
+            if (saves[k] != 0) {
+                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                failed[i] = true;
+            } else if (VEXASchedTaskGetID(&newId, tasks[k]) != 0) {
+                MIGRATION_LOG("Get schedule id failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                failed[i] = true;
+            } else {
+                ids[i] = newId;
+            }
+        }
+    }
+
+    // Every id, and the destination of the LUN tasks, in one write: the
+    // ids first, so that each section gets its keys in the order the
+    // one-task step sets them.
+    std::vector<std::string> texts(n);
+    std::vector<vlibc::SectionValue> values;
+    std::vector<size_t> idOf, destOf;
+    for (size_t i = 0; i < n; ++i) {
+        const BackupJobSection &s = jobs[i].section;
+        const bool hasId = s.scheduleId && !s.scheduleId->empty();
+        // A task that had no line keeps the id a run before gave it.
+        if (!failed[i] && (found[i] == 1 || !hasId)) {
+            texts[i] = std::to_string(ids[i]);
+            values.push_back({s.name.c_str(), "schedule_id", texts[i].c_str(), kPairFormat});
+            idOf.push_back(i);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!failed[i] && jobs[i].type >= 3 && !DestTypeIsWord(jobs[i].section)) {
+            values.push_back({jobs[i].section.name.c_str(), "dest_type", jobs[i].type == 3 ? "0" : "1", kPairFormat});
+            destOf.push_back(i);
+        }
+    }
+    std::vector<int> set(values.size(), -1);
+    if (!values.empty()) {
+        vlibc::SetSectionValues(szFile, values, set);
+    }
+    for (size_t k = 0; k < idOf.size(); ++k) {
+        if (set[k] != 0) {
+            MIGRATION_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vexaerr=[0x%04X]",
+                          jobs[idOf[k]].section.name.c_str(), static_cast<unsigned>(VLIBCErrorCodeGet()));
+            failed[idOf[k]] = true;
+        }
+    }
+    for (size_t k = 0; k < destOf.size(); ++k) {
+        // Only logged; not again for a task whose id could not be stored.
+        if (set[idOf.size() + k] != 0 && !failed[destOf[k]]) {
+            MIGRATION_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vexaerr=[0x%04X]",
+                          jobs[destOf[k]].section.name.c_str(), static_cast<unsigned>(VLIBCErrorCodeGet()));
+        }
+    }
+
+    // The lines go once their tasks and the tasks' ids are stored.
+    std::vector<const char *> lines;
+    std::vector<size_t> lineOf;
+    for (size_t i = 0; i < n; ++i) {
+        if (!failed[i] && found[i] == 1) {
+            lines.push_back(jobs[i].command.c_str());
+            lineOf.push_back(i);
+        }
+    }
+    std::vector<int> removed(lines.size(), -1);
+    if (!lines.empty()) {
+        scheduler::SchedulesRemove(lines, removed);
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (removed[k] != 0) {
+            MIGRATION_LOG("Failed to remove the crontab line of task [%s]", jobs[lineOf[k]].section.name.c_str());
+            failed[lineOf[k]] = true;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        results[i] = failed[i] ? -1 : 0;
+    }
+}
+
+} // namespace migration::internal

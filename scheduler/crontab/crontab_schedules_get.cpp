@@ -1,0 +1,120 @@
+// The schedules of many commands read with one read of the crontab, for
+// steps that look up a line per backup task.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crontab_int.h"
+#include "vexa/crontab.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+
+using namespace scheduler::internal;
+
+namespace {
+
+// The lines are logged under the name of the one-command reader.
+constexpr const char *kGet = "VEXAScheduleGet";
+
+// The schedule of a command's line, as VEXAScheduleGet reads it: 1, or -1
+// with the line's fault logged.
+int ReadSchedule(const std::string &line, PVEXASCHEDULE pSchedule)
+{
+    VEXASCHEDULE read = *pSchedule;
+    const LineParse parse = CrontabLineParse(line, &read);
+    for (long long day : parse.wdayExceeded) {
+        VLIBC_LOG_FN_AS(kGet, "wday field exceeded. : %lld", day);
+    }
+    const char *field = parse.field.c_str();
+    switch (parse.fault) {
+    case LineFault::None:
+        break;
+    case LineFault::Empty:
+        VLIBC_LOG_FN_AS(kGet, "wday or hours field from /etc/crontab is empty ");
+        break;
+    case LineFault::MinuteExceeded:
+        VLIBC_LOG_FN_AS(kGet, "minute field exceeded. : %s", field);
+        break;
+    case LineFault::HourFormat:
+        VLIBC_LOG_FN_AS(kGet, "hour field format error. : %s", field);
+        break;
+    case LineFault::HourExceeded:
+        VLIBC_LOG_FN_AS(kGet, "hour field exceeded. : %s", field);
+        break;
+    case LineFault::WdayFormat:
+        VLIBC_LOG_FN_AS(kGet, "wday field format error. : %s", field);
+        break;
+    }
+    if (parse.fault != LineFault::None) {
+        VLIBC_ERR(VEXA_SCHEDULE_ERR_BAD_FORMAT);
+        return -1;
+    }
+    // The command field kept whole, as the one-command reader keeps it.
+    const std::string_view command = CrontabLineCommand(line);
+    if (command.size() >= sizeof(read.command)) {
+        VLIBC_ERR(VEXA_SCHEDULE_ERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
+    command.copy(read.command, command.size());
+    read.command[command.size()] = '\0';
+    *pSchedule = read;
+    return 1;
+}
+
+bool CommandIsValid(const char *szCommand)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szCommand, false);
+    VLIBC_CHECK_ARG(CrontabCommandIsOneLine(szCommand), false);
+    return true;
+}
+
+} // namespace
+
+namespace scheduler {
+
+int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results)
+{
+    VLIBC_CHECK_ARG(schedules.size() >= commands.size() && results.size() >= commands.size(), -1);
+    // The commands copied: a command may be a schedule's own field, which
+    // is written below.
+    std::vector<std::string> texts(commands.size());
+    std::vector<std::string_view> keys;
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        results[i] = -1;
+        // Refused below, in their turn.
+        if (!commands[i] || !CrontabCommandIsOneLine(commands[i])) {
+            continue;
+        }
+        texts[i] = commands[i];
+        keys.push_back(texts[i]);
+        asked.push_back(i);
+    }
+    std::vector<std::string> lines(keys.size());
+    std::vector<int> found(keys.size(), 0);
+    vlibc::UniqueFile in(std::fopen(kCrontabPath, "re"));
+    const int read = in ? FindScheduleLines(in.get(), keys, lines, found) : -1;
+    bool all = true;
+    for (size_t i = 0, k = 0; i < commands.size(); ++i) {
+        if (k == asked.size() || asked[k] != i) {
+            CommandIsValid(commands[i]);
+            all = false;
+            continue;
+        }
+        if (found[k] == 1) {
+            results[i] = ReadSchedule(lines[k], &schedules[i]);
+        } else if (read < 0) {
+            VLIBC_ERR(in ? VEXA_SCHEDULE_ERR_READ : VEXA_SCHEDULE_ERR_OPEN);
+            VLIBC_LOG_FN_AS(kGet, "fail to get schedule line from /etc/crontab");
+        } else {
+            VLIBC_ERR(VEXA_SCHEDULE_ERR_NOT_FOUND);
+            results[i] = 0;
+        }
+        all = all && results[i] >= 0;
+        ++k;
+    }
+    return all ? 0 : -1;
+}
+
+} // namespace scheduler

@@ -1,0 +1,201 @@
+// The crontab lines of many commands read and removed at once: the results,
+// schedules, bytes and log lines of the one-command functions called in
+// turn, with one read, one rewrite and one signal to crond.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "crond_fixture.h"
+#include "tests/core/file_fixture.h"
+#include "vexa/crontab.h"
+#include "vlibc/error.h"
+
+namespace {
+
+using schedtest::Crond;
+using vexasim::Appliance;
+using CrontabBatchTest = vexasim::ApplianceTest;
+
+constexpr const char *kCrontab = "/etc/crontab";
+
+const std::string kFile = "SHELL=/bin/sh\n"
+                          "# 0\t1\t*\t*\t*\troot\t/bin/job\n"
+                          "0\t1\t*\t*\t*\troot\t/bin/job --all\n"
+                          "30\t2\t*\t*\t1,5\troot\t/bin/job\n"
+                          "15 8-20/4 * * * root   /usr/vexa/bin/vexalocalbkp -a \"Daily 1\"  \r\n"
+                          "0\t1,5,9\t*\t*\t*\troot\t/bin/bad-hours\n"
+                          "0\t3\t*\t*\t1,9\troot\t/bin/nine\n"
+                          "45\t4\t*\t*\t*\troot\t/bin/job\n"
+                          "5\t6\t*\t*\t0\troot\t/bin/last";
+
+// What each command's schedule reads as, 1/0/-1 and the fields.
+struct Read {
+    int result;
+    VEXASCHEDULE schedule;
+    bool operator==(const Read &o) const
+    {
+        return result == o.result && std::memcmp(&schedule, &o.schedule, sizeof(schedule)) == 0;
+    }
+};
+
+void PrintTo(const Read &r, std::ostream *os)
+{
+    *os << r.result << " " << r.schedule.weekdayMask << " " << r.schedule.startHour << "-" << r.schedule.endHour
+        << "/" << r.schedule.hourStep << " :" << r.schedule.minute << " n" << r.schedule.hourCount << " ["
+        << r.schedule.command << "]";
+}
+
+// Records that hold a value already: a reader must keep what it does not
+// read, and write nothing into a record of a line it refuses.
+VEXASCHEDULE Prefilled()
+{
+    VEXASCHEDULE s{};
+    s.hourCount = 99;
+    s.minute = 77;
+    std::snprintf(s.command, sizeof(s.command), "before");
+    return s;
+}
+
+const std::vector<const char *> kCommands = {
+    "/bin/job",
+    "/usr/vexa/bin/vexalocalbkp -a \"Daily 1\"",
+    "  /bin/last\t",
+    "/bin/none",
+    "/bin/bad-hours",
+    "/bin/nine",
+    "/bin/job",
+    "",
+    "/bin/two\nlines",
+    nullptr,
+};
+
+TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
+{
+    Appliance::WriteFile(kCrontab, kFile);
+    std::vector<Read> one;
+    app.ClearLog();
+    for (const char *command : kCommands) {
+        Read r{0, Prefilled()};
+        r.result = VEXAScheduleGet(command, &r.schedule);
+        one.push_back(r);
+    }
+    std::vector<std::string> oneLog;
+    for (const vexasim::LogLine &l : app.LogLines()) {
+        oneLog.push_back(l.message.substr(l.message.find(')')));
+    }
+
+    std::vector<VEXASCHEDULE> schedules(kCommands.size(), Prefilled());
+    std::vector<int> results(kCommands.size(), 7);
+    app.ClearLog();
+    EXPECT_EQ(-1, scheduler::SchedulesGet(kCommands, schedules, results));
+    std::vector<Read> all;
+    for (size_t i = 0; i < kCommands.size(); ++i) {
+        all.push_back({results[i], schedules[i]});
+    }
+    std::vector<std::string> allLog;
+    for (const vexasim::LogLine &l : app.LogLines()) {
+        allLog.push_back(l.message.substr(l.message.find(')')));
+    }
+    EXPECT_EQ(one, all);
+    // The lines logged, but for the line numbers, in the same order.
+    EXPECT_EQ(oneLog, allLog);
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 0, -1, 1, 1, 0, -1, -1}), results);
+    EXPECT_EQ(0x22, schedules[0].weekdayMask) << "the first line of the command";
+    EXPECT_EQ(4, schedules[1].hourCount);
+    EXPECT_TRUE(app.Logged("hour field format error. : 1,5,9"));
+    EXPECT_TRUE(app.Logged("wday field exceeded. : 9"));
+
+    // Every command found: 0.
+    const std::vector<const char *> found = {"/bin/job", "/bin/last"};
+    results.assign(2, 7);
+    EXPECT_EQ(0, scheduler::SchedulesGet(found, schedules, results));
+    EXPECT_EQ((std::vector<int>{1, 1}), results);
+}
+
+TEST_F(CrontabBatchTest, GetWithoutACrontab)
+{
+    unlink(kCrontab);
+    const std::vector<const char *> commands = {"/bin/job", "/bin/last"};
+    std::vector<VEXASCHEDULE> schedules(2, Prefilled());
+    std::vector<int> results(2, 7);
+    app.ClearLog();
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, scheduler::SchedulesGet(commands, schedules, results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_EQ(VEXA_SCHEDULE_ERR_OPEN, VLIBCErrorCodeGet());
+    EXPECT_EQ(2u, app.LogLines().size());
+    EXPECT_TRUE(app.Logged("VEXAScheduleGet("));
+    EXPECT_TRUE(app.Logged("fail to get schedule line from /etc/crontab"));
+}
+
+TEST_F(CrontabBatchTest, RemoveLeavesWhatTheOneCommandRemovalsLeave)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> commands;
+        int ret;
+    } cases[] = {
+        {.name = "several commands, one named twice, one without line",
+         .commands = {"/bin/job", "/bin/none", "/usr/vexa/bin/vexalocalbkp -a \"Daily 1\"", "/bin/job", " /bin/last"},
+         .ret = 0},
+        {.name = "a command named more often than it has lines",
+         .commands = {"/bin/last", "/bin/last", "/bin/nine"},
+         .ret = 0},
+        {.name = "refused commands remove nothing",
+         .commands = {"/bin/two\nlines", nullptr, "", "/bin/nine"},
+         .ret = -1},
+        {.name = "nothing to remove", .commands = {"/bin/none"}, .ret = 0},
+    };
+    Crond crond;
+    ASSERT_TRUE(crond.Ready());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kCrontab, kFile, 0600);
+        std::vector<int> one;
+        for (const char *command : c.commands) {
+            one.push_back(VEXAScheduleRemove(command));
+        }
+        const std::string oneFile = Appliance::ReadFile(kCrontab);
+        crond.Hups();
+
+        Appliance::WriteFile(kCrontab, kFile, 0600);
+        std::vector<int> all(c.commands.size(), 7);
+        EXPECT_EQ(c.ret, scheduler::SchedulesRemove(c.commands, all));
+        EXPECT_EQ(one, all);
+        EXPECT_EQ(oneFile, Appliance::ReadFile(kCrontab));
+        EXPECT_EQ(0644u, filetest::StatOf(kCrontab).st_mode & 07777);
+        EXPECT_EQ(1, crond.Hups()) << "one signal for the batch";
+    }
+}
+
+TEST_F(CrontabBatchTest, ARemovalThatCannotRewriteLeavesTheFile)
+{
+    const std::vector<const char *> commands = {"/bin/job", "/bin/last"};
+    std::vector<int> results(2, 7);
+    unlink(kCrontab);
+    app.ClearLog();
+    EXPECT_EQ(-1, scheduler::SchedulesRemove(commands, results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_TRUE(app.Logged("crontab_update_crontab ("));
+    EXPECT_TRUE(app.Logged("Failed to remove line in crontab (0x900)"));
+
+    // A crontab on a file system with no room for its rewrite.
+    filetest::MountTmpfs("/etc", 64 * 1024);
+    Appliance::WriteFile(kCrontab, kFile, 0600);
+    filetest::FillUp("/etc");
+    Crond crond;
+    ASSERT_TRUE(crond.Ready());
+    results.assign(2, 7);
+    EXPECT_EQ(-1, scheduler::SchedulesRemove(commands, results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_EQ(kFile, Appliance::ReadFile(kCrontab));
+    EXPECT_EQ(0600u, filetest::StatOf(kCrontab).st_mode & 07777);
+    EXPECT_EQ(0, crond.Hups());
+    EXPECT_TRUE(filetest::TempFilesIn("/etc").empty());
+}
+
+} // namespace
