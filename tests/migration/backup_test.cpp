@@ -1,6 +1,7 @@
 // The backup configuration steps on the task files of an older release:
 // the conversion into the new backup configuration, the folder lists and
 // the LUN backup destinations, each run twice.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,18 @@ std::vector<std::string> ConvertFiles()
 
 class BackupConvertTest : public BackupApplianceTest {
 protected:
+    // The step's own log lines in order, without their place in the source.
+    std::vector<std::string> StepLines() const
+    {
+        std::vector<std::string> lines;
+        for (const vexasim::LogLine &l : app.LogLines()) {
+            if (l.message.rfind("updater_lib", 0) == 0) {
+                lines.push_back(l.message.substr(l.message.find(' ') + 1));
+            }
+        }
+        return lines;
+    }
+
     migration_test::LocalZone utc{"UTC0"};
 
     // The new files gone, so that a case starts from the old release.
@@ -308,6 +321,192 @@ TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)
     EXPECT_TRUE(app.Logged("Not a valid schedule id. [42]"));
     EXPECT_TRUE(app.Logged("Failed to transfer schedule cmd task [1] in schedule id [42]"));
     EXPECT_EQ("42", RawSections(kConf).at("task_1").at("sched_id"));
+}
+
+TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
+{
+    // The bytes and log lines that the conversion gave when it read and
+    // wrote one section per call, kept as they were.
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, std::string>> old;
+        const char *conf; // the new configuration before, nullptr: none
+        const char *folder = "/usr/vexa/etc";
+        bool readOnly = false;
+        std::vector<int> results;
+        std::string confAfter;
+        std::string lastAfter;
+        std::vector<std::string> logged = {};
+    } cases[] = {
+        {.name = "a name twice is read as its first section; blanks after a header; a line without a key",
+         .old = {{"/etc/vexalocalbkp.conf",
+                  "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k1\"\n\tlast_bkp_result=\"0\"\n"
+                  "\tlast_bkp_time=\"2014/03/01 10:30\"\n"
+                  "[Weekly]  \n\tdest_share=\"USB\"\n\ttask_id=\"k2\"\n\tno key here\n"
+                  "[Daily]\n\tdest_share=\"Other\"\n\ttask_id=\"k3\"\n"
+                  "[Monthly]\n\tdest_share=\"Disk2\"\n\ttask_id=\"k4\"\n\tlast_bkp_result=\"40000000\"\n"
+                  "\tlast_bkp_time=\"2014/03/02 10:30\"\n"}},
+         .conf = nullptr,
+         .results = {0},
+         .confAfter =
+             "\n"
+             "[repo_1]\n"
+             "trans_type=\"local\"\n"
+             "remote_share=\"USB\"\n"
+             "name=\"Local Storage 1\"\n"
+             "target_type=\"share\"\n"
+             "[repo_2]\n"
+             "trans_type=\"local\"\n"
+             "remote_share=\"Disk2\"\n"
+             "name=\"Local Storage 2\"\n"
+             "target_type=\"share\"\n"
+             "[task_1]\n"
+             "target_dir=\"LocalBackup\"\n"
+             "enable_thumb=true\n"
+             "linkkey=\"k1\"\n"
+             "sched_id=-1\n"
+             "enable_delete=true\n"
+             "backup_folders=[]\n"
+             "max_qcs_version=1\n"
+             "backup_apps=[]\n"
+             "name=\"Daily\"\n"
+             "enable_meta=true\n"
+             "repo_id=1\n"
+             "[task_2]\n"
+             "target_dir=\"LocalBackup\"\n"
+             "enable_thumb=true\n"
+             "linkkey=\"k2\"\n"
+             "sched_id=-1\n"
+             "enable_delete=true\n"
+             "backup_folders=[]\n"
+             "max_qcs_version=1\n"
+             "backup_apps=[]\n"
+             "name=\"Weekly\"\n"
+             "enable_meta=true\n"
+             "repo_id=1\n"
+             "[task_3]\n"
+             "target_dir=\"LocalBackup\"\n"
+             "enable_thumb=true\n"
+             "linkkey=\"k1\"\n"
+             "sched_id=-1\n"
+             "enable_delete=true\n"
+             "backup_folders=[]\n"
+             "max_qcs_version=1\n"
+             "backup_apps=[]\n"
+             "name=\"Daily\"\n"
+             "enable_meta=true\n"
+             "repo_id=1\n"
+             "[task_4]\n"
+             "target_dir=\"LocalBackup\"\n"
+             "enable_thumb=true\n"
+             "linkkey=\"k4\"\n"
+             "sched_id=-1\n"
+             "enable_delete=true\n"
+             "backup_folders=[]\n"
+             "max_qcs_version=1\n"
+             "backup_apps=[]\n"
+             "name=\"Monthly\"\n"
+             "enable_meta=true\n"
+             "repo_id=2\n",
+         .lastAfter =
+             "\n"
+             "[task_1]\n"
+             "start_time=1393669800\n"
+             "result=\"done\"\n"
+             "[task_3]\n"
+             "start_time=1393669800\n"
+             "result=\"done\"\n"
+             "[task_4]\n"
+             "start_time=1393756200\n"
+             "result=\"cancel\"\n"},
+        {.name = "sections the new configuration has already are logged and the others written",
+         .old = {{"/etc/vexalocalbkp.conf", "[A]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n"
+                                            "[B]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n"}},
+         .conf = "[repo_2]\nname=\"x\"\n[task_1]\nname=\"y\"",
+         .results = {0},
+         .confAfter =
+             "[repo_2]\n"
+             "name=\"x\"\n"
+             "[task_1]\n"
+             "name=\"y\"\n"
+             "[repo_1]\n"
+             "trans_type=\"local\"\n"
+             "remote_share=\"USB\"\n"
+             "name=\"Local Storage 1\"\n"
+             "target_type=\"share\"\n"
+             "[task_2]\n"
+             "target_dir=\"LocalBackup\"\n"
+             "enable_thumb=true\n"
+             "linkkey=\"k\"\n"
+             "sched_id=-1\n"
+             "enable_delete=true\n"
+             "backup_folders=[]\n"
+             "max_qcs_version=1\n"
+             "backup_apps=[]\n"
+             "name=\"B\"\n"
+             "enable_meta=true\n"
+             "repo_id=2\n",
+         .lastAfter = "",
+         .logged = {"Failed to [repo_2] Section of [Local]", "Failed to [task_1] Section of [Local]"}},
+        {.name = "new files that cannot be written: every section is logged, the old file still moves",
+         .old = {{"/etc/vexalocalbkp.conf", "[A]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tlast_bkp_result=\"0\"\n"
+                                            "\tlast_bkp_time=\"2014/03/01 10:30\"\n"}},
+         .conf = "",
+         .folder = "/mnt/ro",
+         .readOnly = true,
+         .results = {0},
+         .confAfter = "",
+         .lastAfter = "",
+         .logged = {"Failed to [repo_1] Section of [Local]", "Failed to [task_1] Section of [Local]",
+                    "Failed to [task_1] Section of [Local]"}},
+    };
+    const std::pair<const char *, const char *> kinds[] = {
+        {"/etc/vexalocalbkp.conf", "Local"}, {"/etc/vexanetbkp.conf", "Network"}, {"/etc/vexanetbkps3.conf", "Amazon S3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        app.ClearLog();
+        const std::string conf = std::string(c.folder) + "/vexabackup.conf";
+        const std::string last = std::string(c.folder) + "/backup.last";
+        if (c.readOnly) {
+            Appliance::MakeDirs(c.folder);
+            ASSERT_EQ(0, mount("tmpfs", c.folder, "tmpfs", 0, "size=65536"));
+        }
+        unlink(conf.c_str());
+        unlink(last.c_str());
+        if (c.conf) {
+            Appliance::WriteFile(conf, c.conf);
+            Appliance::WriteFile(last, "");
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(0, mount(nullptr, c.folder, nullptr, MS_REMOUNT | MS_RDONLY, nullptr));
+        }
+        for (const auto &[path, content] : c.old) {
+            Appliance::WriteFile(path, content);
+        }
+        std::vector<int> results;
+        if (c.conf) {
+            int repos = 0;
+            int tasks = 0;
+            for (const auto &[path, type] : kinds) {
+                if (Appliance::Exists(path)) {
+                    results.push_back(ConvertBackupConf(type, path, conf.c_str(), last.c_str(), &repos, &tasks));
+                }
+            }
+        } else {
+            results.push_back(UpdateBackupConfConvert());
+        }
+        EXPECT_EQ(c.results, results);
+        EXPECT_EQ(c.confAfter, Appliance::ReadFile(conf));
+        EXPECT_EQ(c.lastAfter, Appliance::ReadFile(last));
+        EXPECT_EQ(c.logged, StepLines());
+        for (const auto &[path, content] : c.old) {
+            EXPECT_FALSE(Appliance::Exists(path)) << path;
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(0, umount(c.folder));
+        }
+    }
 }
 
 class BkpFoldersTest : public BackupApplianceTest {};
