@@ -78,3 +78,23 @@ int VEXASchedTaskPluginExit(VEXA_SCHED_TASK_PLUGIN *pCtx);
 int VEXASchedIDCompare(const void *pID1, const void *pID2);
 
 }
+
+#include <span>
+
+namespace scheduler {
+
+// Saves the tasks in order, as VEXASchedTaskSave would one after the other
+// (a task of id -1 is created and takes the next id, in this order; the
+// plug-ins run for each task), with one rewrite of the task file and one of
+// the task crontab. results[i] is what VEXASchedTaskSave would have
+// returned for tasks[i] (0 or -1); a failed write fails every task of the
+// batch and leaves the files as they were. Returns 0 when every task was
+// saved, else -1.
+int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
+
+// Loads the tasks of these ids (as VEXASchedTaskLoad, ids above -1 only)
+// with one read of the task file; results[i] 0 or -1 for each. Returns 0
+// when every task was loaded, else -1.
+int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
+
+} // namespace scheduler

@@ -12,6 +12,7 @@
 #include "backends/backends_int.h"
 #include "bios_fixtures.h"
 #include "crond_fixture.h"
+#include "plugin_fixture.h"
 #include "task_fixture.h"
 #include "vexa/autopower.h"
 #include "vexa/sched_backend.h"
@@ -25,7 +26,7 @@ using vexasim::Appliance;
 using namespace scheduler::internal;
 
 constexpr const char *kConf = "/etc/power_sched.conf";
-constexpr const char *kRuns = "/tmp/plugin_runs";
+constexpr const char *kRuns = kPluginRuns;
 
 std::string Packed(int enabled, int mask, int hour, int minute)
 {
@@ -43,34 +44,8 @@ protected:
         unlink("/usr/local/libexec");
         Appliance::MakeDirs("/usr/local/libexec");
     }
-
-    // A plug-in script of the action that appends its stage and its
-    // environment, one "NAME=value" a line, to the run log.
-    static void Plugin(const std::string &action)
-    {
-        const std::string dir = "/usr/libexec/" + action;
-        Appliance::MakeDirs(dir);
-        Appliance::InstallScript(dir + "/hook", "if [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
-                                                "echo \"stage $1\" >> " + std::string(kRuns) + "\n"
-                                                "env | grep -E '^(RESULT|ORG_|NEW_)' | sort >> " + kRuns + "\n");
-    }
-
-    // The runs of the scripts: each stage with its arguments.
-    static std::vector<std::map<std::string, std::string>> Runs()
-    {
-        std::vector<std::map<std::string, std::string>> runs;
-        const std::string text = Appliance::Exists(kRuns) ? Appliance::ReadFile(kRuns) : "";
-        for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
-            const std::string line = text.substr(at, nl - at);
-            if (line.rfind("stage ", 0) == 0) {
-                runs.push_back({{"stage", line.substr(6)}});
-            } else if (!runs.empty()) {
-                const size_t eq = line.find('=');
-                runs.back()[line.substr(0, eq)] = line.substr(eq + 1);
-            }
-        }
-        return runs;
-    }
+    static void Plugin(const std::string &action) { InstallTaskPlugin(action); }
+    static std::vector<std::map<std::string, std::string>> Runs() { return PluginRuns(); }
 };
 
 TEST_F(BackendTest, CreatingRunsTheCreatePlugins)

@@ -1,0 +1,415 @@
+// Saving and loading many tasks in one call: each task gets what a save or
+// load of its own would give it (ids, results, plug-in runs), and the files
+// end byte for byte as after the same saves one after the other.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "appliance_test.h"
+#include "bios_fixtures.h"
+#include "plugin_fixture.h"
+#include "task_fixture.h"
+#include "vexa/sched_backend.h"
+#include "vexa/vexaschedsetter.h"
+#include "vlibc/error.h"
+
+namespace {
+
+using namespace schedtest;
+using vexasim::Appliance;
+
+constexpr const char *kPerm = "/usr/vexa/etc/scheduled_tasks";
+constexpr const char *kWork = "/tmp/scheduled_tasks";
+constexpr const char *kCrontab = "/etc/crontab";
+constexpr const char *kPowerConf = "/etc/power_sched.conf";
+
+// A stored task's section, with the pairs given over those of StoredPairs.
+std::string Section(int id, const Pairs &over = {})
+{
+    Pairs pairs = StoredPairs();
+    pairs["id"] = std::to_string(id);
+    for (const auto &[k, v] : over) {
+        pairs[k] = v;
+    }
+    std::string text = "[" + std::to_string(id) + "]\n";
+    for (const auto &[k, v] : pairs) {
+        text += k + "=" + v + "\n";
+    }
+    return text;
+}
+
+const std::string kForeignCron = "SHELL=/bin/sh\n17\t*\t*\t*\t*\troot\t/usr/bin/other --job\n";
+
+// One task of a batch, as the caller builds it before the saves.
+struct Item {
+    enum Kind {
+        New,       // a new ordinary task
+        Edit,      // a stored task loaded by id, then changed
+        NoBackend, // a new task of backend 5, which no backend takes
+        Null,      // no record at all
+        Unknown,   // an edit of an id that has no section
+        Power,     // a new power-off schedule
+    } kind;
+    int id = 0;            // Edit, Unknown
+    unsigned hour = 3;     // the run hour set on the task
+    const char *name = ""; // New: the name set ("" keeps the default, or none)
+    bool keepDefaultName = true;
+    bool enabled = true;
+};
+
+struct Outcome {
+    std::map<std::string, std::string> files; // path -> content ("<none>" when missing)
+    std::map<std::string, mode_t> modes;
+    std::vector<int> ids;
+    std::vector<int> results;
+    int ret = 0;
+    std::vector<std::map<std::string, std::string>> runs; // sorted
+};
+
+std::map<std::string, std::string> Snapshot(std::map<std::string, mode_t> *modes = nullptr)
+{
+    std::map<std::string, std::string> files;
+    for (const char *path : {kPerm, kWork, kCrontab, kPowerConf}) {
+        files[path] = Appliance::Exists(path) ? Appliance::ReadFile(path) : "<none>";
+        struct stat st {};
+        if (modes && stat(path, &st) == 0) {
+            (*modes)[path] = st.st_mode;
+        }
+    }
+    return files;
+}
+
+class BatchTest : public vexasim::ApplianceTest {
+protected:
+    BatchTest()
+    {
+        Appliance::MakeDirs("/usr/vexa/etc");
+        vexasim::InstallBiosDriver();
+        unlink("/usr/local/libexec");
+        Appliance::MakeDirs("/usr/local/libexec");
+    }
+
+    struct Fixture {
+        std::string tasks; // both task files
+        std::string crontab = kForeignCron;
+        std::string power = "[Power On schedule]\n[Power Off schedule]\n";
+    };
+
+    static void Lay(const Fixture &f)
+    {
+        Appliance::WriteFile(kPerm, f.tasks, 0640);
+        Appliance::WriteFile(kWork, f.tasks);
+        Appliance::WriteFile(kCrontab, f.crontab, 0600);
+        Appliance::WriteFile(kPowerConf, f.power);
+        unlink(kPluginRuns);
+    }
+
+    // The records of the batch, built as a caller would before saving.
+    static std::vector<Task> Build(const std::vector<Item> &items)
+    {
+        std::vector<Task> tasks;
+        for (const Item &item : items) {
+            Task t;
+            switch (item.kind) {
+            case Item::New:
+                t.reset(VEXASchedTaskAlloc());
+                if (!item.keepDefaultName) {
+                    VEXASchedTaskSetName(t.get(), item.name);
+                }
+                VEXASchedTaskSetCmd(t.get(), ("/bin/job --hour " + std::to_string(item.hour)).c_str());
+                VEXASchedTaskSetApp(t.get(), "VEXA.KVT.TaskScheduler.App");
+                break;
+            case Item::Edit:
+                t = NewTask();
+                EXPECT_EQ(0, VEXASchedTaskLoad(item.id, t.get())) << item.id;
+                break;
+            case Item::NoBackend:
+                t.reset(VEXASchedTaskAlloc());
+                t->backend = 5;
+                break;
+            case Item::Null:
+                break;
+            case Item::Unknown:
+                t.reset(VEXASchedTaskAlloc());
+                t->id = item.id;
+                break;
+            case Item::Power:
+                t = NewTask();
+                t->backend = VEXA_SCHED_BACKEND_VEXAAUTOPOWER;
+                EXPECT_EQ(0, VEXASchedTaskLoad(-1, t.get()));
+                VEXASchedTaskSetAppArgs(t.get(), "poweroff");
+                VEXASchedTaskSetWeek(t.get(), "0100010");
+                t->runMin = 5;
+                break;
+            }
+            if (t) {
+                t->runHour = item.hour;
+                VEXASchedTaskSetEnabled(t.get(), item.enabled ? 1 : 0);
+            }
+            tasks.push_back(std::move(t));
+        }
+        return tasks;
+    }
+
+    static Outcome Collect(const std::vector<Task> &tasks, std::vector<int> results, int ret)
+    {
+        Outcome out;
+        out.files = Snapshot(&out.modes);
+        for (const Task &t : tasks) {
+            out.ids.push_back(t ? t->id : -99);
+        }
+        out.results = std::move(results);
+        out.ret = ret;
+        out.runs = PluginRuns();
+        std::sort(out.runs.begin(), out.runs.end());
+        return out;
+    }
+
+    // The tasks saved one after the other with VEXASchedTaskSave.
+    static Outcome OneByOne(const Fixture &f, const std::vector<Item> &items)
+    {
+        Lay(f);
+        std::vector<Task> tasks = Build(items);
+        unlink(kPluginRuns);
+        std::vector<int> results;
+        int ret = 0;
+        for (const Task &t : tasks) {
+            results.push_back(VEXASchedTaskSave(t.get()) == 0 ? 0 : -1);
+            ret = results.back() != 0 ? -1 : ret;
+        }
+        return Collect(tasks, results, ret);
+    }
+
+    static std::vector<VEXA_SCHED_TASK *> Pointers(const std::vector<Task> &tasks)
+    {
+        std::vector<VEXA_SCHED_TASK *> ptrs;
+        for (const Task &t : tasks) {
+            ptrs.push_back(t.get());
+        }
+        return ptrs;
+    }
+
+    // The same tasks saved with one call of SaveTasks.
+    static Outcome Batched(const Fixture &f, const std::vector<Item> &items)
+    {
+        Lay(f);
+        std::vector<Task> tasks = Build(items);
+        unlink(kPluginRuns);
+        const std::vector<VEXA_SCHED_TASK *> ptrs = Pointers(tasks);
+        std::vector<int> results(tasks.size(), 42);
+        const int ret = scheduler::SaveTasks(ptrs, results);
+        return Collect(tasks, results, ret);
+    }
+};
+
+TEST_F(BatchTest, NewTasksTakeTheFreeIdsInOrder)
+{
+    Lay({.tasks = Section(1) + Section(3)});
+    std::vector<Task> tasks = Build({{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}});
+    std::vector<int> results(3, 42);
+    ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), results);
+    EXPECT_EQ(2, tasks[0]->id);
+    EXPECT_EQ(4, tasks[1]->id);
+    EXPECT_EQ(5, tasks[2]->id);
+    // Each new task is in both files, with a crontab line of its own.
+    for (int id : {2, 4, 5}) {
+        const std::string header = "[" + std::to_string(id) + "]\n";
+        EXPECT_NE(std::string::npos, Appliance::ReadFile(kPerm).find(header)) << id;
+        EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find(header)) << id;
+        EXPECT_NE(std::string::npos, Appliance::ReadFile(kCrontab).find("--run id=" + std::to_string(id) + "\n")) << id;
+    }
+}
+
+TEST_F(BatchTest, AnInvalidTaskFailsAlone)
+{
+    Lay({.tasks = Section(1)});
+    std::vector<Task> tasks = Build({{.kind = Item::New, .hour = 4},
+                                     {.kind = Item::NoBackend},
+                                     {.kind = Item::Null},
+                                     {.kind = Item::Unknown, .id = 42},
+                                     {.kind = Item::Edit, .id = 1, .hour = 9}});
+    std::vector<int> results(tasks.size(), 42);
+    ClearError();
+    EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(tasks), results));
+    EXPECT_EQ((std::vector<int>{0, -1, -1, -1, 0}), results);
+    EXPECT_EQ(2, tasks[0]->id);
+    EXPECT_TRUE(app.Logged("No create backend (5) is found for task [-1] "));
+    EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != pTask)"));
+    EXPECT_TRUE(app.Logged("get task failed. id:[42] "));
+    const std::string work = Appliance::ReadFile(kWork);
+    EXPECT_EQ(std::string::npos, work.find("[42]"));
+    EXPECT_NE(std::string::npos, Appliance::ReadFile(kCrontab).find("30\t9\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"));
+}
+
+TEST_F(BatchTest, ResultsNeedRoomForEveryTask)
+{
+    Lay({});
+    std::vector<Task> tasks = Build({{.kind = Item::New}, {.kind = Item::New}});
+    std::vector<int> results(1, 42);
+    ClearError();
+    EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(tasks), results));
+    EXPECT_EQ(VEXA_SCHED_BACKEND_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_EQ("", Appliance::ReadFile(kWork)) << "nothing is saved";
+    EXPECT_EQ(0, scheduler::SaveTasks({}, {})) << "an empty batch saves nothing and succeeds";
+}
+
+TEST_F(BatchTest, ThePluginsRunForEveryTask)
+{
+    InstallTaskPlugin("task_create");
+    InstallTaskPlugin("task_edit");
+    Lay({.tasks = Section(1, {{"run hour", "2"}})});
+    std::vector<Task> tasks =
+        Build({{.kind = Item::New, .hour = 5}, {.kind = Item::Edit, .id = 1, .hour = 7}, {.kind = Item::New, .hour = 6}});
+    std::vector<int> results(3, 42);
+    ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
+
+    // By task: the creates have one POST run each, the edit PRE then POST.
+    std::map<std::string, std::vector<std::map<std::string, std::string>>> byTask;
+    for (const auto &run : PluginRuns()) {
+        byTask[run.at("NEW_TASK_ID")].push_back(run);
+    }
+    ASSERT_EQ(3u, byTask.size());
+    for (const char *created : {"2", "3"}) {
+        ASSERT_EQ(1u, byTask[created].size()) << created;
+        EXPECT_EQ("--post", byTask[created][0].at("stage"));
+        EXPECT_EQ("0", byTask[created][0].at("RESULT"));
+        EXPECT_EQ(0u, byTask[created][0].count("ORG_TASK_ID"));
+    }
+    EXPECT_EQ("5", byTask["2"][0].at("NEW_HOUR"));
+    EXPECT_EQ("6", byTask["3"][0].at("NEW_HOUR"));
+    const auto &edit = byTask["1"];
+    ASSERT_EQ(2u, edit.size());
+    EXPECT_EQ("--pre", edit[0].at("stage"));
+    EXPECT_EQ("--post", edit[1].at("stage"));
+    EXPECT_EQ("0", edit[1].at("RESULT"));
+    EXPECT_EQ("2", edit[1].at("ORG_HOUR"));
+    EXPECT_EQ("7", edit[1].at("NEW_HOUR"));
+}
+
+// The batch and the same saves one after the other end alike: the same
+// bytes and modes in every file, the same ids, results and plug-in runs.
+TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
+{
+    InstallTaskPlugin("task_create");
+    InstallTaskPlugin("task_edit");
+    const std::string three = Section(1) + Section(2, {{"state", "disabled"}}) + Section(4);
+    struct Case {
+        const char *name;
+        Fixture fixture;
+        std::vector<Item> items;
+        std::vector<int> ids; // what the saves give, in both forms
+    } cases[] = {
+        {.name = "creates into an empty file",
+         .fixture = {},
+         .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::New, .hour = 2}, {.kind = Item::New, .hour = 3}},
+         .ids = {1, 2, 3}},
+        {.name = "creates filling a gap, then past the end",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}},
+         .ids = {3, 5, 6}},
+        {.name = "creates with names of their own and none",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::New, .name = "Backup", .keepDefaultName = false},
+                   {.kind = Item::New, .name = "", .keepDefaultName = false}},
+         .ids = {3, 5}},
+        {.name = "edits only",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::Edit, .id = 4, .hour = 8},
+                   {.kind = Item::Edit, .id = 1, .hour = 9, .enabled = false},
+                   {.kind = Item::Edit, .id = 2, .hour = 10}},
+         .ids = {4, 1, 2}},
+        {.name = "the same task edited twice",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::Edit, .id = 1, .hour = 8}, {.kind = Item::Edit, .id = 1, .hour = 11}},
+         .ids = {1, 1}},
+        {.name = "mixed creates and edits",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::Edit, .id = 2, .hour = 5},
+                   {.kind = Item::New, .hour = 6},
+                   {.kind = Item::Edit, .id = 4, .hour = 7, .enabled = false},
+                   {.kind = Item::New, .hour = 8}},
+         .ids = {2, 3, 4, 5}},
+        {.name = "invalid tasks among valid ones",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::New},
+                   {.kind = Item::NoBackend},
+                   {.kind = Item::Edit, .id = 1, .hour = 12},
+                   {.kind = Item::Null},
+                   {.kind = Item::Unknown, .id = 42},
+                   {.kind = Item::New}},
+         .ids = {3, -1, 1, -99, 42, 5}},
+        {.name = "power schedules among ordinary tasks",
+         .fixture = {.tasks = three},
+         .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::Power, .hour = 23}, {.kind = Item::New, .hour = 2}},
+         .ids = {3, 90342305, 5}},
+        {.name = "a task file whose last line has no line break",
+         .fixture = {.tasks = Section(1) + "[2]\nid=2\nname=x"},
+         .items = {{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 4}},
+         .ids = {3, 1}},
+        {.name = "a crontab with old task lines and no final line break",
+         .fixture = {.tasks = three,
+                     .crontab = "SHELL=/bin/sh\n1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=9\n# end"},
+         .items = {{.kind = Item::New}},
+         .ids = {3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome one = OneByOne(c.fixture, c.items);
+        const Outcome batch = Batched(c.fixture, c.items);
+        EXPECT_EQ(one.files, batch.files);
+        EXPECT_EQ(one.modes, batch.modes);
+        EXPECT_EQ(c.ids, one.ids);
+        EXPECT_EQ(one.ids, batch.ids);
+        EXPECT_EQ(one.results, batch.results);
+        EXPECT_EQ(one.ret, batch.ret);
+        EXPECT_EQ(one.runs, batch.runs);
+    }
+}
+
+TEST_F(BatchTest, LoadingManyTasks)
+{
+    Lay({.tasks = Section(1, {{"run hour", "4"}}) + Section(2, {{"run hour", "x"}}) + Section(5, {{"name", "Five"}})});
+    const std::vector<int32_t> ids = {5, 3, 1, -1, 2};
+    std::vector<Task> tasks;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        tasks.push_back(NewTask());
+    }
+    std::vector<int> results(ids.size(), 42);
+    ClearError();
+    EXPECT_EQ(-1, scheduler::LoadTasks(ids, Pointers(tasks), results));
+    // Id 3 has no section, -1 is no stored task, the section of 2 does not
+    // read as a task: each fails alone.
+    EXPECT_EQ((std::vector<int>{0, -1, 0, -1, -1}), results);
+    EXPECT_STREQ("Five", tasks[0]->name);
+    EXPECT_EQ(5, tasks[0]->id);
+    EXPECT_EQ(4u, tasks[2]->runHour);
+    EXPECT_EQ(VEXA_SCHED_BACKEND_VEXASCHEDULE, tasks[2]->backend);
+    EXPECT_TRUE(app.Logged("get task failed. [3] "));
+    EXPECT_TRUE(app.Logged("Invaild Argument (-1 < id)"));
+    EXPECT_TRUE(app.Logged("get task failed. [2] "));
+
+    // Each loaded record is what VEXASchedTaskLoad gives.
+    for (size_t i : {0u, 2u}) {
+        Task single = NewTask();
+        ASSERT_EQ(0, VEXASchedTaskLoad(ids[i], single.get()));
+        // The next trigger time follows the clock, which may have moved on.
+        EXPECT_STRNE("", tasks[i]->nextTriggerTime);
+        std::memset(single->nextTriggerTime, 0, sizeof(single->nextTriggerTime));
+        std::memset(tasks[i]->nextTriggerTime, 0, sizeof(tasks[i]->nextTriggerTime));
+        EXPECT_EQ(0, std::memcmp(single.get(), tasks[i].get(), sizeof(VEXA_SCHED_TASK))) << ids[i];
+    }
+
+    std::vector<int> few(2);
+    EXPECT_EQ(-1, scheduler::LoadTasks(ids, Pointers(tasks), few));
+    EXPECT_TRUE(app.Logged("Invaild Argument (results.size() >= ids.size())"));
+}
+
+} // namespace
