@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -103,5 +104,21 @@ TaskConversion ConvertLocalTask(const char *szTaskName, const VLIBC_SZ_HASH *pSe
                                 VLIBC_SZ_HASH **ppTask, VLIBC_SZ_HASH **ppLast);
 TaskConversion ConvertS3Task(const char *szTaskName, const VLIBC_SZ_HASH *pSection, VLIBC_SZ_HASH **ppRepo,
                              VLIBC_SZ_HASH **ppTask, VLIBC_SZ_HASH **ppLast);
+
+// One scheduled task to re-point to the new backup tool: its schedule id
+// and the number of its task in the new configuration.
+struct TaskCommandChange {
+    long lScheduleId;
+    int iTask;
+    // Where it failed, for its line (LogTaskCommandFailure).
+    enum Stage : int { kDone, kNoMemory, kNotLoaded, kNotSet, kNotSaved } stage = kDone;
+};
+
+// Re-points the scheduled tasks with one load and one save of them all, as
+// SetBackupTaskCommand for each in turn would; each change gets the stage
+// it failed at. 0 when every one was saved, else -1.
+int SetBackupTaskCommands(std::span<TaskCommandChange> changes);
+// The line of SetBackupTaskCommand for a change that failed.
+void LogTaskCommandFailure(const TaskCommandChange &change);
 
 } // namespace migration::internal

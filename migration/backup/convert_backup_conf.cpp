@@ -259,8 +259,7 @@ int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szN
         return -1;
     }
 
-    // One rewrite of each new file; the lines of what could not be written
-    // come in the order of the sections.
+    // One rewrite of each new file.
     NewSections conf;
     NewSections last;
     for (size_t i = 0; i < c.repos.size(); ++i) {
@@ -277,22 +276,35 @@ int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szN
     }
     conf.Write(szNewFile);
     last.Write(szLastFile);
+    // Then the scheduled tasks run the new tool for their tasks, all of
+    // them with one load and one save.
+    std::vector<TaskCommandChange> changes;
+    std::vector<size_t> changeOf(c.tasks.size(), SIZE_MAX);
+    for (size_t j = 0; j < c.tasks.size(); ++j) {
+        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
+        if (schedule && std::strcmp(schedule, "-1") != 0) {
+            changeOf[j] = changes.size();
+            changes.push_back({.lScheduleId = std::strtol(schedule, nullptr, 10),
+                               .iTask = *piTaskCount + static_cast<int>(j) + 1});
+        }
+    }
+    SetBackupTaskCommands(changes);
+
+    // The lines of what failed, in the order of the sections.
     for (size_t i = 0; i < c.repos.size(); ++i) {
         conf.LogFailure(i, szType);
     }
     *piRepoCount += static_cast<int>(c.repos.size());
     for (size_t j = 0; j < c.tasks.size(); ++j) {
-        const int number = *piTaskCount + static_cast<int>(j) + 1;
         conf.LogFailure(c.repos.size() + j, szType);
         if (lastOf[j] != SIZE_MAX) {
             last.LogFailure(lastOf[j], szType);
         }
-        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
-        if (schedule && std::strcmp(schedule, "-1") != 0) {
-            const long id = std::strtol(schedule, nullptr, 10);
-            if (SetBackupTaskCommand(id, number) != 0) {
-                MIGRATION_LOG("Failed to transfer schedule cmd task [%d] in schedule id [%ld] ", number, id);
-            }
+        if (changeOf[j] != SIZE_MAX && changes[changeOf[j]].stage != TaskCommandChange::kDone) {
+            const TaskCommandChange &change = changes[changeOf[j]];
+            LogTaskCommandFailure(change);
+            MIGRATION_LOG("Failed to transfer schedule cmd task [%d] in schedule id [%ld] ", change.iTask,
+                          change.lScheduleId);
         }
     }
     *piTaskCount += static_cast<int>(c.tasks.size());

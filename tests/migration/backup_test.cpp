@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup_fixture.h"
 #include "local_zone.h"
+#include "migration/backup/backup_int.h"
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
 #include "vexa/migration_backup.h"
@@ -505,6 +508,94 @@ TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
         }
         if (c.readOnly) {
             ASSERT_EQ(0, umount(c.folder));
+        }
+    }
+}
+
+TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATime)
+{
+    const std::vector<long> stored = {SaveTask("A", "/usr/vexa/bin/vexalocalbkp -a 'A'"),
+                                      SaveTask("B", "/usr/vexa/bin/vexanetbkp -a 'B'"),
+                                      SaveTask("C", "/usr/vexa/bin/vexalocalbkp -a 'C'")};
+    for (long id : stored) {
+        ASSERT_LT(0, id);
+    }
+    const auto before = Snapshot(kSchedulerFiles);
+    auto restore = [&] {
+        for (const auto &[path, content] : before) {
+            Appliance::WriteFile(path, content);
+        }
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::pair<long, int>> changes; // schedule id (below 0: stored[-1 - id]), task
+        bool readOnly = false;
+        std::vector<int> results;
+        std::string commandOfB; // afterwards
+        std::vector<std::string> logged = {};
+    } cases[] = {
+        {.name = "every task",
+         .changes = {{-1, 1}, {-2, 2}, {-3, 3}},
+         .results = {0, 0, 0},
+         .commandOfB = "/usr/vexa/bin/vexabackup --backup 2"},
+        {.name = "a stale and a negative id fail alone",
+         .changes = {{-1, 1}, {42, 2}, {-3, 3}, {INT64_MIN, 4}},
+         .results = {0, -1, 0, -1},
+         .commandOfB = "/usr/vexa/bin/vexanetbkp -a 'B'",
+         .logged = {"Not a valid schedule id. [42]", "Not a valid schedule id. [" + std::to_string(INT64_MIN) + "]"}},
+        {.name = "the last change of a task wins",
+         .changes = {{-2, 1}, {-2, 2}},
+         .results = {0, 0},
+         .commandOfB = "/usr/vexa/bin/vexabackup --backup 2"},
+        {.name = "a task file that cannot be written fails every task and stays as it was",
+         .changes = {{-1, 1}, {-2, 2}},
+         .readOnly = true,
+         .results = {-1, -1},
+         .commandOfB = "/usr/vexa/bin/vexanetbkp -a 'B'",
+         .logged = {"Failed to save schedule info. schedule[" + std::to_string(stored[0]) + "], task[1]",
+                    "Failed to save schedule info. schedule[" + std::to_string(stored[1]) + "], task[2]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<migration::internal::TaskCommandChange> changes;
+        for (const auto &[id, task] : c.changes) {
+            changes.push_back({.lScheduleId = id < 0 && id > -4 ? stored[-1 - id] : id, .iTask = task});
+        }
+        restore();
+        if (c.readOnly) {
+            ASSERT_EQ(0, mount("/usr/vexa/etc", "/usr/vexa/etc", nullptr, MS_BIND, nullptr));
+            ASSERT_EQ(0, mount(nullptr, "/usr/vexa/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
+        }
+        app.ClearLog();
+        std::vector<int> single;
+        for (const auto &change : changes) {
+            single.push_back(SetBackupTaskCommand(change.lScheduleId, change.iTask));
+        }
+        const auto oneAtATime = Snapshot(kSchedulerFiles);
+        const std::vector<std::string> singleLines = StepLines();
+        EXPECT_EQ(c.results, single);
+        EXPECT_EQ(c.logged, singleLines);
+
+        if (!c.readOnly) {
+            restore();
+        }
+        app.ClearLog();
+        EXPECT_EQ(c.results == std::vector<int>(c.results.size(), 0) ? 0 : -1,
+                  migration::internal::SetBackupTaskCommands(changes));
+        std::vector<int> batch;
+        for (const auto &change : changes) {
+            migration::internal::LogTaskCommandFailure(change);
+            batch.push_back(change.stage == migration::internal::TaskCommandChange::kDone ? 0 : -1);
+        }
+        EXPECT_EQ(single, batch);
+        EXPECT_EQ(singleLines, StepLines());
+        EXPECT_EQ(oneAtATime, Snapshot(kSchedulerFiles));
+        Task b = LoadTask(static_cast<int>(stored[1]));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(c.commandOfB, b->cmd);
+        if (c.readOnly) {
+            EXPECT_EQ(before, Snapshot(kSchedulerFiles));
+            ASSERT_EQ(0, umount("/usr/vexa/etc"));
         }
     }
 }
