@@ -168,8 +168,12 @@ struct NewSections {
     }
 };
 
+} // namespace
+
+namespace migration::internal {
+
 // The converted file kept where the new release keeps old configurations.
-int MoveOldFile(const char *szOldFile, const char *szType)
+int MoveOldBackupFile(const char *szOldFile, const char *szType)
 {
     if (VLIBCFileCheckDir(kBackupOldConfDir) != 1 &&
         vlibc::MakeDirs(kBackupOldConfDir, VLIBC_HERE) != 0) {
@@ -183,11 +187,11 @@ int MoveOldFile(const char *szOldFile, const char *szType)
     return 0;
 }
 
-} // namespace
 
-int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
-                      int *piRepoCount, int *piTaskCount)
+int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
+                      int *piRepoCount, int *piTaskCount, bool *pbMove)
 {
+    *pbMove = false;
     if (!szType || !szOldFile || !szNewFile || !szLastFile || !piRepoCount || !piTaskCount) {
         return -1;
     }
@@ -308,5 +312,18 @@ int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szN
         }
     }
     *piTaskCount += static_cast<int>(c.tasks.size());
-    return MoveOldFile(szOldFile, szType);
+    *pbMove = true;
+    return 0;
+}
+
+} // namespace migration::internal
+
+int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
+                      int *piRepoCount, int *piTaskCount)
+{
+    bool move = false;
+    if (ConvertBackupFile(szType, szOldFile, szNewFile, szLastFile, piRepoCount, piTaskCount, &move) != 0) {
+        return -1;
+    }
+    return move ? MoveOldBackupFile(szOldFile, szType) : 0;
 }

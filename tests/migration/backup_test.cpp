@@ -3,6 +3,7 @@
 // the LUN backup destinations, each run twice.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -598,6 +599,101 @@ TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATim
             ASSERT_EQ(0, umount("/usr/vexa/etc"));
         }
     }
+}
+
+TEST_F(BackupConvertTest, ARunStoppedPartWayIsConvertedWholeByTheRunsAfterIt)
+{
+    // Two local tasks and a network task, each with its scheduled task.
+    const int daily = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    const int weekly = SaveTask("Weekly", "/usr/vexa/bin/vexalocalbkp -a 'Weekly'");
+    const int offsite = SaveTask("Offsite", "/usr/vexa/bin/vexanetbkp -a 'Offsite'");
+    ASSERT_LT(0, daily);
+    Appliance::WriteFile("/etc/vexalocalbkp.conf",
+                         "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"" + std::to_string(daily) +
+                             "\"\n\tlast_bkp_result=\"0\"\n\tlast_bkp_time=\"2014/03/01 10:30\"\n"
+                             "[Weekly]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n\tschedule_id=\"" +
+                             std::to_string(weekly) + "\"\n");
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Offsite]\n\tbkp_ip=\"192.0.2.7\"\n\tbkp_module=\"m\"\n\ttask_id=\"k\"\n"
+                                                 "\tdest_directory=\"d\"\n\tschedule_id=\"" +
+                                                     std::to_string(offsite) + "\"\n");
+    // A plug-in of the task edits that, when armed, ends the converting
+    // process at the edit of a given scheduled task, as a power cut would.
+    Appliance::MakeDirs("/usr/libexec/task_edit");
+    Appliance::InstallScript("/usr/libexec/task_edit/stop",
+                             "if [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
+                             "[ \"$1\" = --pre ] && [ -f /tmp/stop.at ] || exit 0\n"
+                             "n=$(( $(cat /tmp/stop.count 2>/dev/null || echo 0) + 1 ))\n"
+                             "echo $n > /tmp/stop.count\n"
+                             "[ $n = $(cat /tmp/stop.at) ] && kill -9 $(cat /tmp/stop.pid)\n"
+                             "exit 0\n");
+    std::vector<std::string> files = ConvertFiles();
+    files.emplace_back("/usr/vexa/etc/vexabackup.conf.converting");
+    const auto before = Snapshot(files);
+    auto restore = [&] {
+        for (const auto &[path, content] : before) {
+            if (content == "<none>") {
+                unlink(path.c_str());
+            } else {
+                Appliance::WriteFile(path, content);
+            }
+        }
+    };
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    const auto whole = Snapshot(files);
+    ASSERT_EQ(1u, RawSections(kConf).count("task_3"));
+
+    struct Case {
+        const char *name;
+        int stopAt; // the scheduled task whose edit the stop comes at
+    } cases[] = {
+        {.name = "at the first file's first scheduled task", .stopAt = 1},
+        {.name = "at the second file's scheduled task, the first file written", .stopAt = 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restore();
+        unlink("/tmp/stop.count");
+        Appliance::WriteFile("/tmp/stop.at", std::to_string(c.stopAt) + "\n");
+        const pid_t child = fork();
+        ASSERT_LE(0, child);
+        if (child == 0) {
+            Appliance::WriteFile("/tmp/stop.pid", std::to_string(getpid()) + "\n");
+            UpdateBackupConfConvert();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not stopped: " << status;
+        unlink("/tmp/stop.at");
+        // Whatever the stop left, the configuration is not there yet and
+        // every old file still is.
+        EXPECT_FALSE(Appliance::Exists(kConf));
+        EXPECT_TRUE(Appliance::Exists("/etc/vexalocalbkp.conf"));
+        EXPECT_TRUE(Appliance::Exists("/etc/vexanetbkp.conf"));
+
+        // The next run finds the conversion that did not finish and clears
+        // it; the one after converts everything as if no stop had been.
+        EXPECT_EQ(-1, UpdateBackupConfConvert());
+        EXPECT_FALSE(Appliance::Exists(kLast));
+        EXPECT_EQ(0, UpdateBackupConfConvert());
+        EXPECT_EQ(whole, Snapshot(files));
+    }
+}
+
+TEST_F(BackupConvertTest, AFolderInThePlaceOfTheConfigurationFailsBeforeAnyTaskChanges)
+{
+    const int id = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"" +
+                                                       std::to_string(id) + "\"\n");
+    Appliance::MakeDirs(kConf);
+    std::vector<std::string> files = ConvertFiles();
+    std::erase(files, std::string(kConf));
+    const auto before = Snapshot(files);
+    EXPECT_EQ(-1, UpdateBackupConfConvert());
+    EXPECT_TRUE(app.Logged("Failed to stat file [/usr/vexa/etc/vexabackup.conf], errno=[17/"));
+    EXPECT_EQ(before, Snapshot(files));
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/vexabackup.conf.converting"));
+    rmdir(kConf);
 }
 
 class BkpFoldersTest : public BackupApplianceTest {};
