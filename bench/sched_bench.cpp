@@ -1,10 +1,12 @@
 // Ordinary scheduled tasks with 50 and 500 tasks: loading them all from the
-// working copy, saving one (its section into both task files, then the
-// crontab rewritten from a full listing) and writing the crontab of all.
-// Each figure should grow linearly with the task count.
+// working copy, loading and saving one (its section into both task files,
+// then the crontab rewritten) and writing the crontab of all; and saving
+// 500 new tasks into a file of 500, one at a time and as one batch. Each
+// figure should grow linearly with the task count.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "backends/backends_int.h"
 #include "vexa/sched_backend.h"
@@ -72,6 +74,61 @@ void BM_SchedTaskSave(benchmark::State &state)
     VEXASchedTaskFree(task);
 }
 BENCHMARK(BM_SchedTaskSave)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_SchedTaskLoad(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Scene scene(count);
+    VEXA_SCHED_TASK *task = VEXASchedTaskAlloc();
+    for (auto _ : state) {
+        if (!task || VEXASchedTaskLoad(count / 2, task) != 0) {
+            state.SkipWithError("load failed");
+        }
+    }
+    VEXASchedTaskFree(task);
+}
+BENCHMARK(BM_SchedTaskLoad)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// 500 new tasks saved into a file of 500: with VEXASchedTaskSave one after
+// the other (range 0) or with one SaveTasks (range 1). Each iteration starts
+// from the same files.
+void BM_SchedTasksSaveNew(benchmark::State &state)
+{
+    constexpr int kStored = 500, kNew = 500;
+    const bool batch = state.range(0) == 1;
+    Scene scene(kStored);
+    const std::string text = TaskFile(kStored);
+    std::vector<VEXA_SCHED_TASK *> tasks;
+    for (int i = 0; i < kNew; ++i) {
+        tasks.push_back(VEXASchedTaskAlloc());
+    }
+    std::vector<int> results(kNew);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Appliance::WriteFile("/usr/vexa/etc/scheduled_tasks", text);
+        Appliance::WriteFile("/tmp/scheduled_tasks", text);
+        for (VEXA_SCHED_TASK *t : tasks) {
+            t->id = VEXA_SCHED_TASK_NEW_ID;
+        }
+        state.ResumeTiming();
+        bool ok = true;
+        if (batch) {
+            ok = scheduler::SaveTasks(tasks, results) == 0;
+        } else {
+            for (VEXA_SCHED_TASK *t : tasks) {
+                ok = VEXASchedTaskSave(t) == 0 && ok;
+            }
+        }
+        if (!ok || tasks.back()->id != kStored + kNew) {
+            state.SkipWithError("save failed");
+        }
+    }
+    for (VEXA_SCHED_TASK *t : tasks) {
+        VEXASchedTaskFree(t);
+    }
+    state.SetItemsProcessed(state.iterations() * kNew);
+}
+BENCHMARK(BM_SchedTasksSaveNew)->ArgName("batch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SchedCrontabWrite(benchmark::State &state)
 {

@@ -1,22 +1,135 @@
 // Task files as older releases and hand edits left them: the listing of
 // every task, the ids a new task must not take, and the crontab line of
-// each task listed.
+// each task listed; and the task file held in memory, which must read and
+// change the file exactly as the section functions of core do on disk.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/backends_int.h"
 #include "fuzz/fuzz_scratch.h"
 #include "vexa/sched_task.h"
+#include "vlibc/hash.h"
+#include "vlibc/owner.h"
+#include "vlibc/section.h"
 
 using namespace scheduler::internal;
+
+namespace {
+
+using Pairs = std::map<std::string, std::string>;
+using Sections = std::vector<std::pair<std::string, Pairs>>;
+
+Pairs Read(const VLIBC_SZ_HASH *pHash)
+{
+    Pairs pairs;
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+    if (!keys || VLIBCSzHashEnumKey(pHash, keys.ptr()) < 0) {
+        std::abort();
+    }
+    for (int i = 0; i < keys.get()->count; ++i) {
+        const char *key = VLIBCSzListGet(keys.get(), i);
+        pairs[key] = VLIBCSzHashGetValue(pHash, key);
+    }
+    return pairs;
+}
+
+void Check(bool ok)
+{
+    if (!ok) {
+        std::abort();
+    }
+}
+
+// The image and core give the same sections, pairs and lookups.
+void CompareReading(const std::string &path, const TaskFileImage &image, std::vector<std::string> *pNames)
+{
+    Sections onDisk, inMemory;
+    Check(vlibc::ForEachSection(path.c_str(), [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+              onDisk.emplace_back(szSection, Read(pPairs));
+              return true;
+          }) == 0);
+    Check(image.ForEach([&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+              inMemory.emplace_back(szSection, Read(pPairs));
+              return true;
+          }) == 0);
+    Check(onDisk == inMemory);
+    for (const auto &[name, pairs] : onDisk) {
+        if (pNames->size() < 6 && std::find(pNames->begin(), pNames->end(), name) == pNames->end()) {
+            pNames->push_back(name);
+        }
+    }
+    for (const std::string &name : *pNames) {
+        vlibc::OwnedHash a(VLIBCSzHashAlloc(1024)), b(VLIBCSzHashAlloc(1024));
+        const int countA = VLIBCFileGetSection(path.c_str(), name.c_str(), a.ptr());
+        const int countB = image.Get(name, b.ptr());
+        Check(countA == countB && Read(a.get()) == Read(b.get()));
+    }
+}
+
+// A change made by the image and by core on a copy of the file: the same
+// result and the same bytes.
+template <typename OnDisk, typename InMemory>
+void CompareChange(const std::string &text, OnDisk onDisk, InMemory inMemory)
+{
+    const std::string copy = fuzz::ScratchDir() + "/changed";
+    fuzz::WriteBytes(copy, text.data(), text.size());
+    TaskFileImage image;
+    Check(image.Load(copy.c_str()) == 0);
+    const int a = onDisk(copy.c_str());
+    const int b = inMemory(image);
+    Check(a == b);
+    Check(fuzz::FileBytes(copy) == image.Text());
+}
+
+void CompareChanges(const std::string &text, const std::vector<std::string> &names)
+{
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    VLIBCSzHashSetValue(hash.ptr(), "id", "7");
+    VLIBCSzHashSetValue(hash.ptr(), "name", "Task 7");
+    VLIBCSzHashSetValue(hash.ptr(), "cmd", "L2Jpbi90cnVl");
+    for (const std::string &name : names) {
+        const char *n = name.c_str();
+        CompareChange(
+            text, [&](const char *f) { return VLIBCFileSetSection(f, n, nullptr, hash.get(), nullptr); },
+            [&](TaskFileImage &i) { return i.Set(n, hash.get()); });
+        CompareChange(
+            text, [&](const char *f) { return VLIBCFileAddSection(f, n, hash.get(), nullptr); },
+            [&](TaskFileImage &i) { return i.Add(n, hash.get()); });
+        CompareChange(
+            text, [&](const char *f) { return VLIBCFileRemoveSection(f, n); },
+            [&](TaskFileImage &i) { return i.Remove(n); });
+        // A change upon a change, as a batch makes them.
+        CompareChange(
+            text,
+            [&](const char *f) {
+                const int set = VLIBCFileSetSection(f, n, nullptr, hash.get(), nullptr);
+                return set * 10 + VLIBCFileAddSection(f, "900", hash.get(), nullptr);
+            },
+            [&](TaskFileImage &i) {
+                const int set = i.Set(n, hash.get());
+                return set * 10 + i.Add("900", hash.get());
+            });
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string path = fuzz::InputFile(data, size);
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    TaskFileImage image;
+    Check(image.Load(path.c_str()) == 0 && image.Text() == text);
+    std::vector<std::string> names = {"1", "7"};
+    CompareReading(path, image, &names);
+    CompareChanges(text, names);
+
     VEXA_SCHED_TASK *list = nullptr;
     const int count = TaskFileList(path.c_str(), &list, nullptr);
     std::vector<int32_t> used;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/backends_int.h"
 #include "fuzz/fuzz_scratch.h"
 #include "task/task_int.h"
 #include "vexa/sched_task.h"
@@ -25,11 +26,36 @@ Task NewTask()
     return Task(static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
 }
 
-void ReadSection(const std::string &path, const char *name)
+// The pair count and the pairs of two hashes are the same.
+bool SameHash(const VLIBC_SZ_HASH *a, const VLIBC_SZ_HASH *b)
+{
+    if (VLIBCSzHashPairNum(a) != VLIBCSzHashPairNum(b)) {
+        return false;
+    }
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+    if (!keys || VLIBCSzHashEnumKey(a, keys.ptr()) < 0) {
+        return false;
+    }
+    for (int i = 0; i < keys.get()->count; ++i) {
+        const char *key = VLIBCSzListGet(keys.get(), i);
+        const char *other = VLIBCSzHashGetValue(b, key);
+        if (!other || std::strcmp(other, VLIBCSzHashGetValue(a, key)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReadSection(const std::string &path, const scheduler::internal::TaskFileImage &image, const char *name)
 {
     vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
     if (!hash || VLIBCFileGetSection(path.c_str(), name, hash.ptr()) < 0) {
         return;
+    }
+    // The scheduler reads its sections from the file held in memory.
+    vlibc::OwnedHash inMemory(VLIBCSzHashAlloc(1024));
+    if (!inMemory || image.Get(name, inMemory.ptr()) < 0 || !SameHash(hash.get(), inMemory.get())) {
+        std::abort();
     }
     Task defaults = NewTask();
     scheduler::internal::TaskFromHashRows(defaults.get(), hash.get());
@@ -61,9 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!names || VLIBCFileEnumSection(path.c_str(), names.ptr()) <= 0) {
         return 0;
     }
+    scheduler::internal::TaskFileImage image;
+    if (image.Load(path.c_str()) != 0) {
+        std::abort();
+    }
     for (int i = 0; i < names.get()->count && i < 8; ++i) {
         const std::string name = VLIBCSzListGet(names.get(), i);
-        ReadSection(path, name.c_str());
+        ReadSection(path, image, name.c_str());
     }
     return 0;
 }

@@ -90,6 +90,14 @@ namespace scheduler {
 // returned for tasks[i] (0 or -1); a failed write fails every task of the
 // batch and leaves the files as they were. Returns 0 when every task was
 // saved, else -1.
+// The PRE stages of the plug-ins run before the write and the POST stages
+// after it, with each task's result. A task of another backend (a power
+// schedule) writes files of its own: it is saved in its place, after the
+// tasks before it have been written, so that what holds for one write
+// holds for each run of ordinary tasks between two such tasks. When the
+// task file cannot be written, every task of the run fails; when only the
+// crontab cannot, the tasks are in the task file (as after the saves one
+// by one) and every task of the run fails.
 int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
 // Loads the tasks of these ids (as VEXASchedTaskLoad, ids above -1 only)

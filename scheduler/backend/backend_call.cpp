@@ -4,13 +4,40 @@
 
 namespace scheduler::internal {
 
+namespace {
+
+const char *ActionName(BackendAction action)
+{
+    return action == BackendAction::Create ? "create" : action == BackendAction::Edit ? "edit" : "get_default";
+}
+
+} // namespace
+
+void BackendCallFailed(BackendAction action, int position, const VEXA_SCHED_TASK *pTask)
+{
+    VLIBC_LOG("Failed to %s for backend [%ld] id:[%ld] " VLIBC_ERR_SUFFIX, ActionName(action),
+              static_cast<long>(position), static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
+}
+
+int BackendPosition(int32_t backendId)
+{
+    int count = 0;
+    const VEXA_SCHED_BACKEND *table = BackendTable(&count);
+    for (int i = 0; i < count; ++i) {
+        if (table[i].id == backendId) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask)
 {
     if (VEXASchedBackendInit() != 0) {
         VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    const char *name = action == BackendAction::Create ? "create" : action == BackendAction::Edit ? "edit" : "get_default";
+    const char *name = ActionName(action);
     int count = 0;
     VEXA_SCHED_BACKEND *table = BackendTable(&count);
     for (int i = 0; i < count; ++i) {
@@ -23,8 +50,7 @@ int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask)
         }
         const int ret = op(pTask);
         if (ret < 0) {
-            VLIBC_LOG("Failed to %s for backend [%ld] id:[%ld] " VLIBC_ERR_SUFFIX, name, static_cast<long>(i),
-                      static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
+            BackendCallFailed(action, i, pTask);
         }
         return ret;
     }

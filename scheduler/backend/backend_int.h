@@ -49,5 +49,44 @@ enum class BackendAction { Create, Edit, GetDefault };
 // Registers the backends, then calls the action of the first backend whose
 // id is the task's: its result, or -1 (0x2000 when no backend has it).
 int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask);
+// The log line of a backend's failed action, for a result that comes later
+// than the call (a batch writes once for many tasks).
+void BackendCallFailed(BackendAction action, int position, const VEXA_SCHED_TASK *pTask);
+// The registry position of the backend of that id, or -1.
+int BackendPosition(int32_t backendId);
+
+class TaskFileImage;
+
+// VEXASchedTaskGetByID, with the ordinary tasks read from the image when one
+// is given (a batch that has not written its changes yet).
+int TaskGetById(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
+// VEXASchedTaskLoad of a stored task (id 0 or more), the same way.
+int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
+
+// The "task_create" plug-ins' POST stage for a created task and its result.
+void TaskCreatePost(VEXA_SCHED_TASK *pTask, int result);
+
+// An edit between its two plug-in stages: the stored task and the opened
+// plug-ins.
+struct TaskEditStage {
+    VEXA_SCHED_TASK *stored = nullptr;
+    VEXA_SCHED_TASK_PLUGIN ctx{};
+    bool opened = false; // the plug-ins opened: the edit may go on
+    TaskEditStage() = default;
+    TaskEditStage(const TaskEditStage &) = delete;
+    TaskEditStage &operator=(const TaskEditStage &) = delete;
+    TaskEditStage(TaskEditStage &&other) noexcept;
+    ~TaskEditStage();
+};
+// Reads the stored task (from the image when given), opens the "task_edit"
+// plug-ins and runs their PRE stage: false when the stored task cannot be
+// read (logged; no plug-in runs and the edit fails).
+bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage);
+// The POST stage with the edit's result, and the plug-ins closed.
+void TaskEditEnd(TaskEditStage *pStage, int result);
+
+// The log line of VEXASchedTaskSave's failure: "Add task failed." for a
+// created task, "Set task failed." for an edited one.
+void TaskSaveFailed(const VEXA_SCHED_TASK *pTask, bool created);
 
 } // namespace scheduler::internal

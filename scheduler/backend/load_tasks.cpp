@@ -1,27 +1,38 @@
-// Many stored tasks loaded in one call, each as VEXASchedTaskLoad loads it.
+// Many stored tasks loaded in one call, each as VEXASchedTaskLoad loads it,
+// from one reading of the task file.
 #include "backend_int.h"
+#include "backends/backends_int.h"
 #include "vlibc/log.h"
 
-namespace scheduler {
+using namespace scheduler::internal;
 
 namespace {
 
 // Only stored tasks: the default task of id -1 is no lookup.
-int LoadOne(int32_t id, VEXA_SCHED_TASK *pTask)
+int LoadOne(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
 {
     VLIBC_CHECK_ARG(-1 < id, -1);
-    return VEXASchedTaskLoad(id, pTask) == 0 ? 0 : -1;
+    if (!pTask || !pImage) {
+        return VEXASchedTaskLoad(id, pTask) == 0 ? 0 : -1;
+    }
+    return TaskLoadStored(id, pTask, pImage) == 0 ? 0 : -1;
 }
 
 } // namespace
+
+namespace scheduler {
 
 int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
 {
     VLIBC_CHECK_ARG(tasks.size() == ids.size(), -1);
     VLIBC_CHECK_ARG(results.size() >= ids.size(), -1);
+    // A working copy that cannot be read is read again for each task, as
+    // the loads one by one would, with their log lines.
+    TaskFileImage image;
+    const bool read = image.Load() == 0;
     int ret = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        results[i] = LoadOne(ids[i], tasks[i]);
+        results[i] = LoadOne(ids[i], tasks[i], read ? &image : nullptr);
         if (results[i] != 0) {
             ret = -1;
         }

@@ -1,18 +1,294 @@
-// Many tasks saved in one call, each as VEXASchedTaskSave saves it.
+// Many tasks saved in one call, each as VEXASchedTaskSave saves it, with
+// one rewrite of the task file and one of the crontab. Ordinary tasks are
+// created and edited in the task file held in memory; once all are in it,
+// it is written to both files and the crontab is made from it, and only
+// then do the POST stages of the plug-ins run, with each task's result.
+// A task of another backend (a power schedule) is saved in its place,
+// after the ordinary tasks before it have been written, so that every file
+// ends as the saves one after the other leave it.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "backend_int.h"
+#include "backends/backends_int.h"
 #include "vlibc/log.h"
+
+using namespace scheduler::internal;
+
+namespace {
+
+// One ordinary task of the batch on its way.
+struct Pending {
+    VEXA_SCHED_TASK *task = nullptr;
+    size_t index = 0;             // in the caller's spans
+    bool created = false;         // saved as new (id -1 when given)
+    bool written = false;         // its section is in the image
+    bool failed = false;          // failed before the write (logged)
+    bool skipped = false;         // failed before any plug-in (nothing left)
+    TaskEditStage edit;           // an edit's stored task and plug-ins
+};
+
+// The ids the task file uses, kept as sections are written, and the
+// smallest free one (TaskNextFreeId of the same ids).
+class UsedIds {
+public:
+    explicit UsedIds(const TaskFileImage &image)
+    {
+        std::vector<int32_t> ids;
+        image.UsedIds(&ids);
+        Add(ids);
+    }
+    void Add(const std::vector<int32_t> &ids)
+    {
+        for (int32_t id : ids) {
+            ++count_[id];
+        }
+    }
+    void Drop(const std::vector<int32_t> &ids)
+    {
+        for (int32_t id : ids) {
+            if (--count_[id] == 0) {
+                count_.erase(id);
+                if (id >= 1 && id < hint_) {
+                    hint_ = id;
+                }
+            }
+        }
+    }
+    // The smallest id from 1 on that no section uses: what TaskNextFreeId
+    // gives for these ids.
+    int32_t NextFree()
+    {
+        int64_t id = hint_;
+        for (auto it = count_.lower_bound(hint_); it != count_.end() && it->first == id; ++it) {
+            ++id;
+        }
+        if (id > INT32_MAX) {
+            std::vector<int32_t> all;
+            for (const auto &[used, n] : count_) {
+                all.insert(all.end(), static_cast<size_t>(n), used);
+            }
+            return TaskNextFreeId(std::move(all));
+        }
+        hint_ = static_cast<int32_t>(id);
+        return hint_;
+    }
+
+private:
+    std::map<int32_t, int> count_;
+    int32_t hint_ = 1;
+};
+
+// The ordinary tasks of the batch between two writes.
+class Batch {
+public:
+    Batch(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results) : tasks_(tasks), results_(results) {}
+
+    // The image of the working copy, read once: 0, or -1.
+    int Load()
+    {
+        if (loaded_) {
+            return 0;
+        }
+        if (image_.Load() != 0) {
+            return -1;
+        }
+        loaded_ = true;
+        return 0;
+    }
+
+    void Save(size_t index)
+    {
+        VEXA_SCHED_TASK *task = tasks_[index];
+        Pending p;
+        p.task = task;
+        p.index = index;
+        p.created = task->id == VEXA_SCHED_TASK_NEW_ID;
+        if (p.created) {
+            Create(p);
+        } else {
+            Edit(p);
+        }
+        pending_.push_back(std::move(p));
+    }
+
+    // Writes what the tasks so far changed, then ends each of them: its
+    // result, its log lines and its POST stage.
+    void Flush()
+    {
+        bool anyWritten = false;
+        for (const Pending &p : pending_) {
+            anyWritten = anyWritten || p.written;
+        }
+        bool fileFailed = false, syncFailed = false;
+        if (anyWritten) {
+            fileFailed = image_.Install() != 0;
+            syncFailed = !fileFailed && TaskImageCrontabSync(image_) != 0;
+        }
+        const int position = BackendPosition(VEXA_SCHED_BACKEND_VEXASCHEDULE);
+        for (Pending &p : pending_) {
+            int result = 0;
+            if (p.failed || (p.written && (fileFailed || syncFailed))) {
+                result = -1;
+            }
+            if (p.written && fileFailed) {
+                VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(p.task->id), VLIBC_ERR_ARGS);
+            } else if (p.written && syncFailed) {
+                VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            }
+            if (!p.skipped) {
+                if (result < 0 && (p.created || p.edit.opened)) {
+                    BackendCallFailed(p.created ? BackendAction::Create : BackendAction::Edit, position, p.task);
+                }
+                if (p.created) {
+                    TaskCreatePost(p.task, result);
+                } else {
+                    TaskEditEnd(&p.edit, result);
+                }
+            }
+            if (result < 0) {
+                TaskSaveFailed(p.task, p.created);
+            }
+            results_[p.index] = result;
+        }
+        pending_.clear();
+        if (fileFailed) {
+            // What was not written is read again for the tasks after these.
+            loaded_ = writable_ = false;
+            used_.reset();
+        }
+    }
+
+private:
+    // The section written into the image, and the ids the file uses
+    // brought up to date: false when it cannot be written (logged).
+    bool Write(VEXA_SCHED_TASK *task)
+    {
+        if (!Writable()) {
+            return false;
+        }
+        if (!used_) {
+            used_ = std::make_unique<UsedIds>(image_);
+        }
+        const std::string section = std::to_string(task->id);
+        std::vector<int32_t> before, after;
+        image_.UsedIdsOf(section, &before);
+        if (TaskImageSectionWrite(&image_, task->id, task) < 0) {
+            return false;
+        }
+        image_.UsedIdsOf(section, &after);
+        used_->Drop(before);
+        used_->Add(after);
+        return true;
+    }
+
+    // As every write starts: from the permanent file's tasks when the
+    // working copy is gone (then read again). False when that fails.
+    bool Writable()
+    {
+        if (writable_) {
+            return true;
+        }
+        if (!image_.Exists()) {
+            if (TaskImageLoadForWrite(&image_) != 0) {
+                return false;
+            }
+            used_.reset();
+        }
+        writable_ = true;
+        return true;
+    }
+
+    void Create(Pending &p)
+    {
+        if (VEXASchedBackendInit() != 0) {
+            VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            p.failed = p.skipped = true;
+            return;
+        }
+        if (!Writable()) {
+            p.failed = true;
+            return;
+        }
+        if (!used_) {
+            used_ = std::make_unique<UsedIds>(image_);
+        }
+        const int32_t id = used_->NextFree();
+        if (p.task->name[0] == '\0') {
+            std::snprintf(p.task->name, sizeof(p.task->name), "Task %ld", static_cast<long>(id));
+        }
+        p.task->id = id;
+        if (!Write(p.task)) {
+            VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
+            p.failed = true;
+            return;
+        }
+        p.written = true;
+    }
+
+    void Edit(Pending &p)
+    {
+        if (!TaskEditBegin(p.task, &image_, &p.edit)) {
+            p.failed = p.skipped = true;
+            return;
+        }
+        // With no script to see the stored task, it need not be kept until
+        // the POST stage.
+        const PVEXA_PLUGIN plugin = p.edit.ctx.pPlugin;
+        if (plugin && plugin->pScriptList && plugin->pScriptList->count == 0) {
+            p.edit.ctx.pOrgTask = nullptr;
+            VEXASchedTaskFree(p.edit.stored);
+            p.edit.stored = nullptr;
+        }
+        if (!p.edit.opened) {
+            p.failed = true;
+            return;
+        }
+        if (!Write(p.task)) {
+            VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(p.task->id), VLIBC_ERR_ARGS);
+            p.failed = true;
+            return;
+        }
+        p.written = true;
+    }
+
+    std::span<VEXA_SCHED_TASK *const> tasks_;
+    std::span<int> results_;
+    TaskFileImage image_;
+    bool loaded_ = false;
+    bool writable_ = false;
+    std::unique_ptr<UsedIds> used_;
+    std::vector<Pending> pending_;
+};
+
+} // namespace
 
 namespace scheduler {
 
 int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
 {
     VLIBC_CHECK_ARG(results.size() >= tasks.size(), -1);
+    Batch batch(tasks, results);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        VEXA_SCHED_TASK *task = tasks[i];
+        if (task && task->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE && batch.Load() == 0) {
+            batch.Save(i);
+            continue;
+        }
+        // Any other task is saved on its own, after what came before it:
+        // another backend writes files of its own and the crontab too, and
+        // without the working copy in memory each save reads it itself.
+        batch.Flush();
+        results[i] = VEXASchedTaskSave(task) == 0 ? 0 : -1;
+    }
+    batch.Flush();
     int ret = 0;
     for (size_t i = 0; i < tasks.size(); ++i) {
-        results[i] = VEXASchedTaskSave(tasks[i]) == 0 ? 0 : -1;
-        if (results[i] != 0) {
-            ret = -1;
-        }
+        ret = results[i] != 0 ? -1 : ret;
     }
     return ret;
 }

@@ -12,7 +12,14 @@ int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask)
         return -1;
     }
     const int result = BackendCall(BackendAction::Create, pTask);
+    TaskCreatePost(pTask, result);
+    return result;
+}
 
+namespace scheduler::internal {
+
+void TaskCreatePost(VEXA_SCHED_TASK *pTask, int result)
+{
     // Creation has no PRE stage: the scripts learn of the new task, and of
     // a failed creation through RESULT.
     VEXA_SCHED_TASK_PLUGIN ctx{};
@@ -22,5 +29,6 @@ int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask)
         VLIBC_LOG("Fail to execute task plugin (POST)");
     }
     VEXASchedTaskPluginExit(&ctx);
-    return result;
 }
+
+} // namespace scheduler::internal

@@ -1,10 +1,10 @@
 // A changed task stored by its backend, between the "task_edit" plug-ins'
 // PRE and POST stages.
 #include <cstdlib>
+#include <utility>
 
 #include "backend_int.h"
 #include "vlibc/log.h"
-#include "vlibc/owner.h"
 
 using namespace scheduler::internal;
 
@@ -12,30 +12,57 @@ int VEXASchedTaskEdit(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
 
-    vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree> stored(
-        static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
-    if (!stored) {
-        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+    TaskEditStage stage;
+    if (!TaskEditBegin(pTask, nullptr, &stage)) {
         return -1;
     }
-    if (VEXASchedTaskGetByID(pTask->id, stored.get()) != 0) {
-        VLIBC_LOG("get task failed. id:[%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
-        return -1;
-    }
-    int result = -1;
-    VEXA_SCHED_TASK_PLUGIN ctx{};
-    // Without the plug-ins the task stays as it is: a script that must
-    // see every change would otherwise miss this one.
-    if (VEXASchedTaskPluginInit(&ctx, VEXA_SCHED_PLUGIN_EDIT, stored.get(), pTask) == 0) {
-        if (VEXASchedTaskPluginExec(VEXA_PLUGIN_PRE, &ctx) < 0) {
-            VLIBC_LOG("Fail to execute task plugin (PRE)");
-        }
-        result = BackendCall(BackendAction::Edit, pTask);
-    }
-    ctx.result = result;
-    if (VEXASchedTaskPluginExec(VEXA_PLUGIN_POST, &ctx) < 0) {
-        VLIBC_LOG("Fail to execute task plugin (POST)");
-    }
-    VEXASchedTaskPluginExit(&ctx);
+    const int result = stage.opened ? BackendCall(BackendAction::Edit, pTask) : -1;
+    TaskEditEnd(&stage, result);
     return result;
 }
+
+namespace scheduler::internal {
+
+TaskEditStage::TaskEditStage(TaskEditStage &&other) noexcept
+    : stored(std::exchange(other.stored, nullptr)), ctx(std::exchange(other.ctx, {})),
+      opened(std::exchange(other.opened, false))
+{
+}
+
+TaskEditStage::~TaskEditStage()
+{
+    if (stored) {
+        VEXASchedTaskFree(stored);
+    }
+}
+
+bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage)
+{
+    pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK)));
+    if (!pStage->stored) {
+        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+        return false;
+    }
+    if (TaskGetById(pTask->id, pStage->stored, pImage) != 0) {
+        VLIBC_LOG("get task failed. id:[%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
+        return false;
+    }
+    // Without the plug-ins the task stays as it is: a script that must
+    // see every change would otherwise miss this one.
+    pStage->opened = VEXASchedTaskPluginInit(&pStage->ctx, VEXA_SCHED_PLUGIN_EDIT, pStage->stored, pTask) == 0;
+    if (pStage->opened && VEXASchedTaskPluginExec(VEXA_PLUGIN_PRE, &pStage->ctx) < 0) {
+        VLIBC_LOG("Fail to execute task plugin (PRE)");
+    }
+    return true;
+}
+
+void TaskEditEnd(TaskEditStage *pStage, int result)
+{
+    pStage->ctx.result = result;
+    if (VEXASchedTaskPluginExec(VEXA_PLUGIN_POST, &pStage->ctx) < 0) {
+        VLIBC_LOG("Fail to execute task plugin (POST)");
+    }
+    VEXASchedTaskPluginExit(&pStage->ctx);
+}
+
+} // namespace scheduler::internal

@@ -1,5 +1,6 @@
 // A task looked up by id among the backends, and a backend's default task.
 #include "backend_int.h"
+#include "backends/backends_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;
@@ -7,6 +8,13 @@ using namespace scheduler::internal;
 int VEXASchedTaskGetByID(int32_t id, VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    return TaskGetById(id, pTask, nullptr);
+}
+
+namespace scheduler::internal {
+
+int TaskGetById(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
+{
     if (VEXASchedBackendInit() != 0) {
         VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
@@ -18,7 +26,8 @@ int VEXASchedTaskGetByID(int32_t id, VEXA_SCHED_TASK *pTask)
         if ((b.fnIsOwnId && !b.fnIsOwnId(id)) || !b.fnGetById) {
             continue;
         }
-        const int found = b.fnGetById(id, pTask);
+        const int found = pImage && b.id == VEXA_SCHED_BACKEND_VEXASCHEDULE ? TaskImageGetById(*pImage, id, pTask)
+                                                                            : b.fnGetById(id, pTask);
         if (found < 0) {
             VLIBC_LOG("Failed to get_by_id for backend [%d] id:[%ld] " VLIBC_ERR_SUFFIX, i, static_cast<long>(id),
                       VLIBC_ERR_ARGS);
@@ -32,6 +41,8 @@ int VEXASchedTaskGetByID(int32_t id, VEXA_SCHED_TASK *pTask)
     VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_NOT_FOUND);
     return -1;
 }
+
+} // namespace scheduler::internal
 
 int VEXASchedTaskGetDefault(VEXA_SCHED_TASK *pTask)
 {

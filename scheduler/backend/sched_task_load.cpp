@@ -13,9 +13,18 @@ int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask)
         }
         return 0;
     }
-    if (VEXASchedTaskGetByID(id, pTask) != 0) {
+    return scheduler::internal::TaskLoadStored(id, pTask, nullptr);
+}
+
+namespace scheduler::internal {
+
+int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
+{
+    if (TaskGetById(id, pTask, pImage) != 0) {
         VLIBC_LOG("get task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
         return -1;
     }
     return 0;
 }
+
+} // namespace scheduler::internal

@@ -81,6 +81,11 @@ int VEXASchedTaskPluginExec(int stage, VEXA_SCHED_TASK_PLUGIN *pCtx)
     if (pCtx->pNewTask && SetTaskArgs(pCtx->pPlugin, "NEW_", *pCtx->pNewTask) != 0) {
         return -1;
     }
+    // Without a script the stage has nothing to run: the process that
+    // would run none is not started for every task saved.
+    if (pCtx->pPlugin->pScriptList && pCtx->pPlugin->pScriptList->count == 0) {
+        return 0;
+    }
     return VLIBPluginAction(stage, pCtx->pPlugin);
 }
 

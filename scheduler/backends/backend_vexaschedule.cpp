@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "backends_int.h"
 #include "task/task_int.h"
@@ -47,22 +48,23 @@ int vexaschedule_create(VEXA_SCHED_TASK *pTask)
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
     // The free id is taken from the file the write starts from: with the
     // working copy gone, the tasks of the permanent file.
-    if (TaskWorkCopyRestore() != 0) {
+    TaskFileImage image;
+    if (TaskImageLoadForWrite(&image) != 0) {
         return -1;
     }
-    int32_t id = 0;
-    if (vexaschedule_next_id_get(&id) != 0) {
-        return -1;
-    }
+    std::vector<int32_t> used;
+    image.UsedIds(&used);
+    const int32_t id = TaskNextFreeId(std::move(used));
     if (pTask->name[0] == '\0') {
         std::snprintf(pTask->name, sizeof(pTask->name), "Task %ld", static_cast<long>(id));
     }
     pTask->id = id;
-    if (vexaschedule_section_write(id, pTask) < 0) {
+    if (TaskImageSectionWrite(&image, id, pTask) < 0 || image.Install() != 0) {
         VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
         return -1;
     }
-    if (vexaschedule_sync() != 0) {
+    // The crontab from the tasks just written, not from a second reading.
+    if (TaskImageCrontabSync(image) != 0) {
         VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
@@ -72,11 +74,13 @@ int vexaschedule_create(VEXA_SCHED_TASK *pTask)
 int vexaschedule_edit(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    if (vexaschedule_section_write(pTask->id, pTask) < 0) {
+    TaskFileImage image;
+    if (TaskImageLoadForWrite(&image) != 0 || TaskImageSectionWrite(&image, pTask->id, pTask) < 0 ||
+        image.Install() != 0) {
         VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
         return -1;
     }
-    if (vexaschedule_sync() != 0) {
+    if (TaskImageCrontabSync(image) != 0) {
         VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
@@ -85,15 +89,19 @@ int vexaschedule_edit(VEXA_SCHED_TASK *pTask)
 
 int vexaschedule_delete(int32_t id)
 {
-    const int removed = vexaschedule_section_write(id, nullptr);
-    if (removed < 0) {
+    TaskFileImage image;
+    if (TaskImageLoadForWrite(&image) != 0) {
         VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
         return -1;
     }
-    if (removed == 0) {
+    if (!image.Exists() || image.Remove(std::to_string(id).c_str()) == 0) {
         return 0;
     }
-    if (vexaschedule_sync() != 0) {
+    if (image.Install() != 0) {
+        VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (TaskImageCrontabSync(image) != 0) {
         VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/backend_int.h"
@@ -32,6 +35,94 @@ int vexaschedule_list(VEXA_SCHED_TASK **ppTaskList, TaskFilter filter);
 int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask);
 int vexaschedule_next_id_get(int32_t *pID);
 int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask);
+
+// The task file in memory: read in one block, changed section by section as
+// the section functions of core change a file (the same bytes), read as
+// they read it, and put in place of both files with one rewrite each. The
+// file is kept as its lines grouped by header: what stands before the first
+// header, then for each header the lines up to the next one.
+class TaskFileImage {
+public:
+    // Reads the file (the working copy for the backend): 0, also for a
+    // missing file or one that is no regular file (then Exists is false and
+    // no task is in it), or -1 (0x0900 open, 0x0A00 read) when it cannot be
+    // read.
+    int Load(const char *szFile = kTaskWorkCopy);
+    bool Exists() const { return exists_; }
+
+    // Every section in file order, as vlibc::ForEachSection gives them:
+    // the callback returns false to stop. 0, or -1.
+    int ForEach(const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn) const;
+    // The pairs of the first section of that name added to the hash, as
+    // VLIBCFileGetSection adds them: the hash's pair count, or -1.
+    int Get(std::string_view section, VLIBC_SZ_HASH **ppHash) const;
+    // Every id the file uses, as TaskFileUsedIds lists them.
+    void UsedIds(std::vector<int32_t> *pIds) const;
+    // The ids that the sections of that name (as a lookup matches it) add
+    // to those.
+    void UsedIdsOf(std::string_view section, std::vector<int32_t> *pIds) const;
+
+    // As VLIBCFileSetSection (default line format): 1 replaced, 0 no such
+    // section, -1 (the text refused as the file function refuses it, with
+    // its log line and code).
+    int Set(const char *szSection, const VLIBC_SZ_HASH *pHash);
+    // As VLIBCFileAddSection: 1 added, 0 there is one, -1.
+    int Add(const char *szSection, const VLIBC_SZ_HASH *pHash);
+    // As VLIBCFileRemoveSection: 1 removed, 0 none.
+    int Remove(const char *szSection);
+
+    // The whole file as it now stands.
+    std::string Text() const;
+    // Puts the text in place of the permanent file and then the working
+    // copy. Both new versions are written and synced beside their files
+    // before either is renamed over its file, so that a full or read-only
+    // file system leaves both files as they were. 0, or -1 with the log
+    // line "Copy sched conf failed.".
+    int Install() const;
+
+private:
+    struct Block {
+        std::string header; // the header line as it stands ("" for the prefix)
+        std::string body;   // the lines up to the next header
+    };
+    // The name a header is matched by (VLIBCFileMatchSection's).
+    static std::string_view MatchName(std::string_view header);
+    void Index();
+    // Appends the lines to the blocks: a header begins a block, any other
+    // line joins the last one.
+    static void Parse(std::vector<Block> &blocks, std::string_view text);
+    const std::vector<size_t> *Find(std::string_view name) const;
+    // The sections at these blocks put in place of by the text (with what
+    // their bodies keep), the file read again from the whole.
+    void Rebuild(const std::vector<size_t> &found, const std::string &text);
+    // The block's section name as the listing gives it.
+    std::string ListName(size_t block) const;
+
+    bool exists_ = false;
+    std::vector<Block> blocks_; // blocks_[0] is what stands before the first header
+    std::unordered_map<std::string, std::vector<size_t>> byName_;
+};
+
+// The task read from a section as the listing reads it (from the hash, its
+// next trigger time, backend -2): true, or false when the section is
+// skipped (logged).
+bool TaskFromSection(const VLIBC_SZ_HASH *pPairs, VEXA_SCHED_TASK *pTask);
+// The id's section in the image written from the task (replaced or added)
+// as vexaschedule_section_write writes it: 1, or -1 with its log lines. The
+// image is unchanged on failure.
+int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TASK *pTask);
+// The working copy read for a write: made again from the permanent file
+// first when it is gone. 0, or -1 logged.
+int TaskImageLoadForWrite(TaskFileImage *pImage);
+// As vexaschedule_get_by_id, from the image: 1 found, 0 none, -1.
+int TaskImageGetById(const TaskFileImage &image, int32_t id, VEXA_SCHED_TASK *pTask);
+// The task lines of "/etc/crontab" rewritten from the tasks of the image,
+// as vexaschedule_sync rewrites them from the working copy: 0, or -1 with
+// its log lines.
+int TaskImageCrontabSync(const TaskFileImage &image);
+// The rewrite of "/etc/crontab" with these task lines (the scheduler's old
+// lines dropped, the others kept in their order): 0, or -1.
+int TaskCrontabLinesWrite(const std::vector<std::string> &lines);
 
 // The listing of a task file at any path (the working copy for the
 // backend): as vexaschedule_list.

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "backends_int.h"
 #include "crontab/crontab_int.h"
@@ -84,7 +87,7 @@ std::string TaskCrontabLine(const VEXA_SCHED_TASK &task)
     return buf;
 }
 
-int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
+int TaskCrontabLinesWrite(const std::vector<std::string> &lines)
 {
     vlibc::UniqueFile in(std::fopen(kCrontabPath, "re"));
     if (!in) {
@@ -120,14 +123,7 @@ int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
     }
-    for (const VEXA_SCHED_TASK *task = pTaskList; task; task = task->next) {
-        if (task->state != VEXA_SCHED_STATE_ENABLED) {
-            continue;
-        }
-        const std::string line = TaskCrontabLine(*task);
-        if (line.empty()) {
-            continue;
-        }
+    for (const std::string &line : lines) {
         if (std::fprintf(out, "%s\n", line.c_str()) < 0) {
             VLIBC_ERR(VLIBC_ERR_WRITE);
             return -1;
@@ -144,23 +140,71 @@ int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
     return 0;
 }
 
-int vexaschedule_sync()
+int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
 {
-    VEXA_SCHED_TASK *list = nullptr;
-    if (vexaschedule_list(&list, nullptr) < 0) {
+    std::vector<std::string> lines;
+    for (const VEXA_SCHED_TASK *task = pTaskList; task; task = task->next) {
+        if (task->state != VEXA_SCHED_STATE_ENABLED) {
+            continue;
+        }
+        std::string line = TaskCrontabLine(*task);
+        if (!line.empty()) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return TaskCrontabLinesWrite(lines);
+}
+
+int TaskImageCrontabSync(const TaskFileImage &image)
+{
+    // One record read section after section, as the listing reads each
+    // into a record of its own: only the id and the line are kept.
+    vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree> task(
+        static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
+    if (!task) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    int ret = 0;
-    if (VEXASchedTaskListSort(&list, "id", 1) != 0) {
-        VLIBC_LOG("failed to sort task list. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        ret = -1;
-    } else if (vexaschedule_crontab_write(list) != 0) {
-        VLIBC_LOG("sync task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        ret = -1;
+    std::vector<std::pair<int32_t, std::string>> entries;
+    const int read = image.ForEach([&](const char *, const VLIBC_SZ_HASH *pPairs) {
+        std::memset(task.get(), 0, sizeof(VEXA_SCHED_TASK));
+        if (TaskFromSection(pPairs, task.get())) {
+            entries.emplace_back(task->id,
+                                 task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get()) : std::string());
+        }
+        return true;
+    });
+    if (read != 0) {
+        VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
     }
-    VEXASchedTaskListFree(&list);
-    return ret;
+    // The listing holds the tasks newest section first, and the sort by id
+    // keeps that order among equal ids.
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::string> lines;
+    for (auto &entry : entries) {
+        if (!entry.second.empty()) {
+            lines.push_back(std::move(entry.second));
+        }
+    }
+    if (TaskCrontabLinesWrite(lines) != 0) {
+        VLIBC_LOG("sync task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 0;
+}
+
+int vexaschedule_sync()
+{
+    TaskFileImage image;
+    if (image.Load() != 0) {
+        VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return TaskImageCrontabSync(image);
 }
 
 } // namespace scheduler::internal

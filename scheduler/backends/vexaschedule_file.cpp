@@ -1,7 +1,7 @@
 // The task file: the permanent file "/usr/vexa/etc/scheduled_tasks" and its
 // working copy "/tmp/scheduled_tasks", one section per task. Every read
-// goes to the working copy; every write builds the new version in a
-// scratch file and puts it in place of both files, each by a rename.
+// goes to the working copy; every write builds the new version in memory
+// (TaskFileImage) and puts it in place of both files, each by a rename.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -71,34 +71,34 @@ int InstallCopy(const char *from, const char *to)
     return 0;
 }
 
-// A task's id written by its section's name or its "id" key: the decimal
-// number (a sign allowed), or false.
-bool IdText(const char *text, int32_t *pId)
+} // namespace
+
+bool TaskFromSection(const VLIBC_SZ_HASH *pPairs, VEXA_SCHED_TASK *pTask)
 {
-    errno = 0;
-    char *end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end == text || errno != 0 || value < INT32_MIN || value > INT32_MAX) {
+    if (VEXASchedTaskFromHash(pTask, pPairs) != 0) {
+        VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return false;
     }
-    *pId = static_cast<int32_t>(value);
+    if (VEXASchedTaskNextTriggerTimeGet(pTask) != 0) {
+        VLIBC_LOG("Failed to obtain next trigger time. id:[%ld]. " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id),
+                  VLIBC_ERR_ARGS);
+        return false;
+    }
+    pTask->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
     return true;
 }
-
-} // namespace
 
 int TaskFileList(const char *szFile, VEXA_SCHED_TASK **pTaskList, TaskFilter filter)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTaskList, -1);
-    if (VLIBCFileIsRegFile(szFile) != 1) {
-        return 0;
+    TaskFileImage image;
+    if (image.Load(szFile) != 0) {
+        return -1;
     }
     VEXA_SCHED_TASK *added = nullptr; // newest first
     int count = 0;
     bool failed = false;
-    // One pass over the file: a lookup per section would read it once per
-    // task.
-    const int read = vlibc::ForEachSection(szFile, [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+    const int read = image.ForEach([&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
         OwnedTask task(static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
         if (!task) {
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
@@ -106,17 +106,7 @@ int TaskFileList(const char *szFile, VEXA_SCHED_TASK **pTaskList, TaskFilter fil
             failed = true;
             return false;
         }
-        if (VEXASchedTaskFromHash(task.get(), pPairs) != 0) {
-            VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            return true;
-        }
-        if (VEXASchedTaskNextTriggerTimeGet(task.get()) != 0) {
-            VLIBC_LOG("Failed to obtain next trigger time. id:[%ld]. " VLIBC_ERR_SUFFIX, static_cast<long>(task->id),
-                      VLIBC_ERR_ARGS);
-            return true;
-        }
-        task->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
-        if (filter && !filter(task.get())) {
+        if (!TaskFromSection(pPairs, task.get()) || (filter && !filter(task.get()))) {
             return true;
         }
         task->next = added;
@@ -142,7 +132,7 @@ int vexaschedule_list(VEXA_SCHED_TASK **pTaskList, TaskFilter filter)
     return TaskFileList(kTaskWorkCopy, pTaskList, filter);
 }
 
-int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask)
+int TaskImageGetById(const TaskFileImage &image, int32_t id, VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
     vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
@@ -153,11 +143,11 @@ int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask)
     // A task that is not found reads as not existing.
     pTask->state = VEXA_SCHED_STATE_NOT_EXISTED;
     pTask->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
-    if (VLIBCFileIsRegFile(kTaskWorkCopy) != 1) {
+    if (!image.Exists()) {
         return 0;
     }
     const std::string section = SectionName(id);
-    const int pairs = VLIBCFileGetSection(kTaskWorkCopy, section.c_str(), hash.ptr());
+    const int pairs = image.Get(section, hash.ptr());
     if (pairs < 0) {
         VLIBC_LOG("Get section [%s] from [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
                   VLIBC_ERR_ARGS);
@@ -178,24 +168,28 @@ int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask)
     return 1;
 }
 
+int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    TaskFileImage image;
+    if (image.Load() != 0) {
+        pTask->state = VEXA_SCHED_STATE_NOT_EXISTED;
+        pTask->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
+        VLIBC_LOG("Get section [%s] from [%s] failed. " VLIBC_ERR_SUFFIX, SectionName(id).c_str(), kTaskWorkCopy,
+                  VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return TaskImageGetById(image, id, pTask);
+}
+
 int TaskFileUsedIds(const char *szFile, std::vector<int32_t> *pIds)
 {
-    if (VLIBCFileIsRegFile(szFile) != 1) {
-        return 0;
+    TaskFileImage image;
+    if (image.Load(szFile) != 0) {
+        return -1;
     }
-    // Lookups by id go by the section's name and the task carries its "id"
-    // key: a new task must take neither, or it would replace a task.
-    return vlibc::ForEachSection(szFile, [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
-        int32_t id = 0;
-        if (IdText(szSection, &id)) {
-            pIds->push_back(id);
-        }
-        const char *key = VLIBCSzHashGetValue(pPairs, "id");
-        if (key && IdText(key, &id)) {
-            pIds->push_back(id);
-        }
-        return true;
-    });
+    image.UsedIds(pIds);
+    return 0;
 }
 
 int32_t TaskNextFreeId(std::vector<int32_t> ids)
@@ -241,77 +235,61 @@ int TaskWorkCopyRestore()
     return InstallCopy(kTaskFile, kTaskWorkCopy);
 }
 
-int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask)
+int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TASK *pTask)
 {
     const std::string section = SectionName(id);
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+    if (!hash) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        VLIBC_LOG("VLIBCSzHashAlloc failed." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (VEXASchedTaskToHash(hash.ptr(), pTask) != 0) {
+        VLIBC_LOG("Init hash from task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    const int set = pImage->Set(section.c_str(), hash.get());
+    if (set < 0) {
+        VLIBC_LOG("Save section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
+                  VLIBC_ERR_ARGS);
+        return -1;
+    }
+    if (set == 0 && pImage->Add(section.c_str(), hash.get()) < 0) {
+        VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
+                  VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 1;
+}
+
+int TaskImageLoadForWrite(TaskFileImage *pImage)
+{
     // A write starts from the stored tasks, never from an empty file while
     // the working copy is gone.
     if (TaskWorkCopyRestore() != 0) {
         return -1;
     }
-    const bool haveTasks = VLIBCFileIsRegFile(kTaskWorkCopy) == 1;
-    if (!pTask && !haveTasks) {
+    if (pImage->Load() != 0) {
+        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskWorkCopy, "memory", VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 0;
+}
+
+int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask)
+{
+    TaskFileImage image;
+    if (TaskImageLoadForWrite(&image) != 0) {
+        return -1;
+    }
+    if (pTask) {
+        if (TaskImageSectionWrite(&image, id, pTask) < 0) {
+            return -1;
+        }
+    } else if (!image.Exists() || image.Remove(SectionName(id).c_str()) == 0) {
         return 0;
     }
-    // The scratch name is made afresh, never a fixed one in "/tmp" that
-    // another user could have put a link at.
-    vlibc::ScratchFile scratch(kTaskScratchTemplate);
-    if (!scratch.Ok()) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        VLIBC_LOG("VLIBCFileTouch [%s] failed. " VLIBC_ERR_SUFFIX, kTaskScratchTemplate, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (haveTasks) {
-        vlibc::UniqueFile in(std::fopen(kTaskWorkCopy, "re"));
-        vlibc::UniqueFile out(fdopen(dup(scratch.Fd()), "we"));
-        if (!in || !out || !CopyStream(in.get(), out.get()) || out.CloseChecked() != 0) {
-            VLIBC_ERR(VLIBC_ERR_WRITE);
-            VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskWorkCopy, scratch.c_str(),
-                      VLIBC_ERR_ARGS);
-            return -1;
-        }
-    }
-    scratch.CloseFd();
-
-    if (pTask) {
-        vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
-        if (!hash) {
-            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-            VLIBC_LOG("VLIBCSzHashAlloc failed." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            return -1;
-        }
-        if (VEXASchedTaskToHash(hash.ptr(), pTask) != 0) {
-            VLIBC_LOG("Init hash from task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            return -1;
-        }
-        const int set = VLIBCFileSetSection(scratch.c_str(), section.c_str(), nullptr, hash.get(), nullptr);
-        if (set < 0) {
-            VLIBC_LOG("Save section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), scratch.c_str(),
-                      VLIBC_ERR_ARGS);
-            return -1;
-        }
-        if (set == 0 && VLIBCFileAddSection(scratch.c_str(), section.c_str(), hash.get(), nullptr) < 0) {
-            VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), scratch.c_str(),
-                      VLIBC_ERR_ARGS);
-            return -1;
-        }
-    } else {
-        const int removed = VLIBCFileRemoveSection(scratch.c_str(), section.c_str());
-        if (removed < 0) {
-            VLIBC_LOG("VLIBCFileRemoveSection [%s] from [%s] failed." VLIBC_ERR_SUFFIX, section.c_str(),
-                      scratch.c_str(), VLIBC_ERR_ARGS);
-            return -1;
-        }
-        if (removed == 0) {
-            return 0;
-        }
-    }
-    // The permanent file first: after a failure there the working copy
-    // still matches it.
-    if (InstallCopy(scratch.c_str(), kTaskFile) != 0 || InstallCopy(scratch.c_str(), kTaskWorkCopy) != 0) {
-        return -1;
-    }
-    return 1;
+    return image.Install() == 0 ? 1 : -1;
 }
 
 } // namespace scheduler::internal

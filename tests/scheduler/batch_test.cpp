@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
 #include "bios_fixtures.h"
+#include "crond_fixture.h"
 #include "plugin_fixture.h"
 #include "task_fixture.h"
 #include "vexa/sched_backend.h"
@@ -71,7 +74,24 @@ struct Outcome {
     std::vector<int> results;
     int ret = 0;
     std::vector<std::map<std::string, std::string>> runs; // sorted
+    std::set<std::string> logs; // the messages, without the places they come from
 };
+
+// A log message without its "file:line " prefix and the places inside its
+// "[0x%04X file:line]" error suffixes: what the line says, not where.
+std::string Said(const std::string &message)
+{
+    static const std::regex prefix("^[A-Za-z0-9_./-]+:[0-9]+ ");
+    static const std::regex place("(\\[0x[0-9A-F]{4}) [^\\]]*\\]");
+    return std::regex_replace(std::regex_replace(message, prefix, ""), place, "$1]");
+}
+
+ino_t InodeOf(const char *path)
+{
+    struct stat st {};
+    EXPECT_EQ(0, stat(path, &st)) << path;
+    return st.st_ino;
+}
 
 std::map<std::string, std::string> Snapshot(std::map<std::string, mode_t> *modes = nullptr)
 {
@@ -102,8 +122,9 @@ protected:
         std::string power = "[Power On schedule]\n[Power Off schedule]\n";
     };
 
-    static void Lay(const Fixture &f)
+    void Lay(const Fixture &f)
     {
+        app.ClearLog();
         Appliance::WriteFile(kPerm, f.tasks, 0640);
         Appliance::WriteFile(kWork, f.tasks);
         Appliance::WriteFile(kCrontab, f.crontab, 0600);
@@ -158,9 +179,12 @@ protected:
         return tasks;
     }
 
-    static Outcome Collect(const std::vector<Task> &tasks, std::vector<int> results, int ret)
+    Outcome Collect(const std::vector<Task> &tasks, std::vector<int> results, int ret)
     {
         Outcome out;
+        for (const vexasim::LogLine &line : app.LogLines()) {
+            out.logs.insert(Said(line.message));
+        }
         out.files = Snapshot(&out.modes);
         for (const Task &t : tasks) {
             out.ids.push_back(t ? t->id : -99);
@@ -173,11 +197,12 @@ protected:
     }
 
     // The tasks saved one after the other with VEXASchedTaskSave.
-    static Outcome OneByOne(const Fixture &f, const std::vector<Item> &items)
+    Outcome OneByOne(const Fixture &f, const std::vector<Item> &items)
     {
         Lay(f);
         std::vector<Task> tasks = Build(items);
         unlink(kPluginRuns);
+        app.ClearLog();
         std::vector<int> results;
         int ret = 0;
         for (const Task &t : tasks) {
@@ -197,11 +222,12 @@ protected:
     }
 
     // The same tasks saved with one call of SaveTasks.
-    static Outcome Batched(const Fixture &f, const std::vector<Item> &items)
+    Outcome Batched(const Fixture &f, const std::vector<Item> &items)
     {
         Lay(f);
         std::vector<Task> tasks = Build(items);
         unlink(kPluginRuns);
+        app.ClearLog();
         const std::vector<VEXA_SCHED_TASK *> ptrs = Pointers(tasks);
         std::vector<int> results(tasks.size(), 42);
         const int ret = scheduler::SaveTasks(ptrs, results);
@@ -226,6 +252,20 @@ TEST_F(BatchTest, NewTasksTakeTheFreeIdsInOrder)
         EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find(header)) << id;
         EXPECT_NE(std::string::npos, Appliance::ReadFile(kCrontab).find("--run id=" + std::to_string(id) + "\n")) << id;
     }
+}
+
+TEST_F(BatchTest, TheFilesAreRewrittenOnceForTheBatch)
+{
+    Lay({.tasks = Section(1)});
+    const ino_t before = InodeOf(kWork);
+    Crond crond;
+    ASSERT_TRUE(crond.Ready());
+    std::vector<Task> tasks = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 9}, {.kind = Item::New}});
+    std::vector<int> results(3, 42);
+    ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
+    // crond is told once, after the one rewrite of the crontab.
+    EXPECT_EQ(1, crond.Hups());
+    EXPECT_NE(before, InodeOf(kWork)) << "the working copy is replaced by a rename";
 }
 
 TEST_F(BatchTest, AnInvalidTaskFailsAlone)
@@ -306,6 +346,7 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
         Fixture fixture;
         std::vector<Item> items;
         std::vector<int> ids; // what the saves give, in both forms
+        const char *logged = nullptr; // a message both forms log
     } cases[] = {
         {.name = "creates into an empty file",
          .fixture = {},
@@ -345,7 +386,8 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
                    {.kind = Item::Null},
                    {.kind = Item::Unknown, .id = 42},
                    {.kind = Item::New}},
-         .ids = {3, -1, 1, -99, 42, 5}},
+         .ids = {3, -1, 1, -99, 42, 5},
+         .logged = "No create backend (5) is found for task [-1] "},
         {.name = "power schedules among ordinary tasks",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::Power, .hour = 23}, {.kind = Item::New, .hour = 2}},
@@ -371,7 +413,121 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
         EXPECT_EQ(one.results, batch.results);
         EXPECT_EQ(one.ret, batch.ret);
         EXPECT_EQ(one.runs, batch.runs);
+        EXPECT_EQ(one.logs, batch.logs) << "the same lines are logged, if not as often";
+        if (c.logged) {
+            EXPECT_EQ(1u, batch.logs.count(c.logged)) << c.logged;
+        }
     }
+}
+
+// A tmpfs of `bytes` on the folder, filled to the last byte.
+void MountFull(const std::string &dir, size_t bytes)
+{
+    Appliance::MakeDirs(dir);
+    const std::string opts = "size=" + std::to_string(bytes);
+    ASSERT_EQ(0, mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str())) << std::strerror(errno);
+}
+
+void FillUp(const std::string &dir)
+{
+    FILE *f = std::fopen((dir + "/filler").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    const std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::clearerr(f);
+    while (std::fwrite("f", 1, 1, f) == 1 && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+}
+
+void RemountReadOnly(const std::string &dir)
+{
+    ASSERT_EQ(0, mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr)) << std::strerror(errno);
+    ASSERT_EQ(0, mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr))
+        << std::strerror(errno);
+}
+
+// A write that cannot be done fails every task and leaves every file as it
+// was, byte for byte, for the batch and for a single save alike.
+TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
+{
+    enum Where { PermReadOnly, PermFull, WorkFull };
+    struct Case {
+        const char *name;
+        Where where;
+        bool batch;
+    } cases[] = {
+        {.name = "permanent file's folder read-only, batch", .where = PermReadOnly, .batch = true},
+        {.name = "permanent file's folder read-only, one save", .where = PermReadOnly, .batch = false},
+        {.name = "permanent file's file system full, batch", .where = PermFull, .batch = true},
+        // The permanent file could be written, the working copy not: the
+        // permanent file is not replaced either.
+        {.name = "working copy's file system full, batch", .where = WorkFull, .batch = true},
+        {.name = "working copy's file system full, one save", .where = WorkFull, .batch = false},
+    };
+    const std::string tasks = Section(1) + Section(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::MakeDirs("/usr/vexa/etc");
+        if (c.where == PermFull) {
+            MountFull("/usr/vexa/etc", 64 * 1024);
+        }
+        if (c.where == WorkFull) {
+            // The working copy's folder on a small file system of its own.
+            MountFull("/tmp", 64 * 1024);
+        }
+        Lay({.tasks = tasks});
+        std::vector<Task> list = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 2, .hour = 9}});
+        if (c.where == PermReadOnly) {
+            RemountReadOnly("/usr/vexa/etc");
+        } else if (c.where == PermFull) {
+            FillUp("/usr/vexa/etc");
+        } else {
+            FillUp("/tmp");
+        }
+        const std::string perm = Appliance::ReadFile(kPerm);
+        const std::string crontab = Appliance::ReadFile(kCrontab);
+        app.ClearLog();
+        std::vector<int> results(list.size(), 42);
+        if (c.batch) {
+            EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(list), results));
+        } else {
+            for (size_t i = 0; i < list.size(); ++i) {
+                results[i] = VEXASchedTaskSave(list[i].get());
+            }
+        }
+        EXPECT_EQ((std::vector<int>{-1, -1}), results);
+        EXPECT_EQ(perm, Appliance::ReadFile(kPerm));
+        EXPECT_EQ(tasks, Appliance::ReadFile(kWork));
+        EXPECT_EQ(crontab, Appliance::ReadFile(kCrontab));
+        EXPECT_TRUE(app.Logged("Copy sched conf failed."));
+        EXPECT_TRUE(app.Logged("Add task failed."));
+        EXPECT_TRUE(app.Logged("Set task failed. [2]"));
+        umount("/usr/vexa/etc");
+        umount("/tmp");
+    }
+}
+
+// The crontab cannot be rewritten: the tasks are in the task file, as after
+// the same saves one by one, and every save reports the failure.
+TEST_F(BatchTest, AFailedCrontabFailsEveryTask)
+{
+    InstallTaskPlugin("task_create");
+    Lay({.tasks = Section(1)});
+    ASSERT_EQ(0, unlink(kCrontab)); // a rewrite never creates it
+    std::vector<Task> list = Build({{.kind = Item::New}, {.kind = Item::New}});
+    std::vector<int> results(list.size(), 42);
+    EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(list), results));
+    EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_FALSE(Appliance::Exists(kCrontab));
+    EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find("[3]\n"));
+    EXPECT_TRUE(app.Logged("sync crontab failed."));
+    EXPECT_TRUE(app.Logged("Failed to create for backend [0] id:[3]"));
+    const auto runs = PluginRuns();
+    ASSERT_EQ(2u, runs.size());
+    EXPECT_EQ("-1", runs[0].at("RESULT"));
+    EXPECT_EQ("-1", runs[1].at("RESULT"));
 }
 
 TEST_F(BatchTest, LoadingManyTasks)
