@@ -327,6 +327,21 @@ TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)
     EXPECT_EQ("42", RawSections(kConf).at("task_1").at("sched_id"));
 }
 
+// A local repository and a local task without keys of their own, as the
+// conversion writes them.
+std::string LocalRepo(int n, const char *share)
+{
+    return "[repo_" + std::to_string(n) + "]\ntrans_type=\"local\"\nremote_share=\"" + share + "\"\nname=\"Local Storage " +
+           std::to_string(n) + "\"\ntarget_type=\"share\"\n";
+}
+
+std::string LocalTask(int n, const char *link, const char *name, int repo)
+{
+    return "[task_" + std::to_string(n) + "]\ntarget_dir=\"LocalBackup\"\nenable_thumb=true\nlinkkey=\"" + link +
+           "\"\nsched_id=-1\nenable_delete=true\nbackup_folders=[]\nmax_qcs_version=1\nbackup_apps=[]\nname=\"" + name +
+           "\"\nenable_meta=true\nrepo_id=" + std::to_string(repo) + "\n";
+}
+
 TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
 {
     // The bytes and log lines that the conversion gave when it read and
@@ -352,104 +367,16 @@ TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
                   "\tlast_bkp_time=\"2014/03/02 10:30\"\n"}},
          .conf = nullptr,
          .results = {0},
-         .confAfter =
-             "\n"
-             "[repo_1]\n"
-             "trans_type=\"local\"\n"
-             "remote_share=\"USB\"\n"
-             "name=\"Local Storage 1\"\n"
-             "target_type=\"share\"\n"
-             "[repo_2]\n"
-             "trans_type=\"local\"\n"
-             "remote_share=\"Disk2\"\n"
-             "name=\"Local Storage 2\"\n"
-             "target_type=\"share\"\n"
-             "[task_1]\n"
-             "target_dir=\"LocalBackup\"\n"
-             "enable_thumb=true\n"
-             "linkkey=\"k1\"\n"
-             "sched_id=-1\n"
-             "enable_delete=true\n"
-             "backup_folders=[]\n"
-             "max_qcs_version=1\n"
-             "backup_apps=[]\n"
-             "name=\"Daily\"\n"
-             "enable_meta=true\n"
-             "repo_id=1\n"
-             "[task_2]\n"
-             "target_dir=\"LocalBackup\"\n"
-             "enable_thumb=true\n"
-             "linkkey=\"k2\"\n"
-             "sched_id=-1\n"
-             "enable_delete=true\n"
-             "backup_folders=[]\n"
-             "max_qcs_version=1\n"
-             "backup_apps=[]\n"
-             "name=\"Weekly\"\n"
-             "enable_meta=true\n"
-             "repo_id=1\n"
-             "[task_3]\n"
-             "target_dir=\"LocalBackup\"\n"
-             "enable_thumb=true\n"
-             "linkkey=\"k1\"\n"
-             "sched_id=-1\n"
-             "enable_delete=true\n"
-             "backup_folders=[]\n"
-             "max_qcs_version=1\n"
-             "backup_apps=[]\n"
-             "name=\"Daily\"\n"
-             "enable_meta=true\n"
-             "repo_id=1\n"
-             "[task_4]\n"
-             "target_dir=\"LocalBackup\"\n"
-             "enable_thumb=true\n"
-             "linkkey=\"k4\"\n"
-             "sched_id=-1\n"
-             "enable_delete=true\n"
-             "backup_folders=[]\n"
-             "max_qcs_version=1\n"
-             "backup_apps=[]\n"
-             "name=\"Monthly\"\n"
-             "enable_meta=true\n"
-             "repo_id=2\n",
-         .lastAfter =
-             "\n"
-             "[task_1]\n"
-             "start_time=1393669800\n"
-             "result=\"done\"\n"
-             "[task_3]\n"
-             "start_time=1393669800\n"
-             "result=\"done\"\n"
-             "[task_4]\n"
-             "start_time=1393756200\n"
-             "result=\"cancel\"\n"},
+         .confAfter = "\n" + LocalRepo(1, "USB") + LocalRepo(2, "Disk2") + LocalTask(1, "k1", "Daily", 1) +
+                      LocalTask(2, "k2", "Weekly", 1) + LocalTask(3, "k1", "Daily", 1) + LocalTask(4, "k4", "Monthly", 2),
+         .lastAfter = "\n[task_1]\nstart_time=1393669800\nresult=\"done\"\n[task_3]\nstart_time=1393669800\nresult=\"done\"\n"
+                      "[task_4]\nstart_time=1393756200\nresult=\"cancel\"\n"},
         {.name = "sections the new configuration has already are logged and the others written",
          .old = {{"/etc/vexalocalbkp.conf", "[A]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n"
                                             "[B]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n"}},
          .conf = "[repo_2]\nname=\"x\"\n[task_1]\nname=\"y\"",
          .results = {0},
-         .confAfter =
-             "[repo_2]\n"
-             "name=\"x\"\n"
-             "[task_1]\n"
-             "name=\"y\"\n"
-             "[repo_1]\n"
-             "trans_type=\"local\"\n"
-             "remote_share=\"USB\"\n"
-             "name=\"Local Storage 1\"\n"
-             "target_type=\"share\"\n"
-             "[task_2]\n"
-             "target_dir=\"LocalBackup\"\n"
-             "enable_thumb=true\n"
-             "linkkey=\"k\"\n"
-             "sched_id=-1\n"
-             "enable_delete=true\n"
-             "backup_folders=[]\n"
-             "max_qcs_version=1\n"
-             "backup_apps=[]\n"
-             "name=\"B\"\n"
-             "enable_meta=true\n"
-             "repo_id=2\n",
+         .confAfter = "[repo_2]\nname=\"x\"\n[task_1]\nname=\"y\"\n" + LocalRepo(1, "USB") + LocalTask(2, "k", "B", 2),
          .lastAfter = "",
          .logged = {"Failed to [repo_2] Section of [Local]", "Failed to [task_1] Section of [Local]"}},
         {.name = "new files that cannot be written: every section is logged, the old file still moves",
