@@ -119,4 +119,22 @@ using SectionEdit = std::function<int(const char *szSection,
 // edit is not called) or cannot be rewritten (the file is as it was).
 int EditSections(const char *szFile, const SectionEdit &edit);
 
+// One section to append: its name and its pairs.
+struct SectionToAdd {
+    const char *szSection;
+    const VLIBC_SZ_HASH *pHash;
+};
+
+// Appends the sections in order with one read and one rewrite of the file,
+// for writers of many sections, where VLIBCFileAddSection per section
+// would read and rewrite the file once per section. The file ends as
+// VLIBCFileAddSection called for each in turn would leave it, and
+// results[i] is what that call would have returned: 1 added; 0 the section
+// exists already (also when an earlier section of the batch has the name);
+// -1. A failed rewrite adds nothing and leaves the file as it was. The
+// number of sections added; -1 when any result is -1 or results is shorter
+// than sections.
+int AddSections(const char *szFile, std::span<const SectionToAdd> sections, const char *szFormat,
+                std::span<int> results);
+
 } // namespace vlibc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline constexpr const char *kLunBkpConf = "/usr/vexa/etc/lunbkp/lunbkptask.conf
 
 inline constexpr const char *kBackupConf = "/usr/vexa/etc/vexabackup.conf";
 inline constexpr const char *kBackupLast = "/usr/vexa/etc/backup.last";
+// The new configuration while the step writes it: it takes its place only
+// once every old file is converted, since the step counts as done as soon
+// as the configuration is there.
+inline constexpr const char *kBackupConfWork = "/usr/vexa/etc/vexabackup.conf.converting";
 inline constexpr const char *kBackupOldConfDir = "/usr/vexa/etc/vexabackup/";
 
 // One kind of backup task: its task file, the tool that runs a task of it
@@ -103,5 +108,29 @@ TaskConversion ConvertLocalTask(const char *szTaskName, const VLIBC_SZ_HASH *pSe
                                 VLIBC_SZ_HASH **ppTask, VLIBC_SZ_HASH **ppLast);
 TaskConversion ConvertS3Task(const char *szTaskName, const VLIBC_SZ_HASH *pSection, VLIBC_SZ_HASH **ppRepo,
                              VLIBC_SZ_HASH **ppTask, VLIBC_SZ_HASH **ppLast);
+
+// ConvertBackupConf up to the move of the old file, which is the caller's
+// when *pbMove is set (a file without sections stays where it is). 0; -1.
+int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
+                      int *piRepoCount, int *piTaskCount, bool *pbMove);
+// The converted old file moved where the new release keeps old
+// configurations. 0; -1 (logged).
+int MoveOldBackupFile(const char *szOldFile, const char *szType);
+
+// One scheduled task to re-point to the new backup tool: its schedule id
+// and the number of its task in the new configuration.
+struct TaskCommandChange {
+    long lScheduleId;
+    int iTask;
+    // Where it failed, for its line (LogTaskCommandFailure).
+    enum Stage : int { kDone, kNoMemory, kNotLoaded, kNotSet, kNotSaved } stage = kDone;
+};
+
+// Re-points the scheduled tasks with one load and one save of them all, as
+// SetBackupTaskCommand for each in turn would; each change gets the stage
+// it failed at. 0 when every one was saved, else -1.
+int SetBackupTaskCommands(std::span<TaskCommandChange> changes);
+// The line of SetBackupTaskCommand for a change that failed.
+void LogTaskCommandFailure(const TaskCommandChange &change);
 
 } // namespace migration::internal

@@ -1,10 +1,13 @@
 // One old backup task file as repositories, tasks and last runs of the new
 // backup configuration. Tasks that back up to the same place share one
 // repository; the numbers go on from those of the files converted before.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "backup_int.h"
@@ -133,15 +136,44 @@ int CollectSection(Kind kind, const char *szType, const char *szSection, const V
     return 0;
 }
 
-void AddSection(const char *szFile, const std::string &section, const VLIBC_SZ_HASH *pHash, const char *szType)
-{
-    if (VLIBCFileAddSection(szFile, section.c_str(), pHash, nullptr) < 1) {
-        MIGRATION_LOG("Failed to [%s] Section of [%s]", section.c_str(), szType);
+// The sections to append to one of the new files, and what became of each.
+struct NewSections {
+    std::vector<std::string> names;
+    std::vector<const VLIBC_SZ_HASH *> hashes;
+    std::vector<int> results;
+
+    void Add(std::string name, const VLIBC_SZ_HASH *pHash)
+    {
+        names.push_back(std::move(name));
+        hashes.push_back(pHash);
     }
-}
+    // All of them in one rewrite of the file.
+    void Write(const char *szFile)
+    {
+        std::vector<vlibc::SectionToAdd> sections;
+        for (size_t i = 0; i < names.size(); ++i) {
+            sections.push_back({names[i].c_str(), hashes[i]});
+        }
+        results.assign(sections.size(), -1);
+        if (!sections.empty()) {
+            vlibc::AddSections(szFile, sections, nullptr, results);
+        }
+    }
+    // A section that was not added (also one that was there already).
+    void LogFailure(size_t i, const char *szType) const
+    {
+        if (results[i] < 1) {
+            MIGRATION_LOG("Failed to [%s] Section of [%s]", names[i].c_str(), szType);
+        }
+    }
+};
+
+} // namespace
+
+namespace migration::internal {
 
 // The converted file kept where the new release keeps old configurations.
-int MoveOldFile(const char *szOldFile, const char *szType)
+int MoveOldBackupFile(const char *szOldFile, const char *szType)
 {
     if (VLIBCFileCheckDir(kBackupOldConfDir) != 1 &&
         vlibc::MakeDirs(kBackupOldConfDir, VLIBC_HERE) != 0) {
@@ -155,11 +187,11 @@ int MoveOldFile(const char *szOldFile, const char *szType)
     return 0;
 }
 
-} // namespace
 
-int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
-                      int *piRepoCount, int *piTaskCount)
+int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
+                      int *piRepoCount, int *piTaskCount, bool *pbMove)
 {
+    *pbMove = false;
     if (!szType || !szOldFile || !szNewFile || !szLastFile || !piRepoCount || !piTaskCount) {
         return -1;
     }
@@ -195,39 +227,103 @@ int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szN
         return 0;
     }
 
+    // Every section in one pass over the file. A section is taken as
+    // VLIBCFileGetSection reads it, the first of its name: one whose name
+    // came before, or any that the pass does not give as listed, is read
+    // by its name.
     Collected c;
-    for (int i = 0; i < sections->count; ++i) {
-        const std::string name = VLIBCSzListGet(sections.get(), i);
-        VLIBCSzHashReset(section.get());
-        if (VLIBCFileGetSection(szOldFile, name.c_str(), section.ptr()) < 0) {
-            MIGRATION_LOG("Failed to [%s] Section of [%s]", name.c_str(), szType);
-            continue;
+    bool failed = false;
+    int next = 0;
+    std::unordered_set<std::string> seen;
+    auto convert = [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
+        if (!pPairs) {
+            VLIBCSzHashReset(section.get());
+            if (VLIBCFileGetSection(szOldFile, szName, section.ptr()) < 0) {
+                MIGRATION_LOG("Failed to [%s] Section of [%s]", szName, szType);
+                return;
+            }
+            pPairs = section.get();
         }
-        if (CollectSection(kind, szType, name.c_str(), section.get(), *piRepoCount, c) != 0) {
-            return -1;
+        failed = CollectSection(kind, szType, szName, pPairs, *piRepoCount, c) != 0;
+    };
+    vlibc::ForEachSection(szOldFile, [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
+        if (next >= count) {
+            return false;
         }
+        const std::string name = VLIBCSzListGet(sections.get(), next++);
+        const bool first = seen.insert(name).second;
+        convert(name.c_str(), first && name == szName ? pPairs : nullptr);
+        return !failed;
+    });
+    while (!failed && next < count) {
+        const std::string name = VLIBCSzListGet(sections.get(), next++);
+        convert(name.c_str(), nullptr);
+    }
+    if (failed) {
+        return -1;
     }
 
+    // One rewrite of each new file.
+    NewSections conf;
+    NewSections last;
     for (size_t i = 0; i < c.repos.size(); ++i) {
-        AddSection(szNewFile, "repo_" + std::to_string(*piRepoCount + static_cast<int>(i) + 1), c.repos[i].get(),
-                   szType);
+        conf.Add("repo_" + std::to_string(*piRepoCount + static_cast<int>(i) + 1), c.repos[i].get());
+    }
+    std::vector<size_t> lastOf(c.tasks.size(), SIZE_MAX);
+    for (size_t j = 0; j < c.tasks.size(); ++j) {
+        const std::string name = "task_" + std::to_string(*piTaskCount + static_cast<int>(j) + 1);
+        conf.Add(name, c.tasks[j].get());
+        if (VLIBCSzHashPairNum(c.lasts[j].get()) > 0) {
+            lastOf[j] = last.names.size();
+            last.Add(name, c.lasts[j].get());
+        }
+    }
+    conf.Write(szNewFile);
+    last.Write(szLastFile);
+    // Then the scheduled tasks run the new tool for their tasks, all of
+    // them with one load and one save.
+    std::vector<TaskCommandChange> changes;
+    std::vector<size_t> changeOf(c.tasks.size(), SIZE_MAX);
+    for (size_t j = 0; j < c.tasks.size(); ++j) {
+        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
+        if (schedule && std::strcmp(schedule, "-1") != 0) {
+            changeOf[j] = changes.size();
+            changes.push_back({.lScheduleId = std::strtol(schedule, nullptr, 10),
+                               .iTask = *piTaskCount + static_cast<int>(j) + 1});
+        }
+    }
+    SetBackupTaskCommands(changes);
+
+    // The lines of what failed, in the order of the sections.
+    for (size_t i = 0; i < c.repos.size(); ++i) {
+        conf.LogFailure(i, szType);
     }
     *piRepoCount += static_cast<int>(c.repos.size());
     for (size_t j = 0; j < c.tasks.size(); ++j) {
-        const int number = *piTaskCount + static_cast<int>(j) + 1;
-        const std::string name = "task_" + std::to_string(number);
-        AddSection(szNewFile, name, c.tasks[j].get(), szType);
-        if (VLIBCSzHashPairNum(c.lasts[j].get()) > 0) {
-            AddSection(szLastFile, name, c.lasts[j].get(), szType);
+        conf.LogFailure(c.repos.size() + j, szType);
+        if (lastOf[j] != SIZE_MAX) {
+            last.LogFailure(lastOf[j], szType);
         }
-        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
-        if (schedule && std::strcmp(schedule, "-1") != 0) {
-            const long id = std::strtol(schedule, nullptr, 10);
-            if (SetBackupTaskCommand(id, number) != 0) {
-                MIGRATION_LOG("Failed to transfer schedule cmd task [%d] in schedule id [%ld] ", number, id);
-            }
+        if (changeOf[j] != SIZE_MAX && changes[changeOf[j]].stage != TaskCommandChange::kDone) {
+            const TaskCommandChange &change = changes[changeOf[j]];
+            LogTaskCommandFailure(change);
+            MIGRATION_LOG("Failed to transfer schedule cmd task [%d] in schedule id [%ld] ", change.iTask,
+                          change.lScheduleId);
         }
     }
     *piTaskCount += static_cast<int>(c.tasks.size());
-    return MoveOldFile(szOldFile, szType);
+    *pbMove = true;
+    return 0;
+}
+
+} // namespace migration::internal
+
+int ConvertBackupConf(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
+                      int *piRepoCount, int *piTaskCount)
+{
+    bool move = false;
+    if (ConvertBackupFile(szType, szOldFile, szNewFile, szLastFile, piRepoCount, piTaskCount, &move) != 0) {
+        return -1;
+    }
+    return move ? MoveOldBackupFile(szOldFile, szType) : 0;
 }

@@ -1,35 +1,115 @@
 // A scheduled backup task re-pointed to the new backup tool, which runs a
-// task of the new configuration by its number.
+// task of the new configuration by its number; many of them with one load
+// and one save of the task file.
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "backup_int.h"
 #include "step/step_int.h"
 #include "vexa/migration_backup.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/owner.h"
 
-int SetBackupTaskCommand(long lScheduleId, int iTask)
+namespace migration::internal {
+
+namespace {
+
+using Task = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
+
+std::string NewCommand(int iTask)
 {
-    vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree> task(VEXASchedTaskAlloc());
-    if (!task) {
-        MIGRATION_LOG("Out of memory.");
-        return -1;
-    }
-    // An id outside the task ids is none of the scheduler's.
-    if (lScheduleId < 0 || lScheduleId > INT32_MAX ||
-        VEXASchedTaskLoad(static_cast<int32_t>(lScheduleId), task.get()) != 0) {
-        MIGRATION_LOG("Not a valid schedule id. [%ld]", lScheduleId);
-        return -1;
-    }
     char command[4095];
     std::snprintf(command, sizeof(command), "/usr/vexa/bin/vexabackup --backup %d", iTask);
-    if (VEXASchedTaskSetCmd(task.get(), command) != 0) {
-        MIGRATION_LOG("Failed to set new command. [%s] schedule[%ld], task[%d]", command, lScheduleId, iTask);
-        return -1;
+    return command;
+}
+
+} // namespace
+
+int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
+{
+    // The tasks that are there to load, each with its change.
+    std::vector<Task> tasks;
+    std::vector<VEXA_SCHED_TASK *> records;
+    std::vector<int32_t> ids;
+    std::vector<TaskCommandChange *> loading;
+    for (TaskCommandChange &change : changes) {
+        Task task(VEXASchedTaskAlloc());
+        if (!task) {
+            change.stage = TaskCommandChange::kNoMemory;
+            continue;
+        }
+        // An id outside the task ids is none of the scheduler's.
+        if (change.lScheduleId < 0 || change.lScheduleId > INT32_MAX) {
+            change.stage = TaskCommandChange::kNotLoaded;
+            continue;
+        }
+        ids.push_back(static_cast<int32_t>(change.lScheduleId));
+        records.push_back(task.get());
+        tasks.push_back(std::move(task));
+        loading.push_back(&change);
     }
-    if (VEXASchedTaskSave(task.get()) != 0) {
-        MIGRATION_LOG("Failed to save schedule info. schedule[%ld], task[%d]", lScheduleId, iTask);
-        return -1;
+    std::vector<int> results(ids.size(), -1);
+    scheduler::LoadTasks(ids, records, results);
+
+    std::vector<VEXA_SCHED_TASK *> saving;
+    std::vector<TaskCommandChange *> saved;
+    for (size_t i = 0; i < loading.size(); ++i) {
+        TaskCommandChange &change = *loading[i];
+        if (results[i] != 0) {
+            change.stage = TaskCommandChange::kNotLoaded;
+            continue;
+        }
+        if (VEXASchedTaskSetCmd(records[i], NewCommand(change.iTask).c_str()) != 0) {
+            change.stage = TaskCommandChange::kNotSet;
+            continue;
+        }
+        saving.push_back(records[i]);
+        saved.push_back(&change);
+    }
+    results.assign(saving.size(), -1);
+    scheduler::SaveTasks(saving, results);
+    for (size_t i = 0; i < saved.size(); ++i) {
+        saved[i]->stage = results[i] == 0 ? TaskCommandChange::kDone : TaskCommandChange::kNotSaved;
+    }
+
+    for (const TaskCommandChange &change : changes) {
+        if (change.stage != TaskCommandChange::kDone) {
+            return -1;
+        }
     }
     return 0;
+}
+
+void LogTaskCommandFailure(const TaskCommandChange &change)
+{
+    switch (change.stage) {
+    case TaskCommandChange::kDone:
+        break;
+    case TaskCommandChange::kNoMemory:
+        MIGRATION_LOG("Out of memory.");
+        break;
+    case TaskCommandChange::kNotLoaded:
+        MIGRATION_LOG("Not a valid schedule id. [%ld]", change.lScheduleId);
+        break;
+    case TaskCommandChange::kNotSet:
+        MIGRATION_LOG("Failed to set new command. [%s] schedule[%ld], task[%d]", NewCommand(change.iTask).c_str(),
+                      change.lScheduleId, change.iTask);
+        break;
+    case TaskCommandChange::kNotSaved:
+        MIGRATION_LOG("Failed to save schedule info. schedule[%ld], task[%d]", change.lScheduleId, change.iTask);
+        break;
+    }
+}
+
+} // namespace migration::internal
+
+int SetBackupTaskCommand(long lScheduleId, int iTask)
+{
+    using namespace migration::internal;
+    TaskCommandChange change{.lScheduleId = lScheduleId, .iTask = iTask};
+    const int ret = SetBackupTaskCommands(std::span(&change, 1));
+    LogTaskCommandFailure(change);
+    return ret;
 }

@@ -1,7 +1,13 @@
 // The three backup configurations of the older release (local, network,
 // Amazon S3) become the one configuration of the new backup service.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
 
 #include "backup_int.h"
 #include "step/step_int.h"
@@ -14,16 +20,25 @@ using namespace migration::internal;
 
 namespace {
 
-// Both new files made empty; a file already there means a conversion that
-// did not finish, which is not built on. The configuration holds the
-// backup servers' passwords and the cloud keys: only root reads it.
+// Both new files made empty, the configuration under its working name; a
+// file already there means a conversion that did not finish, which is not
+// built on. The configuration holds the backup servers' passwords and the
+// cloud keys: only root reads it.
 bool CreateNewFiles()
 {
+    // The configuration takes its place at the end; whatever stands there
+    // already refuses the conversion now, as its creation would have.
+    struct stat st;
+    if (lstat(kBackupConf, &st) == 0) {
+        errno = EEXIST;
+        MIGRATION_LOG("Failed to stat file [%s], errno=[%d/%m]", kBackupConf, errno);
+        return false;
+    }
     struct NewFile {
         const char *path;
         mode_t mode;
     };
-    for (const NewFile f : {NewFile{kBackupConf, 0600}, NewFile{kBackupLast, 0644}}) {
+    for (const NewFile f : {NewFile{kBackupConfWork, 0600}, NewFile{kBackupLast, 0644}}) {
         vlibc::UniqueFd fd(open(f.path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, f.mode));
         if (!fd) {
             MIGRATION_LOG("Failed to stat file [%s], errno=[%d/%m]", f.path, errno);
@@ -40,6 +55,7 @@ bool CreateNewFiles()
 
 void RemoveNewFiles()
 {
+    unlink(kBackupConfWork);
     unlink(kBackupConf);
     unlink(kBackupLast);
 }
@@ -58,21 +74,41 @@ int UpdateBackupConfConvert(void)
     struct OldFile {
         const char *type;
         const char *path;
+        bool present = false;
+        int result = 0;
+        bool move = false;
     };
+    OldFile files[] = {{"Local", kLocalBkpConf}, {"Network", kNetBkpConf}, {"Amazon S3", kS3BkpConf}};
     int repos = 0;
     int tasks = 0;
-    bool converted = false;
-    bool failed = false;
-    for (const OldFile f : {OldFile{"Local", kLocalBkpConf}, OldFile{"Network", kNetBkpConf},
-                            OldFile{"Amazon S3", kS3BkpConf}}) {
-        if (VLIBCFileIsRegFile(f.path) != 1) {
-            continue;
+    for (OldFile &f : files) {
+        f.present = VLIBCFileIsRegFile(f.path) == 1;
+        if (f.present) {
+            f.result = ConvertBackupFile(f.type, f.path, kBackupConfWork, kBackupLast, &repos, &tasks, &f.move);
         }
-        const int result = ConvertBackupConf(f.type, f.path, kBackupConf, kBackupLast, &repos, &tasks);
-        converted = converted || result == 0;
-        failed = failed || result < 0;
     }
-    if (!converted) {
+    auto anyConverted = [&] {
+        return std::any_of(std::begin(files), std::end(files),
+                           [](const OldFile &f) { return f.present && f.result == 0; });
+    };
+    // A stop before the configuration takes its place leaves its working
+    // file and the last runs, which the next run removes before it starts
+    // again from the old files, all still where they were (their scheduled
+    // tasks get the same numbers again). After it, the configuration is
+    // whole, and an old file that a stop left in place is converted.
+    if (anyConverted() && rename(kBackupConfWork, kBackupConf) != 0) {
+        MIGRATION_LOG("Failed to rename [%s] to [%s], errno=[%d/%m]", kBackupConfWork, kBackupConf, errno);
+        RemoveNewFiles();
+        return -1;
+    }
+    bool failed = false;
+    for (OldFile &f : files) {
+        if (f.present && f.result == 0 && f.move) {
+            f.result = MoveOldBackupFile(f.path, f.type);
+        }
+        failed = failed || (f.present && f.result < 0);
+    }
+    if (!anyConverted()) {
         RemoveNewFiles();
     }
     return failed ? -1 : 0;

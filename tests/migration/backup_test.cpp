@@ -1,14 +1,19 @@
 // The backup configuration steps on the task files of an older release:
 // the conversion into the new backup configuration, the folder lists and
 // the LUN backup destinations, each run twice.
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup_fixture.h"
 #include "local_zone.h"
+#include "migration/backup/backup_int.h"
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
 #include "vexa/migration_backup.h"
@@ -33,6 +38,18 @@ std::vector<std::string> ConvertFiles()
 
 class BackupConvertTest : public BackupApplianceTest {
 protected:
+    // The step's own log lines in order, without their place in the source.
+    std::vector<std::string> StepLines() const
+    {
+        std::vector<std::string> lines;
+        for (const vexasim::LogLine &l : app.LogLines()) {
+            if (l.message.rfind("updater_lib", 0) == 0) {
+                lines.push_back(l.message.substr(l.message.find(' ') + 1));
+            }
+        }
+        return lines;
+    }
+
     migration_test::LocalZone utc{"UTC0"};
 
     // The new files gone, so that a case starts from the old release.
@@ -308,6 +325,302 @@ TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)
     EXPECT_TRUE(app.Logged("Not a valid schedule id. [42]"));
     EXPECT_TRUE(app.Logged("Failed to transfer schedule cmd task [1] in schedule id [42]"));
     EXPECT_EQ("42", RawSections(kConf).at("task_1").at("sched_id"));
+}
+
+// A local repository and a local task without keys of their own, as the
+// conversion writes them.
+std::string LocalRepo(int n, const char *share)
+{
+    return "[repo_" + std::to_string(n) + "]\ntrans_type=\"local\"\nremote_share=\"" + share + "\"\nname=\"Local Storage " +
+           std::to_string(n) + "\"\ntarget_type=\"share\"\n";
+}
+
+std::string LocalTask(int n, const char *link, const char *name, int repo)
+{
+    return "[task_" + std::to_string(n) + "]\ntarget_dir=\"LocalBackup\"\nenable_thumb=true\nlinkkey=\"" + link +
+           "\"\nsched_id=-1\nenable_delete=true\nbackup_folders=[]\nmax_qcs_version=1\nbackup_apps=[]\nname=\"" + name +
+           "\"\nenable_meta=true\nrepo_id=" + std::to_string(repo) + "\n";
+}
+
+TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
+{
+    // The bytes and log lines that the conversion gave when it read and
+    // wrote one section per call, kept as they were.
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, std::string>> old;
+        const char *conf; // the new configuration before, nullptr: none
+        const char *folder = "/usr/vexa/etc";
+        bool readOnly = false;
+        std::vector<int> results;
+        std::string confAfter;
+        std::string lastAfter;
+        std::vector<std::string> logged = {};
+    } cases[] = {
+        {.name = "a name twice is read as its first section; blanks after a header; a line without a key",
+         .old = {{"/etc/vexalocalbkp.conf",
+                  "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k1\"\n\tlast_bkp_result=\"0\"\n"
+                  "\tlast_bkp_time=\"2014/03/01 10:30\"\n"
+                  "[Weekly]  \n\tdest_share=\"USB\"\n\ttask_id=\"k2\"\n\tno key here\n"
+                  "[Daily]\n\tdest_share=\"Other\"\n\ttask_id=\"k3\"\n"
+                  "[Monthly]\n\tdest_share=\"Disk2\"\n\ttask_id=\"k4\"\n\tlast_bkp_result=\"40000000\"\n"
+                  "\tlast_bkp_time=\"2014/03/02 10:30\"\n"}},
+         .conf = nullptr,
+         .results = {0},
+         .confAfter = "\n" + LocalRepo(1, "USB") + LocalRepo(2, "Disk2") + LocalTask(1, "k1", "Daily", 1) +
+                      LocalTask(2, "k2", "Weekly", 1) + LocalTask(3, "k1", "Daily", 1) + LocalTask(4, "k4", "Monthly", 2),
+         .lastAfter = "\n[task_1]\nstart_time=1393669800\nresult=\"done\"\n[task_3]\nstart_time=1393669800\nresult=\"done\"\n"
+                      "[task_4]\nstart_time=1393756200\nresult=\"cancel\"\n"},
+        {.name = "sections the new configuration has already are logged and the others written",
+         .old = {{"/etc/vexalocalbkp.conf", "[A]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n"
+                                            "[B]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n"}},
+         .conf = "[repo_2]\nname=\"x\"\n[task_1]\nname=\"y\"",
+         .results = {0},
+         .confAfter = "[repo_2]\nname=\"x\"\n[task_1]\nname=\"y\"\n" + LocalRepo(1, "USB") + LocalTask(2, "k", "B", 2),
+         .lastAfter = "",
+         .logged = {"Failed to [repo_2] Section of [Local]", "Failed to [task_1] Section of [Local]"}},
+        {.name = "new files that cannot be written: every section is logged, the old file still moves",
+         .old = {{"/etc/vexalocalbkp.conf", "[A]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tlast_bkp_result=\"0\"\n"
+                                            "\tlast_bkp_time=\"2014/03/01 10:30\"\n"}},
+         .conf = "",
+         .folder = "/mnt/ro",
+         .readOnly = true,
+         .results = {0},
+         .confAfter = "",
+         .lastAfter = "",
+         .logged = {"Failed to [repo_1] Section of [Local]", "Failed to [task_1] Section of [Local]",
+                    "Failed to [task_1] Section of [Local]"}},
+    };
+    const std::pair<const char *, const char *> kinds[] = {
+        {"/etc/vexalocalbkp.conf", "Local"}, {"/etc/vexanetbkp.conf", "Network"}, {"/etc/vexanetbkps3.conf", "Amazon S3"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        app.ClearLog();
+        const std::string conf = std::string(c.folder) + "/vexabackup.conf";
+        const std::string last = std::string(c.folder) + "/backup.last";
+        if (c.readOnly) {
+            Appliance::MakeDirs(c.folder);
+            ASSERT_EQ(0, mount("tmpfs", c.folder, "tmpfs", 0, "size=65536"));
+        }
+        unlink(conf.c_str());
+        unlink(last.c_str());
+        if (c.conf) {
+            Appliance::WriteFile(conf, c.conf);
+            Appliance::WriteFile(last, "");
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(0, mount(nullptr, c.folder, nullptr, MS_REMOUNT | MS_RDONLY, nullptr));
+        }
+        for (const auto &[path, content] : c.old) {
+            Appliance::WriteFile(path, content);
+        }
+        std::vector<int> results;
+        if (c.conf) {
+            int repos = 0;
+            int tasks = 0;
+            for (const auto &[path, type] : kinds) {
+                if (Appliance::Exists(path)) {
+                    results.push_back(ConvertBackupConf(type, path, conf.c_str(), last.c_str(), &repos, &tasks));
+                }
+            }
+        } else {
+            results.push_back(UpdateBackupConfConvert());
+        }
+        EXPECT_EQ(c.results, results);
+        EXPECT_EQ(c.confAfter, Appliance::ReadFile(conf));
+        EXPECT_EQ(c.lastAfter, Appliance::ReadFile(last));
+        EXPECT_EQ(c.logged, StepLines());
+        for (const auto &[path, content] : c.old) {
+            EXPECT_FALSE(Appliance::Exists(path)) << path;
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(0, umount(c.folder));
+        }
+    }
+}
+
+TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATime)
+{
+    const std::vector<long> stored = {SaveTask("A", "/usr/vexa/bin/vexalocalbkp -a 'A'"),
+                                      SaveTask("B", "/usr/vexa/bin/vexanetbkp -a 'B'"),
+                                      SaveTask("C", "/usr/vexa/bin/vexalocalbkp -a 'C'")};
+    for (long id : stored) {
+        ASSERT_LT(0, id);
+    }
+    const auto before = Snapshot(kSchedulerFiles);
+    auto restore = [&] {
+        for (const auto &[path, content] : before) {
+            Appliance::WriteFile(path, content);
+        }
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::pair<long, int>> changes; // schedule id (below 0: stored[-1 - id]), task
+        bool readOnly = false;
+        std::vector<int> results;
+        std::string commandOfB; // afterwards
+        std::vector<std::string> logged = {};
+    } cases[] = {
+        {.name = "every task",
+         .changes = {{-1, 1}, {-2, 2}, {-3, 3}},
+         .results = {0, 0, 0},
+         .commandOfB = "/usr/vexa/bin/vexabackup --backup 2"},
+        {.name = "a stale and a negative id fail alone",
+         .changes = {{-1, 1}, {42, 2}, {-3, 3}, {INT64_MIN, 4}},
+         .results = {0, -1, 0, -1},
+         .commandOfB = "/usr/vexa/bin/vexanetbkp -a 'B'",
+         .logged = {"Not a valid schedule id. [42]", "Not a valid schedule id. [" + std::to_string(INT64_MIN) + "]"}},
+        {.name = "the last change of a task wins",
+         .changes = {{-2, 1}, {-2, 2}},
+         .results = {0, 0},
+         .commandOfB = "/usr/vexa/bin/vexabackup --backup 2"},
+        {.name = "a task file that cannot be written fails every task and stays as it was",
+         .changes = {{-1, 1}, {-2, 2}},
+         .readOnly = true,
+         .results = {-1, -1},
+         .commandOfB = "/usr/vexa/bin/vexanetbkp -a 'B'",
+         .logged = {"Failed to save schedule info. schedule[" + std::to_string(stored[0]) + "], task[1]",
+                    "Failed to save schedule info. schedule[" + std::to_string(stored[1]) + "], task[2]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<migration::internal::TaskCommandChange> changes;
+        for (const auto &[id, task] : c.changes) {
+            changes.push_back({.lScheduleId = id < 0 && id > -4 ? stored[-1 - id] : id, .iTask = task});
+        }
+        restore();
+        if (c.readOnly) {
+            ASSERT_EQ(0, mount("/usr/vexa/etc", "/usr/vexa/etc", nullptr, MS_BIND, nullptr));
+            ASSERT_EQ(0, mount(nullptr, "/usr/vexa/etc", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr));
+        }
+        app.ClearLog();
+        std::vector<int> single;
+        for (const auto &change : changes) {
+            single.push_back(SetBackupTaskCommand(change.lScheduleId, change.iTask));
+        }
+        const auto oneAtATime = Snapshot(kSchedulerFiles);
+        const std::vector<std::string> singleLines = StepLines();
+        EXPECT_EQ(c.results, single);
+        EXPECT_EQ(c.logged, singleLines);
+
+        if (!c.readOnly) {
+            restore();
+        }
+        app.ClearLog();
+        EXPECT_EQ(c.results == std::vector<int>(c.results.size(), 0) ? 0 : -1,
+                  migration::internal::SetBackupTaskCommands(changes));
+        std::vector<int> batch;
+        for (const auto &change : changes) {
+            migration::internal::LogTaskCommandFailure(change);
+            batch.push_back(change.stage == migration::internal::TaskCommandChange::kDone ? 0 : -1);
+        }
+        EXPECT_EQ(single, batch);
+        EXPECT_EQ(singleLines, StepLines());
+        EXPECT_EQ(oneAtATime, Snapshot(kSchedulerFiles));
+        Task b = LoadTask(static_cast<int>(stored[1]));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(c.commandOfB, b->cmd);
+        if (c.readOnly) {
+            EXPECT_EQ(before, Snapshot(kSchedulerFiles));
+            ASSERT_EQ(0, umount("/usr/vexa/etc"));
+        }
+    }
+}
+
+TEST_F(BackupConvertTest, ARunStoppedPartWayIsConvertedWholeByTheRunsAfterIt)
+{
+    // Two local tasks and a network task, each with its scheduled task.
+    const int daily = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    const int weekly = SaveTask("Weekly", "/usr/vexa/bin/vexalocalbkp -a 'Weekly'");
+    const int offsite = SaveTask("Offsite", "/usr/vexa/bin/vexanetbkp -a 'Offsite'");
+    ASSERT_LT(0, daily);
+    Appliance::WriteFile("/etc/vexalocalbkp.conf",
+                         "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"" + std::to_string(daily) +
+                             "\"\n\tlast_bkp_result=\"0\"\n\tlast_bkp_time=\"2014/03/01 10:30\"\n"
+                             "[Weekly]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n\tschedule_id=\"" +
+                             std::to_string(weekly) + "\"\n");
+    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Offsite]\n\tbkp_ip=\"192.0.2.7\"\n\tbkp_module=\"m\"\n\ttask_id=\"k\"\n"
+                                                 "\tdest_directory=\"d\"\n\tschedule_id=\"" +
+                                                     std::to_string(offsite) + "\"\n");
+    // A plug-in of the task edits that, when armed, ends the converting
+    // process at the edit of a given scheduled task, as a power cut would.
+    Appliance::MakeDirs("/usr/libexec/task_edit");
+    Appliance::InstallScript("/usr/libexec/task_edit/stop",
+                             "if [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
+                             "[ \"$1\" = --pre ] && [ -f /tmp/stop.at ] || exit 0\n"
+                             "n=$(( $(cat /tmp/stop.count 2>/dev/null || echo 0) + 1 ))\n"
+                             "echo $n > /tmp/stop.count\n"
+                             "[ $n = $(cat /tmp/stop.at) ] && kill -9 $(cat /tmp/stop.pid)\n"
+                             "exit 0\n");
+    std::vector<std::string> files = ConvertFiles();
+    files.emplace_back("/usr/vexa/etc/vexabackup.conf.converting");
+    const auto before = Snapshot(files);
+    auto restore = [&] {
+        for (const auto &[path, content] : before) {
+            if (content == "<none>") {
+                unlink(path.c_str());
+            } else {
+                Appliance::WriteFile(path, content);
+            }
+        }
+    };
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    const auto whole = Snapshot(files);
+    ASSERT_EQ(1u, RawSections(kConf).count("task_3"));
+
+    struct Case {
+        const char *name;
+        int stopAt; // the scheduled task whose edit the stop comes at
+    } cases[] = {
+        {.name = "at the first file's first scheduled task", .stopAt = 1},
+        {.name = "at the second file's scheduled task, the first file written", .stopAt = 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restore();
+        unlink("/tmp/stop.count");
+        Appliance::WriteFile("/tmp/stop.at", std::to_string(c.stopAt) + "\n");
+        const pid_t child = fork();
+        ASSERT_LE(0, child);
+        if (child == 0) {
+            Appliance::WriteFile("/tmp/stop.pid", std::to_string(getpid()) + "\n");
+            UpdateBackupConfConvert();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not stopped: " << status;
+        unlink("/tmp/stop.at");
+        // Whatever the stop left, the configuration is not there yet and
+        // every old file still is.
+        EXPECT_FALSE(Appliance::Exists(kConf));
+        EXPECT_TRUE(Appliance::Exists("/etc/vexalocalbkp.conf"));
+        EXPECT_TRUE(Appliance::Exists("/etc/vexanetbkp.conf"));
+
+        // The next run finds the conversion that did not finish and clears
+        // it; the one after converts everything as if no stop had been.
+        EXPECT_EQ(-1, UpdateBackupConfConvert());
+        EXPECT_FALSE(Appliance::Exists(kLast));
+        EXPECT_EQ(0, UpdateBackupConfConvert());
+        EXPECT_EQ(whole, Snapshot(files));
+    }
+}
+
+TEST_F(BackupConvertTest, AFolderInThePlaceOfTheConfigurationFailsBeforeAnyTaskChanges)
+{
+    const int id = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"" +
+                                                       std::to_string(id) + "\"\n");
+    Appliance::MakeDirs(kConf);
+    std::vector<std::string> files = ConvertFiles();
+    std::erase(files, std::string(kConf));
+    const auto before = Snapshot(files);
+    EXPECT_EQ(-1, UpdateBackupConfConvert());
+    EXPECT_TRUE(app.Logged("Failed to stat file [/usr/vexa/etc/vexabackup.conf], errno=[17/"));
+    EXPECT_EQ(before, Snapshot(files));
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/vexabackup.conf.converting"));
+    rmdir(kConf);
 }
 
 class BkpFoldersTest : public BackupApplianceTest {};
