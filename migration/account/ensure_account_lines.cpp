@@ -35,8 +35,9 @@ using Records = std::vector<std::string_view>;
 // without one still a line, no empty line after a final break.
 Records SplitRecords(std::string_view text)
 {
+    // Grown as the lines come: counting the breaks first would read the
+    // whole file once more, byte by byte.
     Records records;
-    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -214,7 +215,9 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
 }
 
 // The file replaced by its lines, each ended by a line break as awk prints
-// them, after the script's leftover of an earlier run is gone.
+// them, after the script's leftover of an earlier run is gone. The new text
+// is put together first and written at once: a file of many accounts is not
+// handed to the stream a line at a time.
 bool WriteAccountFile(const AccountFile &file)
 {
     unlink((std::string(file.path) + ".mod").c_str());
@@ -223,12 +226,19 @@ bool WriteAccountFile(const AccountFile &file)
     if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
         return false;
     }
+    size_t size = 0;
     for (const std::string_view record : file.records) {
-        if (fwrite(record.data(), 1, record.size(), rewrite.Out()) != record.size() ||
-            fputc('\n', rewrite.Out()) == EOF) {
-            rewrite.Abandon();
-            return false;
-        }
+        size += record.size() + 1;
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view record : file.records) {
+        text += record;
+        text += '\n';
+    }
+    if (fwrite(text.data(), 1, text.size(), rewrite.Out()) != text.size()) {
+        rewrite.Abandon();
+        return false;
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
 }
@@ -276,7 +286,13 @@ Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long lim
 bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid,
                    const std::string &gid, std::string_view home, std::string_view shell)
 {
+    // Only a line that begins with the name and a colon can be it: the
+    // others are not taken apart.
+    const std::string head = name + ":";
     for (const std::string_view record : passwd.records) {
+        if (!record.starts_with(head)) {
+            continue;
+        }
         const std::vector<std::string_view> f = Fields(record);
         if (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uid && f[3] == gid && f[5] == home &&
             f[6] == shell) {
