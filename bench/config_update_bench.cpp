@@ -137,8 +137,8 @@ private:
         }
         const pid_t child = fork();
         if (child == 0) {
-            // Only async-signal-safe calls here: the child of a process
-            // that may hold library locks.
+            // No thread runs beside the benchmark here, so the child may
+            // use the C library.
             char dir[] = "/tmp/vexa_bench_tracefs.XXXXXX";
             int id = -1;
             if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -149,6 +149,9 @@ private:
                 char text[32] = {};
                 if (in >= 0 && read(in, text, sizeof(text) - 1) > 0) {
                     id = atoi(text);
+                }
+                if (in >= 0) {
+                    close(in);
                 }
                 umount(dir);
             }
