@@ -13,7 +13,7 @@
 //
 // Beside the wall time, each step's CPU time is split into the updater's
 // own (RUSAGE_SELF) and that of the programs it started (RUSAGE_CHILDREN),
-// and the programs are counted: every exec of the benchmark process and of
+// its page faults are counted, and so are the programs it started: every exec of the benchmark process and of
 // every process it starts, through a kernel counter of the exec tracepoint
 // that new processes inherit, so no production code is changed to count.
 #include <benchmark/benchmark.h>
@@ -68,6 +68,15 @@ double Seconds(Clock::time_point start)
 // CPU seconds (user and system) of this process or of the children it has
 // waited for: on a busy machine a step's wall time is mostly its wait for a
 // processor, its CPU time is its own.
+// Page faults of this process: in a virtual machine each one costs a trip
+// to the host, so a step's fresh memory shows in its CPU time.
+long long PageFaults()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_minflt + usage.ru_majflt);
+}
+
 double CpuSeconds(int who)
 {
     struct rusage usage = {};
@@ -271,10 +280,12 @@ struct Cost {
     double children = 0;
     long long forks = 0;
     long long programs = 0;
+    long long faults = 0;
 
     Cost &operator+=(const Cost &other)
     {
         wall += other.wall;
+        faults += other.faults;
         self += other.self;
         children += other.children;
         forks = forks < 0 || other.forks < 0 ? -1 : forks + other.forks;
@@ -299,7 +310,8 @@ class Meter {
 public:
     explicit Meter(const Counters &counters)
         : counters_(counters), self_(CpuSeconds(RUSAGE_SELF)), children_(CpuSeconds(RUSAGE_CHILDREN)),
-          forks_(counters.forks.Count()), programs_(counters.execs.Count()), start_(Clock::now())
+          forks_(counters.forks.Count()), programs_(counters.execs.Count()), faults_(PageFaults()),
+          start_(Clock::now())
     {
     }
     Cost Took() const
@@ -310,13 +322,14 @@ public:
         cost.children = CpuSeconds(RUSAGE_CHILDREN) - children_;
         cost.forks = Difference(counters_.forks.Count(), forks_);
         cost.programs = Difference(counters_.execs.Count(), programs_);
+        cost.faults = PageFaults() - faults_;
         return cost;
     }
 
 private:
     const Counters &counters_;
     double self_, children_;
-    long long forks_, programs_;
+    long long forks_, programs_, faults_;
     Clock::time_point start_;
 };
 
@@ -366,8 +379,8 @@ std::string Count(long long count)
 
 void PrintCost(const char *name, const Cost &cost)
 {
-    std::fprintf(stderr, "  %-34s %9.4f %9.4f %9.4f %6s %6s\n", name, cost.wall, cost.self, cost.children,
-                 Count(cost.forks).c_str(), Count(cost.programs).c_str());
+    std::fprintf(stderr, "  %-34s %9.4f %9.4f %9.4f %6s %6s %7lld\n", name, cost.wall, cost.self, cost.children,
+                 Count(cost.forks).c_str(), Count(cost.programs).c_str(), cost.faults);
 }
 
 Cost Mean(Cost cost, double n)
@@ -375,7 +388,7 @@ Cost Mean(Cost cost, double n)
     cost.wall /= n;
     cost.self /= n;
     cost.children /= n;
-    for (long long *count : {&cost.forks, &cost.programs}) {
+    for (long long *count : {&cost.forks, &cost.programs, &cost.faults}) {
         if (*count > 0) {
             *count = static_cast<long long>(static_cast<double>(*count) / n + 0.5);
         }
@@ -450,6 +463,7 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
     if (steps.programs >= 0) {
         state.counters["programs"] = static_cast<double>(steps.programs);
     }
+    state.counters["steps_faults"] = static_cast<double>(steps.faults);
     state.counters["files"] = files;
     state.counters["shares"] = size.shares;
     state.counters["users"] = size.users;
@@ -463,9 +477,10 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
     std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
     std::fprintf(stderr,
                  "per step, load %.2f (cpu: the updater's own, then its programs'; forks: processes made, "
-                 "execs: programs started)\n",
+                 "execs: programs started; faults: the updater's page faults)\n",
                  LoadAverage());
-    std::fprintf(stderr, "  %-34s %9s %9s %9s %6s %6s\n", "", "wall s", "cpu s", "prog cpu", "forks", "execs");
+    std::fprintf(stderr, "  %-34s %9s %9s %9s %6s %6s %7s\n", "", "wall s", "cpu s", "prog cpu", "forks", "execs",
+                 "faults");
     for (const auto &[took, name] : slowest) {
         PrintCost(name.c_str(), took);
     }
