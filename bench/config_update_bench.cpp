@@ -10,11 +10,28 @@
 //
 // The smoke run uses a small tree; VEXA_BENCH_CONFIG_FULL=1 gives the
 // figures of 1,000 shares, 20,000 users and 500 backup tasks.
+//
+// Beside the wall time, each step's CPU time is split into the updater's
+// own (RUSAGE_SELF) and that of the programs it started (RUSAGE_CHILDREN),
+// its page faults are counted, and so are the programs it started: every exec of the benchmark process and of
+// every process it starts, through a kernel counter of the exec tracepoint
+// that new processes inherit, so no production code is changed to count.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <linux/perf_event.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
@@ -48,20 +65,126 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// CPU seconds of this process and of the children it has waited for: on a
-// busy machine a step's wall time is mostly its wait for a processor, its
-// CPU time is its own.
-double CpuSeconds()
+// CPU seconds (user and system) of this process or of the children it has
+// waited for: on a busy machine a step's wall time is mostly its wait for a
+// processor, its CPU time is its own.
+// Page faults of this process: in a virtual machine each one costs a trip
+// to the host, so a step's fresh memory shows in its CPU time.
+long long PageFaults()
 {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        struct rusage usage = {};
-        getrusage(who, &usage);
-        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_minflt + usage.ru_majflt);
 }
+
+double CpuSeconds(int who)
+{
+    struct rusage usage = {};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Counts one scheduler event of this process and of every process started
+// after the counter was opened, children of children included: a kernel
+// tracepoint ("sched_process_exec": a program started, an execve that
+// succeeded; "sched_process_fork": a process made, also one whose program
+// then fails to start), counted by a perf event that each new process
+// inherits and whose count it adds to ours when it ends. The steps wait for
+// every program they start, so after a step the count holds all of its
+// programs. The tracepoint's number is read from a tracefs mounted by a
+// child in a mount namespace of its own, which leaves this machine's mounts
+// alone. Unavailable (no tracefs, no perf events, not root): Ok() is false
+// and Why() says why.
+class EventCounter {
+public:
+    explicit EventCounter(const char *szEvent)
+    {
+        const int id = TracepointId(szEvent);
+        if (id < 0) {
+            return;
+        }
+        struct perf_event_attr attr = {};
+        attr.size = sizeof(attr);
+        attr.type = PERF_TYPE_TRACEPOINT;
+        attr.config = static_cast<__u64>(id);
+        attr.sample_period = 1;
+        attr.inherit = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+        if (fd_ < 0) {
+            why_ = std::string("perf_event_open: ") + strerror(errno);
+        }
+    }
+    ~EventCounter()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    EventCounter(const EventCounter &) = delete;
+    EventCounter &operator=(const EventCounter &) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+    const std::string &Why() const { return why_; }
+    // The events so far; -1 when not counted.
+    long long Count() const
+    {
+        uint64_t count = 0;
+        if (fd_ < 0 || read(fd_, &count, sizeof(count)) != sizeof(count)) {
+            return -1;
+        }
+        return static_cast<long long>(count);
+    }
+
+private:
+    int TracepointId(const char *szEvent)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            why_ = "pipe";
+            return -1;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            // No thread runs beside the benchmark here, so the child may
+            // use the C library.
+            char dir[] = "/tmp/vexa_bench_tracefs.XXXXXX";
+            int id = -1;
+            if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mkdtemp(dir) && mount("tracefs", dir, "tracefs", 0, nullptr) == 0) {
+                char path[128];
+                snprintf(path, sizeof(path), "%s/events/sched/%s/id", dir, szEvent);
+                const int in = open(path, O_RDONLY | O_CLOEXEC);
+                char text[32] = {};
+                if (in >= 0 && read(in, text, sizeof(text) - 1) > 0) {
+                    id = atoi(text);
+                }
+                if (in >= 0) {
+                    close(in);
+                }
+                umount(dir);
+            }
+            rmdir(dir);
+            _exit(write(fds[1], &id, sizeof(id)) == sizeof(id) ? 0 : 1);
+        }
+        close(fds[1]);
+        int id = -1;
+        if (child < 0 || read(fds[0], &id, sizeof(id)) != sizeof(id)) {
+            id = -1;
+        }
+        close(fds[0]);
+        if (child > 0) {
+            waitpid(child, nullptr, 0);
+        }
+        if (id < 0) {
+            why_ = std::string("the tracepoint ") + szEvent + " is not readable (tracefs)";
+        }
+        return id;
+    }
+
+    int fd_ = -1;
+    std::string why_;
+};
 
 double LoadAverage()
 {
@@ -148,30 +271,83 @@ std::string NameOf(int (*step)(void))
     return "(unnamed step)";
 }
 
-struct StepTime {
+// What one step (or the whole table, or the rewrite) cost: wall time, the
+// CPU time of the updater itself and of the programs it started, and the
+// number of those programs (-1: not counted).
+struct Cost {
     double wall = 0;
-    double cpu = 0;
+    double self = 0;
+    double children = 0;
+    long long forks = 0;
+    long long programs = 0;
+    long long faults = 0;
+
+    Cost &operator+=(const Cost &other)
+    {
+        wall += other.wall;
+        faults += other.faults;
+        self += other.self;
+        children += other.children;
+        forks = forks < 0 || other.forks < 0 ? -1 : forks + other.forks;
+        programs = programs < 0 || other.programs < 0 ? -1 : programs + other.programs;
+        return *this;
+    }
+};
+
+// The two counters of the programs a step starts.
+struct Counters {
+    EventCounter forks{"sched_process_fork"};
+    EventCounter execs{"sched_process_exec"};
+};
+
+long long Difference(long long now, long long before)
+{
+    return now < 0 || before < 0 ? -1 : now - before;
+}
+
+// Measures the cost of what runs between its making and Took().
+class Meter {
+public:
+    explicit Meter(const Counters &counters)
+        : counters_(counters), self_(CpuSeconds(RUSAGE_SELF)), children_(CpuSeconds(RUSAGE_CHILDREN)),
+          forks_(counters.forks.Count()), programs_(counters.execs.Count()), faults_(PageFaults()),
+          start_(Clock::now())
+    {
+    }
+    Cost Took() const
+    {
+        Cost cost;
+        cost.wall = Seconds(start_);
+        cost.self = CpuSeconds(RUSAGE_SELF) - self_;
+        cost.children = CpuSeconds(RUSAGE_CHILDREN) - children_;
+        cost.forks = Difference(counters_.forks.Count(), forks_);
+        cost.programs = Difference(counters_.execs.Count(), programs_);
+        cost.faults = PageFaults() - faults_;
+        return cost;
+    }
+
+private:
+    const Counters &counters_;
+    double self_, children_;
+    long long forks_, programs_, faults_;
+    Clock::time_point start_;
 };
 
 // Walks the version table as one run of the runner does, one row at a
 // time through the runner itself (so that each row is selected, logged and
-// judged as in the whole table), adding each row's wall and CPU time to its
-// name: the run's total wall time; *pFailed when a row failed.
-double RunTableTimed(uint32_t build, std::map<std::string, StepTime> &perStep, double *pCpu, bool *pFailed)
+// judged as in the whole table), adding each row's cost to its name: the
+// cost of the whole run; *pFailed when a row failed.
+Cost RunTableTimed(uint32_t build, const Counters &counters, std::map<std::string, Cost> &perStep, bool *pFailed)
 {
-    double total = 0;
+    Cost total;
     for (const CONFIG_UPDATE_STEP *row = gConfigUpdateVersionSteps; row->step; ++row) {
         const CONFIG_UPDATE_STEP one[] = {*row, {0, nullptr, CONFIG_UPDATE_EVENT_ALL}};
-        const double cpuStart = CpuSeconds();
-        const Clock::time_point start = Clock::now();
+        const Meter meter(counters);
         if (ConfigUpdateRunSteps(build, CONFIG_UPDATE_EVENT_ALL, one) != 0) {
             *pFailed = true;
         }
-        const double took = Seconds(start);
-        const double cpu = CpuSeconds() - cpuStart;
-        perStep[NameOf(row->step)].wall += took;
-        perStep[NameOf(row->step)].cpu += cpu;
-        *pCpu += cpu;
+        const Cost took = meter.Took();
+        perStep[NameOf(row->step)] += took;
         total += took;
     }
     return total;
@@ -196,34 +372,60 @@ std::map<std::string, std::pair<std::string, std::string>> Changed(const Tree &b
     return files;
 }
 
+std::string Count(long long count)
+{
+    return count < 0 ? std::string("n/a") : std::to_string(count);
+}
+
+void PrintCost(const char *name, const Cost &cost)
+{
+    std::fprintf(stderr, "  %-34s %9.4f %9.4f %9.4f %6s %6s %7lld\n", name, cost.wall, cost.self, cost.children,
+                 Count(cost.forks).c_str(), Count(cost.programs).c_str(), cost.faults);
+}
+
+Cost Mean(Cost cost, double n)
+{
+    cost.wall /= n;
+    cost.self /= n;
+    cost.children /= n;
+    for (long long *count : {&cost.forks, &cost.programs, &cost.faults}) {
+        if (*count > 0) {
+            *count = static_cast<long long>(static_cast<double>(*count) / n + 0.5);
+        }
+    }
+    return cost;
+}
+
 void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
 {
     const vexasim::OlderReleaseSize size = BenchSize();
-    double stepsTotal = 0, rewriteTotal = 0, files = 0;
-    std::map<std::string, StepTime> perStep;
-    double stepsCpu = 0, rewriteCpu = 0;
+    // Opened before any appliance: the processes the appliances start
+    // inherit it.
+    const Counters counters;
+    Cost steps, rewrite;
+    double files = 0;
+    std::map<std::string, Cost> perStep;
     for (auto _ : state) {
         std::map<std::string, std::pair<std::string, std::string>> changed;
-        double steps = 0;
+        Cost run;
         {
             migration_test::LocalZone zone(nullptr);
             Appliance app;
             vexasim::WriteOlderRelease(size);
             const Tree before = vexasim::ConfigurationTree();
             bool failed = false;
-            steps = RunTableTimed(vexasim::kOlderReleaseBuild, perStep, &stepsCpu, &failed);
+            run = RunTableTimed(vexasim::kOlderReleaseBuild, counters, perStep, &failed);
             // A failed row still leaves a figure, but it is marked.
             if (failed) {
                 state.counters["failed_rows"] = 1;
             }
-            stepsTotal += steps;
+            steps += run;
             changed = Changed(before, vexasim::ConfigurationTree());
         }
         {
             Appliance app;
             vexasim::WriteOlderRelease(size);
-            const double cpuStart = CpuSeconds();
-            const Clock::time_point start = Clock::now();
+            const Meter meter(counters);
             for (const auto &[path, states] : changed) {
                 // Read what is there, write the new content beside it and
                 // move it in place, as a careful writer of each file would.
@@ -235,34 +437,59 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
                 Appliance::WriteFile(path + ".new", states.second);
                 rename((path + ".new").c_str(), path.c_str());
             }
-            rewriteTotal += Seconds(start);
-            rewriteCpu += CpuSeconds() - cpuStart;
+            rewrite += meter.Took();
         }
         files = static_cast<double>(changed.size());
-        state.SetIterationTime(steps);
+        state.SetIterationTime(run.wall);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["steps_s"] = stepsTotal / n;
-    state.counters["rewrite_s"] = rewriteTotal / n;
-    state.counters["ratio"] = rewriteTotal > 0 ? stepsTotal / rewriteTotal : 0;
-    state.counters["steps_cpu_s"] = stepsCpu / n;
-    state.counters["rewrite_cpu_s"] = rewriteCpu / n;
-    state.counters["cpu_ratio"] = rewriteCpu > 0 ? stepsCpu / rewriteCpu : 0;
+    steps = Mean(steps, n);
+    rewrite = Mean(rewrite, n);
+    const double rewriteCpu = rewrite.self + rewrite.children;
+    state.counters["steps_s"] = steps.wall;
+    state.counters["rewrite_s"] = rewrite.wall;
+    state.counters["ratio"] = rewrite.wall > 0 ? steps.wall / rewrite.wall : 0;
+    state.counters["steps_cpu_s"] = steps.self + steps.children;
+    state.counters["steps_self_cpu_s"] = steps.self;
+    state.counters["steps_child_cpu_s"] = steps.children;
+    state.counters["rewrite_cpu_s"] = rewriteCpu;
+    state.counters["cpu_ratio"] = rewriteCpu > 0 ? (steps.self + steps.children) / rewriteCpu : 0;
+    // The updater's own work against the rewrite's: what is left to gain
+    // inside the program, whatever the programs it starts cost.
+    state.counters["self_cpu_ratio"] = rewriteCpu > 0 ? steps.self / rewriteCpu : 0;
+    if (steps.forks >= 0) {
+        state.counters["forks"] = static_cast<double>(steps.forks);
+    }
+    if (steps.programs >= 0) {
+        state.counters["programs"] = static_cast<double>(steps.programs);
+    }
+    state.counters["steps_faults"] = static_cast<double>(steps.faults);
     state.counters["files"] = files;
     state.counters["shares"] = size.shares;
     state.counters["users"] = size.users;
     state.counters["tasks"] = size.tasks;
     state.counters["load1"] = LoadAverage();
-    // Each step's mean wall and CPU time, the slowest first, with the load
-    // it ran under.
-    std::vector<std::pair<StepTime, std::string>> slowest;
+    // Each step's mean cost, the slowest first, with the load it ran under.
+    std::vector<std::pair<Cost, std::string>> slowest;
     for (const auto &[name, took] : perStep) {
-        slowest.push_back({{took.wall / n, took.cpu / n}, name});
+        slowest.push_back({Mean(took, n), name});
     }
     std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
-    std::fprintf(stderr, "per step, load %.2f:  %-24s %9s %9s\n", LoadAverage(), "", "wall s", "cpu s");
+    std::fprintf(stderr,
+                 "per step, load %.2f (cpu: the updater's own, then its programs'; forks: processes made, "
+                 "execs: programs started; faults: the updater's page faults)\n",
+                 LoadAverage());
+    std::fprintf(stderr, "  %-34s %9s %9s %9s %6s %6s %7s\n", "", "wall s", "cpu s", "prog cpu", "forks", "execs",
+                 "faults");
     for (const auto &[took, name] : slowest) {
-        std::fprintf(stderr, "  %-40s %9.4f %9.4f\n", name.c_str(), took.wall, took.cpu);
+        PrintCost(name.c_str(), took);
+    }
+    PrintCost("(whole table)", steps);
+    PrintCost("(rewrite of its files)", rewrite);
+    for (const EventCounter *counter : {&counters.forks, &counters.execs}) {
+        if (!counter->Ok()) {
+            std::fprintf(stderr, "  not counted: %s\n", counter->Why().c_str());
+        }
     }
 }
 BENCHMARK(BM_VersionTableAgainstRewritingItsFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

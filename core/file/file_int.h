@@ -62,24 +62,47 @@ struct KeyLine {
 };
 KeyLine ParseKeyLine(std::string_view line);
 
-// Reads lines of any length, each with its newline (the last may lack it).
-// Lines may hold NUL bytes: they are kept as read.
+// Reads lines of any length, each with its newline (the last may lack it),
+// exactly as getline would split the stream, but a block at a time into a
+// buffer of its own, handing out each line as a view into it: no copy and no
+// stream lock for each line. Lines may hold NUL bytes: they are kept as
+// read. The stream is read ahead of the lines handed out, so once a reader
+// has been used the stream's position is its own until the stream is
+// rewound.
 class LineReader {
 public:
     explicit LineReader(FILE *stream) : stream_(stream) {}
 
     bool Next();
-    std::string_view Line() const { return {buf_.get(), static_cast<size_t>(len_)}; }
-    // The reading stopped on an error, not at the end of the file.
-    bool Failed() const { return ferror(stream_) != 0; }
+    // The line last read; valid until the next call of Next.
+    std::string_view Line() const { return line_; }
+    // The reading stopped on an error, not at the end of the file: a read
+    // error (or no memory for a line) met after every line before it was
+    // handed out, as getline meets it.
+    bool Failed() const { return failed_; }
     // The last line read ended in "\n" (true before any line: nothing to mend).
     bool EndedInNewline() const { return endedInNewline_; }
 
+    // The first block read; a line longer than the buffer doubles it.
+    static constexpr size_t kBlockSize = 64 * 1024;
+
 private:
+    // Reads the next block after the unconsumed text, which is moved to the
+    // front of the buffer first (and the buffer grown when it is full).
+    // false when nothing more can be read (end, error or no memory).
+    bool Fill();
+
     FILE *stream_;
     vlibc::UniqueMalloc<char> buf_;
     size_t cap_ = 0;
-    ssize_t len_ = 0;
+    size_t begin_ = 0;   // the unconsumed text: [begin_, end_)
+    size_t end_ = 0;
+    size_t scanned_ = 0; // bytes after begin_ known to hold no line break
+    bool atEnd_ = false; // the stream has nothing more to give
+    bool readError_ = false;
+    bool noMemory_ = false;
+    bool failed_ = false;
+    std::string_view line_;
     bool endedInNewline_ = true;
 };
 

@@ -70,8 +70,10 @@ int ReencryptStored(const char *szStored, std::string &encrypted)
     return 0;
 }
 
-int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit)
+int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,
+                      const char *szOnlyName)
 {
+    const std::string_view onlyName = szOnlyName ? szOnlyName : "";
     const int ret = EditFileText(szPath, [&](std::string &text) {
         std::string out;
         out.reserve(text.size() + 64);
@@ -88,6 +90,14 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
             }
             const std::string_view line(text.data() + start, end - start);
             start = hasBreak ? end + 1 : end;
+            if (szOnlyName && !(line.starts_with(onlyName) &&
+                                (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) {
+                out += line;
+                if (hasBreak) {
+                    out += '\n';
+                }
+                continue;
+            }
             size_t count = 0;
             if (!line.empty() && line[0] != '#') {
                 for (size_t at = 0;; ++count) {

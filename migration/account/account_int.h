@@ -54,8 +54,11 @@ int ReencryptStored(const char *szStored, std::string &encrypted);
 // edit applied to the colon-separated fields of each line; comment and
 // empty lines are left alone. The edit returns true when it changed the
 // fields. 1 rewritten, 0 nothing changed, -1 the file could not be read or
-// rewritten (untouched).
-int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit);
+// rewritten (untouched). With szOnlyName, only the lines of that account
+// (first field) reach the edit; the others are copied without being taken
+// apart.
+int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,
+                      const char *szOnlyName = nullptr);
 
 // The fingerprints of the secrets a step stored scrambled, kept in a file
 // of root's beside the configuration file ("<file>.crypted"). A secret of an

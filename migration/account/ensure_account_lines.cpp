@@ -13,6 +13,7 @@
 #include <deque>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,15 @@ using Records = std::vector<std::string_view>;
 // without one still a line, no empty line after a final break.
 Records SplitRecords(std::string_view text)
 {
+    // Made once at its size: the breaks are counted by memchr, a whole
+    // block at a time.
+    size_t breaks = 0;
+    for (const char *at = text.data(), *end = text.data() + text.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at) {
+        ++breaks;
+    }
     Records records;
-    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    records.reserve(breaks + 1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -214,7 +222,10 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
 }
 
 // The file replaced by its lines, each ended by a line break as awk prints
-// them, after the script's leftover of an earlier run is gone.
+// them, after the script's leftover of an earlier run is gone. Lines that
+// still stand one after the other in the text as read go to the stream in
+// one piece with the breaks between them: a file of many accounts is
+// neither handed over a line at a time nor copied whole once more.
 bool WriteAccountFile(const AccountFile &file)
 {
     unlink((std::string(file.path) + ".mod").c_str());
@@ -223,12 +234,31 @@ bool WriteAccountFile(const AccountFile &file)
     if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
         return false;
     }
-    for (const std::string_view record : file.records) {
-        if (fwrite(record.data(), 1, record.size(), rewrite.Out()) != record.size() ||
-            fputc('\n', rewrite.Out()) == EOF) {
+    const char *textBegin = file.text.data();
+    const char *textEnd = textBegin + file.text.size();
+    auto inText = [&](std::string_view record) {
+        return record.data() >= textBegin && record.data() + record.size() <= textEnd;
+    };
+    const Records &records = file.records;
+    for (size_t i = 0; i < records.size();) {
+        const char *runBegin = records[i].data();
+        const char *runEnd = runBegin + records[i].size();
+        size_t next = i + 1;
+        if (inText(records[i])) {
+            // The next line continues the run when it starts right after
+            // this one's break in the same text.
+            while (next < records.size() && inText(records[next]) && runEnd < textEnd && *runEnd == '\n' &&
+                   records[next].data() == runEnd + 1) {
+                runEnd = records[next].data() + records[next].size();
+                ++next;
+            }
+        }
+        const size_t size = static_cast<size_t>(runEnd - runBegin);
+        if (fwrite(runBegin, 1, size, rewrite.Out()) != size || fputc('\n', rewrite.Out()) == EOF) {
             rewrite.Abandon();
             return false;
         }
+        i = next;
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
 }
@@ -276,7 +306,13 @@ Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long lim
 bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid,
                    const std::string &gid, std::string_view home, std::string_view shell)
 {
+    // Only a line that begins with the name and a colon can be it: the
+    // others are not taken apart.
+    const std::string head = name + ":";
     for (const std::string_view record : passwd.records) {
+        if (!record.starts_with(head)) {
+            continue;
+        }
         const std::vector<std::string_view> f = Fields(record);
         if (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uid && f[3] == gid && f[5] == home &&
             f[6] == shell) {

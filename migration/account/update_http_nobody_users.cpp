@@ -22,7 +22,7 @@ bool WebGroupInPlace()
             found = true;
         }
         return false;
-    });
+    }, "http");
     return found;
 }
 

@@ -16,7 +16,7 @@ int UpdateLockRootPassword(void)
         }
         fields[1].assign(1, '*');
         return true;
-    });
+    }, "root");
     if (ret < 0) {
         MIGRATION_LOG("Failed to replace root's password " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
     }

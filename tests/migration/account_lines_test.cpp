@@ -117,6 +117,11 @@ const Case kCases[] = {
      .accounts = {"Postgres:x:500:100::/home/p:/bin/sh\npostgres:x:501:100::/:/bin/sh\n",
                   "POSTGRES:$1$a$b:16000:0:99999:7:::\npostgres:$1$c$d:16000:0:99999:7:::\n",
                   "PostGres:x:600:\npostgres:x:601:x\n"}},
+    {.what = "lines renamed and dropped between lines that stay",
+     .accounts = {"a:x:1:1::/:/bin/sh\nPOSTGRES:x:500:1::/:/bin/sh\nb:x:2:2::/:/bin/sh\ndb:x:55:1::/:/bin/sh\n"
+                  "c:x:3:3::/:/bin/sh",
+                  "a:*:1:::::\nPostgres:$1$a$b:1:::::\nb:*:1:::::\n",
+                  "a:x:1:\nold:x:55:\nb:x:2:\npostGRES:x:700:\nc:x:3:\n"}},
     {.what = "a line of the name without a colon, an id that is no number",
      .accounts = {"postgres\nroot:x:0:0::/root:/bin/sh\n", "root:*:1::::::\n", "postgres:x:abc:\n"}},
     {.what = "the passwd line in place with a comment, the shadow and group lines missing",
