@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup_int.h"
+#include "sched/sched_int.h"
 #include "step/step_int.h"
 #include "vexa/migration_backup.h"
 #include "vexa/sched_backend.h"
@@ -16,7 +17,7 @@ namespace migration::internal {
 
 namespace {
 
-using Task = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
+using Task = OwnedTask;
 
 std::string NewCommand(int iTask)
 {
@@ -34,12 +35,16 @@ int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
     std::vector<VEXA_SCHED_TASK *> records;
     std::vector<int32_t> ids;
     std::vector<TaskCommandChange *> loading;
+    // One allocation and copies: each VEXASchedTaskAlloc reads the task
+    // file for the next free id, and nothing is saved before the loads.
+    std::vector<Task> spare = NewTaskRecords(changes.size());
+    size_t next = 0;
     for (TaskCommandChange &change : changes) {
-        Task task(VEXASchedTaskAlloc());
-        if (!task) {
+        if (next == spare.size()) {
             change.stage = TaskCommandChange::kNoMemory;
             continue;
         }
+        Task task = std::move(spare[next++]);
         // An id outside the task ids is none of the scheduler's.
         if (change.lScheduleId < 0 || change.lScheduleId > INT32_MAX) {
             change.stage = TaskCommandChange::kNotLoaded;

@@ -331,10 +331,31 @@ std::string TaskFileImage::ListName(size_t block) const
 
 void TaskFileImage::UsedIds(std::vector<int32_t> *pIds) const
 {
-    ForEach([&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
-        SectionIds(szSection, pPairs, pIds);
-        return true;
-    });
+    // Every new task asks for the ids in use, so this looks only at the
+    // "id" pair instead of reading each body into a hash.
+    std::string key, value, idValue;
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        int32_t id = 0;
+        if (IdText(ListName(i).c_str(), &id)) {
+            pIds->push_back(id);
+        }
+        // The last "id" pair, as a hash read of the body would keep it, cut
+        // at a NUL byte as a C string would be.
+        bool hasId = false;
+        size_t at = 0;
+        for (std::string_view line; !(line = NextLine(blocks_[i].body, at)).empty();) {
+            if (line.front() == '[') {
+                break;
+            }
+            if (SplitPair(line, key, value) && std::strcmp(key.c_str(), "id") == 0) {
+                idValue.assign(value.c_str());
+                hasId = true;
+            }
+        }
+        if (hasId && IdText(idValue.c_str(), &id)) {
+            pIds->push_back(id);
+        }
+    }
 }
 
 void TaskFileImage::UsedIdsOf(std::string_view section, std::vector<int32_t> *pIds) const
