@@ -8,6 +8,7 @@
 
 #include "crontab_int.h"
 #include "vlibc/file.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
@@ -135,6 +136,49 @@ int CrondHup()
         return 0;
     }
     return VLIBCProcSignalByPidFile(kCrondPidPath, SIGHUP) == 0 ? 0 : -1;
+}
+
+int CrontabScheduleRead(const std::string &line, PVEXASCHEDULE pSchedule)
+{
+    VEXASCHEDULE read = *pSchedule;
+    const LineParse parse = CrontabLineParse(line, &read);
+    for (long long day : parse.wdayExceeded) {
+        VLIBC_LOG_FN_AS("VEXAScheduleGet", "wday field exceeded. : %lld", day);
+    }
+    const char *field = parse.field.c_str();
+    switch (parse.fault) {
+    case LineFault::None:
+        break;
+    case LineFault::Empty:
+        VLIBC_LOG_FN_AS("VEXAScheduleGet", "wday or hours field from /etc/crontab is empty ");
+        break;
+    case LineFault::MinuteExceeded:
+        VLIBC_LOG_FN_AS("VEXAScheduleGet", "minute field exceeded. : %s", field);
+        break;
+    case LineFault::HourFormat:
+        VLIBC_LOG_FN_AS("VEXAScheduleGet", "hour field format error. : %s", field);
+        break;
+    case LineFault::HourExceeded:
+        VLIBC_LOG_FN_AS("VEXAScheduleGet", "hour field exceeded. : %s", field);
+        break;
+    case LineFault::WdayFormat:
+        VLIBC_LOG_FN_AS("VEXAScheduleGet", "wday field format error. : %s", field);
+        break;
+    }
+    if (parse.fault != LineFault::None) {
+        VLIBC_ERR(VEXA_SCHEDULE_ERR_BAD_FORMAT);
+        return -1;
+    }
+    // The command field kept whole, as the one-command reader keeps it.
+    const std::string_view command = CrontabLineCommand(line);
+    if (command.size() >= sizeof(read.command)) {
+        VLIBC_ERR(VEXA_SCHEDULE_ERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
+    command.copy(read.command, command.size());
+    read.command[command.size()] = '\0';
+    *pSchedule = read;
+    return 1;
 }
 
 } // namespace scheduler::internal

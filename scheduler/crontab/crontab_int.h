@@ -86,4 +86,8 @@ namespace scheduler::internal {
 // the file cannot be opened).
 int CrontabRemoveAll(const char *szCommand);
 
+// The schedule of a command's line, as VEXAScheduleGet reads it, its
+// faults logged under that name: 1, or -1.
+int CrontabScheduleRead(const std::string &line, PVEXASCHEDULE pSchedule);
+
 } // namespace scheduler::internal

@@ -17,51 +17,6 @@ namespace {
 // The lines are logged under the name of the one-command reader.
 constexpr const char *kGet = "VEXAScheduleGet";
 
-// The schedule of a command's line, as VEXAScheduleGet reads it: 1, or -1
-// with the line's fault logged.
-int ReadSchedule(const std::string &line, PVEXASCHEDULE pSchedule)
-{
-    VEXASCHEDULE read = *pSchedule;
-    const LineParse parse = CrontabLineParse(line, &read);
-    for (long long day : parse.wdayExceeded) {
-        VLIBC_LOG_FN_AS(kGet, "wday field exceeded. : %lld", day);
-    }
-    const char *field = parse.field.c_str();
-    switch (parse.fault) {
-    case LineFault::None:
-        break;
-    case LineFault::Empty:
-        VLIBC_LOG_FN_AS(kGet, "wday or hours field from /etc/crontab is empty ");
-        break;
-    case LineFault::MinuteExceeded:
-        VLIBC_LOG_FN_AS(kGet, "minute field exceeded. : %s", field);
-        break;
-    case LineFault::HourFormat:
-        VLIBC_LOG_FN_AS(kGet, "hour field format error. : %s", field);
-        break;
-    case LineFault::HourExceeded:
-        VLIBC_LOG_FN_AS(kGet, "hour field exceeded. : %s", field);
-        break;
-    case LineFault::WdayFormat:
-        VLIBC_LOG_FN_AS(kGet, "wday field format error. : %s", field);
-        break;
-    }
-    if (parse.fault != LineFault::None) {
-        VLIBC_ERR(VEXA_SCHEDULE_ERR_BAD_FORMAT);
-        return -1;
-    }
-    // The command field kept whole, as the one-command reader keeps it.
-    const std::string_view command = CrontabLineCommand(line);
-    if (command.size() >= sizeof(read.command)) {
-        VLIBC_ERR(VEXA_SCHEDULE_ERR_BUFFER_TOO_SMALL);
-        return -1;
-    }
-    command.copy(read.command, command.size());
-    read.command[command.size()] = '\0';
-    *pSchedule = read;
-    return 1;
-}
-
 bool CommandIsValid(const char *szCommand)
 {
     VLIBC_CHECK_ARG(((void *)0) != szCommand, false);
@@ -103,7 +58,7 @@ int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> 
             continue;
         }
         if (found[k] == 1) {
-            results[i] = ReadSchedule(lines[k], &schedules[i]);
+            results[i] = CrontabScheduleRead(lines[k], &schedules[i]);
         } else if (read < 0) {
             VLIBC_ERR(in ? VEXA_SCHEDULE_ERR_READ : VEXA_SCHEDULE_ERR_OPEN);
             VLIBC_LOG_FN_AS(kGet, "fail to get schedule line from /etc/crontab");
