@@ -28,13 +28,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -199,7 +199,11 @@ struct StepName {
     int (*step)(void);
     const char *name;
 };
-#define STEP(f) StepName{f, #f}
+#define STEP(f)                                                                                                        \
+    StepName                                                                                                           \
+    {                                                                                                                  \
+        f, #f                                                                                                          \
+    }
 constexpr StepName kStepNames[] = {
     STEP(UpdateUnlinkManUtil),
     STEP(UpdateUnlinkOldPHPConf),
@@ -310,8 +314,7 @@ class Meter {
 public:
     explicit Meter(const Counters &counters)
         : counters_(counters), self_(CpuSeconds(RUSAGE_SELF)), children_(CpuSeconds(RUSAGE_CHILDREN)),
-          forks_(counters.forks.Count()), programs_(counters.execs.Count()), faults_(PageFaults()),
-          start_(Clock::now())
+          forks_(counters.forks.Count()), programs_(counters.execs.Count()), faults_(PageFaults()), start_(Clock::now())
     {
     }
     Cost Took() const

@@ -78,8 +78,7 @@ void BM_FileGetSectionValue(benchmark::State &state)
     const std::string key = "key4999";
     char value[128];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            VLIBCFileGetSectionValue(file.path(), "section999", key.c_str(), value, sizeof value));
+        benchmark::DoNotOptimize(VLIBCFileGetSectionValue(file.path(), "section999", key.c_str(), value, sizeof value));
     }
 }
 BENCHMARK(BM_FileGetSectionValue)->Unit(benchmark::kMicrosecond);

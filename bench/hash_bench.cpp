@@ -49,8 +49,9 @@ void BM_HashGet(benchmark::State &state)
     static std::map<size_t, std::unique_ptr<VLIBC_SZ_HASH, void (*)(VLIBC_SZ_HASH *)>> built;
     auto found = built.find(keys.size());
     if (found == built.end()) {
-        found = built.emplace(keys.size(), std::unique_ptr<VLIBC_SZ_HASH, void (*)(VLIBC_SZ_HASH *)>(
-                                               Filled(keys), VLIBCSzHashFree))
+        found = built
+                    .emplace(keys.size(),
+                             std::unique_ptr<VLIBC_SZ_HASH, void (*)(VLIBC_SZ_HASH *)>(Filled(keys), VLIBCSzHashFree))
                     .first;
     }
     const VLIBC_SZ_HASH *pHash = found->second.get();

@@ -43,8 +43,9 @@ const VLIBC_SZ_LIST *Fixture(const std::vector<std::string> &names, int sortMode
     if (found == built.end()) {
         VLIBC_SZ_LIST *pList = Filled(names, VLIBC_SZ_LIST_UNSORTED);
         VLIBCSzListSort(pList, sortMode);
-        found = built.emplace(std::pair{names.size(), sortMode},
-                              std::unique_ptr<VLIBC_SZ_LIST, void (*)(VLIBC_SZ_LIST *)>(pList, VLIBCSzListFree))
+        found = built
+                    .emplace(std::pair{names.size(), sortMode},
+                             std::unique_ptr<VLIBC_SZ_LIST, void (*)(VLIBC_SZ_LIST *)>(pList, VLIBCSzListFree))
                     .first;
     }
     return found->second.get();

@@ -59,8 +59,8 @@ void NoPause(unsigned int)
 struct UpdateScene {
     Appliance app;
     vexasim::BootPartition part{app, "/dev/vexaboot2", "ext2", 65536};
-    vexasim::BootImages images = {{"zImage", Bytes(3 << 20, 1)}, {"rd.bin", Bytes(6 << 20, 2)},
-                                  {"vendor", Bytes(64 << 10, 3)}};
+    vexasim::BootImages images = {
+        {"zImage", Bytes(3 << 20, 1)}, {"rd.bin", Bytes(6 << 20, 2)}, {"vendor", Bytes(64 << 10, 3)}};
 
     UpdateScene()
     {
@@ -68,9 +68,9 @@ struct UpdateScene {
             return;
         }
         vexasim::WriteInstalledX86System(app);
-        vexasim::WriteBootPartition(part.DevPath(), {{"zImage", Bytes(3 << 20, 4)},
-                                                     {"rd.bin", Bytes(6 << 20, 5)},
-                                                     {"vendor", Bytes(64 << 10, 6)}});
+        vexasim::WriteBootPartition(
+            part.DevPath(),
+            {{"zImage", Bytes(3 << 20, 4)}, {"rd.bin", Bytes(6 << 20, 5)}, {"vendor", Bytes(64 << 10, 6)}});
         vexasim::SamplePatchSpec spec;
         spec.images = images;
         spec.padBytes = ArchiveBytes();

@@ -40,7 +40,8 @@ struct AccountScene {
         std::string apps;
         for (int i = 0; i < Users(); ++i) {
             const std::string name = Name(i);
-            passwd += name + ":x:" + std::to_string(1026 + i) + ":100::/var/services/homes/" + name + ":/sbin/nologin\n";
+            passwd +=
+                name + ":x:" + std::to_string(1026 + i) + ":100::/var/services/homes/" + name + ":/sbin/nologin\n";
             shadow += name + ":$6$salt$hashhashhashhashhashhash:19500:0:99999:7:::\n";
             conf += name + ":1:0\n";
             apps += name + ":desktop:files\n";

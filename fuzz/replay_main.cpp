@@ -31,7 +31,8 @@ int ReadFile(const std::string &path, Inputs *inputs)
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;
     }
-    inputs->emplace_back(path, std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    inputs->emplace_back(path,
+                         std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     return 0;
 }
 

@@ -50,8 +50,7 @@ int TypeAfterRead(int cursorType)
 
 } // namespace
 
-int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcbKey,
-                      void **ppData, size_t *pcbData)
+int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcbKey, void **ppData, size_t *pcbData)
 {
     VLIBC_CHECK_ARG(((void *)0) != pDb, -1);
     VLIBC_CHECK_ARG(NULL != pDb->db, -1);
@@ -75,8 +74,7 @@ int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcb
             VLIBC_ERR(VLIBC_ERR_BDB_NO_MORE);
             return -1;
         }
-        if (VLIBCBdbDbtCopyout(ppKey, pcbKey, &key, 0) != 0 ||
-            VLIBCBdbDbtCopyout(ppData, pcbData, &value, 1) != 0) {
+        if (VLIBCBdbDbtCopyout(ppKey, pcbKey, &key, 0) != 0 || VLIBCBdbDbtCopyout(ppData, pcbData, &value, 1) != 0) {
             return -1;
         }
         pDb->cursorType = TypeAfterRead(pDb->cursorType);

@@ -51,12 +51,12 @@ inline void TimeBytes(time_t tTime, unsigned char out[kTimeLen])
 
 // A failed call of the library handle, at the caller's file and line: logs
 // "errno=N/text, db-><call> failed.", records its code and gives -1.
-#define BDB_CALL_FAILED(call, fNoSpace, other)                                       \
-    ([](int err_) {                                                                  \
-        errno = err_;                                                                \
-        VLIBC_LOG("errno=%d/%m, db->" call " failed.", err_);                        \
-        VLIBC_ERR(core::internal::ErrnoCode(err_, (fNoSpace), (other)));             \
-        return -1;                                                                   \
+#define BDB_CALL_FAILED(call, fNoSpace, other)                                                                         \
+    ([](int err_) {                                                                                                    \
+        errno = err_;                                                                                                  \
+        VLIBC_LOG("errno=%d/%m, db->" call " failed.", err_);                                                          \
+        VLIBC_ERR(core::internal::ErrnoCode(err_, (fNoSpace), (other)));                                               \
+        return -1;                                                                                                     \
     }(errno))
 
 // The pieces the system names: the record descriptor, the copy out of the

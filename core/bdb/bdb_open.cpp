@@ -1,17 +1,17 @@
 // Opening a record database file.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <algorithm>
-#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "bdb_int.h"
 #include "vlibc/log.h"
@@ -288,7 +288,8 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     // The library opens by name and cannot be given O_NOFOLLOW; the file is
     // opened (and created, with the explicit mode) here first, and the
     // library's descriptor must then name the same file.
-    const vlibc::UniqueFd own(open(szPath, (iFlags & (O_ACCMODE | O_CREAT | O_EXCL)) | O_NONBLOCK | kAlwaysFlags, mode));
+    const vlibc::UniqueFd own(
+        open(szPath, (iFlags & (O_ACCMODE | O_CREAT | O_EXCL)) | O_NONBLOCK | kAlwaysFlags, mode));
     struct stat stOwn;
     if (own.get() < 0 || fstat(own.get(), &stOwn) != 0) {
         const int err = errno;

@@ -35,7 +35,7 @@ void *VLIBCSzListDBPack(const VLIBC_SZ_LIST *pList, int cbBlock)
     }
     // The block already holds offsets; the words are written little-endian
     // so that the stored form does not depend on the host.
-    const int32_t header[] = {pList->blockSize, pList->count, pList->bytesFree,
+    const int32_t header[] = {pList->blockSize, pList->count,   pList->bytesFree,
                               pList->sortMode,  pList->areaLow, pList->emptyItem};
     for (int i = 0; i < 6; ++i) {
         PutLE32(out + 4 * i, header[i]);

@@ -25,8 +25,7 @@ int CachedSwitch(ConfSwitch *pSwitch, const char *szCommand, std::size_t cbLine,
         return pSwitch->answer;
     }
     std::vector<char> line(cbLine, '\0');
-    if (std::fgets(line.data(), static_cast<int>(cbLine), pipe.get()) &&
-        strncasecmp(line.data(), "yes", 3) == 0) {
+    if (std::fgets(line.data(), static_cast<int>(cbLine), pipe.get()) && strncasecmp(line.data(), "yes", 3) == 0) {
         pSwitch->answer = 1;
     }
     return pSwitch->answer;

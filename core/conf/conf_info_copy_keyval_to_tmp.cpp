@@ -47,8 +47,8 @@ int VLIBCConfInfoCopyKeyvalToTmp(const char *szKey)
         VLIBC_LOG("failed to create/truncate file %s", tmpPath);
         return -1;
     }
-    const bool written = fchmod(fileno(out.get()), kCopyMode) == 0 &&
-                         std::fprintf(out.get(), "%s", value) >= 0 && std::fflush(out.get()) == 0;
+    const bool written = fchmod(fileno(out.get()), kCopyMode) == 0 && std::fprintf(out.get(), "%s", value) >= 0 &&
+                         std::fflush(out.get()) == 0;
     const bool closed = out.CloseChecked() == 0;
     if (!written || !closed) {
         VLIBC_LOG("failed to write %s to file %s", value, tmpPath);

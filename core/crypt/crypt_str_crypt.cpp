@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "crypt_int.h"
-#include "vlibc/crypt.h"
 #include "vlibc/log.h"
+#include "vlibc/scrambler.h"
 
 using namespace core::internal;
 

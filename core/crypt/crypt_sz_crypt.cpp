@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "vlibc/base64.h"
-#include "vlibc/crypt.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/scrambler.h"
 
 char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int iCap)
 {

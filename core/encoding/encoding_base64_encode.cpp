@@ -33,8 +33,7 @@ char VEXAEncodingBase64Char(int iValue)
     return kAlphabet[iValue & 0x3F];
 }
 
-int VEXAEncodingBase64Encode(const void *pSrc, int iSrcLen, char *szDst, int iDstCap,
-                             int /*iUnused*/, int fStopAtNul)
+int VEXAEncodingBase64Encode(const void *pSrc, int iSrcLen, char *szDst, int iDstCap, int /*iUnused*/, int fStopAtNul)
 {
     if (!pSrc || !szDst) {
         return 0;
@@ -67,8 +66,8 @@ char *VEXAEncodingBase64EncodeStatic(const void *pSrc, int iSrcLen, int fStopAtN
     if (!pSrc) {
         return nullptr;
     }
-    const int len = EncodedSourceLength(static_cast<const unsigned char *>(pSrc),
-                                        iSrcLen < 0 ? 0 : iSrcLen, fStopAtNul);
+    const int len =
+        EncodedSourceLength(static_cast<const unsigned char *>(pSrc), iSrcLen < 0 ? 0 : iSrcLen, fStopAtNul);
     // A cut encoding would decode to a shorter value without any sign of
     // the loss, so a value that does not fit is refused instead.
     if (len > (kStaticSize - 1) / 4 * 3) {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "file_int.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
-#include "vlibc/error.h"
 #include "vlibc/owner.h"
 
 namespace vlibc {

@@ -8,8 +8,7 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szText,
-                                int flags)
+extern "C" int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szText, int flags)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szText, -1);

@@ -9,8 +9,8 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection,
-                                   const VLIBC_SZ_HASH *pHash, const char *szFormat)
+extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash,
+                                   const char *szFormat)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);

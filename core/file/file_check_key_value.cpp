@@ -3,8 +3,7 @@
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
-extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpect,
-                                      int iDefault)
+extern "C" int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpect, int iDefault)
 {
     if (!szFile || !szKey || !szExpect) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);

@@ -9,8 +9,7 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
-extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_SZ_LIST **ppList,
-                                int flags)
+extern "C" int VLIBCFileEnumDir(const char *szDir, const char *szPattern, VLIBC_SZ_LIST **ppList, int flags)
 {
     VLIBC_CHECK_ARG(((void *)0) != szDir, -1);
     VLIBC_CHECK_ARG(((void *)0) != ppList, -1);

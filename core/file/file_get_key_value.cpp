@@ -7,8 +7,7 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue,
-                                    int cbValue, int flags)
+extern "C" int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue, int flags)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);

@@ -12,8 +12,7 @@ using namespace core::internal;
 // Key and value of a line split at the first of the separator characters
 // that follows the key (leading separators are skipped); false when the line
 // has no separator after its key or the key is empty.
-static bool SplitAtSeparator(std::string_view line, std::string_view seps, std::string &key,
-                             std::string &value)
+static bool SplitAtSeparator(std::string_view line, std::string_view seps, std::string &key, std::string &value)
 {
     std::string_view text = LineText(line);
     size_t start = text.find_first_not_of(seps);
@@ -29,8 +28,8 @@ static bool SplitAtSeparator(std::string_view line, std::string_view seps, std::
     return !key.empty();
 }
 
-extern "C" int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted,
-                                VLIBC_SZ_HASH **ppHash, const char *szSep)
+extern "C" int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted, VLIBC_SZ_HASH **ppHash,
+                                const char *szSep)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != ppHash, -1);
@@ -43,8 +42,7 @@ extern "C" int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted
         return -1;
     }
     if (pWanted && !VLIBCSzListOr(wanted.ptr(), pWanted, 0)) {
-        VLIBC_LOG("VLIBCSzListOr() failed!! vexaerr=[0x%04X]",
-                  static_cast<unsigned>(VLIBCErrorCodeGet()));
+        VLIBC_LOG("VLIBCSzListOr() failed!! vexaerr=[0x%04X]", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }
     vlibc::UniqueFile in(fopen(szFile, "re"));

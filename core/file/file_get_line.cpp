@@ -7,8 +7,7 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int cbBuf,
-                                int flags)
+extern "C" int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int cbBuf, int flags)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szPattern, -1);

@@ -8,8 +8,7 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection,
-                                   VLIBC_SZ_HASH **ppHash)
+extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, VLIBC_SZ_HASH **ppHash)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);

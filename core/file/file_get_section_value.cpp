@@ -7,8 +7,8 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSection,
-                                        const char *szKey, char *szValue, int cbValue)
+extern "C" int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue,
+                                        int cbValue)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);

@@ -58,7 +58,7 @@ struct KeyLine {
     std::string_view key;    // trimmed
     std::string_view value;  // trimmed
     bool hasEquals = false;
-    bool hasValue = false;   // text stands after the '=' (blanks count)
+    bool hasValue = false; // text stands after the '=' (blanks count)
 };
 KeyLine ParseKeyLine(std::string_view line);
 
@@ -95,7 +95,7 @@ private:
     FILE *stream_;
     vlibc::UniqueMalloc<char> buf_;
     size_t cap_ = 0;
-    size_t begin_ = 0;   // the unconsumed text: [begin_, end_)
+    size_t begin_ = 0; // the unconsumed text: [begin_, end_)
     size_t end_ = 0;
     size_t scanned_ = 0; // bytes after begin_ known to hold no line break
     bool atEnd_ = false; // the stream has nothing more to give

@@ -1,6 +1,6 @@
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "file_int.h"
 #include "vlibc/file.h"
@@ -44,8 +44,7 @@ extern "C" int VLIBCFileLineMatch(const char *szLine, const char *szPattern, int
     if (flags & VLIBC_FILE_LINE_SUFFIX) {
         std::string_view text(line);
         text = text.substr(0, text.find('\n'));
-        return text.size() >= pattern.size() &&
-                       text.compare(text.size() - pattern.size(), pattern.size(), pattern) == 0
+        return text.size() >= pattern.size() && text.compare(text.size() - pattern.size(), pattern.size(), pattern) == 0
                    ? 1
                    : 0;
     }

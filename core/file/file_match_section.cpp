@@ -12,9 +12,7 @@ extern "C" int VLIBCFileLineIsSection(const char *szLine, int cbLine)
     if (!szLine || cbLine <= 0) {
         return 0;
     }
-    return LineIsSection(std::string_view(szLine, strnlen(szLine, static_cast<size_t>(cbLine))))
-               ? 1
-               : 0;
+    return LineIsSection(std::string_view(szLine, strnlen(szLine, static_cast<size_t>(cbLine)))) ? 1 : 0;
 }
 
 extern "C" int VLIBCFileMatchSection(const char *szLine, int cbLine, const char *szSection)

@@ -7,9 +7,8 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
-                                      const char *szNewSection, const VLIBC_SZ_HASH *pHash,
-                                      int flags, const char *szFormat)
+extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewSection,
+                                      const VLIBC_SZ_HASH *pHash, int flags, const char *szFormat)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);

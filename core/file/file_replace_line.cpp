@@ -18,8 +18,7 @@ static int CountLines(FILE *in, std::string_view old)
     return count;
 }
 
-extern "C" int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNew,
-                                    int iMax)
+extern "C" int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNew, int iMax)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szOld, -1);

@@ -8,8 +8,7 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
-                                    const char *szFormat)
+extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);

@@ -19,8 +19,7 @@ static bool TakeKey(VLIBC_SZ_HASH *pHash, const std::string &key, const char *fo
         return true;
     }
     VLIBC_LOG("VLIBCSzHashRemoveKey() szKey=%s", key.c_str());
-    VLIBC_LOG("VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", key.c_str(),
-              format);
+    VLIBC_LOG("VLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s", key.c_str(), format);
     return false;
 }
 
@@ -52,8 +51,7 @@ extern "C" int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC
             endedInNewline = reader.EndedInNewline();
             std::string_view trimmed = TrimSpace(line);
             KeyLine parsed = ParseKeyLine(line);
-            if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';' ||
-                parsed.key.empty()) {
+            if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';' || parsed.key.empty()) {
                 fwrite(line.data(), 1, line.size(), rw.Out());
                 continue;
             }

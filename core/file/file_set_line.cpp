@@ -6,8 +6,7 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szText,
-                                int flags)
+extern "C" int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szText, int flags)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szPattern, -1);

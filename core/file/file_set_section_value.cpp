@@ -5,9 +5,8 @@
 
 using namespace core::internal;
 
-extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSection,
-                                        const char *szKey, const char *szValue,
-                                        const char *szFormat)
+extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                                        const char *szValue, const char *szFormat)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);

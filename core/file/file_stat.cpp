@@ -44,15 +44,16 @@ extern "C" int VLIBCFileTimeIsUnset(time_t sec)
     return sec == 0 || sec == -1 ? 1 : 0;
 }
 
-extern "C" struct timespec *VLIBCFileCrtimeSynthesize(struct timespec *pTimeSpec,
-                                                      const VEXASTAT *pSt)
+extern "C" struct timespec *VLIBCFileCrtimeSynthesize(struct timespec *pTimeSpec, const VEXASTAT *pSt)
 {
     VLIBC_CHECK_ARG(NULL != pTimeSpec, nullptr);
     VLIBC_CHECK_ARG(NULL != pSt, nullptr);
     const struct timespec &a = pSt->st.st_atim, &m = pSt->st.st_mtim, &c = pSt->st.st_ctim;
     struct timespec earliest = a;
-    if (Earlier(m, earliest)) earliest = m;
-    if (Earlier(c, earliest)) earliest = c;
+    if (Earlier(m, earliest))
+        earliest = m;
+    if (Earlier(c, earliest))
+        earliest = c;
     if (VLIBCFileTimeIsUnset(earliest.tv_sec)) {
         earliest = Earlier(c, m) ? c : m;
     }
@@ -99,8 +100,7 @@ extern "C" int VLIBCFileFstat(int fd, unsigned int flags, VEXASTAT *pSt)
     return StatWithCrtime(PLATFORM_XSTAT_FD, nullptr, fd, flags, pSt);
 }
 
-extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEXASTAT *pSt, int caseless,
-                                  struct timespec *pTimeSpec)
+extern "C" int VLIBCFileCrtimeGet(const char *szFilePath, const VEXASTAT *pSt, int caseless, struct timespec *pTimeSpec)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFilePath, -1);
     VLIBC_CHECK_ARG(NULL != pTimeSpec, -1);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "file_int.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
 
 namespace vlibc {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "file_int.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
-#include "vlibc/error.h"
 
 namespace vlibc {
 

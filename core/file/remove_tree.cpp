@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "file_int.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
 
 namespace vlibc {

@@ -48,8 +48,7 @@ int Rewrite::OpenExisting(const char *path, UniqueFile &in, Where where)
     return Begin(path, in.get(), where);
 }
 
-int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, UniqueFile &in,
-                          Where where)
+int Rewrite::OpenOrCreate(const char *path, const char *openMode, mode_t createMode, UniqueFile &in, Where where)
 {
     switch (core::internal::OpenExisting(path, openMode, in)) {
     case core::internal::OpenResult::Opened:
@@ -114,8 +113,7 @@ int Rewrite::Commit(Where where)
     }
     FILE *out = out_.get();
     const int fd = fileno(out);
-    if (ferror(out) || fflush(out) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 ||
-        fchmod(fd, mode_) != 0) {
+    if (ferror(out) || fflush(out) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0) {
         RecordError(VLIBC_ERR_WRITE, where);
         Abandon();
         return -1;

@@ -170,8 +170,7 @@ bool BuildBody(const vlibc::SectionWrite &w, std::string *pBody)
         return false;
     }
     MemoryOut mem;
-    return mem.Out() && VLIBCSzHashHash2File(mem.Out(), w.szSection, w.pHash, w.szFormat) == 0 &&
-           mem.Finish(pBody);
+    return mem.Out() && VLIBCSzHashHash2File(mem.Out(), w.szSection, w.pHash, w.szFormat) == 0 && mem.Finish(pBody);
 }
 
 // A write made ready for a pass, its body written now (the caller's hash
@@ -297,8 +296,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 // The first section of each name read from `in`, as VLIBCFileGetSection
 // reads one: its pairs up to the next line that begins with '['. False on a
 // read error.
-bool ReadFirstSections(FILE *in, const std::unordered_map<std::string_view, size_t> &byName,
-                       std::vector<Pairs> &pairs)
+bool ReadFirstSections(FILE *in, const std::unordered_map<std::string_view, size_t> &byName, std::vector<Pairs> &pairs)
 {
     pairs.assign(byName.size(), {});
     std::vector<bool> started(byName.size(), false);

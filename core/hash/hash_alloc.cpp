@@ -7,7 +7,8 @@
 
 VLIBC_SZ_HASH *VLIBCSzHashAlloc(int cbArea)
 {
-    return VLIBCSzHashAllocator(VLIBC_SZ_HASH_FIRST_SLOTS, cbArea < VLIBC_SZ_HASH_MIN_AREA ? VLIBC_SZ_HASH_MIN_AREA : cbArea);
+    return VLIBCSzHashAllocator(VLIBC_SZ_HASH_FIRST_SLOTS,
+                                cbArea < VLIBC_SZ_HASH_MIN_AREA ? VLIBC_SZ_HASH_MIN_AREA : cbArea);
 }
 
 void VLIBCSzHashFree(VLIBC_SZ_HASH *pHash)

@@ -48,8 +48,8 @@ int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *p
         if (!SlotUsed(pHash, slot)) {
             continue;
         }
-        const std::string line = FormatLine(szFormat, Text(pHash, pHash->slots[slot].key),
-                                            Text(pHash, pHash->slots[slot].value));
+        const std::string line =
+            FormatLine(szFormat, Text(pHash, pHash->slots[slot].key), Text(pHash, pHash->slots[slot].value));
         if (std::fwrite(line.data(), 1, line.size(), fp) != line.size()) {
             VLIBC_ERR(VLIBC_ERR_WRITE);
             return -1;

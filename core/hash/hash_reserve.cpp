@@ -36,8 +36,7 @@ VLIBC_SZ_HASH *Rebuild(const VLIBC_SZ_HASH *pOld, int slotCount, int areaSize)
             continue;
         }
         const char *szKey = Text(pOld, pOld->slots[slot].key);
-        VLIBCSzHashStorePair(pNew, VLIBCSzHashSlotFind(pNew, szKey), szKey,
-                             Text(pOld, pOld->slots[slot].value));
+        VLIBCSzHashStorePair(pNew, VLIBCSzHashSlotFind(pNew, szKey), szKey, Text(pOld, pOld->slots[slot].value));
     }
     return pNew;
 }

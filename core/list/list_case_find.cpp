@@ -17,7 +17,6 @@ int VLIBCSzListCaseFind(const VLIBC_SZ_LIST *pList, const char *szValue)
     }
     // The list's own caseless order, in which text that is not UTF-8 still
     // equals itself: an unsorted list finds what a sorted one finds.
-    return FindItem(pList, szValue, [](const char *szItem, const char *szWanted) {
-        return VLIBCSzListCaseCmp(szItem, szWanted) == 0;
-    });
+    return FindItem(pList, szValue,
+                    [](const char *szItem, const char *szWanted) { return VLIBCSzListCaseCmp(szItem, szWanted) == 0; });
 }

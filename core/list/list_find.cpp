@@ -16,5 +16,5 @@ int VLIBCSzListFind(const VLIBC_SZ_LIST *pList, const char *szValue)
         return -1;
     }
     return FindItem(pList, szValue,
-                               [](const char *szItem, const char *szWanted) { return std::strcmp(szItem, szWanted) == 0; });
+                    [](const char *szItem, const char *szWanted) { return std::strcmp(szItem, szWanted) == 0; });
 }

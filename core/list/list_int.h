@@ -74,8 +74,7 @@ inline int ModeCmp(int sortMode, const char *szA, const char *szB)
 // The index of an item equal to szValue in a list that is unsorted or sorted
 // in the order `equal` agrees with: by the binary search when sorted, else
 // the first non-empty item for which `equal` holds; -1 when there is none.
-template <typename Equal>
-int FindItem(const VLIBC_SZ_LIST *pList, const char *szValue, Equal equal)
+template <typename Equal> int FindItem(const VLIBC_SZ_LIST *pList, const char *szValue, Equal equal)
 {
     if (IsSorted(pList->sortMode)) {
         const int found = VLIBCSzListBinarySearch(pList, szValue, pList->sortMode);

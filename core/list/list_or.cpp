@@ -27,7 +27,7 @@ VLIBC_SZ_LIST *MergeSorted(const VLIBC_SZ_LIST *pA, const VLIBC_SZ_LIST *pB, int
     if (!pResult) {
         return nullptr;
     }
-    const char *szLastTaken = nullptr;  // of pB: repeats of it are skipped
+    const char *szLastTaken = nullptr; // of pB: repeats of it are skipped
     const auto push = [&pResult](const char *sz) { return VLIBCSzListPush(&pResult, sz) >= 0; };
     int i = 0;
     int j = 0;

@@ -38,9 +38,8 @@ void core::internal::SortItems(VLIBC_SZ_LIST *pList, int sortMode)
 {
     // Stable, so that items the order holds equal ("abc" and "ABC" in the
     // caseless order) keep the order they were added in.
-    std::stable_sort(pList->items, pList->items + pList->count, [pList, sortMode](int a, int b) {
-        return ModeCmp(sortMode, Text(pList, a), Text(pList, b)) < 0;
-    });
+    std::stable_sort(pList->items, pList->items + pList->count,
+                     [pList, sortMode](int a, int b) { return ModeCmp(sortMode, Text(pList, a), Text(pList, b)) < 0; });
 }
 
 void VLIBCSzListSort(VLIBC_SZ_LIST *pList, int sortMode)

@@ -45,8 +45,8 @@ int VLIBCFileLockCheckDir(void)
         }
         // O_NOFOLLOW refuses a link planted at the name; O_NONBLOCK keeps a
         // planted FIFO from stopping us.
-        const vlibc::UniqueFd fd(open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                                      kLockFileMode));
+        const vlibc::UniqueFd fd(
+            open(row->path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode));
         if (!fd) {
             VLIBC_ERR(VLIBC_ERR_OPEN);
             return -1;

@@ -9,11 +9,11 @@
 // mask's locks are taken, which every program of the appliance shares: two
 // processes that take the same set always take it in the same order.
 struct VLIBC_LOCK_ENTRY {
-    FILE *stream;      // open while held, NULL otherwise
+    FILE *stream; // open while held, NULL otherwise
     const char *path;
     unsigned int bit;
-    int refcount;      // holds of this process, 0 when not held
-    int heldOp;        // operation of the current (or last) hold
+    int refcount; // holds of this process, 0 when not held
+    int heldOp;   // operation of the current (or last) hold
 };
 
 namespace core::internal {

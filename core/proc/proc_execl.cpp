@@ -39,8 +39,7 @@ int VLIBCExecl(const char *szProg, int flags, ...)
     return rc;
 }
 
-int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const char *szArg3,
-              const char *szArg4)
+int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const char *szArg3, const char *szArg4)
 {
     return VLIBCExecl(szProg, VLIBC_EXEC_FLAGS, szArg1, szArg2, szArg3, szArg4, static_cast<char *>(nullptr));
 }

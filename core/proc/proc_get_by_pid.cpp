@@ -29,9 +29,8 @@ const char *FindLabel(const VLIBC_SZ_LIST *lines, std::string_view label)
 
 // Reads the labelled line with the format. A line that is there but does
 // not read is logged with its text; a missing one only fails.
-__attribute__((format(scanf, 5, 6)))
-bool ParseLabelled(const VLIBC_SZ_LIST *lines, std::string_view label, const char *what, int count,
-                   const char *format, ...)
+__attribute__((format(scanf, 5, 6))) bool ParseLabelled(const VLIBC_SZ_LIST *lines, std::string_view label,
+                                                        const char *what, int count, const char *format, ...)
 {
     const char *line = FindLabel(lines, label);
     if (!line) {

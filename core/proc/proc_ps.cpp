@@ -30,8 +30,7 @@ bool ListProcesses(const char *options, std::string *out)
     return true;
 }
 
-template <typename Fn>
-void ForEachLine(std::string_view text, Fn fn)
+template <typename Fn> void ForEachLine(std::string_view text, Fn fn)
 {
     while (!text.empty()) {
         const size_t nl = text.find('\n');

@@ -165,7 +165,8 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     if (inWrite) {
         // A tool that does not read its input must not make us wait: the
         // write stops at the limit, and a closed pipe ends it.
-        struct sigaction ignore {}, saved {};
+        struct sigaction ignore {
+        }, saved{};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &saved);
         std::size_t done = 0;

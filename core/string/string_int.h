@@ -18,8 +18,7 @@ inline vlibc::UniqueMalloc<char> CopyText(const char *szText)
 
 // Pushes every field `nextField` cuts from the cursor until it gives NULL:
 // the number of fields, or -1 when a push failed (the push records its code).
-template <typename NextField>
-int PushFields(char *cursor, VLIBC_SZ_LIST **ppList, NextField nextField)
+template <typename NextField> int PushFields(char *cursor, VLIBC_SZ_LIST **ppList, NextField nextField)
 {
     int count = 0;
     while (const char *szField = nextField(&cursor)) {

@@ -15,8 +15,8 @@ int VLIBCStrReplace(char *szText, const char *szPattern, const char *szReplace, 
     const size_t cbText = std::strlen(szText);
     const size_t cbPattern = std::strlen(szPattern);
     const size_t cbReplace = std::strlen(szReplace);
-    const long long cbNeed = static_cast<long long>(cbText) - static_cast<long long>(cbPattern) +
-                             static_cast<long long>(cbReplace) + 1;
+    const long long cbNeed =
+        static_cast<long long>(cbText) - static_cast<long long>(cbPattern) + static_cast<long long>(cbReplace) + 1;
     if (cbDst < cbNeed) {
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;

@@ -18,6 +18,6 @@ int VLIBCStrSep(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
         return -1;
     }
     // strsep yields a field, empty ones included, until the cursor runs out.
-    return core::internal::PushFields(copy.get(), ppList,
-                                       [szDelim](char **pCursor) { return *pCursor ? strsep(pCursor, szDelim) : nullptr; });
+    return core::internal::PushFields(
+        copy.get(), ppList, [szDelim](char **pCursor) { return *pCursor ? strsep(pCursor, szDelim) : nullptr; });
 }

@@ -32,5 +32,5 @@ int VLIBCStrTok(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
         return -1;
     }
     return core::internal::PushFields(copy.get(), ppList,
-                                       [szDelim](char **pCursor) { return VLIBCStrSepToken(pCursor, szDelim); });
+                                      [szDelim](char **pCursor) { return VLIBCStrSepToken(pCursor, szDelim); });
 }

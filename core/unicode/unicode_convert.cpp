@@ -5,7 +5,7 @@
 #include <unicode/ustring.h>
 
 #include "unicode_int.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/unicode.h"
 
 namespace core::internal {

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::vector<unsigned char> decoded(static_cast<size_t>(src) + 1);
     int got = static_cast<int>(decoded.size());
-    if (VEXAEncodingBase64Decode(encoded.data(), static_cast<int>(std::strlen(encoded.data())), decoded.data(),
-                                 &got) != 1 ||
+    if (VEXAEncodingBase64Decode(encoded.data(), static_cast<int>(std::strlen(encoded.data())), decoded.data(), &got) !=
+            1 ||
         got != src || std::memcmp(decoded.data(), data, static_cast<size_t>(src)) != 0) {
         std::abort();
     }

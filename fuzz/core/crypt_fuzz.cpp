@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vlibc/crypt.h"
+#include "vlibc/scrambler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<unsigned char> once(size + 1), twice(size + 1);
     int cbOnce = static_cast<int>(once.size());
     int cbTwice = static_cast<int>(twice.size());
-    if (VEXABufCrypt(text.data(), n, once.data(), &cbOnce) != 0 || VEXABufCrypt(once.data(), n, twice.data(), &cbTwice) != 0 ||
-        cbTwice != n || std::memcmp(twice.data(), text.data(), size) != 0) {
+    if (VEXABufCrypt(text.data(), n, once.data(), &cbOnce) != 0 ||
+        VEXABufCrypt(once.data(), n, twice.data(), &cbTwice) != 0 || cbTwice != n ||
+        std::memcmp(twice.data(), text.data(), size) != 0) {
         std::abort();
     }
 

@@ -76,8 +76,8 @@ void Writers(const uint8_t *data, size_t size, const std::string &key)
     fuzz::InputFile(data, size);
     VLIBC_SZ_HASH *set = VLIBCSzHashAlloc(512);
     VLIBC_SZ_HASH *remove = VLIBCSzHashAlloc(512);
-    if (set && remove && VLIBCSzHashSetValue(&set, key.c_str(), "1") >= 0 && VLIBCSzHashSetValue(&set, "new", "2") >= 0 &&
-        VLIBCSzHashSetValue(&remove, "a", "") >= 0) {
+    if (set && remove && VLIBCSzHashSetValue(&set, key.c_str(), "1") >= 0 &&
+        VLIBCSzHashSetValue(&set, "new", "2") >= 0 && VLIBCSzHashSetValue(&remove, "a", "") >= 0) {
         VLIBCFileSetKeys(path.c_str(), &set, &remove, nullptr);
     }
     VLIBCSzHashFree(set);

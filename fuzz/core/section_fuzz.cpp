@@ -74,11 +74,9 @@ void Writers(std::string_view file, const std::string &section, const std::strin
     VLIBCSzHashFree(hash);
 }
 
-
 // A batch writer against the one-section writer it stands for, on two
 // copies of the file: the same results and, once rewritten, the same bytes.
-template <typename Batch, typename One>
-void SameAsOneByOne(std::string_view file, size_t count, Batch batch, One one)
+template <typename Batch, typename One> void SameAsOneByOne(std::string_view file, size_t count, Batch batch, One one)
 {
     const std::string many = fuzz::InputFile(file, "many");
     const std::string single = fuzz::InputFile(file, "single");
@@ -118,7 +116,9 @@ void Batches(std::string_view file, const std::string &section, const std::strin
     SameAsOneByOne(
         file, 3,
         [&](const char *path, std::span<int> r) { return vlibc::AddSections(path, adds, nullptr, r) < 0 ? -1 : 0; },
-        [&](const char *path, size_t i) { return VLIBCFileAddSection(path, adds[i].szSection, adds[i].pHash, nullptr); });
+        [&](const char *path, size_t i) {
+            return VLIBCFileAddSection(path, adds[i].szSection, adds[i].pHash, nullptr);
+        });
     VLIBCSzHashFree(hash);
 }
 

@@ -32,8 +32,7 @@ void OneName(const std::string &name)
         if (got < 0) {
             continue;
         }
-        if ((got < cap && std::strlen(out.data()) != static_cast<size_t>(got)) ||
-            (got >= cap && out[0] != '\0')) {
+        if ((got < cap && std::strlen(out.data()) != static_cast<size_t>(got)) || (got >= cap && out[0] != '\0')) {
             std::abort();
         }
     }

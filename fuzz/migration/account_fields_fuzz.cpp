@@ -22,13 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::WriteBytes(path, data, size);
 
     size_t lines = 0;
-    if (EditAccountFields(path.c_str(), [&lines](std::vector<std::string> &fields) {
-            if (fields.empty()) {
-                std::abort();
-            }
-            ++lines;
-            return false;
-        }) != 0 ||
+    if (EditAccountFields(path.c_str(),
+                          [&lines](std::vector<std::string> &fields) {
+                              if (fields.empty()) {
+                                  std::abort();
+                              }
+                              ++lines;
+                              return false;
+                          }) != 0 ||
         fuzz::FileBytes(path) != input) {
         std::abort();
     }

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return fuzz::FileBytes(paths[0]) + '\x1e' + fuzz::FileBytes(paths[1]) + '\x1e' + fuzz::FileBytes(paths[2]);
     };
     const std::string before = snapshot();
-    const AccountLines first = EnsureAccountLines(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), "postgres",
-                                                  55, 55, "/var/services/pgsql", "/bin/sh");
+    const AccountLines first = EnsureAccountLines(paths[0].c_str(), paths[1].c_str(), paths[2].c_str(), "postgres", 55,
+                                                  55, "/var/services/pgsql", "/bin/sh");
     if (first == AccountLines::Script && snapshot() != before) {
         std::abort();
     }

@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view content = in.Rest();
     fuzz::WriteBytes(file, content.data(), content.size());
     UpdateBackupConfConvert();
-    for (const char *path : {file, "/usr/vexa/etc/vexabackup.conf", "/usr/vexa/etc/backup.last",
-                             "/usr/vexa/etc/vexabackup.conf.converting",
-                             "/usr/vexa/etc/vexabackup/vexalocalbkp.conf", "/usr/vexa/etc/vexabackup/vexanetbkp.conf",
-                             "/usr/vexa/etc/vexabackup/vexanetbkps3.conf"}) {
+    for (const char *path :
+         {file, "/usr/vexa/etc/vexabackup.conf", "/usr/vexa/etc/backup.last",
+          "/usr/vexa/etc/vexabackup.conf.converting", "/usr/vexa/etc/vexabackup/vexalocalbkp.conf",
+          "/usr/vexa/etc/vexabackup/vexanetbkp.conf", "/usr/vexa/etc/vexabackup/vexanetbkps3.conf"}) {
         unlink(path);
     }
     fuzz::ForgetLog();

@@ -16,7 +16,8 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::EnterAppliance();
-    for (const char *dir : {"/usr/vexa", "/usr/vexa/vexasdk", "/usr/vexa/vexasdk/texts", "/usr/vexa/vexasdk/texts/enu"}) {
+    for (const char *dir :
+         {"/usr/vexa", "/usr/vexa/vexasdk", "/usr/vexa/vexasdk/texts", "/usr/vexa/vexasdk/texts/enu"}) {
         mkdir(dir, 0755);
     }
     constexpr char kCatalogue[] = "[11100000]\n"

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UpdatePoweroffSchedule();
     UpdateAutoUpdateSchedule();
     UpdateSmartTestSchedule();
-    for (const char *path : {"/etc/crontab", "/usr/vexa/etc/smarttasks.info", "/usr/vexa/etc/scheduled_tasks",
-                             "/tmp/scheduled_tasks"}) {
+    for (const char *path :
+         {"/etc/crontab", "/usr/vexa/etc/smarttasks.info", "/usr/vexa/etc/scheduled_tasks", "/tmp/scheduled_tasks"}) {
         unlink(path);
     }
     fuzz::ForgetLog();

@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const std::string outPath = fuzz::ScratchDir() + "/out";
-    for (const char *line : {static_cast<const char *>("0\t1\t*\t*\t*\troot\t/bin/job"),
-                             static_cast<const char *>(nullptr)}) {
+    for (const char *line :
+         {static_cast<const char *>("0\t1\t*\t*\t*\troot\t/bin/job"), static_cast<const char *>(nullptr)}) {
         vlibc::UniqueFile in(std::fopen(path.c_str(), "re"));
         vlibc::UniqueFile out(std::fopen(outPath.c_str(), "we"));
         if (!in || !out) {

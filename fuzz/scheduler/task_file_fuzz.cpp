@@ -55,9 +55,9 @@ void CompareReading(const std::string &path, const TaskFileImage &image, std::ve
               return true;
           }) == 0);
     Check(image.ForEach([&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
-              inMemory.emplace_back(szSection, Read(pPairs));
-              return true;
-          }) == 0);
+        inMemory.emplace_back(szSection, Read(pPairs));
+        return true;
+    }) == 0);
     Check(onDisk == inMemory);
     for (const auto &[name, pairs] : onDisk) {
         if (pNames->size() < 4 && std::find(pNames->begin(), pNames->end(), name) == pNames->end()) {

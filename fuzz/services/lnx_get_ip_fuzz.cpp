@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         mount("/.vexasim/sysfs/devices", "/sys/devices", nullptr, MS_BIND, nullptr) != 0) {
         std::abort();
     }
-    for (const auto &args : {std::vector<std::string>{"/sbin/ip", "link", "add", "eth0", "type", "veth", "peer", "name", "eth1"},
-                             std::vector<std::string>{"/sbin/ip", "link", "set", "eth0", "up"},
-                             std::vector<std::string>{"/sbin/ip", "link", "set", "eth1", "up"}}) {
+    for (const auto &args :
+         {std::vector<std::string>{"/sbin/ip", "link", "add", "eth0", "type", "veth", "peer", "name", "eth1"},
+          std::vector<std::string>{"/sbin/ip", "link", "set", "eth0", "up"},
+          std::vector<std::string>{"/sbin/ip", "link", "set", "eth1", "up"}}) {
         if (app.Run(args).status != 0) {
             std::abort();
         }

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (!text.empty()) {
         const size_t nl = text.find('\n');
         const std::string_view line = text.substr(0, nl);
-        for (const char *host : {"fileserver", "", "A-VERY-LONG-NETBIOS-NAME-THAT-IS-LONGER-THAN-THE-PATTERN-BUFFER-OF-70"}) {
+        for (const char *host :
+             {"fileserver", "", "A-VERY-LONG-NETBIOS-NAME-THAT-IS-LONGER-THAN-THE-PATTERN-BUFFER-OF-70"}) {
             services::internal::NetbiosAnswerAddress(line, host, &address);
         }
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);

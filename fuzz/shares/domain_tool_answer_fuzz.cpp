@@ -64,9 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     default:
         // One line of a list as it is read: up to and with its first break.
-        a = DomainUGLineName(std::string(text.substr(0, text.find('\n') == std::string_view::npos
-                                                            ? text.size()
-                                                            : text.find('\n') + 1)));
+        a = DomainUGLineName(
+            std::string(text.substr(0, text.find('\n') == std::string_view::npos ? text.size() : text.find('\n') + 1)));
         if (!a.empty() && a.back() == '\n') {
             std::abort();
         }

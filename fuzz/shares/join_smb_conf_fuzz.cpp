@@ -5,8 +5,8 @@
 // "[global]" had: none moved in from the lines after it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fuzz/fuzz_appliance.h"

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int add;
     };
     static constexpr Step kSteps[] = {
-        {"passwd", "winbind", 0}, {"shadow", "winbind", 0}, {"group", "winbind", 0}, {"passwd", "ldap", 1},
+        {"passwd", "winbind", 0}, {"shadow", "winbind", 0}, {"group", "winbind", 0},  {"passwd", "ldap", 1},
         {"shadow", "ldap", 1},    {"group", "ldap", 1},     {"passwd", "winbind", 1}, {"group", "ldap", 0},
     };
     for (const Step &s : kSteps) {

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char path[256];
     VEXAShareEncryptionPathGet(share->szPath, path, sizeof(path));
     VEXAShareNamePathGet(share->szPath, path, sizeof(path));
-    for (const char *sz : {share->szName, share->szComment, share->szPath, share->szInvalidUsers,
-                           share->szWriteList, share->szReadList}) {
+    for (const char *sz : {share->szName, share->szComment, share->szPath, share->szInvalidUsers, share->szWriteList,
+                           share->szReadList}) {
         if (!sz) {
             std::abort();
         }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_appliance.h"
-#include "vexa/memory.h"
+#include "vexa/memory_size.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "mtd_fixtures.h"
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/updater/fuzz_patch.h"
-#include "updt/mtd.h"
 #include "install/install_int.h"
 #include "install/redboot/redboot_int.h"
+#include "mtd_fixtures.h"
 #include "run/run_int.h"
+#include "updt/mtd.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
 

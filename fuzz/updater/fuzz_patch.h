@@ -9,10 +9,10 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "updt/boot_image.h"
 #include "install/install_int.h"
 #include "install/redboot/redboot_int.h"
 #include "run/run_int.h"
+#include "updt/boot_image.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "mtd_fixtures.h"
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/updater/fuzz_patch.h"
 #include "install/install_int.h"
 #include "install/redboot/redboot_int.h"
+#include "mtd_fixtures.h"
 #include "run/run_int.h"
 #include "updt/redboot.h"
 #include "updt/updater.h"
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     vexasim::Appliance::MakeDirs(kPatchDir);
     vexasim::Appliance::WriteFile("/etc.defaults/VERSION", "buildnumber=\"3700\"\n");
     for (int i = 0; i < UPDT_MSYS_PARTS; ++i) {
-        vexasim::AddMtdPartition(i, updater::internal::gMSysPartNames[i], 8 * UPDT_MSYS_ERASE_BLOCK, UPDT_MSYS_ERASE_BLOCK);
+        vexasim::AddMtdPartition(i, updater::internal::gMSysPartNames[i], 8 * UPDT_MSYS_ERASE_BLOCK,
+                                 UPDT_MSYS_ERASE_BLOCK);
     }
     return 0;
 }

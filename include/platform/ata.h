@@ -49,5 +49,4 @@ extern "C" {
 
 // One pass-through call on an open disk: 0, or -1 with errno.
 int VPLATAtaIoctl(int fd, unsigned long ulRequest, void *pArg);
-
 }

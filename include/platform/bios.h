@@ -94,7 +94,6 @@ struct VPLAT_BIOS_PANEL {
 // more), or -1 with errno. pArg is the request's record, or NULL for
 // VPLAT_BIOS_EUP_QUERY.
 int VPLATBiosIoctl(int fd, unsigned long ulRequest, void *pArg);
-
 }
 
 // Each number codes the type 'K', its direction and the size of the record

@@ -11,5 +11,4 @@ extern "C" {
 
 // Sets the kernel's time zone: 0, or -1 with errno.
 int VPLATTimeZoneSet(int iMinutesWest, int iDstTime);
-
 }

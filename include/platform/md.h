@@ -58,7 +58,6 @@ int VPLATMdIoctl(int fd, unsigned long ulRequest, void *pArg);
 // or, for an array device of the simulated appliance, MD_MAJOR and N. 0, or
 // -1 with errno.
 int VPLATMdDeviceGet(int fd, unsigned int *puMajor, unsigned int *puMinor);
-
 }
 
 static_assert(sizeof(VPLAT_MD_SYNC_STATUS) == 24, "the sync-status call reads 24 bytes");

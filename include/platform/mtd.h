@@ -112,7 +112,6 @@ int VPLATMtdSync(const char *szDevPath);
 // The MTD driver's buffer: reserve (1) or release (0). 0, or -1 with errno;
 // ENOSYS when the kernel does not provide the call.
 int VPLATMtdBufferCall(int iOp);
-
 }
 
 static_assert(sizeof(VPLAT_MTD_FIS_ENTRY) == 28, "the directory call carries 28 bytes");

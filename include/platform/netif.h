@@ -25,5 +25,4 @@ extern "C" {
 
 // One interface call: 0, or -1 with errno.
 int VPLATNetIfIoctl(int sock, unsigned long ulRequest, void *pArg);
-
 }

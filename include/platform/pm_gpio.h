@@ -53,5 +53,4 @@ extern "C" {
 
 // Sends one request word to the chip's GPIO file: 0, or -1 with errno.
 int VPLATPmGpioWrite(const char *szGpioFile, unsigned int uiRequest);
-
 }

@@ -51,11 +51,9 @@ int PlatformStreamXattrName(const char *szStream, char *szName, size_t cbName);
 
 // Sets the stream as an extended attribute (flags as setxattr's: 1 create
 // only, 2 replace only): 0; -1 with errno.
-int PlatformStreamXattrSet(const char *szPath, const char *szStream, const void *pValue, size_t cbValue,
-                           int flags);
+int PlatformStreamXattrSet(const char *szPath, const char *szStream, const void *pValue, size_t cbValue, int flags);
 
 // The path at which the resource fork of the file is read and written as a
 // file, in the buffer: 0; -1 with errno (EINVAL, ENAMETOOLONG).
 int PlatformResourceForkPath(const char *szPath, char *szFork, size_t cbFork);
-
 }

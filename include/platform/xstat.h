@@ -39,8 +39,6 @@ int PlatformXstat(int kind, const char *szPath, int fd, unsigned int flags, VEXA
 // report a creation time of 0 or a failure. Returns the function that was in
 // use (the built-in one when no hook was set), so that a hook can call it;
 // NULL restores the built-in one.
-typedef int (*PlatformXstatFn)(int kind, const char *szPath, int fd, unsigned int flags,
-                               VEXASTAT *pSt);
+typedef int (*PlatformXstatFn)(int kind, const char *szPath, int fd, unsigned int flags, VEXASTAT *pSt);
 PlatformXstatFn PlatformXstatHookSet(PlatformXstatFn hook);
-
 }

@@ -7,16 +7,16 @@
 // Analysis results; each becomes the run's exit code.
 enum : int {
     UPDT_ANALYSIS_OK = 0,
-    UPDT_ANALYSIS_MOUNT_ROOT = 5,     // the installed root partition cannot be mounted
-    UPDT_ANALYSIS_SYS_VERSION = 6,    // an installed version key unreadable or unusable
-    UPDT_ANALYSIS_PATCH_VERSION = 7,  // the patch's VERSION file or one of its keys unusable
-    UPDT_ANALYSIS_SYS_UNIQUE = 8,     // the installed "unique" unreadable
-    UPDT_ANALYSIS_PATCH_UNIQUE = 9,   // the patch's "unique" unreadable
-    UPDT_ANALYSIS_BUILD = 10,         // the patch's build is not newer
-    UPDT_ANALYSIS_MODEL = 12,         // the patch is for another model
-    UPDT_ANALYSIS_MAJOR = 13,         // a major version of 1 or less
-    UPDT_ANALYSIS_NO_ROOM = 16,       // the system partition or the volumes lack room
-    UPDT_ANALYSIS_TOO_OLD = 20,       // the installed release must be upgraded in steps
+    UPDT_ANALYSIS_MOUNT_ROOT = 5,    // the installed root partition cannot be mounted
+    UPDT_ANALYSIS_SYS_VERSION = 6,   // an installed version key unreadable or unusable
+    UPDT_ANALYSIS_PATCH_VERSION = 7, // the patch's VERSION file or one of its keys unusable
+    UPDT_ANALYSIS_SYS_UNIQUE = 8,    // the installed "unique" unreadable
+    UPDT_ANALYSIS_PATCH_UNIQUE = 9,  // the patch's "unique" unreadable
+    UPDT_ANALYSIS_BUILD = 10,        // the patch's build is not newer
+    UPDT_ANALYSIS_MODEL = 12,        // the patch is for another model
+    UPDT_ANALYSIS_MAJOR = 13,        // a major version of 1 or less
+    UPDT_ANALYSIS_NO_ROOM = 16,      // the system partition or the volumes lack room
+    UPDT_ANALYSIS_TOO_OLD = 20,      // the installed release must be upgraded in steps
 };
 
 enum : int {
@@ -76,5 +76,4 @@ int CheckPackageSize(int64_t llKb);
 
 // Compares dotted version texts: 1 when a is later, -1 when b is, 0.
 int UPDTVersionStrCompare(const char *szA, const char *szB);
-
 }

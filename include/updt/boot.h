@@ -43,5 +43,4 @@ int VEXABootRelease(void);
 // "updater", "VERSION", 64 bytes each) into pBuf, as many as fit in cbBuf,
 // and their number into *piCount: 0, or -1.
 int VEXASystemPatchFileGet(char *pBuf, int cbBuf, int *piCount);
-
 }

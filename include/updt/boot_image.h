@@ -15,7 +15,7 @@ typedef struct _tag_UPDT_PART_ENTRY {
     const char *szName;
     const char *szFile;
     uint32_t start;
-    uint32_t length;  // bytes the image occupies: allocated blocks x 512
+    uint32_t length; // bytes the image occupies: allocated blocks x 512
     uint32_t size;
     int32_t balance;
     int32_t adjust;
@@ -45,5 +45,4 @@ int VEXABootRestorePatch(void);
 // Replaces the line of szName in the installed list by the one of the new
 // list, placed last: 0; -1.
 int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, const char *szName);
-
 }

@@ -32,5 +32,4 @@ int VEXAChecksumSampleSum(const char *szPath, long *plPos, unsigned long *pulSam
 // Compares the first line of the checksum output in szOutPath with the
 // listed CRC and size texts: 0, 0x0900 or 0x3800.
 int VEXAChecksumLineCompare(const char *szOutPath, const char *szCrc, const char *szSize);
-
 }

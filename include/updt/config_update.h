@@ -40,5 +40,4 @@ extern const CONFIG_UPDATE_STEP gConfigUpdateVersionSteps[];
 int ConfigUpdateGetOrigInfo(const char *szVersionFile, const char *szEvent, CONFIG_UPDATE_INFO *pInfo);
 // Runs the rows of a table that apply: 0 when no step failed, else -1.
 int ConfigUpdateRunSteps(uint32_t build, int event, const CONFIG_UPDATE_STEP *pTable);
-
 }

@@ -29,5 +29,4 @@ int VEXAMTDGetPartitionInfo(const char *szDevPath, void *pBuf, int cbBuf, int *p
 // entry. 0, or -1.
 int VEXAMTDModifyPartitionSize(const char *szDevPath, uint32_t ulOffset, uint32_t ulSize);
 int VEXAMTDModifyFISEntry(const char *szDevPath, const VPLAT_MTD_FIS_ENTRY *pEntry);
-
 }

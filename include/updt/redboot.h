@@ -111,5 +111,4 @@ int UPDTMSysDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries);
 // Re-partitions to the directory's layout when asked, then writes every
 // dump back. 0; -1.
 int UPDTMSysRollBack(UPDT_FIS_ENTRY *pEntries, int cEntries, int blRepartition);
-
 }

@@ -40,5 +40,4 @@ int UPDTMountRootPartition(const char *szDevPath);
 
 // Runs a shell command line: 0 when it exited with status 0, else -1.
 int UPDTExecute(const char *szCmd);
-
 }

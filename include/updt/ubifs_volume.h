@@ -41,5 +41,4 @@ int VEXAUbifsVolumeVerifyPatch(void);
 // the volume, with the saved list: 0; -1 when any image could not be put
 // back (the others are still restored).
 int VEXAUbifsVolumeRestorePatch(void);
-
 }

@@ -43,5 +43,4 @@ extern "C" {
 // Runs the patch's boot-loader script "uboot_do_upd.sh" when the update
 // directory has one: 0, or -1 when it could not be started.
 int VEXARedBootUpdCheckAndApply(void);
-
 }

@@ -18,9 +18,9 @@ enum : int {
 
 // Error codes of the power schedule.
 enum : int {
-    VEXA_POWER_ERR_OPEN = 0x0900,         // a file or the driver device cannot be opened
+    VEXA_POWER_ERR_OPEN = 0x0900, // a file or the driver device cannot be opened
     VEXA_POWER_ERR_BAD_ARGUMENT = 0x0D00,
-    VEXA_POWER_ERR_NO_LAN_PORT = 0x2A00,  // the model reports no LAN port
+    VEXA_POWER_ERR_NO_LAN_PORT = 0x2A00, // the model reports no LAN port
 };
 
 extern "C" {
@@ -62,5 +62,4 @@ int VEXASuperIOEupControl(int fOn);
 int VEXALanPortNumGet(void);
 // 1 when wake-on-LAN is enabled on the interface, else 0.
 int VEXANetWolIsEnabled(const char *szIfName);
-
 }

@@ -33,18 +33,18 @@ extern "C" {
 
 typedef struct _tag_VEXA_SERVICE_SETTING {
     int id;
-    int linkUsable;          // the link's target is an existing folder
-    char szName[52];         // service and share name
-    char szLinkPath[104];    // the link under "/var/services"
-    char szLinkValue[52];    // where the link points now
-    char szVolumePath[52];   // the volume root of that target
-    char szLinkTarget[128];  // where it should point, by linkKind
-    int supported;           // the model supports the service
-    int linkKind;            // VEXA_SERVICE_LINK_*
-    int valueA;              // carried values of the table; B is 4 on a
-    int valueB;              // model without internal disks
+    int linkUsable;         // the link's target is an existing folder
+    char szName[52];        // service and share name
+    char szLinkPath[104];   // the link under "/var/services"
+    char szLinkValue[52];   // where the link points now
+    char szVolumePath[52];  // the volume root of that target
+    char szLinkTarget[128]; // where it should point, by linkKind
+    int supported;          // the model supports the service
+    int linkKind;           // VEXA_SERVICE_LINK_*
+    int valueA;             // carried values of the table; B is 4 on a
+    int valueB;             // model without internal disks
     int valueC;
-    int onExternalVolume;    // the target lies on a USB or eSATA volume
+    int onExternalVolume; // the target lies on a USB or eSATA volume
 } VEXA_SERVICE_SETTING;
 
 // Fills the record of the service: 1 when its link points at an existing
@@ -56,5 +56,4 @@ int VLIBServiceSettingGet(int id, VEXA_SERVICE_SETTING *pSetting);
 // no volume root; -1 (0x0D00, 0xE200, 0x0100 a target longer than the
 // buffer, 0x8000).
 int VLIBServiceVolumeGetbyLink(const char *szLinkPath, char *szTarget, int cbTarget, char *szVolume, int cbVolume);
-
 }

@@ -90,8 +90,7 @@ typedef int VEXA_FLASHCACHE_CONFIG_GET(int iReserved, FLASHCACHE_CONFIG **ppConf
 typedef void VEXA_FLASHCACHE_CONFIG_FREE(FLASHCACHE_CONFIG *pConfig);
 // 1 when a stored configuration matches: it is copied into pConfig and
 // *piAnswer is set to 1; 0 when none matches.
-typedef int VEXA_FLASHCACHE_CONF_SEARCH(const FLASHCACHE_SEARCH *pSearch, FLASHCACHE_CONFIG *pConfig,
-                                        int *piAnswer);
+typedef int VEXA_FLASHCACHE_CONF_SEARCH(const FLASHCACHE_SEARCH *pSearch, FLASHCACHE_CONFIG *pConfig, int *piAnswer);
 typedef int VEXA_FLASHCACHE_CONFIG_SET(const FLASHCACHE_CONFIG *pConfig);
 typedef int VEXA_FLASHCACHE_CONFIG_DELETE(const FLASHCACHE_SEARCH *pSearch);
 // Builds a cache device; its path goes into szOut.
@@ -124,5 +123,4 @@ typedef int VEXA_HA_SPACE_EXPAND_RESIZE(const SPACE_INFO *pSpace, const char *sz
 typedef int VEXA_HA_DUMP_DISK_CONF(void *pReserved);
 // The size the library imposes on a partition (0: none).
 typedef uint64_t VEXA_HA_GET_PARTITION_SIZE(const char *szPath, int iPartNum);
-
 }

@@ -12,7 +12,7 @@ enum : int { VEXA_SCHEDULE_COMMAND_SIZE = 1024 };
 // Error codes of the crontab family.
 enum : int {
     VEXA_SCHEDULE_ERR_BUFFER_TOO_SMALL = 0x0100,
-    VEXA_SCHEDULE_ERR_OPEN = 0x0900,         // "/etc/crontab" cannot be opened
+    VEXA_SCHEDULE_ERR_OPEN = 0x0900, // "/etc/crontab" cannot be opened
     VEXA_SCHEDULE_ERR_READ = 0x0A00,
     VEXA_SCHEDULE_ERR_WRITE = 0x0B00,
     VEXA_SCHEDULE_ERR_BAD_ARGUMENT = 0x0D00, // also a schedule out of range or a bad command
@@ -44,7 +44,6 @@ int VEXAScheduleGet(const char *szCommand, PVEXASCHEDULE pSchedule);
 // Removes the command's line (none is no error), then signals crond. 0 or -1.
 int VEXAScheduleRemove(const char *szCommand);
 int VEXAScheduleRemoveNoHup(const char *szCommand);
-
 }
 
 #include <cstdio>

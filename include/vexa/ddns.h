@@ -30,5 +30,4 @@ void VEXADDNSSectionFree(VEXA_DDNS_SECTION *pList);
 // 1 done (or nothing to do), 0 the daemon is not running (stop and
 // hang-up), -1 failure.
 int VLIBServiceDDNSDaemonAction(int action);
-
 }

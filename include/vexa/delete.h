@@ -25,5 +25,4 @@ int VEXASpacePoolLvDelete(const char *szPoolPath, const char *szLvPath);
 int VEXASpacePoolLvDevRemove(const char *szPoolPath, const char *szLvName);
 // Deletes the SSD-cache settings of a volume, LUN or SSD cache: 0, or -1.
 int VEXASpaceCacheInfoDelete(const SPACE_INFO *pSpace);
-
 }

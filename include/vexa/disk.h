@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-// Error codes of the disk functions beyond core's (vlibc/error.h).
+// Error codes of the disk functions beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_DISK_IO = 0x6C00, // a sector could not be sought or read whole
 };
@@ -30,7 +30,7 @@ typedef struct _tag_DISK_TOPOLOGY {
 // One disk; made by VEXADiskInfoGet, released with VEXADiskInfoFree.
 typedef struct _tag_DISK_INFO {
     DISK_TOPOLOGY topology;
-    char path[128];  // "/dev/" and the disk name, without partition number
+    char path[128]; // "/dev/" and the disk name, without partition number
     char model[128];
     uint64_t sizeBytes; // whole 512-byte sectors
     int temperature;    // degrees Celsius, or -1
@@ -83,5 +83,4 @@ int VEXAReadOneSectorFromDev(const char *szDev, uint64_t ullSector, unsigned cha
 int VEXADiskDdStatusFileFind(const char *szDiskPath, char *szFile, int cbFile, int *pPid);
 int VEXADiskDdStatusGet(const char *szDiskPath, uint64_t *pullCopiedMB, uint64_t *pullTotalMB);
 int VEXADiskDdKill(const char *szDiskPath);
-
 }

@@ -23,5 +23,4 @@ int VLIBNetDNSModeSet(const char *szMode);
 // Refreshes "/etc/resolv.conf" from the source the mode selects: 0 (also
 // when there was nothing to do); -1, the old resolver file left in place.
 int VLIBNetDNSUpdate(void);
-
 }

@@ -38,5 +38,4 @@ int VLIBWinsBuildDomainDb(int iType);
 int WinsDomainUGPluginRun(int stage, PVEXA_PLUGIN pPlugin, int iType, int result);
 // 0 when the file exists and is not empty, else -1.
 int DomainListFileCheck(const char *szPath);
-
 }

@@ -52,5 +52,4 @@ int EaPathBuild(int form, const char *szPath, const char *szStream, char *szBuf,
 int EaMkdirWorker(const char *szEADirPath);
 // Writes the resource fork of a file: 0; -1 with errno.
 int EaResourceForkWrite(const char *szPath, const void *pValue, int cbValue, int flags);
-
 }

@@ -7,7 +7,7 @@
 
 #include "vlibc/list.h"
 
-// Error codes of the expansion-unit functions beyond core's (vlibc/error.h).
+// Error codes of the expansion-unit functions beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_EBOX_GPIO = 0x2A00,         // a GPIO request or the host semaphore failed
     VEXA_ERR_EBOX_NO_OPERATION = 0x2D00, // the handle lacks an operation the call needs
@@ -230,5 +230,4 @@ int VEXAEBoxUnitIsSupportPowerBtnDisable(EBOX_HANDLE *pUnit);
 int VEXAEBoxUnitSwitchModeGet(EBOX_HANDLE *pUnit);
 int VEXAEBoxUnitDeepSleepLedCtl(EBOX_HANDLE *pUnit, int blOn);
 int VEXAEBoxUnitLedDiskLight(EBOX_HANDLE *pUnit, int blOn);
-
 }

@@ -4,7 +4,7 @@
 
 #include "vlibc/list.h"
 
-// Error codes of the external-port functions beyond core's (vlibc/error.h).
+// Error codes of the external-port functions beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_EXTERNAL_PORT_LIST_FULL = 0xBE00, // the disk names do not fit the caller's buffer
 };
@@ -16,7 +16,7 @@ enum {
     DISK_PORT_ESATA = 2,
     DISK_PORT_EUNIT = 3, // an eSATA-letter disk that an expansion unit lists
     DISK_PORT_USB = 4,
-    DISK_PORT_BOOT = 5,  // "vexaboot"
+    DISK_PORT_BOOT = 5, // "vexaboot"
     DISK_PORT_ISD = 6,
     DISK_PORT_CACHE = 7,
     DISK_PORT_OTHER = 8,
@@ -35,5 +35,4 @@ int VEXAExternalDiskPortEnum(DISK_PORT_TYPE type, VLIBC_SZ_LIST **ppList);
 // 0 with the bare names of all expansion-unit disks, each followed by a
 // space; -1 when none was found or on failure.
 int VEXAExternalDiskPortEnumEunit(int blOpenTest, char *szBuf, int cbBuf);
-
 }

@@ -8,9 +8,9 @@
 #include "vlibc/list.h"
 
 // Error codes of the firewall family (core codes such as 0x0D00 and 0x0200
-// are named in vlibc/error.h).
+// are named in vlibc/error_state.h).
 enum : int {
-    VEXA_ERR_FIREWALL_RULE_READ = 0x8000,  // an adapter's rule file could not be read
+    VEXA_ERR_FIREWALL_RULE_READ = 0x8000,   // an adapter's rule file could not be read
     VEXA_ERR_FIREWALL_NO_SERVICES = 0x9900, // the firewall services could not be listed
 };
 
@@ -102,5 +102,4 @@ int VLIBFirewallBufRuleInit(VEXA_FW_RULES **ppRule);
 void VLIBFirewallBufRuleFree(VEXA_FW_RULES *pList);
 // 1 when some rule of some adapter names the service, 0 when none does, -1.
 int VLIBFirewallServCheckExist(const char *szService);
-
 }

@@ -8,7 +8,7 @@
 #include "vexa/closed_libs.h"
 #include "vexa/vspace.h"
 
-// Error codes of the SSD-cache layer beyond core's (vlibc/error.h).
+// Error codes of the SSD-cache layer beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_FLASHCACHE_NO_SSD_SPACE = 0x8100, // no SSD-cache space serves the configuration
 };
@@ -32,5 +32,4 @@ int FlashCache_ConfSearch(const VSPACE_CONFSEARCH_INPUT *pInput, void **ppConfig
 void *FlashCache_ConfigGet(void);
 void FlashCache_ConfigFree(void *pConfig);
 int FlashCache_Reserved(void);
-
 }

@@ -6,7 +6,7 @@
 
 #include "vlibc/list.h"
 
-// Error codes of the file-system functions beyond core's (vlibc/error.h).
+// Error codes of the file-system functions beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_FS_BAD_PROGRESS = 0x8100, // a tool's progress file does not parse
 };
@@ -40,11 +40,11 @@ enum {
 
 // One mounted file system; made by FSInfoGet, released with FSInfoFree.
 typedef struct _tag_FS_INFO {
-    char path[256];          // the mount point as asked for
-    char device[256];        // the mounted device
+    char path[256];               // the mount point as asked for
+    char device[256];             // the mounted device
     unsigned long long available; // bytes available to unprivileged users
     unsigned long long total;     // bytes in all
-    int access;              // FS_ACCESS_RW or FS_ACCESS_RO
+    int access;                   // FS_ACCESS_RW or FS_ACCESS_RO
     FS_TYPE type;
 } FS_INFO;
 
@@ -93,5 +93,4 @@ uint32_t VEXAFSLeValueGet(const unsigned char *pbValue, int cbValue);
 int VEXAFSExpandProgress(const char *szDevPath, float *pflPercent);
 int VEXAFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone, unsigned long long *pullTotal);
 int VEXAFSProgressNameGet(const char *szDevPath, char *szName, int cbName);
-
 }

@@ -30,5 +30,4 @@ int VEXAFTPDeleteAllChrootDomainUser(void);
 // The default passive port range: 55536 up to 55535 + (maxservices / 32) x 2
 // of the platform defaults (128 services when the key is absent). 0, or -1.
 int VEXAFTPDefaultPasvPortGet(int *pLow, int *pHigh);
-
 }

@@ -16,5 +16,4 @@ int VEXAGlusterConfGet(const char *szKey, char *szValue, int cbValue);
 int VEXAGlusterRoleGet(void);
 int VEXAGlusterRoleHas(int mask);
 int VEXAGlusterIsStorageNode(void);
-
 }

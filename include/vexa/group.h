@@ -52,5 +52,4 @@ int VEXAGroupDbRebuild(void);
 int VEXAGroupDbBuild(VEXA_GROUP_DB *pdbGroup);
 // Stores the modification times of the sources in the three files: 0; -1.
 int VEXAGroupDbSyncTimeSet(VEXA_GROUP_DB *pdbGroup);
-
 }

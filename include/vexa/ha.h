@@ -63,5 +63,4 @@ VEXA_HA_PROXY int VEXAHADumpDiskConf(void *pReserved);
 // The size HA imposes on partition iPartNum (0, 2 or 3) of a disk or
 // partition path; 0 for none, also when the function cannot be had.
 VEXA_HA_PROXY uint64_t VEXAHAGetPartitionSize(const char *szPath, int iPartNum);
-
 }

@@ -20,5 +20,4 @@ int HA_IsSupport(void);
 int HA_ConfSearch(const VSPACE_CONFSEARCH_INPUT *pInput, void **ppConfig);
 void *HA_ConfigGet(void);
 void HA_ConfigFree(void *pConfig);
-
 }

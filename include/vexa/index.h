@@ -14,14 +14,14 @@ enum : int {
 
 // Operations of VEXAIndexFindexAdd and the queue line each one writes.
 enum : int {
-    VEXA_FINDEX_OP_ADD = 1,        // "a:PATH"
-    VEXA_FINDEX_OP_DELETE = 2,     // "d:PATH"
-    VEXA_FINDEX_OP_RECYCLE = 3,    // "A:PATH" moved into the recycle bin
-    VEXA_FINDEX_OP_RENAME = 4,     // "N:OLD:NEW"
-    VEXA_FINDEX_OP_UPDATE = 5,     // "U:PATH"
-    VEXA_FINDEX_OP_RESTORE = 6,    // "D:PATH" moved out of the recycle bin
-    VEXA_FINDEX_OP_NONE = 7,       // nothing
-    VEXA_FINDEX_OP_REBUILD = 8,    // "R:" the whole share
+    VEXA_FINDEX_OP_ADD = 1,     // "a:PATH"
+    VEXA_FINDEX_OP_DELETE = 2,  // "d:PATH"
+    VEXA_FINDEX_OP_RECYCLE = 3, // "A:PATH" moved into the recycle bin
+    VEXA_FINDEX_OP_RENAME = 4,  // "N:OLD:NEW"
+    VEXA_FINDEX_OP_UPDATE = 5,  // "U:PATH"
+    VEXA_FINDEX_OP_RESTORE = 6, // "D:PATH" moved out of the recycle bin
+    VEXA_FINDEX_OP_NONE = 7,    // nothing
+    VEXA_FINDEX_OP_REBUILD = 8, // "R:" the whole share
 };
 
 // Operations of VEXAShareFindexSet and commands of VEXAIndexFindexNotify.
@@ -41,7 +41,7 @@ extern "C" {
 // byte zeroed before it is filled. The reply is one int32_t, negative for a
 // failure.
 typedef struct _tag_VEXA_FINDEX_REQUEST {
-    int32_t command;                   // VEXA_FINDEX_NOTIFY_*
+    int32_t command;                    // VEXA_FINDEX_NOTIFY_*
     char szName[VEXA_FINDEX_NAME_SIZE]; // share name, NUL-terminated; all zero without one
     char reserved[3];
 } VEXA_FINDEX_REQUEST;
@@ -82,5 +82,4 @@ char *FindexRealPathGet(const char *szPath);
 int FindexIsIndexablePath(const char *szPath);
 // 1 when the path lies in the share's recycle folder "#recycle"; 0.
 int FindexIsRecyclePath(const char *szSharePath, const char *szPath);
-
 }

@@ -37,5 +37,4 @@ int VLIBIscsiConfSectionEnum(const char *szFile, VLIBC_SZ_LIST **ppList);
 // Reads the task's section into the record: the number of its keys (0, the
 // record untouched, when the file or the section does not exist), or -1.
 int VLIBIscsiLunbkpTaskconfigGet(const char *szTask, VEXA_LUNBKP_TASK *pTask);
-
 }

@@ -30,15 +30,15 @@ extern "C" {
 
 // A join or leave request; the same layout is the join's context.
 typedef struct _tag_VEXA_WIN_JOIN {
-    int mode;         // VEXA_WIN_JOIN_WORKGROUP, or any other value to join
-    int keepServices; // 1: samba, nmbd and winbindd keep running
-    char *szName;     // domain (DNS or NetBIOS form) or workgroup name
-    char *szUser;     // administrator, optionally "DOMAIN\\user" or "user@realm"
-    char *szPassword; // administrator's password
-    char szDCList[VEXA_WIN_JOIN_DC_LIST_SIZE];       // controllers, "," between; "*" asks for discovery
-    char szKdcList[VEXA_WIN_JOIN_KDC_LIST_SIZE];     // KDCs found during the join
-    char szFQDN[VEXA_WIN_JOIN_FQDN_SIZE];            // the realm
-    char szNetbiosName[VEXA_WIN_JOIN_NETBIOS_SIZE];  // the domain's NetBIOS name (workgroup)
+    int mode;                                       // VEXA_WIN_JOIN_WORKGROUP, or any other value to join
+    int keepServices;                               // 1: samba, nmbd and winbindd keep running
+    char *szName;                                   // domain (DNS or NetBIOS form) or workgroup name
+    char *szUser;                                   // administrator, optionally "DOMAIN\\user" or "user@realm"
+    char *szPassword;                               // administrator's password
+    char szDCList[VEXA_WIN_JOIN_DC_LIST_SIZE];      // controllers, "," between; "*" asks for discovery
+    char szKdcList[VEXA_WIN_JOIN_KDC_LIST_SIZE];    // KDCs found during the join
+    char szFQDN[VEXA_WIN_JOIN_FQDN_SIZE];           // the realm
+    char szNetbiosName[VEXA_WIN_JOIN_NETBIOS_SIZE]; // the domain's NetBIOS name (workgroup)
 } VEXA_WIN_JOIN;
 
 // Joins the domain or (mode 0) leaves for the workgroup of the request.
@@ -88,5 +88,4 @@ int WINICheckHostNameConflict(const char *szNetbiosName);
 // 1 when this host's name in the realm resolves only to addresses of
 // other hosts; 0 when it does not resolve or one address is ours; -1.
 int CheckDNSHostConflict(const char *szFQDN);
-
 }

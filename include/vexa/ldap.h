@@ -20,5 +20,4 @@ int VLIBLdapNssSet(const char *szDatabase, const char *szService, int add);
 // "ldap" nor "winbind". 0; -1 at the first failure, with the lines already
 // rewritten left so.
 int VLIBLdapNsswitchSet(int on);
-
 }

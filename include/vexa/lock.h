@@ -34,5 +34,4 @@ int VEXASpaceLock(int iLockBit, int iSecTimeout);
 int VEXASpaceUnlock(int iSemId);
 // The lock file of the bit, or NULL.
 const char *VEXASpaceLockFileGet(int iLockBit);
-
 }

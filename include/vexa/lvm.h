@@ -31,12 +31,12 @@ extern "C" {
 // One logical volume.
 typedef struct _tag_LVM_LV_INFO {
     char name[128];
-    char path[257];      // VG path "/" LV name
+    char path[257]; // VG path "/" LV name
     char uuid[256];
-    char dmPath[269];    // "/dev/mapper/" VG name "-" LV name, each '-' doubled
+    char dmPath[269];     // "/dev/mapper/" VG name "-" LV name, each '-' doubled
     char reference[1024]; // the volume path or the LUN name
-    int kind;            // LVM_LV_KIND_*
-    uint64_t size;       // bytes
+    int kind;             // LVM_LV_KIND_*
+    uint64_t size;        // bytes
     struct _tag_LVM_LV_INFO *pNext;
 } LVM_LV_INFO;
 
@@ -154,5 +154,4 @@ int VEXALvmRemoveDev(const char *szVgPath);
 int VEXALvmRemove(const char *szVgPath, const VLIBC_SZ_LIST *pPvList);
 int VEXALvmRmLvpath(const char *szPvDevice);
 int VEXALvmInternalVgRemoveAll(void);
-
 }

@@ -71,5 +71,4 @@ int UpdateLockRootPassword(void);
 int UpdateIndexFolderConf(void);
 int UpdatePort412Conflict(void);
 int UpdatePgsqlDump(void);
-
 }

@@ -41,5 +41,4 @@ int UpdateBkpSharesToFolders(const char *szFile);
 int UpdateLocalBkpConf(void);
 int UpdateNetBkpConf(void);
 int UpdateS3BkpConf(void);
-
 }

@@ -13,5 +13,4 @@ int IsDomainEnabled(void);
 // configuration file. 0, also when the section does not hold it; -1 when
 // the file has no "[global]" section or cannot be read or written (logged).
 int SmbConfRemoveMaxProtocol(const char *szFile);
-
 }

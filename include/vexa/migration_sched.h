@@ -16,5 +16,4 @@ int BackupSchedToTask(const char *szCommand, const char *szFile, const char *szT
 // Sets the command of the scheduled task of every section of the task file
 // to the tool's command for that task. 0; -1 (logged).
 int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char *szOption);
-
 }

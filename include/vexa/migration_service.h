@@ -18,5 +18,4 @@ int ResetPort412(const char *szService, const char *szKey, const char *szDefault
 // lines are dropped. A log that cannot be opened or is empty is left alone.
 // Always 0.
 int ConvertSmartLog(const char *szLogPath);
-
 }

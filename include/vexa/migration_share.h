@@ -32,5 +32,4 @@ int ShareArchiveScan(void);
 // component must stay inside the share (no "..", no absolute part) and no
 // link is followed. 0; -1 (logged).
 int ShareArchiveTouchMeta(const char *szDstSharePath, const char *szFolder, const char *szArchivedPath);
-
 }

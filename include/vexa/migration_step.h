@@ -57,7 +57,6 @@ int JsonStrQuote(const char *szText, char **pszBuf, int *pcbBuf);
 // "%Y/%m/%d %R" in local time to the seconds since the epoch, written as
 // "%llu" into a buffer of MIGRATION_SECONDS_TEXT_SIZE bytes. 0; -1.
 int DateToSeconds(const char *szDate, char *szSeconds);
-
 }
 
 // Writes the system-account script for the account (name, user id, group

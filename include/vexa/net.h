@@ -115,5 +115,4 @@ int NetStatCompareName(const void *pLeft, const void *pRight);
 // Clears the record and copies name, hardware address and the running flag
 // of the enumerated interface (when given).
 void NetInfoFill(PVEXA_NET_INFO pNetInfo, const VEXA_NET_IF_INFO *pIfInfo);
-
 }

@@ -57,5 +57,4 @@ int VLIBNetSetBridgeConfig(const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_
 // Writes the DHCP server's information file (enable "yes" or "no") and,
 // when enabled, its configuration file: 1 written, 0 on failure.
 int VLIBNetSetDHCPServerConfigFiles(const VEXA_DHCP_SERVER_CONF *pConf, int blEnable);
-
 }

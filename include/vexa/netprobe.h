@@ -28,5 +28,4 @@ int VLIBNetHostAddrGet(const char *szHost, VEXA_NET_ADDR *pAddr, int cAddr, int 
 // 1 when the socket is in one of the sets select returned and its pending
 // socket error reads 0, else 0.
 int IsSocketConnected(int sock, fd_set *pReadSet, fd_set *pWriteSet);
-
 }

@@ -27,10 +27,10 @@ enum : int {
 
 // Daemons of the mask.
 enum : unsigned int {
-    VEXA_NET_SERVICE_DATABASE = 0x20,      // the database, the indexer and the log daemon
+    VEXA_NET_SERVICE_DATABASE = 0x20,         // the database, the indexer and the log daemon
     VEXA_NET_SERVICE_WEB_SYSTEM_RULE = 0x200, // alone with stop or start: reported as 0x40
     VEXA_NET_SERVICE_PRINTING = 0x400,
-    VEXA_NET_SERVICE_RECOVERY = 0x10000,   // stop only: the recovery markers go
+    VEXA_NET_SERVICE_RECOVERY = 0x10000, // stop only: the recovery markers go
     VEXA_NET_SERVICE_RELAY = 0x40000,
     VEXA_NET_SERVICE_LOG = 0x80000,
     VEXA_NET_SERVICE_ISCSI = 0x100000,
@@ -71,5 +71,4 @@ typedef struct _tag_VEXA_NET_SERVICE_CHANGE {
 // The result mask, or -1. A change record with changes needs the restart
 // action; a mask of 0 needs a change record with changes.
 int VLIBNetService(unsigned int mask, int action, const VEXA_NET_SERVICE_CHANGE *pChange);
-
 }

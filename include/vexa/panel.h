@@ -20,5 +20,4 @@ int VEXAPanelCommandSend(int iCode, int iLength, const char *pData);
 // 1 when "supportuart2" of "/etc.defaults/vexainfo.conf" is "yes", else 0;
 // read once per process.
 int VEXAIsSupportUart2(void);
-
 }

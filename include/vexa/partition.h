@@ -19,10 +19,10 @@ typedef struct _tag_PARTITION_CONFIG {
 // One set of system-partition sizes, numbered by its layout version.
 typedef struct _tag_PARTITION_LAYOUT {
     int32_t version;
-    int32_t raid;      // 1 when the system partitions are RAID members
-    uint64_t size1;    // size of partition 1
-    uint64_t size2;    // size of partition 2
-    uint64_t gap;      // gap before the data partition
+    int32_t raid;   // 1 when the system partitions are RAID members
+    uint64_t size1; // size of partition 1
+    uint64_t size2; // size of partition 2
+    uint64_t gap;   // gap before the data partition
     PARTITION_CONFIG part[3];
     int32_t buildinStorage; // the platform default "support_buildin_storage"
 } PARTITION_LAYOUT;
@@ -95,8 +95,7 @@ int VEXAPartitionCreate(const char *szDisk, int flags, const int *piVersion);
 // Writes logical partition iPartNum (>= 5) of ullSize sectors (0: the rest)
 // and type iType; for partition 5 the data partitions are cleared first
 // and, on an MS-DOS disk, the extended partition 3 is written: 0, or -1.
-int VEXAPartitionLogicalCreate(const char *szDisk, const int *piVersion, int iPartNum, uint64_t ullSize,
-                               int iType);
+int VEXAPartitionLogicalCreate(const char *szDisk, const int *piVersion, int iPartNum, uint64_t ullSize, int iType);
 
 // Writes (1) or resets (2) one partition: 0, or -1.
 int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *pSpec);
@@ -109,5 +108,4 @@ int VEXAPartitionTableAdd(const char *szDisk);
 int VEXAPartitionSuperblockZero(const char *szDisk, int iPartNum);
 // 0 with the partition-table type of the device; -1.
 int VEXAPartitionTableTypeGet(const char *szDevPath, int *piType);
-
 }

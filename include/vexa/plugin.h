@@ -32,9 +32,9 @@ extern "C" {
 
 // A plug-in handle: one allocation, freed with VLIBPluginExit.
 typedef struct _tag_VEXA_PLUGIN {
-    int blInit;                   // 1 once the script list was built
-    VLIBC_SZ_LIST *pScriptList;   // script paths, in the order found
-    VLIBC_SZ_HASH *pArgHash;      // named arguments: name to value
+    int blInit;                 // 1 once the script list was built
+    VLIBC_SZ_LIST *pScriptList; // script paths, in the order found
+    VLIBC_SZ_HASH *pArgHash;    // named arguments: name to value
 } VEXA_PLUGIN, *PVEXA_PLUGIN;
 
 // A module type and the plug-in interface version the system offers it.
@@ -51,8 +51,7 @@ extern const VEXA_PLUGIN_MODULE VEXAPluginModuleTable[];
 int VLIBPluginInit(const char *szType, const char *szEvent, PVEXA_PLUGIN *ppPlugin);
 // The scripts of the event in the search folders (a list of folders) whose
 // version has the major and at most the minor given: 0 with a new handle, -1.
-int VLIBPluginHandleInit(const char *szEvent, const VLIBC_SZ_LIST *pDirs, int major, int minor,
-                         PVEXA_PLUGIN *ppPlugin);
+int VLIBPluginHandleInit(const char *szEvent, const VLIBC_SZ_LIST *pDirs, int major, int minor, PVEXA_PLUGIN *ppPlugin);
 // One named argument, an environment variable of the scripts: 0 or -1.
 int VLIBPluginSetArg(PVEXA_PLUGIN pPlugin, const char *szName, const char *szValue);
 int VLIBPluginSetIntArg(PVEXA_PLUGIN pPlugin, const char *szName, int iValue);
@@ -61,5 +60,4 @@ int VLIBPluginAction(int stage, PVEXA_PLUGIN pPlugin);
 // 1 when the handle's script list was built; 0 (also for no handle).
 int VLIBPluginIsInit(PVEXA_PLUGIN pPlugin);
 void VLIBPluginExit(PVEXA_PLUGIN pPlugin);
-
 }

@@ -10,13 +10,13 @@
 #include "vexa/sblock.h"
 #include "vlibc/hash.h"
 
-// Error codes of the pool meta store beyond core's (vlibc/error.h).
+// Error codes of the pool meta store beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_POOL_META_KEY_EXISTS = 0x2100, // Set of a key that a live slot already has
 };
 
 enum : int {
-    POOL_META_VERSION = 1,      // the only version there is
+    POOL_META_VERSION = 1,       // the only version there is
     POOL_META_FIELD_SIZE = 1024, // a key or a value field; texts of at most 1023 characters
 };
 
@@ -67,8 +67,8 @@ typedef struct _tag_POOL_LV_NAME_QUERY {
 
 // What VEXASpacePoolLvNameGenerate names.
 typedef struct _tag_POOL_LV_NAME_REQUEST {
-    const char *szReference; // "/volume" and a number, "lv", or a LUN name
-    const char *szPoolPath;  // the pool's VG path; needed for a LUN
+    const char *szReference;  // "/volume" and a number, "lv", or a LUN name
+    const char *szPoolPath;   // the pool's VG path; needed for a LUN
     const char *szPresetName; // or NULL or empty
 } POOL_LV_NAME_REQUEST;
 
@@ -105,5 +105,4 @@ int VEXASpacePoolMetaIntWrite(int fd, uint32_t value);
 int VEXASpacePoolLvNameParse(const POOL_LV_NAME_QUERY *pQuery, char *szBuf, int cbBuf, int *piKind);
 // The LV name of a new volume or LUN of the pool: 0 or -1.
 int VEXASpacePoolLvNameGenerate(const POOL_LV_NAME_REQUEST *pRequest, char *szBuf, int cbBuf);
-
 }

@@ -9,7 +9,7 @@
 #pragma once
 
 // Error codes of the port family (core codes such as 0x0D00, 0x0200 and
-// 0x0600 are named in vlibc/error.h).
+// 0x0600 are named in vlibc/error_state.h).
 enum : int {
     VEXA_ERR_PORT_DIR_LIST = 0x2A00,         // a port definition folder cannot be listed
     VEXA_ERR_PORT_VHOST_READ = 0x2A00,       // a user virtual-host file cannot be read
@@ -84,7 +84,7 @@ typedef struct _tag_VEXA_SERVICE_CONF_PORT {
     int is_range;  // 1 for begin:end, 0 for the single port begin
     int protocol;  // VEXA_SERVICE_PROTO_* bits
     int begin;
-    int end;       // ranges only
+    int end; // ranges only
     struct _tag_VEXA_SERVICE_CONF_PORT *next;
 } VEXA_SERVICE_CONF_PORT;
 
@@ -114,13 +114,13 @@ typedef struct _tag_VEXA_SERVICE_CONF {
 
 // What VLIBServiceConfSectionSet writes and what it does besides.
 typedef struct _tag_VEXA_SERVICE_CONF_REQUEST {
-    int action;     // VEXA_SERVICE_CONF_ACTION_* (1..2)
-    int restart;    // VEXA_SERVICE_CONF_RESTART_* bits (1..31)
-    int section_op; // 1..3
-    int targets;    // VEXA_SERVICE_CONF_TARGET_* bits (1..31)
+    int action;                                      // VEXA_SERVICE_CONF_ACTION_* (1..2)
+    int restart;                                     // VEXA_SERVICE_CONF_RESTART_* bits (1..31)
+    int section_op;                                  // 1..3
+    int targets;                                     // VEXA_SERVICE_CONF_TARGET_* bits (1..31)
     char szFileName[VEXA_SERVICE_CONF_NAME_SIZE];    // the file inside the folder
     char szServiceName[VEXA_SERVICE_CONF_NAME_SIZE]; // the section replaced, the router rule's name
-    int dir;        // VEXA_SERVICE_CONF_DIR_* (1..3; the system folder when bit 1 is set)
+    int dir; // VEXA_SERVICE_CONF_DIR_* (1..3; the system folder when bit 1 is set)
 } VEXA_SERVICE_CONF_REQUEST;
 
 // A set of ports as sorted, disjoint and non-adjacent ranges: every entry
@@ -217,5 +217,4 @@ int VLIBPortRangeImport(VEXA_PORT_RANGE *pSet, const char *szPorts);
 int VLIBPortRangeJoin(VEXA_PORT_RANGE *pDst, const VEXA_PORT_RANGE *pSrc);
 // Adds the intersection of a and b to the output: 0, or -1.
 int VLIBPortRangeOverlap(const VEXA_PORT_RANGE *pA, const VEXA_PORT_RANGE *pB, VEXA_PORT_RANGE *pOut);
-
 }

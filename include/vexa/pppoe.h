@@ -31,5 +31,4 @@ int VLIBServicePPPoEEnable(int op);
 int VLIBServicePPPoEConfGet(VEXA_PPPOE_CONF *pConf);
 // 0 or -1. The secrets of other accounts in the secrets file stay.
 int VLIBServicePPPoEConfSet(const VEXA_PPPOE_CONF *pConf);
-
 }

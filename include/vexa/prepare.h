@@ -101,8 +101,7 @@ uint64_t VEXASpaceDiskSmallestUnallocGet(const SPACE_DISK_SIZE *pSizes, int coun
 int VEXASpaceDiskUnallocCollect(SPACE_DISK_SIZE *pTarget, int start, const SPACE_DISK_SIZE *pSizes, int count);
 
 // Plans: 0 or -1.
-int VEXASpaceDiskDataPartitionPlan(const SPACE_DISK_INIT_REQUEST *pRequest, SPACE_PARTITION_LIST **ppPlan,
-                                   int *pType);
+int VEXASpaceDiskDataPartitionPlan(const SPACE_DISK_INIT_REQUEST *pRequest, SPACE_PARTITION_LIST **ppPlan, int *pType);
 int VEXASpaceDiskDataPartitionPlanLogical(const SPACE_LOGICAL_REQUEST *pRequest);
 // The partitions of the space's arrays, one entry per partition number.
 int VEXASpaceDiskDataPartitionLayoutGet(const SPACE_INFO *pSpace, SPACE_PARTITION_LIST **ppPlan);
@@ -118,8 +117,7 @@ int VEXASpaceDiskSysPartitionCreate(const char *szDisk);
 int VEXASpaceDiskSysPartitionCreateJoin(const VLIBC_SZ_LIST *pDisks);
 // The per-disk steps of VEXASpaceDiskSysPartitionCreateJoin.
 int VEXASpaceDiskSysPartitionJoin(const char *szDisk, const DISK_TOPOLOGY *pTopology, const RAID_SYSTEM *pSystem);
-int VEXASpaceDiskSysPartitionCreateOnly(const char *szDisk, const DISK_TOPOLOGY *pTopology,
-                                        const RAID_SYSTEM *pSystem);
+int VEXASpaceDiskSysPartitionCreateOnly(const char *szDisk, const DISK_TOPOLOGY *pTopology, const RAID_SYSTEM *pSystem);
 
 // Prepares the new disks of the request: the plan, the system partitions
 // and the data partitions, with the partition paths made (ppPaths, an
@@ -132,12 +130,11 @@ int VEXASpaceDisksInit(const SPACE_INFO *pSpace, const VLIBC_SZ_LIST *pDisks, co
 
 // What VEXASpaceDiskReservedSizeGet adds up.
 typedef struct _tag_SPACE_RESERVED_REQUEST {
-    int flags;                // SPACE_RESERVED_*
-    uint64_t value;           // a disk size in sectors, for SPACE_RESERVED_ALIGN
+    int flags;                 // SPACE_RESERVED_*
+    uint64_t value;            // a disk size in sectors, for SPACE_RESERVED_ALIGN
     const int *pLayoutVersion; // NULL: the system's layout
 } SPACE_RESERVED_REQUEST;
 
 // The requested reserved sectors; 0 on failure.
 uint64_t VEXASpaceDiskReservedSizeGet(const SPACE_RESERVED_REQUEST *pRequest);
-
 }

@@ -13,14 +13,14 @@
 
 #include "vlibc/list.h"
 
-// Error codes of the RAID functions beyond core's (vlibc/error.h).
+// Error codes of the RAID functions beyond core's (vlibc/error_state.h).
 enum : int {
-    VEXA_ERR_RAID_NO_ARRAY = 0x0600,     // the array device does not exist (ENODEV on an md call)
-    VEXA_ERR_RAID_NO_MEMBERS = 0x6100,   // an array without members
-    VEXA_ERR_RAID_KERNEL_CALL = 0x8000,  // an md call or a sysfs walk failed
+    VEXA_ERR_RAID_NO_ARRAY = 0x0600,       // the array device does not exist (ENODEV on an md call)
+    VEXA_ERR_RAID_NO_MEMBERS = 0x6100,     // an array without members
+    VEXA_ERR_RAID_KERNEL_CALL = 0x8000,    // an md call or a sysfs walk failed
     VEXA_ERR_RAID_SYSTEM_MISSING = 0x8100, // a system array is missing
     VEXA_ERR_RAID_BAD_MEMBER_DIR = 0x9A00, // a sysfs member entry without "dev-"
-    VEXA_ERR_RAID_BAD_PATH = 0xBE00,     // not an md device path ("/dev/md%d")
+    VEXA_ERR_RAID_BAD_PATH = 0xBE00,       // not an md device path ("/dev/md%d")
 };
 
 // RAID level bits, shared by the whole storage code.
@@ -45,15 +45,15 @@ enum : int {
     RAID_DISK_IN_SYNC = 1,
     RAID_DISK_FAULTY = 2,
     RAID_DISK_ERROR = 4,
-    RAID_DISK_REBUILDING = 8, // a spare that holds a slot
-    RAID_DISK_HOT_SPARE = 16, // a spare without a slot
+    RAID_DISK_REBUILDING = 8,  // a spare that holds a slot
+    RAID_DISK_HOT_SPARE = 16,  // a spare without a slot
     RAID_DISK_NOT_MEMBER = 32, // what the system-array status gives for a disk outside the array
 };
 
 // Synchronisation states.
 enum : int {
     RAID_SYNC_IDLE = 0,
-    RAID_SYNC_RUNNING = 1, // running, with progress
+    RAID_SYNC_RUNNING = 1,  // running, with progress
     RAID_SYNC_STARTING = 2, // running, nothing done yet
 };
 
@@ -159,12 +159,12 @@ typedef struct _tag_RAID_SYSTEM {
 
 // The input of VEXARaidCreate.
 typedef struct _tag_RAID_CREATE_SPEC {
-    const char *szPath;       // "/dev/md%d"
-    const int *pMetaVersion;  // {major, minor}, or NULL for "1.2"
-    int level;                // RAID_LEVEL_* bit
-    int spareCount;           // 0 or more
-    int designedCount;        // above 0
-    uint64_t size;            // bytes; 0 for no explicit size
+    const char *szPath;      // "/dev/md%d"
+    const int *pMetaVersion; // {major, minor}, or NULL for "1.2"
+    int level;               // RAID_LEVEL_* bit
+    int spareCount;          // 0 or more
+    int designedCount;       // above 0
+    uint64_t size;           // bytes; 0 for no explicit size
     const VLIBC_SZ_LIST *pDevices;
     int resync; // 0 asks for "--assume-clean"
     // Sectors before the data on each member, for an array made anew over
@@ -260,7 +260,6 @@ int VEXARaidSystemDiskStatusDetailGet(const RAID_SYSTEM *pSystem, const char *sz
 int VEXARaidSystemDiskStatusGet(const RAID_SYSTEM *pSystem, const char *szDisk, int *pClass);
 int VEXARaidGenDataScrubbingFilePath(const char *szPath, char *buf, int cbBuf);
 int VEXARaidRemoveDataScrubbing(const char *szPath);
-
 }
 
 static_assert(sizeof(mdu_array_info_t) == 72, "GET_ARRAY_INFO fills 72 bytes");

@@ -12,20 +12,20 @@
 
 // Action codes.
 enum : int {
-    SPACE_RAID_ACTION_CREATE = 1,       // a new array from the partitions, added to the VG
-    SPACE_RAID_ACTION_REPAIR = 4,       // a partition added to a degraded array
-    SPACE_RAID_ACTION_ADD = 5,          // partitions added and the raid-disk count grown by them
-    SPACE_RAID_ACTION_MIRROR = 7,       // a one-disk RAID 1 made a two-disk mirror
-    SPACE_RAID_ACTION_RAID1_TO_5 = 8,   // a RAID 1 turned into a RAID 5 with one more partition
+    SPACE_RAID_ACTION_CREATE = 1,     // a new array from the partitions, added to the VG
+    SPACE_RAID_ACTION_REPAIR = 4,     // a partition added to a degraded array
+    SPACE_RAID_ACTION_ADD = 5,        // partitions added and the raid-disk count grown by them
+    SPACE_RAID_ACTION_MIRROR = 7,     // a one-disk RAID 1 made a two-disk mirror
+    SPACE_RAID_ACTION_RAID1_TO_5 = 8, // a RAID 1 turned into a RAID 5 with one more partition
 };
 
 // What the callback of a RAID 1 to RAID 5 migration is told.
 enum : int {
-    SPACE_MIGRATE_NOTIFY_STOP = 5,            // the array path, before the array is stopped
-    SPACE_MIGRATE_NOTIFY_SERVICE_PAUSE = 8,   // services on the volume are interrupted
-    SPACE_MIGRATE_NOTIFY_SERVICE_RESUME = 9,  // the end of that interruption
-    SPACE_MIGRATE_NOTIFY_START = 10,          // with the space's reference
-    SPACE_MIGRATE_NOTIFY_END = 11,            // with the space's reference
+    SPACE_MIGRATE_NOTIFY_STOP = 5,           // the array path, before the array is stopped
+    SPACE_MIGRATE_NOTIFY_SERVICE_PAUSE = 8,  // services on the volume are interrupted
+    SPACE_MIGRATE_NOTIFY_SERVICE_RESUME = 9, // the end of that interruption
+    SPACE_MIGRATE_NOTIFY_START = 10,         // with the space's reference
+    SPACE_MIGRATE_NOTIFY_END = 11,           // with the space's reference
 };
 
 // The steps of an apply told to the task runner.
@@ -39,11 +39,11 @@ extern "C" {
 // One planned change. Allocated zeroed with an empty partition list by
 // VEXASpaceRaidActionAlloc; a list is freed with VEXASpaceRaidActionFree.
 typedef struct _tag_SPACE_RAID_ACTION {
-    char path[64]; // the array, or for a new array the md path to create
-    int level;     // RAID_LEVEL_* bit
-    int action;    // SPACE_RAID_ACTION_*
+    char path[64];         // the array, or for a new array the md path to create
+    int level;             // RAID_LEVEL_* bit
+    int action;            // SPACE_RAID_ACTION_*
     VLIBC_SZ_LIST *pParts; // partition paths
-    int count1;    // copied from the plan entry
+    int count1;            // copied from the plan entry
     int count2;
     struct _tag_SPACE_RAID_ACTION *pNext;
 } SPACE_RAID_ACTION;
@@ -65,7 +65,8 @@ void VEXASpaceRaidActionFree(SPACE_RAID_ACTION *pList);
 
 // The actions of a task on a space for the plan, in a new list at
 // *ppActions: 0, or -1. The plan's disk lists are used up.
-int VEXASpaceRaidActionDecide(int task, const SPACE_INFO *pSpace, SPACE_RAID_PLAN *pPlan, SPACE_RAID_ACTION **ppActions);
+int VEXASpaceRaidActionDecide(int task, const SPACE_INFO *pSpace, SPACE_RAID_PLAN *pPlan,
+                              SPACE_RAID_ACTION **ppActions);
 // A RAID 1 array with new partitions: a mirror or a migration to RAID 5.
 int VEXASpaceRaidActionDecideOne(const RAID_INFO *pRaid, SPACE_RAID_PLAN *pEntry, SPACE_RAID_ACTION **ppActions);
 // Every partition left in the entry added to the array.
@@ -100,5 +101,4 @@ int VEXASpaceRaidAddDisk(const SPACE_TASK_REQUEST *pRequest, const char *szRaid,
 // VG, written into the blocks and, for a space that is no pool, its LV
 // grown over it: 0, or -1.
 int VEXASpaceExpandByCreateRaid(SPACE_INFO *pSpace, const char *szMdPath, int level, const VLIBC_SZ_LIST *pParts);
-
 }

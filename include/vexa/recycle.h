@@ -13,5 +13,4 @@ int VEXAHomeRecycleBinSet(int on);
 int VEXARecycleStatusSet(const char *szShare, int on);
 // The same for the administrators-only switch; "home" has none (0).
 int VEXARecycleAdminOnlyStatusSet(const char *szShare, int on);
-
 }

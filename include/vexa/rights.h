@@ -20,5 +20,4 @@ int VEXAShareMapSet(const char *szOldName, const VEXA_SHARE *pShare, const char 
 // kind, or a platform with expansion units), else 0 (also for NULL); the
 // name kind in *pType when asked.
 int ShareNameMayBeExternal(const char *szName, int *pType);
-
 }

@@ -24,5 +24,4 @@ char *VEXAEventTextGet(unsigned long ulCode, const char *szLang, const char *szP
 // The local time as "%Y/%m/%d %H:%M:%S", in one static buffer that each
 // call overwrites.
 const char *VEXAEventTimeFormat(time_t tTime);
-
 }

@@ -11,7 +11,7 @@
 #include "vexa/raid.h"
 #include "vlibc/list.h"
 
-// Error codes of the per-disk block beyond core's (vlibc/error.h).
+// Error codes of the per-disk block beyond core's (vlibc/error_state.h).
 enum : int {
     // Writing the block would reach into partition 1 of the disk (or the
     // disk has no partition 1 to tell where its data begins).
@@ -27,11 +27,11 @@ enum : int {
 
 // Kinds of VEXASpaceBlockInit.
 enum : int {
-    SPACE_BLOCK_FROM_SPACE = 0,   // a space's block, with a new array when one is named
-    SPACE_BLOCK_FROM_VALUES = 1,  // a new space's block from the request's values
-    SPACE_BLOCK_ARRAYS = 2,       // the arrays replaced by the request's list
-    SPACE_BLOCK_FROM_DEVICE = 3,  // a volume's block named after its device path
-    SPACE_BLOCK_DEFAULT = 4,      // "/volume1"
+    SPACE_BLOCK_FROM_SPACE = 0,  // a space's block, with a new array when one is named
+    SPACE_BLOCK_FROM_VALUES = 1, // a new space's block from the request's values
+    SPACE_BLOCK_ARRAYS = 2,      // the arrays replaced by the request's list
+    SPACE_BLOCK_FROM_DEVICE = 3, // a volume's block named after its device path
+    SPACE_BLOCK_DEFAULT = 4,     // "/volume1"
 };
 
 extern "C" {
@@ -134,5 +134,4 @@ int VEXASpaceBlockIntRead(int fd, int iVersion, int *pValue);
 // The text followed by zero bytes up to cbField.
 int VEXASpaceBlockStrWrite(int fd, const char *szText, int cbField);
 int VEXASpaceBlockIntWrite(int fd, int iValue);
-
 }

@@ -76,7 +76,6 @@ int VEXASchedTaskPluginExit(VEXA_SCHED_TASK_PLUGIN *pCtx);
 
 // Ascending order of two ids (int32_t), for qsort: -1, 0 or 1.
 int VEXASchedIDCompare(const void *pID1, const void *pID2);
-
 }
 
 #include <span>

@@ -38,5 +38,4 @@ int VEXASchedTimeParse(const char *szTimeOrg, VEXA_SCHED_DATE *pDate);
 // Seeds the random generator with the time and the process id, once per
 // process.
 void VEXASchedRandomSeed(void);
-
 }

@@ -11,7 +11,7 @@ enum : int { VEXA_SCHED_WEEK_TEXT_SIZE = 4096 };
 enum : int {
     VEXA_SCHED_ENUM_ERR_BUFFER_TOO_SMALL = 0x0100, // the result does not fit its buffer
     VEXA_SCHED_ENUM_ERR_BAD_ARGUMENT = 0x0D00,
-    VEXA_SCHED_ENUM_ERR_NOT_FOUND = 0x2000,        // no row of that value or name
+    VEXA_SCHED_ENUM_ERR_NOT_FOUND = 0x2000, // no row of that value or name
 };
 
 extern "C" {
@@ -39,5 +39,4 @@ const char *VEXASchedWeekToNames(const char *szWeek, const char *const *names, i
 // '0'. A buffer of the process as above; NULL for a count of 0 or one that
 // does not fit.
 const char *VEXASchedNamesToWeek(const char *const *names, const char *szText, int count);
-
 }

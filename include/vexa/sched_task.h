@@ -56,8 +56,8 @@ enum : int {
     VEXA_SCHED_TASK_ERR_BUFFER_TOO_SMALL = 0x0100, // a value does not fit its field or buffer
     VEXA_SCHED_TASK_ERR_OUT_OF_MEMORY = 0x0200,
     VEXA_SCHED_TASK_ERR_BAD_ARGUMENT = 0x0D00,
-    VEXA_SCHED_TASK_ERR_NOT_FOUND = 0x2000,   // a key, or a value of an enumeration
-    VEXA_SCHED_TASK_ERR_BAD_FORMAT = 0x4000,  // a number or Base64 text that does not parse
+    VEXA_SCHED_TASK_ERR_NOT_FOUND = 0x2000,  // a key, or a value of an enumeration
+    VEXA_SCHED_TASK_ERR_BAD_FORMAT = 0x4000, // a number or Base64 text that does not parse
 };
 
 extern "C" {
@@ -146,5 +146,4 @@ int VEXASchedTaskListSortByIndex(VEXA_SCHED_TASK **pTaskList, int iIndex, int di
 // Sorts by the row whose key is szKey: 0 (also for an empty list), or -1
 // (without an error code when no row has the key).
 int VEXASchedTaskListSort(VEXA_SCHED_TASK **pTaskList, const char *szKey, int direction);
-
 }

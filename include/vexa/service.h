@@ -26,10 +26,10 @@ enum : int {
 // The status of a service, a bit each, and the masks of states selected
 // together.
 enum : int {
-    VEXA_SERVICE_STATUS_RUNNING = 1,  // enabled and up
-    VEXA_SERVICE_STATUS_DISABLED = 2, // run key "no"
-    VEXA_SERVICE_STATUS_STOPPED = 4,  // run key "yes" but not up
-    VEXA_SERVICE_STATUS_PAUSED = 8,   // run key "pause"
+    VEXA_SERVICE_STATUS_RUNNING = 1,      // enabled and up
+    VEXA_SERVICE_STATUS_DISABLED = 2,     // run key "no"
+    VEXA_SERVICE_STATUS_STOPPED = 4,      // run key "yes" but not up
+    VEXA_SERVICE_STATUS_PAUSED = 8,       // run key "pause"
     VEXA_SERVICE_STATUS_ENABLED = 13,     // running, stopped or paused
     VEXA_SERVICE_STATUS_NOT_RUNNING = 14, // disabled, stopped or paused
     VEXA_SERVICE_STATUS_UP_OR_STOPPED = 5,
@@ -140,5 +140,4 @@ int VLIBServiceInitjobReferenceCount(const char *szJob, int type);
 // Appends the jobs of the list that the engine's global settings name as
 // brand-new start-stop jobs, in the settings' order: their number.
 int VLIBServiceIsBrandNewStartStopJob(const VLIBC_SZ_LIST *pslQueryJob, VLIBC_SZ_LIST **ppslBrandNewJob);
-
 }

@@ -104,5 +104,4 @@ int VLIBServicecfgEnum(VLIBC_SZ_LIST **ppList);
 // exist. 0, or -1 (0xE900, 0xEB00, 0xED00, with the offending names in the
 // lists).
 int VLIBServicecfgDependencyGet(const char *szService, VLIBC_SZ_LIST **ppRequired, VLIBC_SZ_LIST **ppConflict);
-
 }

@@ -59,5 +59,4 @@ int VLIBServicectlJobStop(const char *szJob);
 int VLIBServicectlJobReload(const char *szJob);
 int VLIBServicectlJobEnable(const char *szJob);
 int VLIBServicectlJobDisable(const char *szJob);
-
 }

@@ -9,21 +9,21 @@
 #include "vlibc/list.h"
 
 // Error codes of the share family (core codes such as 0x0D00, 0x0200,
-// 0x0400, 0x0500, 0x0900 and 0x4000 are named in vlibc/error.h).
+// 0x0400, 0x0500, 0x0900 and 0x4000 are named in vlibc/error_state.h).
 enum : int {
     VEXA_ERR_SHARE_NAME_INVALID = 0x1200,
     VEXA_ERR_SHARE_EXISTS = 0x1300,
     VEXA_ERR_SHARE_NOT_FOUND = 0x1400,
-    VEXA_ERR_SHARE_VOLUME_MISSING = 0x8300,   // volume not mounted or its root missing
+    VEXA_ERR_SHARE_VOLUME_MISSING = 0x8300, // volume not mounted or its root missing
     VEXA_ERR_SHARE_PATH_NOT_ABSOLUTE = 0x9A00,
-    VEXA_ERR_SHARE_PATH_ERROR = 0xBE00,       // the path has no volume root or no last component
-    VEXA_ERR_SHARE_ACL_UNSUPPORTED = 0xD700,  // the volume carries no access-control lists
-    VEXA_ERR_SHARE_ENCRYPT_DENIED = 0xE800,   // encryption not allowed for this share or volume
+    VEXA_ERR_SHARE_PATH_ERROR = 0xBE00,      // the path has no volume root or no last component
+    VEXA_ERR_SHARE_ACL_UNSUPPORTED = 0xD700, // the volume carries no access-control lists
+    VEXA_ERR_SHARE_ENCRYPT_DENIED = 0xE800,  // encryption not allowed for this share or volume
 };
 
 // Status bits of VEXA_SHARE.status.
 enum : int {
-    VEXA_SHARE_STATUS_LOCKED = 0x1,       // encrypted share whose key is not mounted
+    VEXA_SHARE_STATUS_LOCKED = 0x1, // encrypted share whose key is not mounted
     VEXA_SHARE_STATUS_ENCRYPTED = 0x2,
     VEXA_SHARE_STATUS_AUTODECRYPT = 0x4,
     VEXA_SHARE_STATUS_DISABLED = 0x8,
@@ -66,8 +66,8 @@ enum : int {
 
 // Share type bits of VEXAShareDBEnumTypeMatched and VEXAShareEnumByType.
 enum : int {
-    VEXA_SHARE_TYPE_ORDINARY = 0x1,   // internal, not encrypted
-    VEXA_SHARE_TYPE_USB = 0x2,        // a whole USB volume
+    VEXA_SHARE_TYPE_ORDINARY = 0x1, // internal, not encrypted
+    VEXA_SHARE_TYPE_USB = 0x2,      // a whole USB volume
     VEXA_SHARE_TYPE_SATA = 0x4,
     VEXA_SHARE_TYPE_GLUSTER = 0x8,
     VEXA_SHARE_TYPE_ENC_LOCKED = 0x100,
@@ -100,18 +100,18 @@ extern "C" {
 // functions: a record handed back to a reading call for reuse must be one
 // they made.
 typedef struct _tag_VEXA_SHARE {
-    char *szName;         // as the user spelled it
+    char *szName; // as the user spelled it
     char *szComment;
-    char *szPath;         // absolute folder path
-    char *szInvalidUsers; // comma list of users and "@"groups denied access
-    char *szWriteList;    // read-write users and groups
-    char *szReadList;     // read-only users and groups
-    int version;          // 2 for every record VEXAShareAlloc builds
-    int browseable;       // 1 visible in browse lists, 0 hidden
-    int ftpFlags;         // VEXA_SHARE_FTP_*
-    int status;           // VEXA_SHARE_STATUS_*
+    char *szPath;          // absolute folder path
+    char *szInvalidUsers;  // comma list of users and "@"groups denied access
+    char *szWriteList;     // read-write users and groups
+    char *szReadList;      // read-only users and groups
+    int version;           // 2 for every record VEXAShareAlloc builds
+    int browseable;        // 1 visible in browse lists, 0 hidden
+    int ftpFlags;          // VEXA_SHARE_FTP_*
+    int status;            // VEXA_SHARE_STATUS_*
     unsigned int cbPacked; // bytes of the packed database value
-    int keyLength;        // encryption key length, 16 or 32
+    int keyLength;         // encryption key length, 16 or 32
 } VEXA_SHARE, *PVEXA_SHARE;
 
 // An open share database, made by VEXAShareDBOpen and released by
@@ -238,8 +238,7 @@ int VEXAShareDBEnumTypeMatched(const VEXA_SHARE *pShare, int iTypeMask);
 // The share that holds the path: 0 with it in *ppShare; -1 (0x1400 none).
 int VEXAShareGetByAttrStr(const char *szShareAttr, int iAttrKind, VEXA_SHARE **ppShare);
 // As VEXAShareGetByAttrStr on an open database, walking on from its cursor.
-int VEXAShareDBGetByAttrStr(VEXA_SHARE_DB *pShareDb, const char *szShareAttr, int iAttrKind,
-                            VEXA_SHARE **ppShare);
+int VEXAShareDBGetByAttrStr(VEXA_SHARE_DB *pShareDb, const char *szShareAttr, int iAttrKind, VEXA_SHARE **ppShare);
 // 1 when the share exists, is not disabled and not encrypted and locked.
 int VEXAShareIsAvailable(const char *szName);
 
@@ -266,5 +265,4 @@ int ShareIsNonAclName(const char *szName);
 // Pushes the share names of the supported photo and surveillance services:
 // 1; -1 (0x0D00, or a service setting not read, the walk still completed).
 int ShareNonAclNamesGet(VLIBC_SZ_LIST **ppList);
-
 }

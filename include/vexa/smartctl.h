@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-// Error codes of the SMART functions beyond core's (vlibc/error.h).
+// Error codes of the SMART functions beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_SMART_IO = 0x6C00, // the ATA pass-through call failed
 };
@@ -18,8 +18,8 @@ enum : int {
     SMART_CMD_ENABLE = 0,
     SMART_CMD_READ_VALUES = 1,
     SMART_CMD_READ_THRESHOLDS = 2,
-    SMART_CMD_READ_LOG_6 = 3, // SMART log, selector 6
-    SMART_CMD_READ_LOG_0 = 4, // SMART log, selector 0
+    SMART_CMD_READ_LOG_6 = 3,       // SMART log, selector 6
+    SMART_CMD_READ_LOG_0 = 4,       // SMART log, selector 0
     SMART_CMD_CHECK_POWER_MODE = 5, // answers the sector-count register in the first byte
     SMART_CMD_IDLE = 6,             // sector count from the first byte (Marvell interface only)
     SMART_CMD_STANDBY_IMMEDIATE = 7,
@@ -36,8 +36,8 @@ enum : int {
     SMART_ATTRIBUTE_COUNT = 30,
     SMART_ATTR_AIRFLOW_TEMPERATURE = 190,
     SMART_ATTR_TEMPERATURE = 194,
-    SMART_FIRMWARE_SIZE = 9, // the smallest firmware buffer: 8 characters and the NUL
-    SMART_SERIAL_SIZE = 21,  // the smallest serial buffer: 20 characters and the NUL
+    SMART_FIRMWARE_SIZE = 9,  // the smallest firmware buffer: 8 characters and the NUL
+    SMART_SERIAL_SIZE = 21,   // the smallest serial buffer: 20 characters and the NUL
     SMART_RAW_TEXT_SIZE = 32, // the text buffer of the raw-value functions
 };
 
@@ -144,7 +144,6 @@ unsigned char SmartSectorChecksum(const unsigned char *pbSector);
 void SmartWordSwap(uint16_t *pWord);
 // Whether SMART data must be byte-swapped on this processor: 0.
 int SmartNeedSwap(void);
-
 }
 
 static_assert(sizeof(SMART_ATTRIBUTE) == 12, "an attribute entry has 12 bytes");

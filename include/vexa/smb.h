@@ -28,5 +28,4 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb);
 int RemoveSameUsers(char *szUserList);
 // The name of a section header "[name]" in the buffer: 0; -1 (0x0D00).
 int VEXAShareParseSectionName(const char *szLine, char *szBuf, int cbBuf);
-
 }

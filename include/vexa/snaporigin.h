@@ -66,5 +66,4 @@ int SnapshotOrigin_IsSupport(void);
 int SnapshotOrigin_ConfSearch(const VSPACE_CONFSEARCH_INPUT *pInput, void **ppConfig);
 void *SnapshotOrigin_ConfigGet(void);
 void SnapshotOrigin_ConfigFree(void *pConfig);
-
 }

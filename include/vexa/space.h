@@ -67,7 +67,7 @@ typedef struct _tag_SPACE_INFO {
     char devicePath[128];
     char snapOriginDevice[128];
     char topLayerDevice[128];
-    int deviceType;  // SPACE_DEVICE_*
+    int deviceType; // SPACE_DEVICE_*
     int statusFlags;
     int buildState; // SPACE_BUILD_*
     int task;       // -1 for none
@@ -198,11 +198,11 @@ int VEXASpaceMetaDump2file(const SPACE_META *pList);
 
 // Kinds of free names.
 enum : int {
-    SPACE_UNUSED_VOLUME_PATH = 1, // "/volume%d"
-    SPACE_UNUSED_MD_PATH = 2,     // "/dev/md%d" from 2
-    SPACE_UNUSED_VG_PATH = 3,     // "/dev/vg%d" from 1
+    SPACE_UNUSED_VOLUME_PATH = 1,  // "/volume%d"
+    SPACE_UNUSED_MD_PATH = 2,      // "/dev/md%d" from 2
+    SPACE_UNUSED_VG_PATH = 3,      // "/dev/vg%d" from 1
     SPACE_UNUSED_HIGH_VG_PATH = 4, // "/dev/vg%d" from 1000
-    SPACE_UNUSED_REUSE_ID = 5,    // "reuse_%d"
+    SPACE_UNUSED_REUSE_ID = 5,     // "reuse_%d"
     SPACE_UNUSED_SSD_CACHE_ID = 6, // "ssd_%d"
 };
 
@@ -213,7 +213,6 @@ int VEXASpacePathUnusedGet(int kind, int iCount, VLIBC_SZ_LIST **ppList);
 int VEXASpaceVgPathUnusedGet(int first, int iCount, VLIBC_SZ_LIST **ppList);
 // The first reuse id that no section of the meta file holds.
 int VEXASpaceReuseIdUnusedGet(char *szBuf, int cbBuf);
-
 }
 
 // The space map writer: the map rebuilt from the disks, and its dated
@@ -258,5 +257,4 @@ void VEXASpaceXmlIndent(FILE *pStream, int iLevel);
 int VEXASpaceHistoryDump(const SPACE_INFO *pList);
 // Makes "/tmp/space" (mode 0755) when missing: 0, or -1.
 int VEXASpaceTmpFolderCreate(void);
-
 }

@@ -10,7 +10,7 @@
 #include "vexa/space.h"
 #include "vlibc/list.h"
 
-// Error codes of the SSD-cache functions beyond core's (vlibc/error.h).
+// Error codes of the SSD-cache functions beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_SSDCACHE_LIBRARY = 0x8000, // a function of the library cannot be looked up or failed
 };
@@ -50,5 +50,4 @@ int VEXASpaceSsdCacheConfGet(const char *szKey, long long llDefault, long long *
 // 0 with the largest cache size in bytes the memory allows and *pAllowed 1,
 // or with 0 and 0 when the memory allows no cache of the minimum size; -1.
 int VEXASpaceSsdCacheSizeEvaluate(uint64_t *pullCacheSize, int *pAllowed);
-
 }

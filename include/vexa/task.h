@@ -12,7 +12,7 @@
 #include "vexa/space.h"
 #include "vlibc/list.h"
 
-// Error codes of the task checks beyond core's (vlibc/error.h).
+// Error codes of the task checks beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_TASK_DISK_IN_USE = 0xDA00, // an offered disk already belongs to a space
 };
@@ -32,7 +32,7 @@ enum : int {
 };
 
 enum : int {
-    SPACE_CAN_DO_NO_LIMIT = -1,   // no upper disk count
+    SPACE_CAN_DO_NO_LIMIT = -1,    // no upper disk count
     SPACE_CAN_DO_ANY_COUNT = 9999, // as many disks as are offered
 };
 
@@ -116,5 +116,4 @@ int VEXASpaceActionCheck(int task, const SPACE_TASK_REQUEST *pRequest);
 // {value, a one-disk list}.
 void VEXASpaceTaskProgressNotify(const SPACE_TASK_REQUEST *pRequest, int step, int value);
 void VEXASpaceTaskDiskNotify(const SPACE_TASK_REQUEST *pRequest, int value, const char *szDisk);
-
 }

@@ -44,5 +44,4 @@ int ShareIsSame(const VEXA_SHARE *pA, const VEXA_SHARE *pB);
 int VEXABackupS2SWatchedShareUpdate(const VEXA_SHARE *pOldShare, const VEXA_SHARE *pNewShare);
 // 0 when the two shares watch the same folder, 1 when not; -1.
 int S2SWatchedSharePathGet(const VEXA_SHARE *pOldShare, const VEXA_SHARE *pNewShare);
-
 }

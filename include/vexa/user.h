@@ -52,8 +52,8 @@ typedef struct {
 // A line callback of VEXADbBuildFromConf: the database, the upper-cased
 // name and its length with the NUL, the line and its length with the NUL,
 // the caller's data. 1 stored, 0 line skipped, -1 the build must stop.
-typedef int (*VEXA_DB_LINE_INSERT)(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine,
-                                   int cbLine, void *pData);
+typedef int (*VEXA_DB_LINE_INSERT)(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine,
+                                   void *pData);
 
 // Unpacked account lines, one heap allocation each (the texts live in it),
 // released with free.
@@ -114,8 +114,7 @@ int VEXAUserDbBuild(VEXA_USER_DB *pdbUser);
 // Loads the colon-separated lines of szFile with at least iFields fields
 // into pDb under the upper-cased first field: the line itself, or what the
 // callback stores. Comment, empty and malformed lines are skipped. 0; -1.
-int VEXADbBuildFromConf(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB_LINE_INSERT pfnInsert,
-                        void *pData);
+int VEXADbBuildFromConf(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB_LINE_INSERT pfnInsert, void *pData);
 // 1 when every file of the NULL-terminated list exists and holds at least
 // 8192 bytes; 0 otherwise.
 int VEXAUserDbHealthCheck(const char *const *rgszFiles);
@@ -152,5 +151,4 @@ int VEXAUserSecretDbCheckAndRebuild(VEXA_USER_SECRET_DB **ppdbSecret);
 int VEXAUserSecretDbRebuild(void);
 int VEXAUserSecretDbBuild(VEXA_USER_SECRET_DB *pdbSecret);
 int VEXAUserSecretDbSyncTimeSet(VEXA_USER_SECRET_DB *pdbSecret);
-
 }

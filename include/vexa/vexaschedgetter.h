@@ -54,5 +54,4 @@ int VEXASchedTaskGetWeek(char *szBuf, int cbBuf, const VEXA_SCHED_TASK *pTask);
 int VEXASchedTaskGetCmd(char *szBuf, int cbBuf, const VEXA_SCHED_TASK *pTask);
 int VEXASchedTaskGetAction(char *szBuf, int cbBuf, const VEXA_SCHED_TASK *pTask);
 int VEXASchedTaskGetNextTriggerTime(char *szBuf, int cbBuf, const VEXA_SCHED_TASK *pTask);
-
 }

@@ -53,5 +53,4 @@ int VEXASchedTaskSetApp(VEXA_SCHED_TASK *pTask, const char *szVal);
 int VEXASchedTaskSetWeek(VEXA_SCHED_TASK *pTask, const char *szVal);
 int VEXASchedTaskSetCmd(VEXA_SCHED_TASK *pTask, const char *szVal);
 int VEXASchedTaskSetAction(VEXA_SCHED_TASK *pTask, const char *szVal);
-
 }

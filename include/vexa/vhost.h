@@ -33,5 +33,4 @@ VEXA_VHOST_INFO *VHostInfoAlloc(void);
 void VHostInfoFree(VEXA_VHOST_INFO *pInfo);
 void VHostInfoListFree(VEXA_VHOST_INFO *pList);
 void VHostInfoAppend(VEXA_VHOST_INFO **ppList, VEXA_VHOST_INFO *pInfo);
-
 }

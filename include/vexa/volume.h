@@ -43,12 +43,12 @@ extern "C" {
 // chained by next, released with VEXAMountVolInfoFree.
 typedef struct _tag_MOUNT_VOL_INFO {
     int volumeNumber;
-    int pathKind;      // VOL_PATH_KIND_*
-    int containerType; // the space's container type, or MOUNT_VOL_CONTAINER_OUTSIDE
-    int fsType;        // FS_TYPE; -1 when not mounted
-    char device[32];   // the mounted device
-    int mounted;       // 1 mounted, 0 not
-    char path[32];     // the mount point
+    int pathKind;       // VOL_PATH_KIND_*
+    int containerType;  // the space's container type, or MOUNT_VOL_CONTAINER_OUTSIDE
+    int fsType;         // FS_TYPE; -1 when not mounted
+    char device[32];    // the mounted device
+    int mounted;        // 1 mounted, 0 not
+    char path[32];      // the mount point
     uint64_t available; // bytes
     uint64_t total;
     int writable; // 1: mounted read-write and, for a space's volume, the space not crashed
@@ -78,5 +78,4 @@ int VEXAMountVolInfoGet(const char *szPath, MOUNT_VOL_INFO *pInfo);
 MOUNT_VOL_INFO *VEXAMountVolInfoSort(MOUNT_VOL_INFO *pList);
 // Releases every record of the list (NULL allowed).
 void VEXAMountVolInfoFree(MOUNT_VOL_INFO *pList);
-
 }

@@ -28,7 +28,7 @@ enum : int {
 // What an implementation's Create slot answers when it has none.
 enum : int { VSPACE_ERR_NO_CREATE = -99 };
 
-// Error codes of the layer operations beyond core's (vlibc/error.h).
+// Error codes of the layer operations beyond core's (vlibc/error_state.h).
 enum : int {
     VEXA_ERR_VSPACE_STEP = 0x8100,        // a step of a space-level operation failed
     VEXA_ERR_VSPACE_NO_IMPL = 0xBC00,     // no implementation of the kind
@@ -84,7 +84,7 @@ typedef struct _tag_VSPACE_UNLOAD_INPUT {
 } VSPACE_UNLOAD_INPUT;
 
 typedef struct _tag_VSPACE_LAYER_CHANGE_INPUT { // Change
-    int mask; // VSPACE_CHANGE_*
+    int mask;                                   // VSPACE_CHANGE_*
     SPACE_INFO *pSpace;
     const char *szOldUuid;
     const char *szNewUuid;
@@ -226,29 +226,28 @@ int VEXAVirtualSpaceCanDo(SPACE_INFO *pSpace, int action, int kind, int *pAnswer
 // Layer steps on a space's entry hash: 0 / -1.
 int VEXAVirtualSpaceLayerCreate(int kind, const char *szUnder, SPACE_INFO *pSpace, void *pConfig,
                                 VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
-int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder, void *pConfig,
-                              VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
-int VEXAVirtualSpaceLayerLoadOrCreate(const VSPACE_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace,
-                                      void *pConfig, VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder, void *pConfig, VLIBC_SZ_HASH **ppHash,
+                              char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerLoadOrCreate(const VSPACE_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace, void *pConfig,
+                                      VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut);
 int VEXAVirtualSpaceLayerUnderGet(int kind, const VLIBC_SZ_HASH *pHash, char *szOut, int cbOut);
 int VEXAVirtualSpaceLayerUnloadAbove(const char *szUuid, SPACE_INFO *pSpace, int kind, const VLIBC_SZ_HASH *pHash,
                                      int mode, char *szOut, int cbOut);
-int VEXAVirtualSpaceLayerUnload(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash,
-                                char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerUnload(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash, char *szOut,
+                                int cbOut);
 int VEXAVirtualSpaceLayerUnloadCheck(const VSPACE_IMPL *pRow, const char *szLayer, SPACE_INFO *pSpace,
                                      VLIBC_SZ_HASH **ppHash);
-int VEXAVirtualSpaceImplDelete(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash,
-                               char *szOut, int cbOut);
+int VEXAVirtualSpaceImplDelete(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash, char *szOut,
+                               int cbOut);
 int VEXAVirtualSpaceLayerReloadAbove(int kind, const char *szDevice, const char *szUuid, SPACE_INFO *pSpace,
                                      const VLIBC_SZ_HASH *pHash, char *szOut, int cbOut);
 int VEXAVirtualSpaceLayerResize(SPACE_INFO *pSpace, int mask, const VLIBC_SZ_HASH *pHash, char *szOut, int cbOut);
 // 0 always: a kind's refusal is only logged.
-int VEXAVirtualSpaceLayerChange(SPACE_INFO *pSpace, int changeMask, const char *szNewReference,
-                                const char *szOldUuid, const char *szNewUuid, int layerMask);
+int VEXAVirtualSpaceLayerChange(SPACE_INFO *pSpace, int changeMask, const char *szNewReference, const char *szOldUuid,
+                                const char *szNewUuid, int layerMask);
 int VEXAVirtualSpaceLayerUnloadAll(SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut, int *pMask);
-int VEXAVirtualSpaceLayerSetAndFill(const char *szUuid, const VLIBC_SZ_HASH *pHash, SPACE_INFO *pSpace,
-                                    char *szOut, int cbOut);
+int VEXAVirtualSpaceLayerSetAndFill(const char *szUuid, const VLIBC_SZ_HASH *pHash, SPACE_INFO *pSpace, char *szOut,
+                                    int cbOut);
 // A step of stage bookkeeping: 0 or 1.
 int VEXAVirtualSpaceStageCheck(int stage, int a, int b, int *pFlag, int *pOut);
-
 }

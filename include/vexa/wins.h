@@ -35,20 +35,20 @@ extern "C" {
 
 // The advanced SMB options; every flag is 0 or 1.
 typedef struct _tag_VEXA_WIN_ADVCONF {
-    int followSymlinks;        // "follow symlinks"
-    int wideLinks;             // "wide links" (and "allow insecure widelinks")
-    int msdfsRoot;             // "msdfs root"
-    int logLevel;              // "log level"
-    int enableVetoFiles;       // "enable veto files"
-    char szVetoFiles[VEXA_WINS_TEXT_SIZE]; // "veto files"
-    int serverSigning;         // "server signing"
-    int vfsDirsort;            // "vfs objects" "dirsort"
-    int enableNt4Enum;         // "enable nt4 enum"
-    int resetOnZeroVc;         // "reset on zero vc"
-    int advancedDomainOption;  // "advanced_domain_option"
-    int winbindExpandGroups;   // "winbind expand groups", 1 to 99
+    int followSymlinks;                      // "follow symlinks"
+    int wideLinks;                           // "wide links" (and "allow insecure widelinks")
+    int msdfsRoot;                           // "msdfs root"
+    int logLevel;                            // "log level"
+    int enableVetoFiles;                     // "enable veto files"
+    char szVetoFiles[VEXA_WINS_TEXT_SIZE];   // "veto files"
+    int serverSigning;                       // "server signing"
+    int vfsDirsort;                          // "vfs objects" "dirsort"
+    int enableNt4Enum;                       // "enable nt4 enum"
+    int resetOnZeroVc;                       // "reset on zero vc"
+    int advancedDomainOption;                // "advanced_domain_option"
+    int winbindExpandGroups;                 // "winbind expand groups", 1 to 99
     char szRegisterNic[VEXA_WINS_TEXT_SIZE]; // "register nic": interface names joined with ","
-    int unixMasks;             // "directory mask" "0755" and "create mask" "0744"
+    int unixMasks;                           // "directory mask" "0755" and "create mask" "0744"
 } VEXA_WIN_ADVCONF;
 
 // Zeroes the record and fills it from smbinfo.conf's "[global]" when that
@@ -109,8 +109,7 @@ int VEXAWinIGetKDCIP(char *szKdcIp, int cbKdcIp);
 int VLIBWinsGetPdcIp(char *szPdcIp);
 // The account winbind uses, as the Samba tool keeps it: 0 (the password
 // empty when none is stored); -1.
-int VLIBWinsGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPassword,
-                              int cbPassword);
+int VLIBWinsGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPassword, int cbPassword);
 
 // ---- The join's record of progress: "/var/log/winlock.state" -----------
 
@@ -129,5 +128,4 @@ int VLIBWinsDomainJoinedSet(int joined);
 // Stores the account winbind uses through the Samba tool; the password on
 // its standard input. 0; -1.
 int VLIBWinsSetWbinfoAuthUser(const char *szDomain, const char *szUser, const char *szPassword);
-
 }

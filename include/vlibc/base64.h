@@ -8,8 +8,7 @@ extern "C" {
 // destination (which is zeroed first). With fStopAtNul the encoding ends
 // before a group whose first byte is 0. 1, or 0 for a NULL source or
 // destination; a destination that is too small ends the output early.
-int VEXAEncodingBase64Encode(const void *pSrc, int iSrcLen, char *szDst, int iDstCap,
-                             int iUnused, int fStopAtNul);
+int VEXAEncodingBase64Encode(const void *pSrc, int iSrcLen, char *szDst, int iDstCap, int iUnused, int fStopAtNul);
 
 // The encoding in a process-wide buffer of 3072 bytes, valid until the next
 // call (one thread only). NULL for a NULL source, and with 0x0100 when the
@@ -25,5 +24,4 @@ char VEXAEncodingBase64Char(int iValue);
 // *piDstCap receives the number of bytes written. 1 only when the whole text
 // was consumed (padding only in its last group), else 0.
 int VEXAEncodingBase64Decode(const char *szSrc, int iSrcLen, void *pDst, int *piDstCap);
-
 }

@@ -13,7 +13,7 @@
 
 // Positioning of the next VLIBCBdbCursorGet.
 enum : int {
-    VLIBC_BDB_CURSOR_SET = 1,   // at the given key or the next greater one
+    VLIBC_BDB_CURSOR_SET = 1, // at the given key or the next greater one
     VLIBC_BDB_CURSOR_FIRST = 2,
     VLIBC_BDB_CURSOR_LAST = 3,
     VLIBC_BDB_CURSOR_NEXT = 4,
@@ -21,7 +21,7 @@ enum : int {
 };
 
 // Error codes of the record databases, beside the core ones of
-// vlibc/error.h (0xB100, a file of another format, is VLIBC_ERR_DB_FORMAT
+// vlibc/error_state.h (0xB100, a file of another format, is VLIBC_ERR_DB_FORMAT
 // there).
 enum : int {
     VLIBC_ERR_BDB_IO = 0x6C00,              // input/output error of the file
@@ -87,8 +87,7 @@ int VLIBCBdbCursorSetType(VLIBC_BDB *pDb, int iType);
 // a walk chooses its start once and then reads until the end. With
 // fSkipHidden hidden records are passed over. 0; -1 with 0xB500 when there
 // are no more records (the normal end of a walk).
-int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcbKey,
-                      void **ppData, size_t *pcbData);
+int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcbKey, void **ppData, size_t *pcbData);
 
 // The hidden sync time "#VEXA@SYNC@TIME" (4 bytes, little-endian).
 int VLIBCBdbConfSyncTimeSet(VLIBC_BDB *pDb, time_t tTime);
@@ -118,5 +117,4 @@ void *VLIBCSzListDBPack(const VLIBC_SZ_LIST *pList, int cbBlock);
 // describe a block of that length (offsets outside it, the free gap over
 // the items or the strings, the last byte not a NUL, an unknown order).
 VLIBC_SZ_LIST *VLIBCSzListDBUnpack(const void *pData, size_t cbData);
-
 }

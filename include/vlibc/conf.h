@@ -20,5 +20,4 @@ int VLIBCConfSupportUbifsVolume(void);
 int VLIBCConfInfoCopyKeyvalToTmp(const char *szKey);
 // Reads the first line of "/tmp/<key>" into the buffer: 0; -1.
 int VLIBCConfInfoGetKeyvalFromTmp(const char *szKey, char *szValue, int cbValue);
-
 }

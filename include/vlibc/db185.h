@@ -65,5 +65,4 @@ enum : unsigned long { R_DUP = 0x01 };
 
 // The library exports its entry point under its internal name only.
 DB *dbopen(const char *file, int flags, int mode, DBTYPE type, const void *openinfo) __asm__("__dbopen");
-
 }

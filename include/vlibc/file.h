@@ -8,8 +8,8 @@
 // around the call.
 #pragma once
 
-#include <sys/types.h>
 #include <stdio.h>
+#include <sys/types.h>
 #include <time.h>
 
 #include "platform/xstat.h"
@@ -31,28 +31,23 @@ enum : int { VLIBC_FILE_KEY_LAST = 0x1 };
 
 // Length of the value plus 1 (copied when it fits; a NULL buffer of size 0
 // only measures); 0 when absent (0x2000); -1 on error (0x0100 too small).
-int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue,
-                         int flags);
+int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue, int flags);
 // 1 when the value equals szExpect ignoring case; iDefault when absent; 0.
-int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpect,
-                           int iDefault);
+int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpect, int iDefault);
 // Reads key/value pairs split at any one of the separator characters into
 // the hash: all of them (a later line wins) or, with a list of wanted keys,
 // the first occurrence of each. The hash's pair count; -1.
-int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted, VLIBC_SZ_HASH **ppHash,
-                     const char *szSep);
+int VLIBCFileGetKeys(const char *szFile, const VLIBC_SZ_LIST *pWanted, VLIBC_SZ_HASH **ppHash, const char *szSep);
 // 1 when the line's key equals szKey (the line is cut at its '=').
 int VLIBCFileLineKeyMatch(char *szLine, const char *szKey);
 // 1, or -1. Replaces the first line of the key (later ones are dropped) or
 // appends one; creates a missing file.
-int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,
-                         const char *szFormat);
+int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat);
 // One pass over the file: the first line of each key of *ppRemove is
 // dropped, the first line of each key of *ppSet replaced; keys of *ppSet
 // without a line are appended. Keys done are taken out of the hashes. Lines
 // written, replaced or dropped; -1. A missing file is made with mode 0644.
-int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC_SZ_HASH **ppRemove,
-                     const char *szFormat);
+int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC_SZ_HASH **ppRemove, const char *szFormat);
 // Number of lines dropped; 0 when none (0x2000, file untouched); -1.
 int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 // A writable stream on a new file made from the template ("...XXXXXX",
@@ -65,13 +60,13 @@ int VLIBCFileCheckFormat(const char *szFormat);
 
 // Line-match flags.
 enum : int {
-    VLIBC_FILE_LINE_LAST = 0x001,    // the last matching line (get, set, add)
-    VLIBC_FILE_LINE_PREFIX = 0x002,  // the pattern begins the line
-    VLIBC_FILE_LINE_SUFFIX = 0x004,  // the pattern ends the line's text
-    VLIBC_FILE_ENUM_DIR = 0x040,     // directory listing: directories
-    VLIBC_FILE_ENUM_REG = 0x080,     // directory listing: regular files
-    VLIBC_FILE_LINE_AFTER = 0x200,   // add after the matching line (no pattern: at the end)
-    VLIBC_FILE_LINE_UPPER = 0x400,   // compare upper-cased (UTF-8)
+    VLIBC_FILE_LINE_LAST = 0x001,   // the last matching line (get, set, add)
+    VLIBC_FILE_LINE_PREFIX = 0x002, // the pattern begins the line
+    VLIBC_FILE_LINE_SUFFIX = 0x004, // the pattern ends the line's text
+    VLIBC_FILE_ENUM_DIR = 0x040,    // directory listing: directories
+    VLIBC_FILE_ENUM_REG = 0x080,    // directory listing: regular files
+    VLIBC_FILE_LINE_AFTER = 0x200,  // add after the matching line (no pattern: at the end)
+    VLIBC_FILE_LINE_UPPER = 0x400,  // compare upper-cased (UTF-8)
 };
 
 // 1 match; 0 no match or error. Comment lines (';' or '#' first) never match.
@@ -118,13 +113,11 @@ int VLIBCFileLstat(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
 int VLIBCFileLstatCaseless(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
 // The creation time of a path; pSt, when given, is a record of the same file
 // the caller already holds (input only). caseless: 1 = look up caselessly.
-int VLIBCFileCrtimeGet(const char *szFilePath, const VEXASTAT *pSt, int caseless,
-                       struct timespec *pTimeSpec);
+int VLIBCFileCrtimeGet(const char *szFilePath, const VEXASTAT *pSt, int caseless, struct timespec *pTimeSpec);
 // 1 when the seconds are 0 or -1.
 int VLIBCFileTimeIsUnset(time_t sec);
 // Stores in *pTimeSpec the earliest of the record's access, modification and
 // change times (the earlier of modification and change when that one is
 // unset) and returns pTimeSpec.
 struct timespec *VLIBCFileCrtimeSynthesize(struct timespec *pTimeSpec, const VEXASTAT *pSt);
-
 }

@@ -28,11 +28,11 @@ typedef struct VLIBC_SZ_HASH_SLOT {
 } VLIBC_SZ_HASH_SLOT;
 
 typedef struct VLIBC_SZ_HASH {
-    int areaSize;   // bytes in the string area
-    int areaFree;   // bytes of the string area not yet used
+    int areaSize; // bytes in the string area
+    int areaFree; // bytes of the string area not yet used
     int slotCount;
     int pairCount;
-    int areaNext;   // offset of the next free byte of the string area
+    int areaNext; // offset of the next free byte of the string area
     VLIBC_SZ_HASH_SLOT slots[];
 } VLIBC_SZ_HASH;
 
@@ -54,5 +54,4 @@ int VLIBCSzHashEnumKey(const VLIBC_SZ_HASH *pHash, VLIBC_SZ_LIST **ppList);
 // Writes "[section]\n" (when given) and one line per pair in slot order with
 // the format (default "%s=%s\n": two "%s", key first, then "=", then "\n").
 int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
-
 }

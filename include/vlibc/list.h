@@ -10,9 +10,9 @@
 
 enum : int {
     VLIBC_SZ_LIST_UNSORTED = 0,
-    VLIBC_SZ_LIST_SORT_BYTE = 0x01,  // strcmp order
-    VLIBC_SZ_LIST_SORT_CASE = 0x10,  // caseless collation of UTF-8 text
-    VLIBC_SZ_LIST_NEW = 0x1000,      // VLIBCSzListOr/And: build a new list
+    VLIBC_SZ_LIST_SORT_BYTE = 0x01, // strcmp order
+    VLIBC_SZ_LIST_SORT_CASE = 0x10, // caseless collation of UTF-8 text
+    VLIBC_SZ_LIST_NEW = 0x1000,     // VLIBCSzListOr/And: build a new list
     VLIBC_SZ_LIST_HEADER_BYTES = 24,
     VLIBC_SZ_LIST_MIN_BYTES = 512,
 };
@@ -20,13 +20,13 @@ enum : int {
 extern "C" {
 
 typedef struct VLIBC_SZ_LIST {
-    int blockSize;  // bytes in the block
-    int count;      // items
-    int bytesFree;  // bytes between the item offsets and the string area
-    int sortMode;   // VLIBC_SZ_LIST_UNSORTED, _SORT_BYTE or _SORT_CASE
-    int areaLow;    // offset of the lowest byte of the string area
-    int emptyItem;  // offset of the last byte, always NUL: the empty item
-    int items[];    // offset of each item's string
+    int blockSize; // bytes in the block
+    int count;     // items
+    int bytesFree; // bytes between the item offsets and the string area
+    int sortMode;  // VLIBC_SZ_LIST_UNSORTED, _SORT_BYTE or _SORT_CASE
+    int areaLow;   // offset of the lowest byte of the string area
+    int emptyItem; // offset of the last byte, always NUL: the empty item
+    int items[];   // offset of each item's string
 } VLIBC_SZ_LIST;
 
 VLIBC_SZ_LIST *VLIBCSzListAlloc(int cbSize);
@@ -59,5 +59,4 @@ int VLIBCSzListJoin(const VLIBC_SZ_LIST *pList, const char *szSep, char **pszBuf
 // a new list; NULL on failure.
 VLIBC_SZ_LIST *VLIBCSzListOr(VLIBC_SZ_LIST **ppList, const VLIBC_SZ_LIST *pOther, int flags);
 VLIBC_SZ_LIST *VLIBCSzListAnd(VLIBC_SZ_LIST *pList, const VLIBC_SZ_LIST *pOther, int flags);
-
 }

@@ -53,5 +53,4 @@ int VLIBCFileLockCheckDir(void);
 // Forgets every lock of the process without unlocking (for a fresh child):
 // 0; -1 when a close failed.
 int VLIBCFileUnlockAll(void);
-
 }

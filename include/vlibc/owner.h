@@ -78,8 +78,7 @@ private:
 
 // A C stream, closed with fclose; a pipe stream of popen, closed with
 // pclose. Move-only.
-template <int (*CloseFn)(FILE *)>
-class BasicStream {
+template <int (*CloseFn)(FILE *)> class BasicStream {
 public:
     explicit BasicStream(FILE *f = nullptr) noexcept : f_(f) {}
     ~BasicStream() { Close(); }
@@ -122,8 +121,7 @@ using UniqueFile = BasicStream<fclose>;
 using UniquePipe = BasicStream<pclose>;
 
 // A block from malloc, calloc or realloc, released with free.
-template <typename T>
-class UniqueMalloc {
+template <typename T> class UniqueMalloc {
 public:
     explicit UniqueMalloc(T *p = nullptr) noexcept : p_(p) {}
     ~UniqueMalloc() { free(p_); }
@@ -159,8 +157,7 @@ private:
 // A string list or hash, or any record with a free or close function of
 // its own: released on every return. ptr() is the address that the growing
 // functions take, since the block may move when it grows.
-template <typename T, auto FreeFn>
-class BasicBlock {
+template <typename T, auto FreeFn> class BasicBlock {
 public:
     explicit BasicBlock(T *p = nullptr) noexcept : p_(p) {}
     ~BasicBlock() { Free(); }
@@ -203,8 +200,7 @@ using OwnedHash = BasicBlock<VLIBC_SZ_HASH, VLIBCSzHashFree>;
 
 // A record of a library that has its own free function: the owner calls it.
 //   vlibc::Owned<DISK_INFO, VEXADiskInfoFree> info;
-template <typename T, auto FreeFn>
-using Owned = BasicBlock<T, FreeFn>;
+template <typename T, auto FreeFn> using Owned = BasicBlock<T, FreeFn>;
 
 // A folder stream of opendir, closed with closedir.
 using UniqueDir = BasicBlock<DIR, closedir>;
@@ -255,10 +251,7 @@ public:
     int Fd() const noexcept { return fd_.get(); }
 
     // Empties the file and puts the offset back at its start.
-    bool Truncate() const noexcept
-    {
-        return fd_ && ftruncate(fd_.get(), 0) == 0 && lseek(fd_.get(), 0, SEEK_SET) == 0;
-    }
+    bool Truncate() const noexcept { return fd_ && ftruncate(fd_.get(), 0) == 0 && lseek(fd_.get(), 0, SEEK_SET) == 0; }
     // Writes the whole text at the current offset.
     bool Write(std::string_view text) const noexcept
     {

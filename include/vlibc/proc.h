@@ -37,8 +37,7 @@ extern "C" {
 // Runs the program with up to four arguments (a NULL ends them early) and
 // waits: its exit status 0-255; -1 (0x2A00) when it was not started, was
 // killed by a signal or was not waited for.
-int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const char *szArg3,
-              const char *szArg4);
+int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const char *szArg3, const char *szArg4);
 // As VLIBCExec with the caller's fork flags and arguments ending with NULL.
 int VLIBCExecl(const char *szProg, int flags, ...);
 // Runs argv (element 0 included, NULL-terminated); with blWait the exit
@@ -83,5 +82,4 @@ int VLIBCProcModuleIsLoad(const char *szModule);
 int VLIBCPs(const char *szPattern, int *pPids, int cPids);
 // 1 when the first process-table line matching the name contains it.
 int VLIBCPsGrep(const char *szName);
-
 }

@@ -51,8 +51,7 @@ public:
     // The same, but a missing file (OpenExisting) is begun empty, to be
     // created with `createMode` and the caller's owner; `in` then stays
     // without a stream.
-    int OpenOrCreate(const char *path, const char *openMode, mode_t createMode, vlibc::UniqueFile &in,
-                     Where where);
+    int OpenOrCreate(const char *path, const char *openMode, mode_t createMode, vlibc::UniqueFile &in, Where where);
 
     FILE *Out() const { return out_.get(); }
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error

@@ -25,26 +25,23 @@ int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList);
 // (a missing section adds nothing); -1.
 int VLIBCFileGetSection(const char *szFile, const char *szSection, VLIBC_SZ_HASH **ppHash);
 // 0; -1 (0x2200 section absent or empty, 0x2000 key absent, 0x0100 too small).
-int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
-                             char *szValue, int cbValue);
+int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue, int cbValue);
 // Appends the section; 1 added; 0 the section exists already; -1.
-int VLIBCFileAddSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash,
-                        const char *szFormat);
+int VLIBCFileAddSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 // Replaces every section of that name (renamed when szNewSection is given);
 // comment lines of the old body stay after the new one. 1; 0 when none
 // (0x2000); -1.
-int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewSection,
-                        const VLIBC_SZ_HASH *pHash, const char *szFormat);
+int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
+                        const char *szFormat);
 // Sets one key of an existing, non-empty section. 0; -1.
-int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey,
-                             const char *szValue, const char *szFormat);
+int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey, const char *szValue,
+                             const char *szFormat);
 // Removes every section of that name (its comment lines stay). 1; 0 (0x2000); -1.
 int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
 // What the three above share: flags VLIBC_FILE_SECTION_WRITE writes the new
 // section (pHash may then be NULL: the header alone).
 int VLIBCFileModifySection(const char *szFile, const char *szSection, const char *szNewSection,
                            const VLIBC_SZ_HASH *pHash, int flags, const char *szFormat);
-
 }
 
 #include <functional>
@@ -107,8 +104,7 @@ int SetSectionValues(const char *szFile, std::span<const SectionValue> values, s
 // them into a hash one after the other. It returns 1 to write the section
 // as *pWrite says (pHash and szFormat; the hash is read at once, so it may be
 // changed afterwards), 0 to leave it, -1 to stop the walk.
-using SectionEdit = std::function<int(const char *szSection,
-                                      std::span<const std::pair<std::string, std::string>> pairs,
+using SectionEdit = std::function<int(const char *szSection, std::span<const std::pair<std::string, std::string>> pairs,
                                       SectionWrite *pWrite)>;
 
 // A walk of every section with VLIBCFileEnumSection, each read with

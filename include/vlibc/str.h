@@ -70,5 +70,4 @@ int VLIBCStrBackslashEscape(const char *szSrc, char *szDst, int cbDst);
 int VLIBCCheckAndRealloc(void **ppData, size_t *pcbAlloc, size_t cbNeed);
 // realloc that frees the old block when it fails; size 0 frees and gives NULL.
 void *VLIBCReallocOrFree(void *pData, size_t cbNew);
-
 }

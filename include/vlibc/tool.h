@@ -47,15 +47,14 @@ struct ToolResult {
     int status = -1;      // exit status 0-255; -1 when not run, killed or not waited for
     bool started = false; // the fork succeeded (the program may still not exist: 255)
     bool timedOut = false;
-    int termSignal = 0;   // the signal that ended it, when one did
-    std::string output;   // captured output, unless onLine took it
+    int termSignal = 0; // the signal that ended it, when one did
+    std::string output; // captured output, unless onLine took it
 };
 
 // Runs argv[0] (a full path) with argv and waits: the exit status, or -1.
 // Records no error code: callers record their own.
 int RunTool(const std::vector<std::string> &argv, const ToolRun &how = {}, ToolResult *result = nullptr);
-int RunTool(std::initializer_list<std::string_view> argv, const ToolRun &how = {},
-            ToolResult *result = nullptr);
+int RunTool(std::initializer_list<std::string_view> argv, const ToolRun &how = {}, ToolResult *result = nullptr);
 
 // The argument vector as one text for log lines ("a b c").
 std::string ToolCommandText(const std::vector<std::string> &argv);

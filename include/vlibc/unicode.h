@@ -31,5 +31,4 @@ UCollator *VLIBCUnicodeOpenCollator(void);
 // 1 and the process locale name in *pszLocale, -1 (0x2000) when the name
 // is not a supported one. A non-NULL first argument forces the check again.
 int VLIBCUnicodeGetLocale(const char *szRecheck, const char **pszLocale);
-
 }

@@ -12,9 +12,9 @@
 #include "step/step_int.h"
 #include "vexa/migration_step.h"
 #include "vlibc/base64.h"
-#include "vlibc/crypt.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
+#include "vlibc/scrambler.h"
 #include "vlibc/tool.h"
 
 namespace migration::internal {
@@ -90,8 +90,8 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
             }
             const std::string_view line(text.data() + start, end - start);
             start = hasBreak ? end + 1 : end;
-            if (szOnlyName && !(line.starts_with(onlyName) &&
-                                (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) {
+            if (szOnlyName &&
+                !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) {
                 out += line;
                 if (hasBreak) {
                     out += '\n';
@@ -105,8 +105,8 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
                     if (fields.size() <= count) {
                         fields.emplace_back();
                     }
-                    fields[count].assign(line.substr(at, colon == std::string_view::npos ? std::string_view::npos
-                                                                                        : colon - at));
+                    fields[count].assign(
+                        line.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
                     if (colon == std::string_view::npos) {
                         ++count;
                         break;

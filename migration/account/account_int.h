@@ -40,9 +40,8 @@ enum class AccountLines {
 // started where the script starts it, stopping where the script stops when
 // it fails; a file that is not plain text lines is left to the script
 // untouched.
-AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup,
-                                const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
-                                const char *szShell);
+AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup, const char *szName,
+                                unsigned int uid, unsigned int gid, const char *szHomeDir, const char *szShell);
 
 // The stored password in the form of this release: the Base64 text of an
 // older release is decoded and unscrambled, and the password stored again

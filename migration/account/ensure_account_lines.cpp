@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <deque>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -217,8 +217,7 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
     if (id.size() <= 18 && id.find_first_not_of("0123456789") == std::string_view::npos) {
         return std::stoull(std::string(id)) > limit;
     }
-    return vlibc::RunTool({"/bin/sh", "-c", "[ \"$1\" -gt \"$2\" ] 2>/dev/null", "sh", id,
-                           std::to_string(limit)}) == 0;
+    return vlibc::RunTool({"/bin/sh", "-c", "[ \"$1\" -gt \"$2\" ] 2>/dev/null", "sh", id, std::to_string(limit)}) == 0;
 }
 
 // The file replaced by its lines, each ended by a line break as awk prints
@@ -303,8 +302,8 @@ Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long lim
     return WriteAccountFile(file) ? Placed::Done : Placed::Failed;
 }
 
-bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid,
-                   const std::string &gid, std::string_view home, std::string_view shell)
+bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid, const std::string &gid,
+                   std::string_view home, std::string_view shell)
 {
     // Only a line that begins with the name and a colon can be it: the
     // others are not taken apart.
@@ -341,9 +340,8 @@ AccountLines Result(Placed placed)
 
 } // namespace
 
-AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup,
-                                const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
-                                const char *szShell)
+AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup, const char *szName,
+                                unsigned int uid, unsigned int gid, const char *szHomeDir, const char *szShell)
 {
     const std::string name = szName, uidText = std::to_string(uid), gidText = std::to_string(gid);
     AccountFile passwd(szPasswd), shadow(szShadow), group(szGroup);

@@ -8,9 +8,9 @@
 #include "step/step_int.h"
 #include "vexa/ddns.h"
 #include "vexa/migration.h"
-#include "vlibc/crypt.h"
 #include "vlibc/file.h"
 #include "vlibc/owner.h"
+#include "vlibc/scrambler.h"
 #include "vlibc/section.h"
 
 using namespace migration::internal;

@@ -6,8 +6,8 @@
 #include "account_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
-#include "vlibc/crypt.h"
 #include "vlibc/file.h"
+#include "vlibc/scrambler.h"
 
 using namespace migration::internal;
 

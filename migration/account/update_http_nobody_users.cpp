@@ -17,12 +17,15 @@ constexpr unsigned int kNobodyId = 99;
 bool WebGroupInPlace()
 {
     bool found = false;
-    EditAccountFields(kAccountGroup, [&found](std::vector<std::string> &fields) {
-        if (fields.size() >= 3 && fields[0] == "http" && fields[2] == std::to_string(kHttpId)) {
-            found = true;
-        }
-        return false;
-    }, "http");
+    EditAccountFields(
+        kAccountGroup,
+        [&found](std::vector<std::string> &fields) {
+            if (fields.size() >= 3 && fields[0] == "http" && fields[2] == std::to_string(kHttpId)) {
+                found = true;
+            }
+            return false;
+        },
+        "http");
     return found;
 }
 

@@ -12,10 +12,10 @@
 #include "step/step_int.h"
 #include "vexa/iscsi.h"
 #include "vexa/migration.h"
-#include "vlibc/crypt.h"
 #include "vlibc/file.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
+#include "vlibc/scrambler.h"
 #include "vlibc/section.h"
 
 using namespace migration::internal;
@@ -31,9 +31,9 @@ bool CopyBeside(vlibc::ScratchFile &copy)
 {
     vlibc::UniqueFile in(fopen(kTargetConf, "re"));
     struct stat st = {};
-    if (!in || fstat(fileno(in.get()), &st) != 0 ||
-        !copy.Create(std::string(kTargetConf) + ".XXXXXX") || fchmod(copy.Fd(), 0600) != 0 ||
-        fchown(copy.Fd(), st.st_uid, st.st_gid) != 0 || fchmod(copy.Fd(), st.st_mode & 07777) != 0) {
+    if (!in || fstat(fileno(in.get()), &st) != 0 || !copy.Create(std::string(kTargetConf) + ".XXXXXX") ||
+        fchmod(copy.Fd(), 0600) != 0 || fchown(copy.Fd(), st.st_uid, st.st_gid) != 0 ||
+        fchmod(copy.Fd(), st.st_mode & 07777) != 0) {
         return false;
     }
     char chunk[4096];
@@ -99,9 +99,8 @@ int UpdateIscsiTargetPasswd(void)
         const char *target = VLIBCSzListGet(targets.get(), i);
         int failure = 0;
         if (!ConvertSecret(copy.c_str(), target, "password", marks, changed, failure)) {
-            static constexpr const char *kMessages[] = {"failed to get CHAP password",
-                                                        "failed to encrypt CHAP password",
-                                                        "failed to set CHAP password"};
+            static constexpr const char *kMessages[] = {
+                "failed to get CHAP password", "failed to encrypt CHAP password", "failed to set CHAP password"};
             MIGRATION_LOG("%s" VLIBC_ERR_SUFFIX, kMessages[failure], VLIBC_ERR_ARGS);
             continue;
         }

@@ -5,7 +5,7 @@
 #include "account_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 

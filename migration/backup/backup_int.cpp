@@ -58,8 +58,7 @@ bool JsonStringToken(const char *szText, std::string &token)
 }
 
 int ListToJsonArray(const char *szList, const char *szSep,
-                    const std::function<int(const char *szItem, std::string &token)> &item, char **pszOut,
-                    int *pcbOut)
+                    const std::function<int(const char *szItem, std::string &token)> &item, char **pszOut, int *pcbOut)
 {
     if (!szList || !pszOut || !pcbOut) {
         return -1;
@@ -155,8 +154,7 @@ bool HashSetString(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *szText
     return JsonStringToken(szText, token) && HashSet(ppHash, szKey, token);
 }
 
-bool CopyStringIfPresent(const VLIBC_SZ_HASH *pSection, const char *szOld, VLIBC_SZ_HASH **ppHash,
-                         const char *szNew)
+bool CopyStringIfPresent(const VLIBC_SZ_HASH *pSection, const char *szOld, VLIBC_SZ_HASH **ppHash, const char *szNew)
 {
     const char *value = VLIBCSzHashGetValue(pSection, szOld);
     return !value || HashSetString(ppHash, szNew, value);

@@ -58,8 +58,7 @@ bool JsonStringToken(const char *szText, std::string &token);
 // leaves the item out, -1 fails) written into a JSON array in the caller's
 // heap buffer, "[" and "]" around, "," between. 0; -1.
 int ListToJsonArray(const char *szList, const char *szSep,
-                    const std::function<int(const char *szItem, std::string &token)> &item, char **pszOut,
-                    int *pcbOut);
+                    const std::function<int(const char *szItem, std::string &token)> &item, char **pszOut, int *pcbOut);
 
 // The flags of the old files as JSON booleans ("true"/"false"):
 // off only when the value is exactly "0" (on when absent) ...
@@ -79,13 +78,12 @@ bool HashSet(VLIBC_SZ_HASH **ppHash, const char *szKey, const std::string &value
 bool HashSetString(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *szText);
 // The token of the old key's value under the new key, when the old key is
 // there at all: false when that failed.
-bool CopyStringIfPresent(const VLIBC_SZ_HASH *pSection, const char *szOld, VLIBC_SZ_HASH **ppHash,
-                         const char *szNew);
+bool CopyStringIfPresent(const VLIBC_SZ_HASH *pSection, const char *szOld, VLIBC_SZ_HASH **ppHash, const char *szNew);
 
 // What converting one task of an old file gives.
 enum TaskConversion : int {
-    kTaskFailed = -1,  // the whole file's conversion fails
-    kTaskSkipped = 0,  // an incomplete task, left out
+    kTaskFailed = -1, // the whole file's conversion fails
+    kTaskSkipped = 0, // an incomplete task, left out
     kTaskConverted = 1,
 };
 

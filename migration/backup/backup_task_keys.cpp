@@ -54,16 +54,16 @@ TaskConversion CommonTaskKeys(const char *szTaskName, const VLIBC_SZ_HASH *pSect
     }
     const char *schedule = VLIBCSzHashGetValue(pSection, "schedule_id");
     const char *maxVersion = VLIBCSzHashGetValue(pSection, "maxConfVersion");
-    const bool ok = HashSet(ppTask, "enable_thumb", FlagOffWhenZero(pSection, "vexaeabkp")) &&
-                    HashSetString(ppTask, "linkkey", linkKey.c_str()) &&
-                    HashSet(ppTask, "enable_delete", FlagDelete(pSection, "incrbkp")) &&
-                    HashSetArray(ppTask, "backup_folders", VLIBCSzHashGetValue(pSection, "bkp_folders"),
-                                 BackupFoldersToJson) &&
-                    HashSetArray(ppTask, "backup_apps", VLIBCSzHashGetValue(pSection, "bkp_apps"), BackupAppsToJson) &&
-                    HashSet(ppTask, "sched_id", IsDecimal(schedule) ? schedule : "-1") &&
-                    HashSet(ppTask, "max_qcs_version", IsDecimal(maxVersion) ? maxVersion : "1") &&
-                    HashSetString(ppTask, "name", szTaskName) &&
-                    HashSet(ppTask, "enable_meta", FlagOffWhenZero(pSection, "metadatabkp"));
+    const bool ok =
+        HashSet(ppTask, "enable_thumb", FlagOffWhenZero(pSection, "vexaeabkp")) &&
+        HashSetString(ppTask, "linkkey", linkKey.c_str()) &&
+        HashSet(ppTask, "enable_delete", FlagDelete(pSection, "incrbkp")) &&
+        HashSetArray(ppTask, "backup_folders", VLIBCSzHashGetValue(pSection, "bkp_folders"), BackupFoldersToJson) &&
+        HashSetArray(ppTask, "backup_apps", VLIBCSzHashGetValue(pSection, "bkp_apps"), BackupAppsToJson) &&
+        HashSet(ppTask, "sched_id", IsDecimal(schedule) ? schedule : "-1") &&
+        HashSet(ppTask, "max_qcs_version", IsDecimal(maxVersion) ? maxVersion : "1") &&
+        HashSetString(ppTask, "name", szTaskName) &&
+        HashSet(ppTask, "enable_meta", FlagOffWhenZero(pSection, "metadatabkp"));
     return ok ? kTaskConverted : kTaskFailed;
 }
 

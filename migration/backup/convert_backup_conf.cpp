@@ -15,10 +15,10 @@
 #include "vexa/migration_backup.h"
 #include "vexa/migration_step.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
-#include "vlibc/file_tool.h"
 
 using namespace migration::internal;
 
@@ -88,8 +88,8 @@ struct Collected {
 
 // The section into the collection: 0, or -1 when the file's conversion
 // fails.
-int CollectSection(Kind kind, const char *szType, const char *szSection, const VLIBC_SZ_HASH *pSection,
-                   int repoBase, Collected &c)
+int CollectSection(Kind kind, const char *szType, const char *szSection, const VLIBC_SZ_HASH *pSection, int repoBase,
+                   Collected &c)
 {
     vlibc::OwnedHash repo = NewHash();
     vlibc::OwnedHash task = NewHash();
@@ -175,8 +175,7 @@ namespace migration::internal {
 // The converted file kept where the new release keeps old configurations.
 int MoveOldBackupFile(const char *szOldFile, const char *szType)
 {
-    if (VLIBCFileCheckDir(kBackupOldConfDir) != 1 &&
-        vlibc::MakeDirs(kBackupOldConfDir, VLIBC_HERE) != 0) {
+    if (VLIBCFileCheckDir(kBackupOldConfDir) != 1 && vlibc::MakeDirs(kBackupOldConfDir, VLIBC_HERE) != 0) {
         MIGRATION_LOG("Failed to mkdir [%s]", kBackupOldConfDir);
         return -1;
     }
@@ -186,7 +185,6 @@ int MoveOldBackupFile(const char *szOldFile, const char *szType)
     }
     return 0;
 }
-
 
 int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
                       int *piRepoCount, int *piTaskCount, bool *pbMove)
@@ -288,8 +286,8 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
         const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
         if (schedule && std::strcmp(schedule, "-1") != 0) {
             changeOf[j] = changes.size();
-            changes.push_back({.lScheduleId = std::strtol(schedule, nullptr, 10),
-                               .iTask = *piTaskCount + static_cast<int>(j) + 1});
+            changes.push_back(
+                {.lScheduleId = std::strtol(schedule, nullptr, 10), .iTask = *piTaskCount + static_cast<int>(j) + 1});
         }
     }
     SetBackupTaskCommands(changes);

@@ -50,35 +50,35 @@ int UpdateBkpSharesToFolders(const char *szFile)
     }
     bool walked = false;
     bool failed = false;
-    const int ret = vlibc::EditSections(
-        szFile, [&](const char *szSection, std::span<const std::pair<std::string, std::string>> pairs,
-                    vlibc::SectionWrite *pWrite) {
-            (void)szSection;
-            walked = true;
-            VLIBCSzHashReset(section.get());
-            bool ok = true;
-            for (const auto &[key, value] : pairs) {
-                ok = ok && VLIBCSzHashSetValue(section.ptr(), key.c_str(), value.c_str()) >= 0;
-            }
-            const char *shares = ok ? VLIBCSzHashGetValue(section.get(), "bkp_shares") : nullptr;
-            if (ok && !VLIBCSzHashGetValue(section.get(), "bkp_folders")) {
-                std::string folders;
-                ok = shares && FoldersOfShares(shares, folders) && HashSet(section.ptr(), "bkp_folders", folders);
-            }
-            if (!ok) {
-                // The sections before this one are written converted.
-                failed = true;
-                return -1;
-            }
-            // A section converted before is left as it is.
-            if (!shares) {
-                return 0;
-            }
-            VLIBCSzHashRemoveKey(section.get(), "bkp_shares");
-            pWrite->pHash = section.get();
-            pWrite->szFormat = "\t%s=\"%s\"\n";
-            return 1;
-        });
+    const int ret = vlibc::EditSections(szFile, [&](const char *szSection,
+                                                    std::span<const std::pair<std::string, std::string>> pairs,
+                                                    vlibc::SectionWrite *pWrite) {
+        (void)szSection;
+        walked = true;
+        VLIBCSzHashReset(section.get());
+        bool ok = true;
+        for (const auto &[key, value] : pairs) {
+            ok = ok && VLIBCSzHashSetValue(section.ptr(), key.c_str(), value.c_str()) >= 0;
+        }
+        const char *shares = ok ? VLIBCSzHashGetValue(section.get(), "bkp_shares") : nullptr;
+        if (ok && !VLIBCSzHashGetValue(section.get(), "bkp_folders")) {
+            std::string folders;
+            ok = shares && FoldersOfShares(shares, folders) && HashSet(section.ptr(), "bkp_folders", folders);
+        }
+        if (!ok) {
+            // The sections before this one are written converted.
+            failed = true;
+            return -1;
+        }
+        // A section converted before is left as it is.
+        if (!shares) {
+            return 0;
+        }
+        VLIBCSzHashRemoveKey(section.get(), "bkp_shares");
+        pWrite->pHash = section.get();
+        pWrite->szFormat = "\t%s=\"%s\"\n";
+        return 1;
+    });
     // A file that could not be rewritten keeps every section unconverted:
     // that is a failed conversion too, which the next run does again.
     if (failed || (walked && ret != 0)) {

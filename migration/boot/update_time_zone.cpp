@@ -4,8 +4,8 @@
 
 #include "step/step_int.h"
 #include "vexa/migration.h"
-#include "vexa/time.h"
-#include "vlibc/error.h"
+#include "vexa/time_settings.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 int UpdateTimeZone(void)

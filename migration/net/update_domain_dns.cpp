@@ -4,7 +4,7 @@
 #include "step/step_int.h"
 #include "vexa/dns.h"
 #include "vexa/migration.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;

@@ -81,8 +81,8 @@ int LogRecordToText(FILE *fp, const void *pRecord, int cbRecord)
     if (!ok || !fp) {
         return 0;
     }
-    const vlibc::UniqueMalloc<char> message(VEXAEventTextGet(code, "enu", texts[2].c_str(), texts[3].c_str(),
-                                                             texts[4].c_str(), texts[5].c_str()));
+    const vlibc::UniqueMalloc<char> message(
+        VEXAEventTextGet(code, "enu", texts[2].c_str(), texts[3].c_str(), texts[4].c_str(), texts[5].c_str()));
     if (!message || !*message.get()) {
         return 0;
     }

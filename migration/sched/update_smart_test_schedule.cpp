@@ -38,13 +38,14 @@ bool IsValid(const SmartTest &t, DISK_TOPOLOGY *pTopology)
 {
     const size_t len = std::strlen(t.disk);
     for (size_t i = 0; i < len; ++i) {
-        if (!std::islower(static_cast<unsigned char>(t.disk[i])) && !std::isdigit(static_cast<unsigned char>(t.disk[i]))) {
+        if (!std::islower(static_cast<unsigned char>(t.disk[i])) &&
+            !std::isdigit(static_cast<unsigned char>(t.disk[i]))) {
             return false;
         }
     }
     const std::string path = "/dev/" + std::string(t.disk);
-    return len > 0 && (std::strcmp(t.type, "quick") == 0 || std::strcmp(t.type, "extend") == 0) &&
-           t.mask <= 127 && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+    return len > 0 && (std::strcmp(t.type, "quick") == 0 || std::strcmp(t.type, "extend") == 0) && t.mask <= 127 &&
+           t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
            VEXADiskPathParse(path.c_str(), pTopology) == 0;
 }
 
@@ -67,8 +68,8 @@ std::string TaskName(const SmartTest &t, const DISK_TOPOLOGY &topology)
 
 bool FillTask(VEXA_SCHED_TASK *task, const SmartTest &t, const DISK_TOPOLOGY &topology)
 {
-    const std::string args = std::string("{\"selected_disks\":\"") + t.disk + "\",\"test_range\":\"sel\",\"test_style\":\"" +
-                             t.type + "\"}";
+    const std::string args =
+        std::string("{\"selected_disks\":\"") + t.disk + "\",\"test_range\":\"sel\",\"test_style\":\"" + t.type + "\"}";
     const bool quick = std::strcmp(t.type, "quick") == 0;
     const std::string cmd = std::string("/usr/vexa/bin/vexa_smart_test --type=") + t.type + " --disk=sel " + t.disk;
     return VEXASchedTaskSetName(task, TaskName(t, topology).c_str()) == 0 &&
@@ -85,8 +86,8 @@ bool FillTask(VEXA_SCHED_TASK *task, const SmartTest &t, const DISK_TOPOLOGY &to
            VEXASchedTaskSetApp(task, "VEXA.KVT.TaskScheduler.SMART") == 0 &&
            VEXASchedTaskSetAppName(task, "#smart:smart_toolbar_smart_test#") == 0 &&
            VEXASchedTaskSetAppArgs(task, args.c_str()) == 0 &&
-           VEXASchedTaskSetAction(task, quick ? "\"#smart:smart_desc_quick_sel#\"" : "\"#smart:smart_desc_extend_sel#\"") ==
-               0 &&
+           VEXASchedTaskSetAction(task, quick ? "\"#smart:smart_desc_quick_sel#\""
+                                              : "\"#smart:smart_desc_extend_sel#\"") == 0 &&
            VEXASchedTaskSetCmd(task, cmd.c_str()) == 0;
 }
 

@@ -2,7 +2,7 @@
 // the new mail server package can take them over.
 #include "step/step_int.h"
 #include "vexa/migration.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
 
 namespace {

@@ -23,7 +23,8 @@ constexpr int kPathBytes = 100;
 void UpdateClientFile(const char *szPath)
 {
     const int replaced = VLIBCFileSetLine(szPath, "plugin", kPluginLine, 0);
-    if (replaced == 1 || (replaced == 0 && VLIBCFileAddLine(szPath, nullptr, kPluginLine, VLIBC_FILE_LINE_AFTER) == 1)) {
+    if (replaced == 1 ||
+        (replaced == 0 && VLIBCFileAddLine(szPath, nullptr, kPluginLine, VLIBC_FILE_LINE_AFTER) == 1)) {
         return;
     }
     MIGRATION_LOG("Failed to Set line to file %s.", szPath);

@@ -12,8 +12,9 @@ struct Port412Reset {
 };
 
 constexpr Port412Reset kPorts[] = {
-    {"KRM", "admin_port", "5000"},   {"KRM", "secure_admin_port", "5001"}, {"HTTP", "httpport", "80"},
-    {"HTTPS", "httpsport", "0"},     {"FTP", "ftpport", "21"},             {"SFTP", "sftpPort", "22"},
+    {"KRM", "admin_port", "5000"},   {"KRM", "secure_admin_port", "5001"},
+    {"HTTP", "httpport", "80"},      {"HTTPS", "httpsport", "0"},
+    {"FTP", "ftpport", "21"},        {"SFTP", "sftpPort", "22"},
     {"Syslog", "syslogport", "514"},
 };
 

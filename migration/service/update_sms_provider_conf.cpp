@@ -34,8 +34,7 @@ int UpdateSmsProviderConf(void)
     }
     // The four values change in one rewrite: a stop in between would leave
     // an account that still names Orange but has lost its login.
-    constexpr const char *kPairs[][2] = {
-        {"sms_enable", "no"}, {"server", "clickatell"}, {"user", ""}, {"passwd", ""}};
+    constexpr const char *kPairs[][2] = {{"sms_enable", "no"}, {"server", "clickatell"}, {"user", ""}, {"passwd", ""}};
     vlibc::OwnedHash section(VLIBCSzHashAlloc(1024));
     if (!section || VLIBCFileGetSection(kSmsConf, kSection, section.ptr()) <= 0) {
         MIGRATION_LOG("Failed to set section value [%s] from %s in %s" VLIBC_ERR_SUFFIX, kPairs[0][0], kSection,

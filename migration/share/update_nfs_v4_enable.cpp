@@ -14,8 +14,8 @@ int UpdateNfsV4Enable(void)
     char value[4];
     if (VLIBCFileGetKeyValue(kNfsConf, "nfsv4_enable", value, sizeof(value), 0) == 0 &&
         VLIBCFileSetKeyValue(kNfsConf, "nfsv4_enable", "yes", nullptr) < 0) {
-        MIGRATION_LOG("VLIBCFileSetKeyValue fail szFile=[%s], szKey=[%s], vexaerr=[0x%04X]", kNfsConf,
-                      "nfsv4_enable", static_cast<unsigned>(VLIBCErrorCodeGet()));
+        MIGRATION_LOG("VLIBCFileSetKeyValue fail szFile=[%s], szKey=[%s], vexaerr=[0x%04X]", kNfsConf, "nfsv4_enable",
+                      static_cast<unsigned>(VLIBCErrorCodeGet()));
     }
     return 0;
 }

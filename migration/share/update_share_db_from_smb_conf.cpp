@@ -11,9 +11,9 @@
 #include "vexa/migration.h"
 #include "vexa/migration_share.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
-#include "vlibc/file_tool.h"
 
 using namespace migration::internal;
 

@@ -8,8 +8,7 @@ int FileSetOrAddLine(const char *szFile, const char *szPattern, const char *szLi
 {
     const int set = VLIBCFileSetLine(szFile, szPattern, szLine, 0);
     if (set < 0) {
-        MIGRATION_LOG("Failed to replace %s to %s in %s." VLIBC_ERR_SUFFIX, szPattern, szLine, szFile,
-                      VLIBC_ERR_ARGS);
+        MIGRATION_LOG("Failed to replace %s to %s in %s." VLIBC_ERR_SUFFIX, szPattern, szLine, szFile, VLIBC_ERR_ARGS);
         return -1;
     }
     if (set > 0) {

@@ -16,7 +16,7 @@ namespace migration::internal {
 // always have ("updater_lib.cpp:123 ...").
 inline constexpr const char *kStepModule = "updater_lib.cpp";
 
-#define MIGRATION_LOG(fmt, ...) \
+#define MIGRATION_LOG(fmt, ...)                                                                                        \
     VLIBC_LOG_TEXT("%s:%d " fmt, ::migration::internal::kStepModule, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 // Reads the whole file, lets the edit change its text and, when the edit

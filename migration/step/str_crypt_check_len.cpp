@@ -3,7 +3,7 @@
 
 #include "step_int.h"
 #include "vexa/migration_step.h"
-#include "vlibc/crypt.h"
+#include "vlibc/scrambler.h"
 
 int StrCryptCheckLen(const char *szSrc, char *szDst, int cbDst)
 {

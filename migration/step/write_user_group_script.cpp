@@ -116,8 +116,7 @@ using migration::internal::ShellWord;
 int WriteUserGroupScript(const char *szName, unsigned int uid, unsigned int gid, const char *szHomeDir,
                          const char *szShell, USER_GROUP_SCRIPT *pScript)
 {
-    if (!pScript || !FitsAccountFile(szName) || !*szName || !FitsAccountFile(szHomeDir) ||
-        !FitsAccountFile(szShell)) {
+    if (!pScript || !FitsAccountFile(szName) || !*szName || !FitsAccountFile(szHomeDir) || !FitsAccountFile(szShell)) {
         MIGRATION_LOG("Bad account for the user and group script");
         return -1;
     }

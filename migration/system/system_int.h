@@ -15,7 +15,7 @@ inline constexpr const char *kDdnsVexamark = "Vexamark";
 inline constexpr const char *kDdnsDnsPodIntl = "dnspod.com";
 inline constexpr const char *kDdnsDnsPodChina = "dnspod.cn";
 
-#define MIGRATION_LOG_INFO(fmt, ...) \
+#define MIGRATION_LOG_INFO(fmt, ...)                                                                                   \
     VLIBC_LOG_INFO_TEXT("%s:%d " fmt, ::migration::internal::kStepModule, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 } // namespace migration::internal

@@ -8,7 +8,7 @@
 
 #include "system_int.h"
 #include "vexa/migration.h"
-#include "vexa/time.h"
+#include "vexa/time_settings.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;

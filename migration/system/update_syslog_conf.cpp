@@ -59,9 +59,9 @@ bool UpdateClient()
     if (Exists(kOldClient) || !Exists(kClient)) {
         ok = MakeSyslogDir() && Move(kOldClient, kClient);
     }
-    for (const char *obsolete : {"/usr/vexa/etc/vexasyslog/system.conf", "/usr/vexa/etc/vexasyslog/client",
-                                 "/usr/vexa/etc/vexasyslog/syslog.d",
-                                 "/etc/syslog-ng/patterndb.d/vexasyslogclient.conf"}) {
+    for (const char *obsolete :
+         {"/usr/vexa/etc/vexasyslog/system.conf", "/usr/vexa/etc/vexasyslog/client",
+          "/usr/vexa/etc/vexasyslog/syslog.d", "/etc/syslog-ng/patterndb.d/vexasyslogclient.conf"}) {
         unlink(obsolete);
     }
     if (!ok) {

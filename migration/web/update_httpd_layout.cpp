@@ -35,8 +35,8 @@ int CorrectIncludePaths()
     int result = 0;
     if (found == 0) {
         for (size_t i = 0; i < sites.gl_pathc; ++i) {
-            if (EditFileText(sites.gl_pathv[i], [](std::string &text) { return RemoveAll(text, "/usr/vexa/apache/"); }) <
-                0) {
+            if (EditFileText(sites.gl_pathv[i],
+                             [](std::string &text) { return RemoveAll(text, "/usr/vexa/apache/"); }) < 0) {
                 result = -1;
             }
         }

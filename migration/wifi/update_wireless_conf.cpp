@@ -134,8 +134,8 @@ int UpdateWirelessConf(void)
     }
 
     char mac[18];
-    std::snprintf(mac, sizeof(mac), "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x", wlan.mac[0], wlan.mac[1], wlan.mac[2],
-                  wlan.mac[3], wlan.mac[4], wlan.mac[5]);
+    std::snprintf(mac, sizeof(mac), "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x", wlan.mac[0], wlan.mac[1], wlan.mac[2], wlan.mac[3],
+                  wlan.mac[4], wlan.mac[5]);
     mkdir(kWifiDir, 0755);
 
     if (IsRegFile(kClientConf) && !ConvertClients(std::string(kWifiDir) + "wifi_client_" + mac)) {

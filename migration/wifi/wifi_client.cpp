@@ -14,9 +14,9 @@ std::string ClientSecurity(const char *szAuth)
         const char *security;
     };
     static constexpr Auth kAuths[] = {
-        {"OPEN", "disabled"},           {"SHARED", "disabled"},       {"WEP", "WEP"},
-        {"WEPAUTO", "WEP"},             {"WPAPSK", "PERSONAL_WPA"},   {"WPA2PSK", "PERSONAL_WPA2"},
-        {"WPAEAP", "ENTERPRISE_WPA"},   {"WPA2EAP", "ENTERPRISE_WPA2"},
+        {"OPEN", "disabled"},         {"SHARED", "disabled"},         {"WEP", "WEP"},
+        {"WEPAUTO", "WEP"},           {"WPAPSK", "PERSONAL_WPA"},     {"WPA2PSK", "PERSONAL_WPA2"},
+        {"WPAEAP", "ENTERPRISE_WPA"}, {"WPA2EAP", "ENTERPRISE_WPA2"},
     };
     for (const Auth &a : kAuths) {
         if (szAuth && a.old == szAuth) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "vlibc/crypt.h"
+#include "vlibc/scrambler.h"
 #include "wifi_int.h"
 
 namespace migration::internal {

@@ -123,8 +123,8 @@ AtaAnswer Execute(const std::string &dir, const AtaCommand &cmd)
         return answer;
     case kAtaCheckPowerMode: {
         std::string text;
-        answer.count = ReadWhole(dir + "/power_mode", text) ? static_cast<uint8_t>(std::strtoul(text.c_str(), nullptr, 0))
-                                                            : 0xFF;
+        answer.count =
+            ReadWhole(dir + "/power_mode", text) ? static_cast<uint8_t>(std::strtoul(text.c_str(), nullptr, 0)) : 0xFF;
         answer.done = true;
         return answer;
     }
@@ -248,9 +248,9 @@ int SgIo(const std::string &dir, sg_io_hdr_t &hdr)
         std::memcpy(cdb, hdr.cmdp, cmdLen);
     }
     char head[160];
-    std::snprintf(head, sizeof(head), "sg_io id=%c dir=%s cmd_len=%u mx_sb_len=%u dxfer_len=%u timeout=%u cdb=",
-                  hdr.interface_id, Direction(hdr.dxfer_direction), hdr.cmd_len, hdr.mx_sb_len, hdr.dxfer_len,
-                  hdr.timeout);
+    std::snprintf(head, sizeof(head),
+                  "sg_io id=%c dir=%s cmd_len=%u mx_sb_len=%u dxfer_len=%u timeout=%u cdb=", hdr.interface_id,
+                  Direction(hdr.dxfer_direction), hdr.cmd_len, hdr.mx_sb_len, hdr.dxfer_len, hdr.timeout);
     AppendLine(dir + "/calls", head + Hex(cdb, sizeof(cdb)));
     if (FaultInjected(dir, "sg_io")) {
         return -1;

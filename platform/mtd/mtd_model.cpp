@@ -119,8 +119,7 @@ bool DeviceFromPath(const std::string &devPath, Device &dev)
 {
     constexpr const char *kPrefix = "/dev/mtd";
     const std::size_t prefixLen = std::strlen(kPrefix);
-    if (devPath.compare(0, prefixLen, kPrefix) != 0 || devPath.size() == prefixLen ||
-        devPath.size() > prefixLen + 3 ||
+    if (devPath.compare(0, prefixLen, kPrefix) != 0 || devPath.size() == prefixLen || devPath.size() > prefixLen + 3 ||
         devPath.find_first_not_of("0123456789", prefixLen) != std::string::npos) {
         errno = ENOTTY;
         return false;
@@ -135,8 +134,7 @@ bool DeviceFromPath(const std::string &devPath, Device &dev)
         !ReadAttribute(dev.sysDir, "erasesize", dev.eraseSize, true) ||
         !ReadAttribute(dev.sysDir, "writesize", dev.writeSize, false) ||
         !ReadAttribute(dev.sysDir, "oobsize", dev.oobSize, false) ||
-        !ReadAttribute(dev.sysDir, "type", dev.type, false) ||
-        !ReadAttribute(dev.sysDir, "flags", dev.flags, false) ||
+        !ReadAttribute(dev.sysDir, "type", dev.type, false) || !ReadAttribute(dev.sysDir, "flags", dev.flags, false) ||
         !ReadAttribute(dev.sysDir, "offset", dev.offset, false)) {
         return false;
     }

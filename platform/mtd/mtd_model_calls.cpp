@@ -161,9 +161,7 @@ int MsysFormat(const Device &dev, uint32_t blocks)
         return -1;
     }
     const uint32_t empty[2 * VPLAT_MTD_MSYS_PARTS] = {};
-    return WriteText(dev.sysDir + "/msys_blocks", std::to_string(blocks) + "\n") && WriteMsysTable(dev, empty)
-               ? 0
-               : -1;
+    return WriteText(dev.sysDir + "/msys_blocks", std::to_string(blocks) + "\n") && WriteMsysTable(dev, empty) ? 0 : -1;
 }
 
 int MsysPartition(const Device &dev, const uint32_t counts[VPLAT_MTD_MSYS_PARTS])

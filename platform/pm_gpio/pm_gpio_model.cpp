@@ -88,8 +88,8 @@ public:
         } else {
             --after;
         }
-        WriteText(dir_ + "/fail", std::to_string(count) + " " + std::to_string(err) + " " +
-                                                 std::to_string(after) + "\n");
+        WriteText(dir_ + "/fail",
+                  std::to_string(count) + " " + std::to_string(err) + " " + std::to_string(after) + "\n");
         if (fails) {
             errno = err > 0 ? err : EIO;
         }

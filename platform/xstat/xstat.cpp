@@ -6,8 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>

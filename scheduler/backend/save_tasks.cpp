@@ -24,12 +24,12 @@ namespace {
 // One ordinary task of the batch on its way.
 struct Pending {
     VEXA_SCHED_TASK *task = nullptr;
-    size_t index = 0;             // in the caller's spans
-    bool created = false;         // saved as new (id -1 when given)
-    bool written = false;         // its section is in the image
-    bool failed = false;          // failed before the write (logged)
-    bool skipped = false;         // failed before any plug-in (nothing left)
-    TaskEditStage edit;           // an edit's stored task and plug-ins
+    size_t index = 0;     // in the caller's spans
+    bool created = false; // saved as new (id -1 when given)
+    bool written = false; // its section is in the image
+    bool failed = false;  // failed before the write (logged)
+    bool skipped = false; // failed before any plug-in (nothing left)
+    TaskEditStage edit;   // an edit's stored task and plug-ins
 };
 
 // The ids the task file uses, kept as sections are written, and the

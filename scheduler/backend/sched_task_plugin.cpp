@@ -28,17 +28,17 @@ int SetArg(PVEXA_PLUGIN plugin, const std::string &name, const char *format, ...
 int SetTaskArgs(PVEXA_PLUGIN plugin, const char *prefix, const VEXA_SCHED_TASK &t)
 {
     const std::string p(prefix);
-    const bool ok = SetArg(plugin, p + "TASK_ID", "%ld", static_cast<long>(t.id)) == 0 &&
-                    SetArg(plugin, p + "BACKEND", "%ld", static_cast<long>(t.backend)) == 0 &&
-                    SetArg(plugin, p + "OWNER", "%u", t.owner) == 0 && SetArg(plugin, p + "NAME", "%s", t.name) == 0 &&
-                    SetArg(plugin, p + "STATE", "%d", t.state) == 0 && SetArg(plugin, p + "TYPE", "%d", t.type) == 0 &&
-                    SetArg(plugin, p + "APP", "%s", t.app) == 0 && SetArg(plugin, p + "YEAR", "%u", t.startYear) == 0 &&
-                    SetArg(plugin, p + "MONTH", "%u", t.startMonth) == 0 &&
-                    SetArg(plugin, p + "DAY", "%u", t.startDay) == 0 && SetArg(plugin, p + "HOUR", "%u", t.runHour) == 0 &&
-                    SetArg(plugin, p + "MIN", "%u", t.runMin) == 0 &&
-                    SetArg(plugin, p + "REPEAT_HOUR", "%u", t.repeatHour) == 0 &&
-                    SetArg(plugin, p + "LAST_WORK_HOUR", "%u", t.lastWorkHour) == 0 &&
-                    SetArg(plugin, p + "WEEK", "%s", t.week) == 0;
+    const bool ok =
+        SetArg(plugin, p + "TASK_ID", "%ld", static_cast<long>(t.id)) == 0 &&
+        SetArg(plugin, p + "BACKEND", "%ld", static_cast<long>(t.backend)) == 0 &&
+        SetArg(plugin, p + "OWNER", "%u", t.owner) == 0 && SetArg(plugin, p + "NAME", "%s", t.name) == 0 &&
+        SetArg(plugin, p + "STATE", "%d", t.state) == 0 && SetArg(plugin, p + "TYPE", "%d", t.type) == 0 &&
+        SetArg(plugin, p + "APP", "%s", t.app) == 0 && SetArg(plugin, p + "YEAR", "%u", t.startYear) == 0 &&
+        SetArg(plugin, p + "MONTH", "%u", t.startMonth) == 0 && SetArg(plugin, p + "DAY", "%u", t.startDay) == 0 &&
+        SetArg(plugin, p + "HOUR", "%u", t.runHour) == 0 && SetArg(plugin, p + "MIN", "%u", t.runMin) == 0 &&
+        SetArg(plugin, p + "REPEAT_HOUR", "%u", t.repeatHour) == 0 &&
+        SetArg(plugin, p + "LAST_WORK_HOUR", "%u", t.lastWorkHour) == 0 &&
+        SetArg(plugin, p + "WEEK", "%s", t.week) == 0;
     return ok ? 0 : -1;
 }
 

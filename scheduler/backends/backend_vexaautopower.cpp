@@ -46,8 +46,8 @@ int32_t vexaautopower_get_from_psched(const VEXA_POWER_SCHED *pEntry, int fOff)
     if (!pEntry || !PowerEntryInRange(*pEntry)) {
         return -1;
     }
-    return pEntry->enabled * kLeadUnit + (fOff ? kPowerOffLead : kPowerOnLead) * kLeadUnit +
-           pEntry->weekdays * 10000 + pEntry->hour * 100 + pEntry->minute;
+    return pEntry->enabled * kLeadUnit + (fOff ? kPowerOffLead : kPowerOnLead) * kLeadUnit + pEntry->weekdays * 10000 +
+           pEntry->hour * 100 + pEntry->minute;
 }
 
 bool vexaautopower_id_decode(int32_t id, VEXA_POWER_SCHED *pEntry, int *pfOff)

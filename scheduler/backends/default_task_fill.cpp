@@ -10,10 +10,9 @@ int DefaultTaskFill(VEXA_SCHED_TASK *pTask, const std::string &name, const char 
     // Every other stored key takes its row default; the start date is
     // 0-0-0, not the row default.
     const std::pair<const char *, std::string> pairs[] = {
-        {"id", "-1"},         {"name", name},       {"run hour", "0"},  {"run min", "0"},
-        {"start year", "0"},  {"start month", "0"}, {"start day", "0"}, {"app", ""},
-        {"app name", appName}, {"action", ""},      {"cmd", ""},        {"state", "enabled"},
-        {"type", "daily"},
+        {"id", "-1"},         {"name", name},       {"run hour", "0"}, {"run min", "0"},      {"start year", "0"},
+        {"start month", "0"}, {"start day", "0"},   {"app", ""},       {"app name", appName}, {"action", ""},
+        {"cmd", ""},          {"state", "enabled"}, {"type", "daily"},
     };
     vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
     if (!hash) {

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "backends_int.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"

@@ -22,8 +22,8 @@ struct PowerList {
 // The list of the power-on (fOff 0) or power-off schedule: false on error.
 bool ReadList(int fOff, PowerList *pList)
 {
-    pList->count = VEXAAutoPowerConfGet(fOff ? VEXA_POWER_OFF_LIST : VEXA_POWER_ON_LIST, VEXA_POWER_SCHED_MAX,
-                                        pList->entries);
+    pList->count =
+        VEXAAutoPowerConfGet(fOff ? VEXA_POWER_OFF_LIST : VEXA_POWER_ON_LIST, VEXA_POWER_SCHED_MAX, pList->entries);
     if (pList->count < 0) {
         pList->count = 0;
         VLIBC_LOG("Get auto poweron conf failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);

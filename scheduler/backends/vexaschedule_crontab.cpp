@@ -170,8 +170,8 @@ int TaskImageCrontabSync(const TaskFileImage &image)
     const int read = image.ForEach([&](const char *, const VLIBC_SZ_HASH *pPairs) {
         std::memset(task.get(), 0, sizeof(VEXA_SCHED_TASK));
         if (TaskFromSection(pPairs, task.get())) {
-            entries.emplace_back(task->id,
-                                 task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get()) : std::string());
+            entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
+                                                                                   : std::string());
         }
         return true;
     });
@@ -182,8 +182,7 @@ int TaskImageCrontabSync(const TaskFileImage &image)
     // The listing holds the tasks newest section first, and the sort by id
     // keeps that order among equal ids.
     std::reverse(entries.begin(), entries.end());
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<std::string> lines;
     for (auto &entry : entries) {
         if (!entry.second.empty()) {

@@ -255,8 +255,7 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
         return -1;
     }
     if (set == 0 && pImage->Add(section.c_str(), hash.get()) < 0) {
-        VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
-                  VLIBC_ERR_ARGS);
+        VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy, VLIBC_ERR_ARGS);
         return -1;
     }
     return 1;

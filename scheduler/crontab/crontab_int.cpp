@@ -91,8 +91,7 @@ int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine)
     return std::ferror(in) ? -1 : 0;
 }
 
-int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line,
-                    vlibc::Where where)
+int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where)
 {
     bool found = false;
     bool endsWithBreak = true;

@@ -47,8 +47,8 @@ enum class LineFault {
 
 struct LineParse {
     LineFault fault = LineFault::None;
-    std::string field;                       // the field at fault
-    std::vector<long long> wdayExceeded;     // weekday numbers passed over
+    std::string field;                   // the field at fault
+    std::vector<long long> wdayExceeded; // weekday numbers passed over
 };
 
 // Reads the time fields of a line into the schedule (the command is not
@@ -64,8 +64,7 @@ int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine);
 // dropped when `line` is NULL; a line that replaced nothing is appended.
 // 1 when a line of the command was found, 0 when not, -1 when reading or
 // writing failed (the error recorded at `where`).
-int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line,
-                    vlibc::Where where);
+int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where);
 
 // SIGHUP to the process of crond's pid file when the file is a regular
 // file: 0, also without a pid file; -1 when the signal was not sent.

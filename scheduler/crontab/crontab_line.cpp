@@ -129,8 +129,7 @@ std::string CrontabLineBuild(const VEXASCHEDULE &schedule)
 {
     char hours[64];
     if (schedule.hourStep != 0 && schedule.startHour != schedule.endHour) {
-        std::snprintf(hours, sizeof(hours), "%d-%d/%d", schedule.startHour, schedule.endHour,
-                      schedule.hourStep);
+        std::snprintf(hours, sizeof(hours), "%d-%d/%d", schedule.startHour, schedule.endHour, schedule.hourStep);
     } else {
         std::snprintf(hours, sizeof(hours), "%d", schedule.startHour);
     }

@@ -17,10 +17,9 @@ namespace {
 bool ScheduleIsValid(const VEXASCHEDULE &s)
 {
     const size_t len = strnlen(s.command, sizeof(s.command));
-    return (s.weekdayMask & 0x7F) != 0 && s.startHour >= 0 && s.startHour <= 23 && s.endHour >= 0 &&
-           s.endHour <= 23 && s.hourStep >= 0 && s.hourStep <= 23 && s.startHour <= s.endHour &&
-           s.minute >= 0 && s.minute <= 59 && len < sizeof(s.command) &&
-           CrontabCommandIsOneLine(std::string_view(s.command, len));
+    return (s.weekdayMask & 0x7F) != 0 && s.startHour >= 0 && s.startHour <= 23 && s.endHour >= 0 && s.endHour <= 23 &&
+           s.hourStep >= 0 && s.hourStep <= 23 && s.startHour <= s.endHour && s.minute >= 0 && s.minute <= 59 &&
+           len < sizeof(s.command) && CrontabCommandIsOneLine(std::string_view(s.command, len));
 }
 
 // The line added after the last line of the file; a missing file is made.
@@ -48,8 +47,7 @@ int VEXAScheduleSetNoHup(const VEXASCHEDULE *pSchedule, int fAppend)
     if (!ScheduleIsValid(*pSchedule)) {
         VLIBC_LOG_FN("time or command error %d,%d,%d,%d,%.*s", pSchedule->startHour, pSchedule->minute,
                      pSchedule->hourStep, pSchedule->endHour,
-                     static_cast<int>(strnlen(pSchedule->command, sizeof(pSchedule->command))),
-                     pSchedule->command);
+                     static_cast<int>(strnlen(pSchedule->command, sizeof(pSchedule->command))), pSchedule->command);
         VLIBC_ERR(VEXA_SCHEDULE_ERR_BAD_ARGUMENT);
         return -1;
     }

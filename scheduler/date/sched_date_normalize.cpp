@@ -30,8 +30,7 @@ int VEXASchedDateNormalize(VEXA_SCHED_DATE *pDate)
     const int64_t month = static_cast<int64_t>(pDate->month) - 1;
     struct tm tm {};
     struct tm out {};
-    bool ok = FitsInt(year) && FitsInt(month) && FitsInt(pDate->day) && FitsInt(pDate->hour) &&
-              FitsInt(pDate->minute);
+    bool ok = FitsInt(year) && FitsInt(month) && FitsInt(pDate->day) && FitsInt(pDate->hour) && FitsInt(pDate->minute);
     if (ok) {
         tm.tm_year = static_cast<int>(year);
         tm.tm_mon = static_cast<int>(month);

@@ -26,12 +26,11 @@ struct PanelCommand {
 
 // The commands of the serial controller.
 constexpr PanelCommand kCommands[] = {
-    {0x4002, "4", 0},      {0x4003, "5", 0},   {0x5100, "B", 0},   {0x5101, "@", 0},
-    {0x5102, "A", 0},      {0x5200, "8", 0},   {0x5201, ":", 0},   {0x5202, ";", 0},
-    {0x5203, "7", 0},      {0x5204, "9", 0},   {0x5205, "LA1", 0}, {0x5206, "LA2", 0},
-    {0x5207, "LA3", 0},    {0x5301, "3", 1200000}, {0x5302, "2", 600000}, {0x5400, "1", 0},
-    {0x5500, "q", 0},      {0x5600, "p", 0},   {0x5700, "s", 0},   {0x5701, "r", 0},
-    {0x5800, "u", 0},      {0x5801, "t", 0},
+    {0x4002, "4", 0},   {0x4003, "5", 0},   {0x5100, "B", 0},   {0x5101, "@", 0},       {0x5102, "A", 0},
+    {0x5200, "8", 0},   {0x5201, ":", 0},   {0x5202, ";", 0},   {0x5203, "7", 0},       {0x5204, "9", 0},
+    {0x5205, "LA1", 0}, {0x5206, "LA2", 0}, {0x5207, "LA3", 0}, {0x5301, "3", 1200000}, {0x5302, "2", 600000},
+    {0x5400, "1", 0},   {0x5500, "q", 0},   {0x5600, "p", 0},   {0x5700, "s", 0},       {0x5701, "r", 0},
+    {0x5800, "u", 0},   {0x5801, "t", 0},
 };
 
 // A code outside the table goes by its high byte.
@@ -80,7 +79,7 @@ int SendDriver(int iCode, int iLength, const char *pData)
     request.length = iLength;
     if (pData) {
         const size_t most = static_cast<size_t>(iLength) < sizeof(request.data) - 1 ? static_cast<size_t>(iLength)
-                                                                                   : sizeof(request.data) - 1;
+                                                                                    : sizeof(request.data) - 1;
         std::strncpy(request.data, pData, most);
     }
     request.data[sizeof(request.data) - 1] = '\0';

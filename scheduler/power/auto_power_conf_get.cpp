@@ -60,8 +60,8 @@ PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pE
         entry.hour = static_cast<uint8_t>(auto_power_field_get(packed, 2));
         entry.minute = static_cast<uint8_t>(auto_power_field_get(packed, 3));
         if (!PowerEntryInRange(entry)) {
-            VLIBC_LOG("Skip power schedule entry out of range [%.*s]", static_cast<int>(line.size() - (line.back() == '\n')),
-                      line.data());
+            VLIBC_LOG("Skip power schedule entry out of range [%.*s]",
+                      static_cast<int>(line.size() - (line.back() == '\n')), line.data());
             continue;
         }
         pEntries[(*pCount)++] = entry;

@@ -40,7 +40,8 @@ void ToUtc(const VEXA_AUTOPOWERON_HW &local, long offset, VEXA_AUTOPOWERON_HW *p
     pUtc->enabled = local.enabled;
     const long offHours = offset / 3600;
     const long offMinutes = (offset % 3600) / 60;
-    const int count = local.count < 0 ? 0 : (local.count > VPLAT_BIOS_AUTOPOWERON_MAX ? VPLAT_BIOS_AUTOPOWERON_MAX : local.count);
+    const int count =
+        local.count < 0 ? 0 : (local.count > VPLAT_BIOS_AUTOPOWERON_MAX ? VPLAT_BIOS_AUTOPOWERON_MAX : local.count);
     for (int i = 0; i < count; ++i) {
         const VPLAT_BIOS_AUTOPOWERON_ENTRY &in = local.entries[i];
         VPLAT_BIOS_AUTOPOWERON_ENTRY &out = pUtc->entries[i];

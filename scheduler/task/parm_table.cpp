@@ -16,27 +16,41 @@ const VEXA_SCHED_ENUM kStateEnum[] = {
 };
 
 const VEXA_SCHED_ENUM kTypeEnum[] = {
-    {VEXA_SCHED_TYPE_ONCE, "once"},       {VEXA_SCHED_TYPE_DAILY, "daily"},
-    {VEXA_SCHED_TYPE_WEEKLY, "weekly"},   {VEXA_SCHED_TYPE_MONTHLY, "monthly"},
-    {VEXA_SCHED_TYPE_YEARLY, "yearly"},   {-1, nullptr},
+    {VEXA_SCHED_TYPE_ONCE, "once"},       {VEXA_SCHED_TYPE_DAILY, "daily"},   {VEXA_SCHED_TYPE_WEEKLY, "weekly"},
+    {VEXA_SCHED_TYPE_MONTHLY, "monthly"}, {VEXA_SCHED_TYPE_YEARLY, "yearly"}, {-1, nullptr},
 };
 
 namespace {
 
 constexpr ParmRow Signed(const char *key, int stored, int required, const char *def, size_t offset)
 {
-    return {key, stored, required, def, offset, 0, nullptr,
-            VEXASchedParmIntToStr, VEXASchedParmStrToInt, VEXASchedParmIntCompare};
+    return {key,
+            stored,
+            required,
+            def,
+            offset,
+            0,
+            nullptr,
+            VEXASchedParmIntToStr,
+            VEXASchedParmStrToInt,
+            VEXASchedParmIntCompare};
 }
 
 constexpr ParmRow Unsigned(const char *key, int required, const char *def, size_t offset)
 {
-    return {key, 1, required, def, offset, 0, nullptr,
-            VEXASchedParmUIntToStr, VEXASchedParmStrToUInt, VEXASchedParmUIntCompare};
+    return {key,
+            1,
+            required,
+            def,
+            offset,
+            0,
+            nullptr,
+            VEXASchedParmUIntToStr,
+            VEXASchedParmStrToUInt,
+            VEXASchedParmUIntCompare};
 }
 
-constexpr ParmRow Text(const char *key, int stored, int required, const char *def, size_t offset,
-                       size_t size)
+constexpr ParmRow Text(const char *key, int stored, int required, const char *def, size_t offset, size_t size)
 {
     return {key, stored, required, def, offset, size, nullptr, nullptr, nullptr, nullptr};
 }

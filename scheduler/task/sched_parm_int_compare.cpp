@@ -8,8 +8,7 @@
 
 namespace {
 
-template <typename T>
-int Order(const void *p1, const void *p2)
+template <typename T> int Order(const void *p1, const void *p2)
 {
     T a, b;
     std::memcpy(&a, p1, sizeof(a));

@@ -11,8 +11,7 @@ namespace {
 
 // The field read as T and printed as Wide with the format; 0, or -1 when
 // it does not fit.
-template <typename T, typename Wide>
-int Format(const void *private_data, char *str, int cbStr, const char *format)
+template <typename T, typename Wide> int Format(const void *private_data, char *str, int cbStr, const char *format)
 {
     T value;
     std::memcpy(&value, private_data, sizeof(value));

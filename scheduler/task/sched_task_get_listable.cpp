@@ -4,13 +4,13 @@
 #include "vexa/vexaschedgetter.h"
 #include "vlibc/log.h"
 
-#define SCHED_FLAG_GETTER(fn, field)                   \
-    int fn(int *pVal, const VEXA_SCHED_TASK *pTask)    \
-    {                                                  \
-        VLIBC_CHECK_ARG(NULL != pTask, -1);            \
-        VLIBC_CHECK_ARG(((void *)0) != pVal, -1);      \
-        *pVal = (1 == pTask->field) ? 1 : 0;           \
-        return 0;                                      \
+#define SCHED_FLAG_GETTER(fn, field)                                                                                   \
+    int fn(int *pVal, const VEXA_SCHED_TASK *pTask)                                                                    \
+    {                                                                                                                  \
+        VLIBC_CHECK_ARG(NULL != pTask, -1);                                                                            \
+        VLIBC_CHECK_ARG(((void *)0) != pVal, -1);                                                                      \
+        *pVal = (1 == pTask->field) ? 1 : 0;                                                                           \
+        return 0;                                                                                                      \
     }
 
 SCHED_FLAG_GETTER(VEXASchedTaskGetListable, listable)

@@ -5,13 +5,13 @@
 #include "vexa/vexaschedgetter.h"
 #include "vlibc/log.h"
 
-#define SCHED_NUMBER_GETTER(fn, type, field)           \
-    int fn(type *pVal, const VEXA_SCHED_TASK *pTask)   \
-    {                                                  \
-        VLIBC_CHECK_ARG(NULL != pTask, -1);            \
-        VLIBC_CHECK_ARG(((void *)0) != pVal, -1);      \
-        *pVal = pTask->field;                          \
-        return 0;                                      \
+#define SCHED_NUMBER_GETTER(fn, type, field)                                                                           \
+    int fn(type *pVal, const VEXA_SCHED_TASK *pTask)                                                                   \
+    {                                                                                                                  \
+        VLIBC_CHECK_ARG(NULL != pTask, -1);                                                                            \
+        VLIBC_CHECK_ARG(((void *)0) != pVal, -1);                                                                      \
+        *pVal = pTask->field;                                                                                          \
+        return 0;                                                                                                      \
     }
 
 SCHED_NUMBER_GETTER(VEXASchedTaskGetOwner, uint32_t, owner)

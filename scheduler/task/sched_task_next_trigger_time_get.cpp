@@ -150,7 +150,7 @@ int VEXASchedTaskNextTriggerTimeGet(VEXA_SCHED_TASK *pTask)
         next.hour = pTask->runHour;
         next.minute = pTask->runMin;
     }
-    std::snprintf(pTask->nextTriggerTime, sizeof(pTask->nextTriggerTime), "%04u-%02u-%02u %02u:%02u",
-                  next.year, next.month, next.day, next.hour, next.minute);
+    std::snprintf(pTask->nextTriggerTime, sizeof(pTask->nextTriggerTime), "%04u-%02u-%02u %02u:%02u", next.year,
+                  next.month, next.day, next.hour, next.minute);
     return 0;
 }

@@ -9,13 +9,13 @@
 
 using namespace scheduler::internal;
 
-#define SCHED_TEXT_SETTER(fn, field)                                       \
-    int fn(VEXA_SCHED_TASK *pTask, const char *szVal)                      \
-    {                                                                      \
-        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);                         \
-        VLIBC_CHECK_ARG(((void *)0) != szVal, -1);                         \
-        TextFieldSet(pTask->field, sizeof(pTask->field), szVal);           \
-        return 0;                                                          \
+#define SCHED_TEXT_SETTER(fn, field)                                                                                   \
+    int fn(VEXA_SCHED_TASK *pTask, const char *szVal)                                                                  \
+    {                                                                                                                  \
+        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);                                                                     \
+        VLIBC_CHECK_ARG(((void *)0) != szVal, -1);                                                                     \
+        TextFieldSet(pTask->field, sizeof(pTask->field), szVal);                                                       \
+        return 0;                                                                                                      \
     }
 
 SCHED_TEXT_SETTER(VEXASchedTaskSetEditDialog, editDialog)

@@ -2,12 +2,12 @@
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/log.h"
 
-#define SCHED_FLAG_SETTER(fn, field)                   \
-    int fn(VEXA_SCHED_TASK *pTask, int value)          \
-    {                                                  \
-        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);     \
-        pTask->field = (1 == value) ? 1 : 0;           \
-        return 0;                                      \
+#define SCHED_FLAG_SETTER(fn, field)                                                                                   \
+    int fn(VEXA_SCHED_TASK *pTask, int value)                                                                          \
+    {                                                                                                                  \
+        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);                                                                     \
+        pTask->field = (1 == value) ? 1 : 0;                                                                           \
+        return 0;                                                                                                      \
     }
 
 SCHED_FLAG_SETTER(VEXASchedTaskSetListable, listable)

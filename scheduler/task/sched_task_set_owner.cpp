@@ -4,12 +4,12 @@
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/log.h"
 
-#define SCHED_NUMBER_SETTER(fn, type, field)           \
-    int fn(VEXA_SCHED_TASK *pTask, type value)         \
-    {                                                  \
-        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);     \
-        pTask->field = value;                          \
-        return 0;                                      \
+#define SCHED_NUMBER_SETTER(fn, type, field)                                                                           \
+    int fn(VEXA_SCHED_TASK *pTask, type value)                                                                         \
+    {                                                                                                                  \
+        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);                                                                     \
+        pTask->field = value;                                                                                          \
+        return 0;                                                                                                      \
     }
 
 SCHED_NUMBER_SETTER(VEXASchedTaskSetOwner, uint32_t, owner)

@@ -2,12 +2,12 @@
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/log.h"
 
-#define SCHED_TYPE_SETTER(fn, value)                   \
-    int fn(VEXA_SCHED_TASK *pTask)                     \
-    {                                                  \
-        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);     \
-        pTask->type = (value);                         \
-        return 0;                                      \
+#define SCHED_TYPE_SETTER(fn, value)                                                                                   \
+    int fn(VEXA_SCHED_TASK *pTask)                                                                                     \
+    {                                                                                                                  \
+        VLIBC_CHECK_ARG(((void *)0) != pTask, -1);                                                                     \
+        pTask->type = (value);                                                                                         \
+        return 0;                                                                                                      \
     }
 
 SCHED_TYPE_SETTER(VEXASchedTaskSetTypeOnce, VEXA_SCHED_TYPE_ONCE)

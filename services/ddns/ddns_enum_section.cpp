@@ -31,9 +31,9 @@ int VEXADDNSEnumSection(const char *szFile, VEXA_DDNS_SECTION **ppList)
     }
     const int ret = VLIBCFileEnumSection(szFile, names.ptr());
     if (ret < 0) {
-        VLIBC_LOG_TEXT("%s(%s:%d): Failed to enum %s, ret=%d, vexa_error=[%X], errno=%s/%d\n", __func__,
-                       VLIBC_SRC_FILE, __LINE__, services::internal::kDdnsConf, ret,
-                       static_cast<unsigned>(VLIBCErrorCodeGet()), strerror(errno), errno);
+        VLIBC_LOG_TEXT("%s(%s:%d): Failed to enum %s, ret=%d, vexa_error=[%X], errno=%s/%d\n", __func__, VLIBC_SRC_FILE,
+                       __LINE__, services::internal::kDdnsConf, ret, static_cast<unsigned>(VLIBCErrorCodeGet()),
+                       strerror(errno), errno);
         return -1;
     }
     VEXA_DDNS_SECTION *head = nullptr;
@@ -48,8 +48,8 @@ int VEXADDNSEnumSection(const char *szFile, VEXA_DDNS_SECTION **ppList)
         auto *node = static_cast<VEXA_DDNS_SECTION *>(calloc(1, sizeof(VEXA_DDNS_SECTION)));
         if (!node) {
             VLIBC_LOG_TEXT("%s(%s:%d): cannot allocate space for %s, vexa_error=[%X], errno=%s/%d\n", __func__,
-                           VLIBC_SRC_FILE, __LINE__, name, static_cast<unsigned>(VLIBCErrorCodeGet()),
-                           strerror(errno), errno);
+                           VLIBC_SRC_FILE, __LINE__, name, static_cast<unsigned>(VLIBCErrorCodeGet()), strerror(errno),
+                           errno);
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
             VEXADDNSSectionFree(head);
             return -1;

@@ -33,7 +33,7 @@ int IpcamPortGet(VLIBC_SZ_LIST **ppList);
 
 // One built-in service: its ports are a fixed text or a port function.
 struct FwBuiltinPorts {
-    int protocol;      // VEXA_FW_PROTO_*; 0: the service has no such ports
+    int protocol; // VEXA_FW_PROTO_*; 0: the service has no such ports
     const char *szPorts;
     FwPortFn fn;
 };

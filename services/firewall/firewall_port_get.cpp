@@ -32,7 +32,7 @@ Setting Read(const char *szKey)
     return s;
 }
 
-#define FW_READ_FAILED(what) \
+#define FW_READ_FAILED(what)                                                                                           \
     VLIBC_LOG("Failed to get val of '%s', errno=0x%X", what, static_cast<unsigned>(VLIBCErrorCodeGet()))
 
 // Pushes the port, which must be a port number: 1, or -1.

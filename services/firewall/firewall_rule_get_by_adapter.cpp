@@ -156,7 +156,8 @@ extern "C" int VLIBFirewallRuleGetByAdapter(const char *szDir, const char *szAda
         if (!adapter) {
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         }
-        VLIBC_LOG("Failed to enum firewall info of %s, errno=0x%X", szAdapter, static_cast<unsigned>(VLIBCErrorCodeGet()));
+        VLIBC_LOG("Failed to enum firewall info of %s, errno=0x%X", szAdapter,
+                  static_cast<unsigned>(VLIBCErrorCodeGet()));
         VLIBC_ERR(VEXA_ERR_FIREWALL_RULE_READ);
         return -1;
     }
@@ -177,7 +178,8 @@ extern "C" int VLIBFirewallRuleGetByAdapter(const char *szDir, const char *szAda
         rules = FwRuleFileRead(path, services.get(), adapter.get());
     }
     if (rules < 0) {
-        VLIBC_LOG("Failed to enum firewall info of %s, errno=0x%X", szAdapter, static_cast<unsigned>(VLIBCErrorCodeGet()));
+        VLIBC_LOG("Failed to enum firewall info of %s, errno=0x%X", szAdapter,
+                  static_cast<unsigned>(VLIBCErrorCodeGet()));
         VLIBC_ERR(VEXA_ERR_FIREWALL_RULE_READ);
         return -1;
     }

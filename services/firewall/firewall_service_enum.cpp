@@ -85,8 +85,7 @@ Service NewService()
     return s;
 }
 
-template <size_t N>
-void Put(char (&field)[N], const char *szText)
+template <size_t N> void Put(char (&field)[N], const char *szText)
 {
     snprintf(field, N, "%s", szText ? szText : "");
 }

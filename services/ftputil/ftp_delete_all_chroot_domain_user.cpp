@@ -5,7 +5,7 @@
 
 using namespace services::internal;
 
-#define FTP_DEL_LOG(fmt, ...) \
+#define FTP_DEL_LOG(fmt, ...)                                                                                          \
     VLIBC_LOG_TEXT("%s(%d) " fmt, "VEXAFTPDeleteAllChrootDomainUser", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 extern "C" int VEXAFTPDeleteAllChrootDomainUser(void)
@@ -17,7 +17,8 @@ extern "C" int VEXAFTPDeleteAllChrootDomainUser(void)
     }
     // A failed listing is a failure here: an empty answer would report the
     // domain users removed while they are all still there.
-    if (FtpChrootUserEnum(kFtpChrootFile, users.ptr(), VEXA_FTP_USER_DOMAIN | VEXA_FTP_USER_LDAP, nullptr, nullptr) < 0) {
+    if (FtpChrootUserEnum(kFtpChrootFile, users.ptr(), VEXA_FTP_USER_DOMAIN | VEXA_FTP_USER_LDAP, nullptr, nullptr) <
+        0) {
         FTP_DEL_LOG("VEXAFTPChrootUserEnum failed:%x", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }

@@ -13,8 +13,7 @@ inline constexpr const char *kFtpDefaults = "/etc.defaults/vexainfo.conf";
 
 // VEXAFTPChrootUserEnum on the given list file: the number of names in the
 // list, or -1 when the file or the lists fail.
-int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, const char *szName,
-                      const char *szDomain);
+int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, const char *szName, const char *szDomain);
 // VEXAFTPDeleteChrootUser on the given list file: 0, or -1.
 int FtpDeleteChrootUser(const char *szFile, const VLIBC_SZ_LIST *pUsers);
 

@@ -11,8 +11,7 @@ namespace services::internal {
 
 namespace {
 
-template <size_t N>
-void Text(const VLIBC_SZ_HASH *pSection, const char *szKey, char (&field)[N])
+template <size_t N> void Text(const VLIBC_SZ_HASH *pSection, const char *szKey, char (&field)[N])
 {
     if (const char *value = VLIBCSzHashGetValue(pSection, szKey)) {
         snprintf(field, N, "%s", value);

@@ -16,10 +16,10 @@ using namespace services::internal;
 namespace {
 
 // Flags that leave an interface out of a type's list.
-constexpr int kLoopback = IFF_LOOPBACK;         // 0x8
-constexpr int kPointToPoint = IFF_POINTOPOINT;  // 0x10
-constexpr int kBondMaster = IFF_MASTER;         // 0x400
-constexpr int kBondSlave = IFF_SLAVE;           // 0x800
+constexpr int kLoopback = IFF_LOOPBACK;        // 0x8
+constexpr int kPointToPoint = IFF_POINTOPOINT; // 0x10
+constexpr int kBondMaster = IFF_MASTER;        // 0x400
+constexpr int kBondSlave = IFF_SLAVE;          // 0x800
 
 // Kept for the life of the process: the counter table is refilled by every
 // enumeration, the real devices of VLAN devices by every logical one.

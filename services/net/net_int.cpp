@@ -32,10 +32,7 @@ bool NetIfNameOk(const char *szIfname)
     return !strchr(szIfname, '/') && strcmp(szIfname, ".") != 0 && strcmp(szIfname, "..") != 0;
 }
 
-NetHostLock::NetHostLock(unsigned int op)
-    : held_(VLIBCFileLock(VLIBC_LOCK_HOST | op, kNetLockTimeoutSec) == 0)
-{
-}
+NetHostLock::NetHostLock(unsigned int op) : held_(VLIBCFileLock(VLIBC_LOCK_HOST | op, kNetLockTimeoutSec) == 0) {}
 
 NetHostLock::~NetHostLock()
 {

@@ -50,15 +50,14 @@ int NetStatParse(FILE *fp, VEXA_NET_STAT *pStat, int nItem)
         name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
         // Monitor-mode companions of wireless interfaces carry no traffic of
         // their own; a name longer than an interface name is no interface.
-        if (name.empty() || name.find("mon.") != std::string_view::npos ||
-            name.size() >= sizeof(pStat[rows].name)) {
+        if (name.empty() || name.find("mon.") != std::string_view::npos || name.size() >= sizeof(pStat[rows].name)) {
             continue;
         }
         VEXA_NET_STAT &row = pStat[rows];
         memset(&row, 0, sizeof(row));
         memcpy(row.name, name.data(), name.size());
-        sscanf(colon + 1, "%lld %lld %*s %*s %*s %*s %*s %*s %lld %lld", &row.rx_bytes, &row.rx_packets,
-               &row.tx_bytes, &row.tx_packets);
+        sscanf(colon + 1, "%lld %lld %*s %*s %*s %*s %*s %*s %lld %lld", &row.rx_bytes, &row.rx_packets, &row.tx_bytes,
+               &row.tx_packets);
         row.valid = 1;
         ++rows;
     }

@@ -19,9 +19,9 @@ constexpr int kHashBytes = 512;
 
 struct RoleKeys {
     int type;
-    bool bridgeType;  // TYPE "bridge" and PRIMARY the peer
-    bool localLan;    // LOCAL_LAN "yes"
-    bool memberOf;    // BRIDGE the peer
+    bool bridgeType; // TYPE "bridge" and PRIMARY the peer
+    bool localLan;   // LOCAL_LAN "yes"
+    bool memberOf;   // BRIDGE the peer
 };
 
 constexpr RoleKeys kRoles[] = {

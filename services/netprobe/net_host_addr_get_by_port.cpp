@@ -15,7 +15,10 @@ namespace {
 // only to count. False when the walk should stop.
 class Collector {
 public:
-    Collector(VEXA_NET_ADDR *pAddr, int cAddr, int blCount) : addr_(pAddr), capacity_(pAddr ? cAddr : 0), count_(blCount) {}
+    Collector(VEXA_NET_ADDR *pAddr, int cAddr, int blCount)
+        : addr_(pAddr), capacity_(pAddr ? cAddr : 0), count_(blCount)
+    {
+    }
 
     bool Add(int family, const char *szText)
     {

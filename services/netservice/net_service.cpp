@@ -7,8 +7,8 @@
 
 #include "netservice_int.h"
 #include "plugin/plugin_int.h"
-#include "vexa/service.h"
 #include "service/service_int.h"
+#include "vexa/service.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
@@ -93,8 +93,7 @@ bool DatabaseStepRun(const DatabaseStep &step)
     return false;
 }
 
-template <size_t N>
-int DatabaseSteps(const DatabaseStep (&steps)[N])
+template <size_t N> int DatabaseSteps(const DatabaseStep (&steps)[N])
 {
     int done = 0;
     for (const DatabaseStep &step : steps) {
@@ -264,7 +263,8 @@ int VLIBNetService(unsigned int mask, int action, const VEXA_NET_SERVICE_CHANGE 
             VLIBC_LOG("Fail to execute service plugin (PRE)");
         }
         mask |= ChangeDaemons(changeBits);
-        if (const int sensitivity = Sensitivity(changeBits); sensitivity && NetServiceSensitiveRestart(sensitivity) != 0) {
+        if (const int sensitivity = Sensitivity(changeBits);
+            sensitivity && NetServiceSensitiveRestart(sensitivity) != 0) {
             VLIBC_LOG("Fail to restart the services sensitive to the change [%d]", changeBits);
         }
     }

@@ -13,7 +13,7 @@ struct NetServicePluginRecord {
     PVEXA_PLUGIN pPlugin;
     int changeBits; // VEXA_NET_SERVICE_CHANGE_* bits
     int action;
-    int result;     // the result mask so far
+    int result; // the result mask so far
 };
 
 // Sets the scripts' named arguments from the record and runs them for the

@@ -22,8 +22,7 @@ namespace {
 // The scripts' processes: streams on "/dev/null", the caller's named locks
 // let go, a session of their own, "/" as working folder; the environment is
 // the one the child built.
-constexpr int kScriptForkFlags =
-    VLIBC_FORK_NULL_STDIO | VLIBC_FORK_UNLOCK | VLIBC_FORK_CHDIR_ROOT | VLIBC_FORK_SETSID;
+constexpr int kScriptForkFlags = VLIBC_FORK_NULL_STDIO | VLIBC_FORK_UNLOCK | VLIBC_FORK_CHDIR_ROOT | VLIBC_FORK_SETSID;
 
 // The child's environment: PATH, then the named arguments in the table's
 // slot order. False when any of it cannot be set.
@@ -69,8 +68,7 @@ bool CleanEnvironment(const VLIBC_SZ_HASH *pArgs)
         how.forkFlags = kScriptForkFlags;
         if (vlibc::RunTool({script, argument}, how) < 0) {
             VLIBC_ERR(VLIBC_ERR_EXEC);
-            VLIBC_LOG("Fail to execute service plugin script (%s %d) " VLIBC_ERR_SUFFIX, script, stage,
-                      VLIBC_ERR_ARGS);
+            VLIBC_LOG("Fail to execute service plugin script (%s %d) " VLIBC_ERR_SUFFIX, script, stage, VLIBC_ERR_ARGS);
         }
     }
     _exit(0);

@@ -14,8 +14,7 @@ constexpr int kArgBytes = 1024;
 
 } // namespace
 
-int VLIBPluginHandleInit(const char *szEvent, const VLIBC_SZ_LIST *pDirs, int major, int minor,
-                         PVEXA_PLUGIN *ppPlugin)
+int VLIBPluginHandleInit(const char *szEvent, const VLIBC_SZ_LIST *pDirs, int major, int minor, PVEXA_PLUGIN *ppPlugin)
 {
     PluginErrorKeep keep(VLIBC_HERE);
     VLIBC_CHECK_ARG(((void *)0) != ppPlugin, -1);

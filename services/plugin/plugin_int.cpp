@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 #include "vlibc/str.h"
 

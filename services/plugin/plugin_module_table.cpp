@@ -3,15 +3,7 @@
 #include "vexa/plugin.h"
 
 extern "C" const VEXA_PLUGIN_MODULE VEXAPluginModuleTable[] = {
-    {"share", 2, 0},
-    {"user", 1, 0},
-    {"service", 1, 0},
-    {"net", 1, 0},
-    {"group", 1, 0},
-    {"task_scheduler", 1, 0},
-    {"cms_client", 1, 0},
-    {"dirsvs", 1, 0},
-    {"krm", 1, 0},
-    {"volume", 1, 0},
-    {"", -1, -1},
+    {"share", 2, 0}, {"user", 1, 0},           {"service", 1, 0},    {"net", 1, 0},
+    {"group", 1, 0}, {"task_scheduler", 1, 0}, {"cms_client", 1, 0}, {"dirsvs", 1, 0},
+    {"krm", 1, 0},   {"volume", 1, 0},         {"", -1, -1},
 };

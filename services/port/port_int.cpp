@@ -22,8 +22,8 @@ std::vector<std::string> PortSplit(std::string_view text, const char *szDelims, 
     size_t start = 0;
     while (true) {
         const size_t stop = text.find_first_of(szDelims, start);
-        std::string piece = PortTrim(text.substr(start, stop == std::string_view::npos ? std::string_view::npos
-                                                                                       : stop - start));
+        std::string piece =
+            PortTrim(text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
         if (!skipEmpty || !piece.empty()) {
             pieces.push_back(std::move(piece));
         }

@@ -13,8 +13,8 @@ bool EntryOk(const VEXA_SERVICE_CONF_PORT *p)
 {
     const bool flags = (p->direction == VEXA_SERVICE_PORT_SRC || p->direction == VEXA_SERVICE_PORT_DST) &&
                        (p->is_range == 0 || p->is_range == 1) && (p->protocol & VEXA_SERVICE_PROTO_ALL) != 0;
-    const bool ports = p->begin >= 0 && p->begin <= kPortMax &&
-                       (!p->is_range || (p->end >= p->begin && p->end <= kPortMax));
+    const bool ports =
+        p->begin >= 0 && p->begin <= kPortMax && (!p->is_range || (p->end >= p->begin && p->end <= kPortMax));
     return flags && ports;
 }
 

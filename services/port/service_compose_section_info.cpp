@@ -8,21 +8,20 @@
 namespace {
 
 // A text field of a caller's record: it must end inside its field.
-template <size_t N>
-bool FieldOk(const char (&field)[N])
+template <size_t N> bool FieldOk(const char (&field)[N])
 {
     return memchr(field, '\0', N) != nullptr;
 }
 
-template <size_t N>
-void FieldCopy(char (&dst)[N], const char (&src)[N])
+template <size_t N> void FieldCopy(char (&dst)[N], const char (&src)[N])
 {
     snprintf(dst, N, "%s", src);
 }
 
 } // namespace
 
-extern "C" int VLIBServiceComposeSectionInfo(VEXA_SERVICE_CONF_SECTION **ppList, const VEXA_SERVICE_CONF_SECTION *pSection)
+extern "C" int VLIBServiceComposeSectionInfo(VEXA_SERVICE_CONF_SECTION **ppList,
+                                             const VEXA_SERVICE_CONF_SECTION *pSection)
 {
     if (!ppList || !pSection || !FieldOk(pSection->szName) || !FieldOk(pSection->szTitleKeySection) ||
         !FieldOk(pSection->szTitleKey) || !FieldOk(pSection->szTitle) || !FieldOk(pSection->szDescKeySection) ||

@@ -28,8 +28,9 @@ bool ReadGlobal(const char *szPath, VEXA_SERVICE_CONF *pConf)
     }
     const int pairs = VLIBCFileGetSection(szPath, "global", hash.ptr());
     if (pairs < 0) {
-        VLIBC_LOG("Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vexaerr=" VLIBC_ERR_SUFFIX,
-                  szPath, pairs, VLIBC_ERR_ARGS);
+        VLIBC_LOG(
+            "Failed to VLIBCFileGetSection, file: %s, section name: global, nHashRecords: %d, vexaerr=" VLIBC_ERR_SUFFIX,
+            szPath, pairs, VLIBC_ERR_ARGS);
         return true;
     }
     if (const char *version = VLIBCSzHashGetValue(hash.get(), "version")) {
@@ -39,7 +40,8 @@ bool ReadGlobal(const char *szPath, VEXA_SERVICE_CONF *pConf)
     const char *run = VLIBCSzHashGetValue(hash.get(), "run_key");
     if ((support && snprintf(pConf->szSupportKey, sizeof(pConf->szSupportKey), "%s", support) >=
                         static_cast<int>(sizeof(pConf->szSupportKey))) ||
-        (run && snprintf(pConf->szRunKey, sizeof(pConf->szRunKey), "%s", run) >= static_cast<int>(sizeof(pConf->szRunKey)))) {
+        (run &&
+         snprintf(pConf->szRunKey, sizeof(pConf->szRunKey), "%s", run) >= static_cast<int>(sizeof(pConf->szRunKey)))) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         VLIBC_LOG("Setting key too long in [global] of %s, vexaerr=" VLIBC_ERR_SUFFIX, szPath, VLIBC_ERR_ARGS);
         return false;

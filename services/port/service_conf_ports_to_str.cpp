@@ -60,7 +60,8 @@ extern "C" int VLIBServiceConfPortsToStr(const VEXA_SERVICE_CONF_PORT *pList, ch
     for (int row = 0; row < VLIBServiceConfProtocolCount(); ++row) {
         int bit = 0;
         char name[8];
-        if (VLIBServiceConfProtocolBitGet(row, &bit) != 0 || VLIBServiceConfProtocolNameGet(row, name, sizeof(name)) != 0) {
+        if (VLIBServiceConfProtocolBitGet(row, &bit) != 0 ||
+            VLIBServiceConfProtocolNameGet(row, name, sizeof(name)) != 0) {
             return -1;
         }
         if ((pList->protocol & bit) == 0) {

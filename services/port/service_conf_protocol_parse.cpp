@@ -25,8 +25,9 @@ extern "C" int VLIBServiceConfProtocolParse(char *szProtocols)
             bits |= VEXA_SERVICE_PROTO_UDP;
         } else {
             VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-            VLIBC_LOG("protocol format error (%s)! It should be \"tcp\" or \"udp\" or \"tcp,udp\", vexaerr=" VLIBC_ERR_SUFFIX,
-                      szProtocols, VLIBC_ERR_ARGS);
+            VLIBC_LOG(
+                "protocol format error (%s)! It should be \"tcp\" or \"udp\" or \"tcp,udp\", vexaerr=" VLIBC_ERR_SUFFIX,
+                szProtocols, VLIBC_ERR_ARGS);
             return -1;
         }
     }

@@ -17,16 +17,14 @@ namespace {
 
 // A text into its field: false when it does not fit (never cut: a cut
 // translation key would name another text).
-template <size_t N>
-bool Store(char (&field)[N], const std::string &text)
+template <size_t N> bool Store(char (&field)[N], const std::string &text)
 {
     return snprintf(field, N, "%s", text.c_str()) < static_cast<int>(N);
 }
 
 // "section:key" split at the first ':'; both parts stored only when both are
 // there. `trim` trims each part.
-template <size_t S, size_t K>
-bool StoreKeyPair(char (&section)[S], char (&key)[K], const char *szValue, bool trim)
+template <size_t S, size_t K> bool StoreKeyPair(char (&section)[S], char (&key)[K], const char *szValue, bool trim)
 {
     if (!szValue) {
         return true;
@@ -66,8 +64,9 @@ extern "C" int VLIBServiceConfSectionGet(const char *szPath, const char *szSecti
     }
     const int pairs = VLIBCFileGetSection(szPath, szSection, hash.ptr());
     if (pairs < 0) {
-        VLIBC_LOG("Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vexaerr=" VLIBC_ERR_SUFFIX,
-                  szPath, szSection, pairs, VLIBC_ERR_ARGS);
+        VLIBC_LOG(
+            "Failed to VLIBCFileGetSection, file: %s, section name: %s, nHashRecords: %d, vexaerr=" VLIBC_ERR_SUFFIX,
+            szPath, szSection, pairs, VLIBC_ERR_ARGS);
         return -1;
     }
     VEXA_SERVICE_CONF_SECTION *s = section.get();
@@ -125,8 +124,9 @@ extern "C" int VLIBServiceConfSectionGet(const char *szPath, const char *szSecti
 
     if (const char *src = VLIBCSzHashGetValue(h, "src.ports")) {
         if (VLIBServiceConfPortsGet(src, VEXA_SERVICE_PORT_SRC, &s->pSrcPorts) != 0) {
-            VLIBC_LOG("Service get port error, filepath: %s, section name: %s, target: srcPort, vexaerr=" VLIBC_ERR_SUFFIX,
-                      szPath, szSection, VLIBC_ERR_ARGS);
+            VLIBC_LOG(
+                "Service get port error, filepath: %s, section name: %s, target: srcPort, vexaerr=" VLIBC_ERR_SUFFIX,
+                szPath, szSection, VLIBC_ERR_ARGS);
             VLIBServiceConfSectionFree(section.release());
             return -1;
         }

@@ -30,8 +30,7 @@ constexpr int kLineBytes = 1024;
 
 // A text field of a caller's record that ends inside its field and holds no
 // line break, which would end the value in the file and start another line.
-template <size_t N>
-bool TextOk(const char (&field)[N])
+template <size_t N> bool TextOk(const char (&field)[N])
 {
     const void *end = memchr(field, '\0', N);
     return end && strpbrk(field, "\r\n") == nullptr;
@@ -59,9 +58,10 @@ bool RequestOk(const VEXA_SERVICE_CONF_REQUEST *r, const VEXA_SERVICE_CONF_SECTI
     // the file name part of a path.
     const bool names = TextOk(r->szFileName) && TextOk(r->szServiceName) && FileNameOk(r->szFileName) &&
                        ServiceConfSectionNameOk(r->szServiceName);
-    const bool section = s->pDstPorts && TextOk(s->szName) && ServiceConfSectionNameOk(s->szName) && TextOk(s->szTitle) &&
-                         *s->szTitle && TextOk(s->szDesc) && *s->szDesc && TextOk(s->szTitleKeySection) &&
-                         TextOk(s->szTitleKey) && TextOk(s->szDescKeySection) && TextOk(s->szDescKey);
+    const bool section = s->pDstPorts && TextOk(s->szName) && ServiceConfSectionNameOk(s->szName) &&
+                         TextOk(s->szTitle) && *s->szTitle && TextOk(s->szDesc) && *s->szDesc &&
+                         TextOk(s->szTitleKeySection) && TextOk(s->szTitleKey) && TextOk(s->szDescKeySection) &&
+                         TextOk(s->szDescKey);
     return fields && names && section;
 }
 
@@ -74,7 +74,8 @@ struct PortsValue {
 
 bool Render(const VEXA_SERVICE_CONF_PORT *pList, PortsValue *pOut)
 {
-    if (VLIBServiceConfPortsToStr(pList, pOut->ports, sizeof(pOut->ports), pOut->protocols, sizeof(pOut->protocols)) != 0) {
+    if (VLIBServiceConfPortsToStr(pList, pOut->ports, sizeof(pOut->ports), pOut->protocols, sizeof(pOut->protocols)) !=
+        0) {
         VLIBC_LOG("Port to Str fail!" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return false;
     }
@@ -199,8 +200,9 @@ int RouterRuleSet(const VEXA_SERVICE_CONF_REQUEST *r, const PortsValue &dst)
     for (char &c : ports) {
         c = c == ':' ? '-' : c;
     }
-    const std::vector<std::string> argv = {kRouterTool, "--set", r->szServiceName, ports, dst.protocols,
-                                           (r->restart & VEXA_SERVICE_CONF_RESTART_ROUTER) ? "yes" : "no"};
+    const std::vector<std::string> argv = {
+        kRouterTool, "--set",       r->szServiceName,
+        ports,       dst.protocols, (r->restart & VEXA_SERVICE_CONF_RESTART_ROUTER) ? "yes" : "no"};
     const std::string command = vlibc::ToolCommandText(argv);
     vlibc::ToolRun how;
     how.capture = true;
@@ -233,7 +235,8 @@ int RouterRuleSet(const VEXA_SERVICE_CONF_REQUEST *r, const PortsValue &dst)
 
 } // namespace
 
-extern "C" int VLIBServiceConfSectionSet(const VEXA_SERVICE_CONF_REQUEST *pRequest, const VEXA_SERVICE_CONF_SECTION *pSection)
+extern "C" int VLIBServiceConfSectionSet(const VEXA_SERVICE_CONF_REQUEST *pRequest,
+                                         const VEXA_SERVICE_CONF_SECTION *pSection)
 {
     if (!RequestOk(pRequest, pSection)) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
@@ -250,7 +253,8 @@ extern "C" int VLIBServiceConfSectionSet(const VEXA_SERVICE_CONF_REQUEST *pReque
     VEXA_SERVICE_CONF_PORT *found = nullptr;
     char protocols[sizeof(dst.protocols)];
     memcpy(protocols, dst.protocols, sizeof(protocols));
-    const int conflict = VLIBServiceIsPortConflict(pRequest->szServiceName, dst.ports, protocols, pRequest->targets, &found);
+    const int conflict =
+        VLIBServiceIsPortConflict(pRequest->szServiceName, dst.ports, protocols, pRequest->targets, &found);
     conflicts.reset(found);
     if (conflict < 0) {
         return -1;
@@ -265,13 +269,15 @@ extern "C" int VLIBServiceConfSectionSet(const VEXA_SERVICE_CONF_REQUEST *pReque
         WriteDefinition(pRequest, pSection, dst, pSection->pSrcPorts ? &src : nullptr, &newFile) != 0) {
         return -1;
     }
-    if ((pRequest->targets & VEXA_SERVICE_CONF_TARGET_FIREWALL) && VLIBFirewallServCheckExist(pRequest->szServiceName) < 0) {
+    if ((pRequest->targets & VEXA_SERVICE_CONF_TARGET_FIREWALL) &&
+        VLIBFirewallServCheckExist(pRequest->szServiceName) < 0) {
         return -1;
     }
     if ((pRequest->targets & VEXA_SERVICE_CONF_TARGET_ROUTER) && RouterRuleSet(pRequest, dst) != 0) {
         return -1;
     }
-    if (pRequest->action == VEXA_SERVICE_CONF_ACTION_WRITE_RESTART && VLIBServiceConfServRestart(pRequest->restart) != 0) {
+    if (pRequest->action == VEXA_SERVICE_CONF_ACTION_WRITE_RESTART &&
+        VLIBServiceConfServRestart(pRequest->restart) != 0) {
         VLIBC_LOG("Restart service fail" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
     }
     newFile.Keep();

@@ -96,8 +96,7 @@ int PppoeSecretFind(const char *szFile, const char *szStoredUser, VEXA_PPPOE_CON
     return 0;
 }
 
-int PppoeSecretsWrite(const char *szFile, const char *szStoredUser, const char *szOldStoredUser,
-                      const char *szSecret)
+int PppoeSecretsWrite(const char *szFile, const char *szStoredUser, const char *szOldStoredUser, const char *szSecret)
 {
     // The accounts of other connections stay: the file belongs to the PPP
     // daemon, not to this one connection.
@@ -114,8 +113,9 @@ int PppoeSecretsWrite(const char *szFile, const char *szStoredUser, const char *
             }
             std::string_view user;
             std::string_view rest;
-            const bool ours = LineUser(whole, &user, &rest) &&
-                              (user == szStoredUser || (szOldStoredUser && *szOldStoredUser && user == szOldStoredUser));
+            const bool ours =
+                LineUser(whole, &user, &rest) &&
+                (user == szStoredUser || (szOldStoredUser && *szOldStoredUser && user == szOldStoredUser));
             if (!ours) {
                 kept += whole;
                 if (kept.back() != '\n') {

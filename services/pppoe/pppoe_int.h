@@ -34,7 +34,6 @@ int PppoeSecretFind(const char *szFile, const char *szStoredUser, VEXA_PPPOE_CON
 // Replaces the lines of the stored user name (and of the previous one, when
 // given) with one line of the new secret, keeping every other line; the
 // file is made with mode 0600 from the start. 0 or -1.
-int PppoeSecretsWrite(const char *szFile, const char *szStoredUser, const char *szOldStoredUser,
-                      const char *szSecret);
+int PppoeSecretsWrite(const char *szFile, const char *szStoredUser, const char *szOldStoredUser, const char *szSecret);
 
 } // namespace services::internal

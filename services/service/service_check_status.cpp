@@ -38,6 +38,5 @@ int VLIBServiceCheckStatus(const char *szService)
     if (!set || VLIBCSzListPush(set.ptr(), szService) < 0) {
         return -1;
     }
-    return VLIBServiceResourceTraversal(set.get(), VEXA_SERVICE_RESOURCE_VOLUME | VEXA_SERVICE_RESOURCE_SHARE,
-                                        nullptr);
+    return VLIBServiceResourceTraversal(set.get(), VEXA_SERVICE_RESOURCE_VOLUME | VEXA_SERVICE_RESOURCE_SHARE, nullptr);
 }

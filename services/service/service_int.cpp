@@ -46,7 +46,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-
 // The requirements of one service: 0 with the names, or -1.
 int RequiredOf(const char *szService, Names *pNames)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "servicecfg_int.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace services::internal {
 

@@ -39,8 +39,8 @@ bool ServiceNameIsSafe(const char *szName);
 int ServicecfgPath(const char *szService, std::string *pPath);
 
 // A JSON file read whole: 0 with its value; otherwise the error code to
-// record (VEXA_ERR_SERVICECFG_NO_FILE missing or no regular file, VEXA_ERR_SERVICECFG_UNREADABLE unreadable, VEXA_ERR_SERVICECFG_CONTENT no
-// JSON value, "null" included). A FIFO or device is never waited on.
+// record (VEXA_ERR_SERVICECFG_NO_FILE missing or no regular file, VEXA_ERR_SERVICECFG_UNREADABLE unreadable,
+// VEXA_ERR_SERVICECFG_CONTENT no JSON value, "null" included). A FIFO or device is never waited on.
 int JsonFileRead(const char *szPath, JsonObject *pOut);
 
 // The texts of an array of the global settings appended to the list: 0, or

@@ -8,8 +8,8 @@
 namespace {
 
 // In the order of their numbers.
-constexpr std::string_view kStates[] = {"waiting",  "starting", "pre-start", "spawned", "post-start",
-                                        "running",  "pre-stop", "stopping",  "killed",  "post-stop"};
+constexpr std::string_view kStates[] = {"waiting", "starting", "pre-start", "spawned", "post-start",
+                                        "running", "pre-stop", "stopping",  "killed",  "post-stop"};
 
 // The state whose name begins the text ("running," too): its number, or -1.
 int StateOf(std::string_view text)

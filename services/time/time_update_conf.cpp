@@ -1,7 +1,7 @@
 // One setting line of the NTP daemon's configuration, found by a key text
 // that it contains.
 #include "time_int.h"
-#include "vexa/time.h"
+#include "vexa/time_settings.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "time_int.h"
-#include "vexa/time.h"
+#include "vexa/time_settings.h"
 #include "vlibc/file.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"

@@ -2,7 +2,7 @@
 #include <strings.h>
 
 #include "time_int.h"
-#include "vexa/time.h"
+#include "vexa/time_settings.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "time_int.h"
-#include "vexa/time.h"
+#include "vexa/time_settings.h"
 #include "vlibc/file.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
@@ -110,7 +110,8 @@ int WriteClockFile(const char *szZone, int blDaylight)
         ZONE_LOG("fopen SZF_CLOCK_TMP failed");
         return -1;
     }
-    fprintf(rewrite.Out(), blDaylight ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n" : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
+    fprintf(rewrite.Out(),
+            blDaylight ? "ZONE=Timezone/%s\nUTC=true\nARC=false\n" : "ZONE=Timezone/%s\nUTC=false\nARC=false\n",
             szZone);
     const char *failed = nullptr;
     if (fflush(rewrite.Out()) != 0) {

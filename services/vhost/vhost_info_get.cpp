@@ -76,7 +76,8 @@ extern "C" int VLIBVHostInfoGet(const char *szFile, int https, VEXA_VHOST_INFO *
             continue;
         }
         const std::string_view text(line);
-        if (text.substr(0, 12) == "<VirtualHost" && (text.size() == 12 || text[12] == ' ' || text[12] == '\t' || text[12] == '>')) {
+        if (text.substr(0, 12) == "<VirtualHost" &&
+            (text.size() == 12 || text[12] == ' ' || text[12] == '\t' || text[12] == '>')) {
             if (state != State::Outside) {
                 VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
                 VLIBC_LOG("VHost wrong format!" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
@@ -124,7 +125,8 @@ extern "C" int VLIBVHostInfoGet(const char *szFile, int https, VEXA_VHOST_INFO *
                 std::string trimmed(root);
                 bool trimmedOk = true;
                 if (!VHostLineGet(root.c_str(), &trimmed, &trimmedOk) || trimmed.find('/') == std::string::npos) {
-                    VLIBC_LOG("The format of virtual host configure file[%s] is wrong!! szBuf=%s", szFile, line.c_str());
+                    VLIBC_LOG("The format of virtual host configure file[%s] is wrong!! szBuf=%s", szFile,
+                              line.c_str());
                     return FormatError();
                 }
                 if (!SetText(&host->szDocRoot, std::string_view(trimmed).substr(trimmed.rfind('/') + 1))) {

@@ -17,8 +17,8 @@ namespace {
 const DomainUGFiles kFiles[] = {
     {"user", "/usr/vexa/etc/private/domain_user", "/usr/vexa/etc/private/.db.domain_user", kWinsDomainUserPidPath,
      kWinsUserWorkerName, "domain_user"},
-    {"group", "/usr/vexa/etc/private/domain_group", "/usr/vexa/etc/private/.db.domain_group",
-     kWinsDomainGroupPidPath, kWinsGroupWorkerName, "domain_group"},
+    {"group", "/usr/vexa/etc/private/domain_group", "/usr/vexa/etc/private/.db.domain_group", kWinsDomainGroupPidPath,
+     kWinsGroupWorkerName, "domain_group"},
 };
 
 } // namespace
@@ -30,8 +30,7 @@ const DomainUGFiles &DomainUGFilesOf(int iType)
 
 std::vector<std::string> DomainUGListWords(int iType)
 {
-    const bool rpc =
-        WINIIsAds() != 1 || VLIBCFileCheckKeyValue(kSmbInfoConfPath, "enable nt4 enum", "yes", 0) == 1;
+    const bool rpc = WINIIsAds() != 1 || VLIBCFileCheckKeyValue(kSmbInfoConfPath, "enable nt4 enum", "yes", 0) == 1;
     if (!rpc) {
         return {"ads", iType == VEXA_DOMAIN_UG_GROUP ? "group" : "user"};
     }

@@ -59,9 +59,9 @@ bool LoadDomain(sqlite3 *db, int iType, const char *szDomain)
         return false;
     }
     if (!Exec(db, "BEGIN TRANSACTION;") ||
-        !ExecFormatted(db, SqlText(sqlite3_mprintf(
-                               "CREATE TABLE \"%w\"(Id INTEGER PRIMARY KEY,Name VARCHAR(20) COLLATE NOCASE);",
-                               szDomain)))) {
+        !ExecFormatted(
+            db, SqlText(sqlite3_mprintf("CREATE TABLE \"%w\"(Id INTEGER PRIMARY KEY,Name VARCHAR(20) COLLATE NOCASE);",
+                                        szDomain)))) {
         return false;
     }
     SqlText insert(sqlite3_mprintf("INSERT INTO \"%w\" ('Id', 'Name') VALUES (null, ?1);", szDomain));
@@ -87,8 +87,8 @@ bool LoadDomain(sqlite3 *db, int iType, const char *szDomain)
             return false;
         }
     }
-    return ExecFormatted(db, SqlText(sqlite3_mprintf("CREATE INDEX \"%w_Index\" on \"%w\"('Name');", szDomain,
-                                                     szDomain))) &&
+    return ExecFormatted(
+               db, SqlText(sqlite3_mprintf("CREATE INDEX \"%w_Index\" on \"%w\"('Name');", szDomain, szDomain))) &&
            Exec(db, "COMMIT;");
 }
 

@@ -1,9 +1,9 @@
 // The worker of a rebuild: one child per domain fetches its list, then the
 // database is built from the lists.
+#include <strings.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,8 +69,9 @@ int FetchOwnDomain(int iType, const std::string &path)
     char domain[129] = "";
     char user[1025] = "";
     char password[1025] = "";
-    const bool admin = VLIBWinsGetWbinfoAuthUser(domain, sizeof(domain), user, sizeof(user), password,
-                                                 sizeof(password)) == 0 && user[0];
+    const bool admin =
+        VLIBWinsGetWbinfoAuthUser(domain, sizeof(domain), user, sizeof(user), password, sizeof(password)) == 0 &&
+        user[0];
     for (const std::string &entry : DomainListSplit(dcList)) {
         const std::string host = DomainDcEntryHost(entry);
         if (host.empty() || host.size() > kDcEntryMax || !DomainDcEntryIsValid(host)) {

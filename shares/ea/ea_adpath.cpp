@@ -26,9 +26,8 @@ int VEXAEAAdPath(const char *szPath, char *szBuf, int cbBuf)
     }
     const std::string copy = shares::internal::EaPathCopy(szPath);
     const std::size_t slash = copy.rfind('/');
-    const std::string result = slash == std::string::npos
-                                   ? "._" + copy
-                                   : copy.substr(0, slash) + "/._" + copy.substr(slash + 1);
+    const std::string result =
+        slash == std::string::npos ? "._" + copy : copy.substr(0, slash) + "/._" + copy.substr(slash + 1);
     // A cut companion path would name another file: it is refused.
     if (result.size() + 1 > static_cast<std::size_t>(cbBuf)) {
         VLIBC_ERR(VEXA_ERR_EA_TOO_LONG);

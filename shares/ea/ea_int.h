@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vexa/ea.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 
 namespace shares::internal {

@@ -26,8 +26,8 @@ constexpr CacheFile kGroupFiles[] = {
 } // namespace
 
 const CacheSet kGroupCacheSet = {
-    kGroupFiles, std::size(kGroupFiles), sizeof(VEXA_GROUP_DB), BuildGroupRecord, kLdapGroupFile,
-    "VEXAGroupDbCheckAndRebuild", "Failed to build tmp DB files",
+    kGroupFiles,    std::size(kGroupFiles),       sizeof(VEXA_GROUP_DB),          BuildGroupRecord,
+    kLdapGroupFile, "VEXAGroupDbCheckAndRebuild", "Failed to build tmp DB files",
 };
 
 } // namespace shares::internal

@@ -22,9 +22,9 @@ struct GroupLineData {
 };
 
 // The line callbacks of the group build: 1 stored, 0 skipped, -1 stop.
-int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine,
-                    int cbLine, void *data);
-int LdapGroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine,
-                        int cbLine, void *data);
+int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine, int cbLine,
+                    void *data);
+int LdapGroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine, int cbLine,
+                        void *data);
 
 } // namespace shares::internal

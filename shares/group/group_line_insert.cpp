@@ -28,8 +28,8 @@ bool NeverLocal(std::string_view member)
 
 } // namespace
 
-int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine,
-                    int cbLine, void *data)
+int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine, int cbLine,
+                    void *data)
 {
     VLIBC_CHECK_ARG(((void *)0) != pdbName, -1);
     VLIBC_CHECK_ARG(((void *)0) != szNameUpper, -1);
@@ -51,8 +51,7 @@ int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper
         return 0;
     }
     const std::string gidKey = IdKey(gid);
-    if (VLIBCBdbSet(pdbGid, gidKey.c_str(), gidKey.size() + 1, szNameUpper, static_cast<size_t>(cbNameUpper)) !=
-        0) {
+    if (VLIBCBdbSet(pdbGid, gidKey.c_str(), gidKey.size() + 1, szNameUpper, static_cast<size_t>(cbNameUpper)) != 0) {
         VLIBC_LOG("VLIBCBdbSet failed " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
@@ -78,8 +77,7 @@ int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper
         // no user the cache could confirm: it is left out, and the group
         // stays.
         if (cbUpper < 0 || cbUpper >= kRealNameMax) {
-            VLIBC_LOG("VLIBCUnicodeUTF8StrUpper(%s) failed " VLIBC_ERR_SUFFIX, memberText.c_str(),
-                      VLIBC_ERR_ARGS);
+            VLIBC_LOG("VLIBCUnicodeUTF8StrUpper(%s) failed " VLIBC_ERR_SUFFIX, memberText.c_str(), VLIBC_ERR_ARGS);
             continue;
         }
         if (VLIBCSzHashGetValue(written.get(), upper)) {
@@ -106,8 +104,8 @@ int GroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper
     return 1;
 }
 
-int LdapGroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine,
-                        int cbLine, void *)
+int LdapGroupLineInsert(VLIBC_BDB *pdbName, const char *szNameUpper, int cbNameUpper, const char *szLine, int cbLine,
+                        void *)
 {
     VLIBC_CHECK_ARG(((void *)0) != pdbName, -1);
     VLIBC_CHECK_ARG(((void *)0) != szNameUpper, -1);

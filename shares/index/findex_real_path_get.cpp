@@ -18,8 +18,8 @@ constexpr std::size_t kRealPathMax = 4094;
 constexpr std::size_t kCwdMax = 4095;
 
 // Files of the store and of other programs that are never indexed.
-constexpr std::string_view kNotIndexed[] = {"/@eaDir", "/VEXA@.fileindexdb", "/VEXA@file_index_queue",
-                                            "/.VEXAPPSDB", "/.DS_Store"};
+constexpr std::string_view kNotIndexed[] = {"/@eaDir", "/VEXA@.fileindexdb", "/VEXA@file_index_queue", "/.VEXAPPSDB",
+                                            "/.DS_Store"};
 
 constexpr std::string_view kRecycleName = "#recycle";
 

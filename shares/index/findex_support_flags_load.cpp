@@ -23,9 +23,7 @@ void Load(int &flag, const char *key)
         return;
     }
     char value[16] = {};
-    flag = VLIBCFileGetKeyValue(kDefaults, key, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0
-               ? 1
-               : 0;
+    flag = VLIBCFileGetKeyValue(kDefaults, key, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
 }
 
 } // namespace

@@ -193,8 +193,8 @@ void VEXAIndexFindexAdd(const char *szPath, const char *szNewPath, int op)
     }
     // The absolute paths are cut to 4094 bytes, so a line always fits.
     if (len > 0) {
-        const std::size_t n = static_cast<std::size_t>(len) < sizeof(text) ? static_cast<std::size_t>(len)
-                                                                            : sizeof(text) - 1;
+        const std::size_t n =
+            static_cast<std::size_t>(len) < sizeof(text) ? static_cast<std::size_t>(len) : sizeof(text) - 1;
         if (write(fd.get(), text, n) != static_cast<ssize_t>(n)) {
             VLIBC_LOG("Failed to write data. (%s)", std::strerror(errno));
         }

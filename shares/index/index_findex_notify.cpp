@@ -28,7 +28,7 @@ int VEXAIndexFindexNotify(const char *szName, int iCommand)
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, shares::internal::kFindexSocket, sizeof(shares::internal::kFindexSocket));
     // The daemon's address is the path without its NUL.

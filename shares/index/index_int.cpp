@@ -20,8 +20,8 @@ bool FindexQueueHasRebuild(const std::string &queue, const std::string &companio
     constexpr int kLineMax = 8192;
     char line[kLineMax];
     for (const std::string *file : {&companion, &queue}) {
-        if (VLIBCFileGetLine(file->c_str(), "R:", line, sizeof(line),
-                             VLIBC_FILE_LINE_UPPER | VLIBC_FILE_LINE_SUFFIX) > 0) {
+        if (VLIBCFileGetLine(file->c_str(), "R:", line, sizeof(line), VLIBC_FILE_LINE_UPPER | VLIBC_FILE_LINE_SUFFIX) >
+            0) {
             return true;
         }
     }

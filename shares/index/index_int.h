@@ -6,7 +6,7 @@
 
 #include "vexa/index.h"
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 
 namespace shares::internal {

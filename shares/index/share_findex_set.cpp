@@ -120,7 +120,7 @@ int SwitchOff(const VEXA_SHARE &share)
             return -1;
         }
         const char *suffix = stream == shares::internal::kFindexDbStream ? shares::internal::kFindexJournalSuffix
-                                                                          : shares::internal::kFindexCompanionSuffix;
+                                                                         : shares::internal::kFindexCompanionSuffix;
         const std::string second = std::string(path) + suffix;
         VLIBCExec(kRm, "-rf", path, nullptr, nullptr);
         VLIBCExec(kRm, "-rf", second.c_str(), nullptr, nullptr);

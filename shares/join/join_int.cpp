@@ -20,8 +20,7 @@ std::string_view Trim(std::string_view text)
 }
 
 // Calls fn for each line (without its line end) until it returns true.
-template <typename Fn>
-bool AnyLine(std::string_view text, Fn fn)
+template <typename Fn> bool AnyLine(std::string_view text, Fn fn)
 {
     while (!text.empty()) {
         const size_t end = text.find('\n');

@@ -63,9 +63,9 @@ class Backups {
 public:
     bool Make()
     {
-        for (const char *path : {kSmbConfBakPath, "/usr/vexa/etc/private/workgroup.bak",
-                                 "/usr/vexa/etc/private/domain_user.bak", "/usr/vexa/etc/private/domain_group.bak",
-                                 kLastJoinInfoPath}) {
+        for (const char *path :
+             {kSmbConfBakPath, "/usr/vexa/etc/private/workgroup.bak", "/usr/vexa/etc/private/domain_user.bak",
+              "/usr/vexa/etc/private/domain_group.bak", kLastJoinInfoPath}) {
             unlink(path);
         }
         for (const char *path : {kSmbConfPath, kWorkgroupPath, "/usr/vexa/etc/private/domain_group_member"}) {
@@ -255,8 +255,7 @@ void TellPlugins(bool wasJoined, const std::string &oldName, const std::string &
         VLIBC_LOG("Failed to get domain sid.");
         return;
     }
-    if (wasJoined && joined &&
-        (!oldSid.empty() ? oldSid == sid : strcasecmp(oldName.c_str(), name) == 0)) {
+    if (wasJoined && joined && (!oldSid.empty() ? oldSid == sid : strcasecmp(oldName.c_str(), name) == 0)) {
         return;
     }
     if (wasJoined) {

@@ -56,8 +56,8 @@ int WINICheckAndJoinDomain(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
         VLIBWinsState1Set(kStageCheckAndJoin, kErrorSystem);
         return -1;
     }
-    if (WinsFileWrite(kSmbAdsPath, SmbAdsText(*pJoin, blAds != 0, blLdapSigning != 0, clustered,
-                                              netbios ? netbios : "")) != 0) {
+    if (WinsFileWrite(kSmbAdsPath,
+                      SmbAdsText(*pJoin, blAds != 0, blLdapSigning != 0, clustered, netbios ? netbios : "")) != 0) {
         VLIBC_LOG("write smb.ads fail");
         VLIBWinsState1Set(kStageCheckAndJoin, kErrorSystem);
         return -1;

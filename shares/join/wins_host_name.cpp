@@ -61,7 +61,8 @@ int CheckDNSHostConflict(const char *szFQDN)
     for (int i = 0; i < count && i < VEXA_NET_MAX_IF; ++i) {
         char ip[VEXA_NET_IP_SIZE] = "";
         if (VEXAILnxGetIP(ifs[i].ifname, ip, sizeof(ip)) < 0) {
-            VLIBC_LOG("%s(%d) VEXAILnxGetIP failed.(%X)", __func__, __LINE__, static_cast<unsigned>(VLIBCErrorCodeGet()));
+            VLIBC_LOG("%s(%d) VEXAILnxGetIP failed.(%X)", __func__, __LINE__,
+                      static_cast<unsigned>(VLIBCErrorCodeGet()));
             return -1;
         }
         for (int a = 0; a < found && a < 20; ++a) {

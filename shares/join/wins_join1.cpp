@@ -32,7 +32,8 @@ bool Lookup(char *szOut, size_t cbOut, const char *szList)
 bool RecentControllerUnreachable(const char *szServerKey, const char *szTimeKey)
 {
     char dc[256] = "";
-    if (VLIBWinsDomainInfoDCGet(szServerKey, szTimeKey, dc, sizeof(dc)) != 1 || VLIBNetIsConnected(dc, kSmbPort, kProbeSeconds) == 1) {
+    if (VLIBWinsDomainInfoDCGet(szServerKey, szTimeKey, dc, sizeof(dc)) != 1 ||
+        VLIBNetIsConnected(dc, kSmbPort, kProbeSeconds) == 1) {
         return false;
     }
     VLIBC_LOG("445/tcp for DC [%s] is unreachable. Please check your network or firewall settings.", dc);

@@ -89,8 +89,8 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
 {
     VLIBC_CHECK_ARG(((void *)0) != szOldName, -1);
     VLIBC_CHECK_ARG(((void *)0) == szGuid || SmbTextIsSafe(szGuid), -1);
-    const char *newName = pShare && pShare->szName && std::strcmp(pShare->szName, szOldName) != 0 ? pShare->szName
-                                                                                                  : nullptr;
+    const char *newName =
+        pShare && pShare->szName && std::strcmp(pShare->szName, szOldName) != 0 ? pShare->szName : nullptr;
     const bool indexed = pShare && (pShare->status & VEXA_SHARE_STATUS_MEDIAINDEX);
     const char *section = newName ? newName : szOldName;
 
@@ -144,7 +144,8 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
             return -1;
         }
         // The name's section now only points at the GUID's.
-        if (!guid.empty() && guid != section && (!Remove(szMap, section) || !Put(szMap, section, section, guidSection.get()))) {
+        if (!guid.empty() && guid != section &&
+            (!Remove(szMap, section) || !Put(szMap, section, section, guidSection.get()))) {
             return -1;
         }
         return 0;
@@ -159,7 +160,9 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
         return -1;
     }
     if (!guid.empty() && guid != szOldName) {
-        return Put(szMap, guid.c_str(), guid.c_str(), data.get()) && Put(szMap, szOldName, section, guidSection.get()) ? 0 : -1;
+        return Put(szMap, guid.c_str(), guid.c_str(), data.get()) && Put(szMap, szOldName, section, guidSection.get())
+                   ? 0
+                   : -1;
     }
     return Put(szMap, szOldName, section, data.get()) ? 0 : -1;
 }

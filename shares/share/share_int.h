@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -39,7 +39,7 @@ bool ShareNameInSet(const char *szName, std::initializer_list<std::string_view> 
 unsigned int SharePackedLength(const VEXA_SHARE &share);
 
 // Share kinds by path, as the type masks and the by-name tests see them.
-bool SharePathIsUsbVolume(const char *szPath);  // the whole USB volume
+bool SharePathIsUsbVolume(const char *szPath); // the whole USB volume
 bool SharePathIsSata(const char *szPath);
 bool SharePathIsGluster(const char *szPath);
 

@@ -63,8 +63,7 @@ int ShareAclSupportCheck(const char *szPath, int iValue, int iKind)
     case VEXA_SHARE_ACL_CHECK_OTHER:
         return szPath && PlatformAclSupport(szPath, iValue, PLATFORM_ACL_SUPPORT_OTHER) > 0 ? 1 : 0;
     case VEXA_SHARE_ACL_CHECK_PATH:
-        return szPath && PlatformAclSupport(szPath, -1, PLATFORM_ACL_SUPPORT_VOLUME) >= 1 &&
-                       SharePartIsAclName(szPath)
+        return szPath && PlatformAclSupport(szPath, -1, PLATFORM_ACL_SUPPORT_VOLUME) >= 1 && SharePartIsAclName(szPath)
                    ? 1
                    : 0;
     default:
@@ -80,9 +79,8 @@ int ShareIsNonAclName(const char *szName)
         return 1;
     }
     for (int id : kNonAclServices) {
-        VEXA_SERVICE_SETTING setting {};
-        if (VLIBServiceSettingGet(id, &setting) >= 0 && strcasecmp(setting.szName, szName) == 0 &&
-            setting.supported) {
+        VEXA_SERVICE_SETTING setting{};
+        if (VLIBServiceSettingGet(id, &setting) >= 0 && strcasecmp(setting.szName, szName) == 0 && setting.supported) {
             return 1;
         }
     }
@@ -97,7 +95,7 @@ int ShareNonAclNamesGet(VLIBC_SZ_LIST **ppList)
     }
     int rc = 1;
     for (int id : kNonAclServices) {
-        VEXA_SERVICE_SETTING setting {};
+        VEXA_SERVICE_SETTING setting{};
         if (VLIBServiceSettingGet(id, &setting) < 0) {
             rc = -1;
             continue;

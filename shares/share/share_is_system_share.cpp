@@ -3,8 +3,8 @@
 
 int VEXAShareIsSystemShare(const char *szName)
 {
-    return shares::internal::ShareNameInSet(szName, {"homes", "web", "music", "video", "photo", "VavAzidir",
-                                                     "surveillance"})
+    return shares::internal::ShareNameInSet(szName,
+                                            {"homes", "web", "music", "video", "photo", "VavAzidir", "surveillance"})
                ? 1
                : 0;
 }

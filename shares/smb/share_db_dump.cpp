@@ -270,10 +270,9 @@ constexpr std::string_view kEmptyListEnd = "nobody\n";
 // Every fixed text of a section at most once but the list ends (five lists),
 // the header's brackets and the path's line break.
 constexpr size_t kSectionFixedRoom =
-    kForbiddenLine.size() + kDisabledInvalidLine.size() + kValidLine.size() + kCommentLine.size() +
-    kCommentEnd.size() + kPathLine.size() + kGuestLine.size() + kBrowseableYes.size() + kEncryption[2].size() +
-    kAutodecryptLine.size() + kKey32Line.size() + kReadLine.size() + kWriteLine.size() + kWriteableLine.size() +
-    5 * kListEnd.size() + 3 + 1;
+    kForbiddenLine.size() + kDisabledInvalidLine.size() + kValidLine.size() + kCommentLine.size() + kCommentEnd.size() +
+    kPathLine.size() + kGuestLine.size() + kBrowseableYes.size() + kEncryption[2].size() + kAutodecryptLine.size() +
+    kKey32Line.size() + kReadLine.size() + kWriteLine.size() + kWriteableLine.size() + 5 * kListEnd.size() + 3 + 1;
 static_assert(kInvalidLine.size() <= kForbiddenLine.size() + kDisabledInvalidLine.size());
 
 // The yes/no lines of the status and FTP keys of a section, in their order,
@@ -400,8 +399,7 @@ void EncryptionLines(Cursor &out, const VEXA_SHARE &share)
 
 // One share's section in its fixed line order, added to the gathered text.
 // `plain`: the share was unpacked from a value that ValueIsPlain.
-bool GeneralSectionDump(const VEXA_SHARE &share, bool plain, ValidUsers &validUsers, BitLines &bitLines,
-                        Gathered &text)
+bool GeneralSectionDump(const VEXA_SHARE &share, bool plain, ValidUsers &validUsers, BitLines &bitLines, Gathered &text)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -421,8 +419,8 @@ bool GeneralSectionDump(const VEXA_SHARE &share, bool plain, ValidUsers &validUs
         return false;
     }
     const std::string_view bits = bitLines.Get(share.status, share.ftpFlags);
-    Cursor out{text.Room(kSectionFixedRoom + bits.size() + name.size() + comment.size() + path.size() +
-                         invalid.size() + users.size() + read.size() + write.size())};
+    Cursor out{text.Room(kSectionFixedRoom + bits.size() + name.size() + comment.size() + path.size() + invalid.size() +
+                         users.size() + read.size() + write.size())};
     out.Put("[");
     out.Put(name);
     out.Put("]\n");
@@ -471,8 +469,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         if (first) {
             first = false;
             if (VLIBCBdbCursorSetType(pShareDb->pDb, VLIBC_BDB_CURSOR_NEXT) != 0) {
-                VLIBC_LOG("VLIBCBdbCursorSetType() failed, vexaerr=0x%04X",
-                          static_cast<unsigned>(VLIBCErrorCodeGet()));
+                VLIBC_LOG("VLIBCBdbCursorSetType() failed, vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
                 return false;
             }
         }
@@ -484,8 +481,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         if (key[0] == '#') {
             const std::string rest(key + 1, strnlen(key + 1, pShareDb->cbKey - 1));
             if (VEXAShareSectionTypeGet(rest.c_str()) == 1) {
-                VLIBC_LOG("Share DB has useless reserved section[%s]!" VLIBC_ERR_SUFFIX, rest.c_str(),
-                          VLIBC_ERR_ARGS);
+                VLIBC_LOG("Share DB has useless reserved section[%s]!" VLIBC_ERR_SUFFIX, rest.c_str(), VLIBC_ERR_ARGS);
             }
             continue;
         }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/section.h"
@@ -46,8 +46,8 @@ bool ShareTextsAreSafe(const VEXA_SHARE &share)
 {
     // SmbTextIsSafe on each, by the C library's search for the three
     // characters: smb.conf is regenerated from every record at once.
-    for (const char *text : {share.szName, share.szComment, share.szPath, share.szInvalidUsers, share.szWriteList,
-                             share.szReadList}) {
+    for (const char *text :
+         {share.szName, share.szComment, share.szPath, share.szInvalidUsers, share.szWriteList, share.szReadList}) {
         if (!text) {
             continue;
         }

@@ -49,8 +49,8 @@ int ShareStatusNameGet(int status, char *szBuf, int cbBuf)
 {
     VLIBC_CHECK_ARG(((void *)0) != szBuf, -1);
     VLIBC_CHECK_ARG(cbBuf > 0, -1);
-    constexpr int kStateBits = VEXA_SHARE_STATUS_LOCKED | VEXA_SHARE_STATUS_ENCRYPTED |
-                               VEXA_SHARE_STATUS_AUTODECRYPT | VEXA_SHARE_STATUS_DISABLED;
+    constexpr int kStateBits = VEXA_SHARE_STATUS_LOCKED | VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT |
+                               VEXA_SHARE_STATUS_DISABLED;
     const bool encrypted = status & VEXA_SHARE_STATUS_ENCRYPTED;
     const bool locked = status & VEXA_SHARE_STATUS_LOCKED;
     const char *name = "other";

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <iterator>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "user_int.h"
@@ -35,8 +35,7 @@ int BuildSecretRecord(void *record)
 constexpr CacheFile kUserFiles[] = {
     {"/tmp/.db.user.name.4418", 0644, offsetof(VEXA_USER_DB, name), kPasswdFile, true},
     {"/tmp/.db.user.misc.4418", 0644, offsetof(VEXA_USER_DB, misc), kUserConfFile, true},
-    {"/tmp/.db.user.appprivilege.4418", 0644, offsetof(VEXA_USER_DB, appPrivilege), kAppPrivilegeFile,
-     true},
+    {"/tmp/.db.user.appprivilege.4418", 0644, offsetof(VEXA_USER_DB, appPrivilege), kAppPrivilegeFile, true},
     {"/tmp/.db.user.uid.4418", 0644, offsetof(VEXA_USER_DB, uid), kPasswdFile, false},
     {"/tmp/.db.user.shadow.4418", 0600, offsetof(VEXA_USER_DB, shadow), kShadowFile, true},
 };
@@ -71,13 +70,13 @@ bool Trusted(VLIBC_BDB *pDb, const CacheFile &file, const std::string &path)
 } // namespace
 
 const CacheSet kUserCacheSet = {
-    kUserFiles, std::size(kUserFiles), sizeof(VEXA_USER_DB), BuildUserRecord, kLdapUserFile,
-    "VEXAUserDbCheckAndRebuild", "Failed to build tmp DB files",
+    kUserFiles,    std::size(kUserFiles),       sizeof(VEXA_USER_DB),           BuildUserRecord,
+    kLdapUserFile, "VEXAUserDbCheckAndRebuild", "Failed to build tmp DB files",
 };
 
 const CacheSet kUserSecretCacheSet = {
-    kSecretFiles, std::size(kSecretFiles), sizeof(VEXA_USER_SECRET_DB), BuildSecretRecord, nullptr,
-    "VEXAUserSecretDbCheckAndRebuild", "Failed to build tmp secret DB files",
+    kSecretFiles, std::size(kSecretFiles),           sizeof(VEXA_USER_SECRET_DB),           BuildSecretRecord,
+    nullptr,      "VEXAUserSecretDbCheckAndRebuild", "Failed to build tmp secret DB files",
 };
 
 VLIBC_BDB *&CacheSlot(const CacheSet &set, void *record, std::size_t i)

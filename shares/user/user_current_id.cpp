@@ -69,8 +69,7 @@ int LargestId(VLIBC_BDB *pdbId, uint32_t *pId)
     }
     const auto *text = static_cast<const char *>(key.get());
     const std::size_t digits = IdKey(0).size();
-    if (cbKey != digits + 1 || text[digits] != '\0' ||
-        std::strspn(text, "0123456789") != digits) {
+    if (cbKey != digits + 1 || text[digits] != '\0' || std::strspn(text, "0123456789") != digits) {
         VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
         return -1;
     }
@@ -85,8 +84,8 @@ int LargestId(VLIBC_BDB *pdbId, uint32_t *pId)
 
 } // namespace
 
-int StoreCurrentId(VLIBC_BDB *pdbId, const char *szIndexFile, const char *szTag, uint32_t lo,
-                   uint32_t hi, const char *szHiddenKey)
+int StoreCurrentId(VLIBC_BDB *pdbId, const char *szIndexFile, const char *szTag, uint32_t lo, uint32_t hi,
+                   const char *szHiddenKey)
 {
     uint64_t index = 0;
     if (ReadIndex(szIndexFile, szTag, &index) != 0) {

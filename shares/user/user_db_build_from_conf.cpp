@@ -11,8 +11,7 @@
 #include "vlibc/owner.h"
 #include "vlibc/unicode.h"
 
-int VEXADbBuildFromConf(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB_LINE_INSERT pfnInsert,
-                        void *pData)
+int VEXADbBuildFromConf(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB_LINE_INSERT pfnInsert, void *pData)
 {
     using shares::internal::kNameKeyMax;
     VLIBC_CHECK_ARG(((void *)0) != pDb, -1);
@@ -55,9 +54,9 @@ int VEXADbBuildFromConf(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB
         }
         const int cbKey = cbUpper + 1;
         const int cbLine = static_cast<int>(len) + 1;
-        const int rc = pfnInsert ? pfnInsert(pDb, szKey, cbKey, szLine, cbLine, pData)
-                                 : VLIBCBdbSet(pDb, szKey, static_cast<size_t>(cbKey), szLine,
-                                               static_cast<size_t>(cbLine));
+        const int rc = pfnInsert
+                           ? pfnInsert(pDb, szKey, cbKey, szLine, cbLine, pData)
+                           : VLIBCBdbSet(pDb, szKey, static_cast<size_t>(cbKey), szLine, static_cast<size_t>(cbLine));
         if (rc < 0) {
             VLIBC_LOG("Insert DB failed " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             return -1;

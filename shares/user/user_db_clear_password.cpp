@@ -32,7 +32,8 @@ int VEXAUserDbClearPassword(VLIBC_BDB *pdbShadow)
         const std::string name(k.c_str());
         int stored = -1;
         if (VLIBCBdbGet(pdbShadow, k.data(), k.size(), value.ptr(), &cbValue) == 0) {
-            const std::string line(static_cast<const char *>(value.get()), strnlen(static_cast<const char *>(value.get()), cbValue));
+            const std::string line(static_cast<const char *>(value.get()),
+                                   strnlen(static_cast<const char *>(value.get()), cbValue));
             stored = VEXAUserInsertShadow(pdbShadow, k.data(), static_cast<int>(k.size()), line.c_str(),
                                           static_cast<int>(line.size()) + 1);
         }

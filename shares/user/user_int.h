@@ -135,24 +135,20 @@ int LoadSource(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB_LINE_INS
 bool LdapBound();
 
 // The line callbacks of the user build.
-int PasswdLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                     void *pData);
-int LdapUserLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                       void *pData);
-int AppPrivilegeLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                           void *pData);
-int ShadowLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                     void *pData);
+int PasswdLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine, void *pData);
+int LdapUserLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine, void *pData);
+int AppPrivilegeLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine, void *pData);
+int ShadowLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine, void *pData);
 // An LDAP list line "name:" stored as itself followed by the tail: 1; 0
 // (VLIBC_ERR_BAD_FORMAT) for any other line; -1 when the store fails.
-int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine,
-                       const char *szTail);
+int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, const char *szTail);
 
 // The id index of a source ("#$<tag>$<number>$" lines) when it lies within
 // [lo, hi], else the largest id of the id file, stored under the hidden
-// key as 4 bytes. 0; -1 (VLIBC_ERR_OPEN, VLIBC_ERR_CHILD, VLIBC_ERR_BDB_READ, VLIBC_ERR_BAD_FORMAT, VLIBC_ERR_BDB_STORE).
-int StoreCurrentId(VLIBC_BDB *pdbId, const char *szIndexFile, const char *szTag, uint32_t lo,
-                   uint32_t hi, const char *szHiddenKey);
+// key as 4 bytes. 0; -1 (VLIBC_ERR_OPEN, VLIBC_ERR_CHILD, VLIBC_ERR_BDB_READ, VLIBC_ERR_BAD_FORMAT,
+// VLIBC_ERR_BDB_STORE).
+int StoreCurrentId(VLIBC_BDB *pdbId, const char *szIndexFile, const char *szTag, uint32_t lo, uint32_t hi,
+                   const char *szHiddenKey);
 
 // The lookup of an upper-cased name in a name file: 1 when it is there,
 // with the name before the first ":" of its record copied into the buffer

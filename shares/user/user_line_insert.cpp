@@ -76,8 +76,7 @@ std::string IdKey(uint32_t id)
     return key;
 }
 
-int PasswdLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                     void *pData)
+int PasswdLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine, void *pData)
 {
     VLIBC_CHECK_ARG(((void *)0) != pdbName, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
@@ -105,8 +104,7 @@ int PasswdLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const cha
     return 1;
 }
 
-int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine,
-                       const char *szTail)
+int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, const char *szTail)
 {
     const std::string_view line(szLine);
     if (line.size() < 2 || line.find(':') != line.size() - 1) {
@@ -121,8 +119,7 @@ int InsertLdapListLine(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const c
     return 1;
 }
 
-int LdapUserLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                       void *)
+int LdapUserLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const char *szLine, int cbLine, void *)
 {
     VLIBC_CHECK_ARG(((void *)0) != pdbName, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
@@ -136,8 +133,7 @@ int LdapUserLineInsert(VLIBC_BDB *pdbName, const char *szKey, int cbKey, const c
     return rc;
 }
 
-int AppPrivilegeLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine,
-                           void *)
+int AppPrivilegeLineInsert(VLIBC_BDB *pDb, const char *szKey, int cbKey, const char *szLine, int cbLine, void *)
 {
     VLIBC_CHECK_ARG(((void *)0) != pDb, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);

@@ -19,7 +19,7 @@ using shares::internal::SplitFields;
 // The record and copies of its texts in one block, so that one free
 // releases all: each text field points at its copy.
 template <typename Record>
-Record *AllocRecord(std::initializer_list<std::pair<const char *Record::*, std::string_view>> texts)
+Record *AllocRecord(std::initializer_list<std::pair<const char * Record::*, std::string_view>> texts)
 {
     size_t cb = sizeof(Record);
     for (const auto &text : texts) {
@@ -93,7 +93,8 @@ VEXA_USER_SHADOW *VEXAUserUnpackShadow(const char *szLine)
     if (!Fields(szLine, 9, f)) {
         return nullptr;
     }
-    VEXA_USER_SHADOW *record = AllocRecord<VEXA_USER_SHADOW>({{&VEXA_USER_SHADOW::name, f[0]}, {&VEXA_USER_SHADOW::password, f[1]}});
+    VEXA_USER_SHADOW *record =
+        AllocRecord<VEXA_USER_SHADOW>({{&VEXA_USER_SHADOW::name, f[0]}, {&VEXA_USER_SHADOW::password, f[1]}});
     if (!record) {
         return nullptr;
     }
@@ -113,10 +114,10 @@ VEXA_USER_PASSWD *VEXAUserUnpackPasswd(const char *szLine)
         return nullptr;
     }
     VEXA_USER_PASSWD *record = AllocRecord<VEXA_USER_PASSWD>({{&VEXA_USER_PASSWD::name, f[0]},
-                                                               {&VEXA_USER_PASSWD::password, f[1]},
-                                                               {&VEXA_USER_PASSWD::gecos, f[4]},
-                                                               {&VEXA_USER_PASSWD::home, f[5]},
-                                                               {&VEXA_USER_PASSWD::shell, f[6]}});
+                                                              {&VEXA_USER_PASSWD::password, f[1]},
+                                                              {&VEXA_USER_PASSWD::gecos, f[4]},
+                                                              {&VEXA_USER_PASSWD::home, f[5]},
+                                                              {&VEXA_USER_PASSWD::shell, f[6]}});
     if (!record) {
         return nullptr;
     }
@@ -132,10 +133,10 @@ VEXA_USER_SMBPASSWD *VEXAUserUnpackSmbpasswd(const char *szLine)
         return nullptr;
     }
     VEXA_USER_SMBPASSWD *record = AllocRecord<VEXA_USER_SMBPASSWD>({{&VEXA_USER_SMBPASSWD::name, f[0]},
-                                                                     {&VEXA_USER_SMBPASSWD::lmHash, f[2]},
-                                                                     {&VEXA_USER_SMBPASSWD::ntHash, f[3]},
-                                                                     {&VEXA_USER_SMBPASSWD::flags, f[4]},
-                                                                     {&VEXA_USER_SMBPASSWD::lastChange, f[5]}});
+                                                                    {&VEXA_USER_SMBPASSWD::lmHash, f[2]},
+                                                                    {&VEXA_USER_SMBPASSWD::ntHash, f[3]},
+                                                                    {&VEXA_USER_SMBPASSWD::flags, f[4]},
+                                                                    {&VEXA_USER_SMBPASSWD::lastChange, f[5]}});
     if (!record) {
         return nullptr;
     }

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "wins_int.h"
 #include "vlibc/log.h"
+#include "wins_int.h"
 
 using namespace shares::internal;
 

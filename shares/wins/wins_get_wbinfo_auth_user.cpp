@@ -17,8 +17,7 @@ bool Fits(const std::string &text, int cbBuf)
 
 } // namespace
 
-int VLIBWinsGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPassword,
-                              int cbPassword)
+int VLIBWinsGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPassword, int cbPassword)
 {
     if (!szDomain || cbDomain <= 0 || !szUser || cbUser <= 0 || !szPassword || cbPassword <= 0) {
         VLIBC_LOG("get auth user parameter fail");

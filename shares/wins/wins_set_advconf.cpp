@@ -75,8 +75,7 @@ bool SetFileSharing(const VEXA_WIN_ADVCONF &conf, vlibc::OwnedHash &hash)
 {
     char level[16];
     std::snprintf(level, sizeof(level), "%d", conf.logLevel);
-    return Set(hash, "follow symlinks", YesNo(conf.followSymlinks)) &&
-           Set(hash, "wide links", YesNo(conf.wideLinks)) &&
+    return Set(hash, "follow symlinks", YesNo(conf.followSymlinks)) && Set(hash, "wide links", YesNo(conf.wideLinks)) &&
            Set(hash, "allow insecure widelinks", YesNo(conf.wideLinks)) &&
            Set(hash, "msdfs root", YesNo(conf.msdfsRoot)) &&
            Set(hash, "vfs objects", conf.vfsDirsort ? "dirsort" : "") &&

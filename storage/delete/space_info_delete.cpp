@@ -76,8 +76,8 @@ int StackRemove(const SPACE_INFO *pSpace)
 bool NamesValid(const SPACE_INFO *pSpace)
 {
     using storage::internal::LvmNameIsValid;
-    if (pSpace->pVgInfo && (std::strncmp(pSpace->pVgInfo->path, "/dev/", 5) != 0 ||
-                            !LvmNameIsValid(pSpace->pVgInfo->path + 5))) {
+    if (pSpace->pVgInfo &&
+        (std::strncmp(pSpace->pVgInfo->path, "/dev/", 5) != 0 || !LvmNameIsValid(pSpace->pVgInfo->path + 5))) {
         return false;
     }
     if (std::strcmp(pSpace->path, pSpace->devicePath) != 0) {

@@ -31,8 +31,8 @@ int VEXADiskInfoGet(const char *szPath, DISK_INFO **ppInfo)
     }
     char disk[128];
     if (VEXADiskPartitionNumRemove(szPath, disk, sizeof(disk)) != 0 ||
-        !vlibc::FormatInto(info->path, sizeof(info->path), "%s%s",
-                           std::strncmp(disk, "/dev/", 5) == 0 ? "" : "/dev/", disk)) {
+        !vlibc::FormatInto(info->path, sizeof(info->path), "%s%s", std::strncmp(disk, "/dev/", 5) == 0 ? "" : "/dev/",
+                           disk)) {
         return -1;
     }
 

@@ -25,8 +25,8 @@ int VEXAEBox3xxxAllInputInfoGet(EBOX_HANDLE *pHandle, unsigned int *puWord)
         VEXAEBoxHostInfoDeviceEmidGet(pHandle, emid, sizeof(emid)) != 1) {
         return 0;
     }
-    const bool multiChipModel =
-        std::strcmp(unique, "QF3433rp") == 0 || std::strcmp(unique, "QF3433") == 0 || std::strcmp(unique, "QE3433") == 0;
+    const bool multiChipModel = std::strcmp(unique, "QF3433rp") == 0 || std::strcmp(unique, "QF3433") == 0 ||
+                                std::strcmp(unique, "QE3433") == 0;
     const int statusGpio = multiChipModel && std::strcmp(emid, EBOX_EMID_PRIMARY) != 0 ? 6 : 3;
 
     // The caller holds the host semaphore.

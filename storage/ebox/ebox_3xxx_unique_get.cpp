@@ -26,10 +26,11 @@ const char *VEXAEBox3xxxUniqueGet(EBOX_HANDLE *pHandle)
 {
     // Compared exactly, in this order.
     static constexpr storage::internal::EBoxModelName kNames[] = {
-        {"QF632", "Vexamark-QF632"},       {"QF6", "Vexamark-QF6"},       {"QE732", "Vexamark-QE732"},
-        {"QE735", "Vexamark-QE735"},       {"QE7", "Vexamark-QE7"},       {"QE3433", "Vexamark-QE3433"},
-        {"QF3433rp", "Vexamark-QF3433rp"}, {"QF3433", "Vexamark-QF3433"}, {"QE435", "Vexamark-QE435"},
-        {nullptr, nullptr},
+        {"QF632", "Vexamark-QF632"},       {"QF6", "Vexamark-QF6"},
+        {"QE732", "Vexamark-QE732"},       {"QE735", "Vexamark-QE735"},
+        {"QE7", "Vexamark-QE7"},           {"QE3433", "Vexamark-QE3433"},
+        {"QF3433rp", "Vexamark-QF3433rp"}, {"QF3433", "Vexamark-QF3433"},
+        {"QE435", "Vexamark-QE435"},       {nullptr, nullptr},
     };
     return storage::internal::EBoxUniqueName(pHandle, kNames);
 }

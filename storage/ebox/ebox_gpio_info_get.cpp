@@ -39,7 +39,8 @@ int EBoxLockedBit(EBOX_HANDLE *pHandle, int iGpio, unsigned int bit, int errorMo
     return (value & bit) ? 1 : 0;
 }
 
-int EBoxFieldWrites(EBOX_HANDLE *pHandle, unsigned int base, unsigned int field, std::initializer_list<unsigned int> sets)
+int EBoxFieldWrites(EBOX_HANDLE *pHandle, unsigned int base, unsigned int field,
+                    std::initializer_list<unsigned int> sets)
 {
     int written = 1;
     bool first = true;

@@ -51,8 +51,8 @@ void Slots3xxx(EBOX_HANDLE *h, bool blPrimary, const char *szUnique)
     if (!blPrimary) {
         return;
     }
-    h->WhichFanErr = IsModel(szUnique, {"QF3433", "QF3433rp", "QE3433", "QE735"}) ? VEXAEBox3xxxWhichFanErr
-                                                                                  : VEXAEBox3xxxFanErrGet;
+    h->WhichFanErr =
+        IsModel(szUnique, {"QF3433", "QF3433rp", "QE3433", "QE735"}) ? VEXAEBox3xxxWhichFanErr : VEXAEBox3xxxFanErrGet;
     h->FanSpeedGet = VEXAEBox3xxxFanSpeedGet;
     h->PowerControl = VEXAEBox3xxxPowerControl;
     h->LedRaidReadyControl = VEXAEBox3xxxLedRaidReadyControl;

@@ -81,8 +81,8 @@ EBOX_HOST_INFO *VEXAEBoxHostInfoMerge(EBOX_HOST_INFO *pHostList)
     vlibc::Owned<EBOX_HOST_INFO, VEXAEBoxHostInfoFree> secondaries;
     for (EBOX_HOST_INFO *host = pHostList; host; host = host->next) {
         const bool primary = VEXAEBoxIsPrimary(host) == 1;
-        if (VEXAEBoxHostInfoMergeOne(primary ? units.ptr() : secondaries.ptr(), host,
-                                     primary ? seq.get() : nullptr) != 1) {
+        if (VEXAEBoxHostInfoMergeOne(primary ? units.ptr() : secondaries.ptr(), host, primary ? seq.get() : nullptr) !=
+            1) {
             VLIBC_LOG("failed to merge host %u", static_cast<unsigned>(host->hostNumber));
         }
     }

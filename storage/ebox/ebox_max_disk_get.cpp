@@ -10,10 +10,10 @@ namespace {
 
 // Names as UniqueGet answers them; the last row has no name.
 constexpr EBoxModel kModels[] = {
-    {"Vexamark-QE7", 5, 1},     {"Vexamark-QE732", 5, 1},    {"Vexamark-QE735", 5, 2},
-    {"Vexamark-QE435", 2, 1},   {"Vexamark-QE3433", 3, 4},   {"Vexamark-QF6", 4, 1},
-    {"Vexamark-QF632", 4, 1},   {"Vexamark-QF3433", 3, 4},   {"Vexamark-QF3433rp", 3, 4},
-    {"Vexamark-QF635", 4, 3},   {"Vexamark-QF3436", 3, 4},   {"Vexamark-QF3436rp", 3, 4},
+    {"Vexamark-QE7", 5, 1},   {"Vexamark-QE732", 5, 1},  {"Vexamark-QE735", 5, 2},
+    {"Vexamark-QE435", 2, 1}, {"Vexamark-QE3433", 3, 4}, {"Vexamark-QF6", 4, 1},
+    {"Vexamark-QF632", 4, 1}, {"Vexamark-QF3433", 3, 4}, {"Vexamark-QF3433rp", 3, 4},
+    {"Vexamark-QF635", 4, 3}, {"Vexamark-QF3436", 3, 4}, {"Vexamark-QF3436rp", 3, 4},
     {nullptr, 0, 0},
 };
 

@@ -6,8 +6,7 @@
 
 namespace {
 
-template <auto Slot, typename Result, typename... Args>
-Result FirstChip(EBOX_HANDLE *pUnit, Result none, Args... args)
+template <auto Slot, typename Result, typename... Args> Result FirstChip(EBOX_HANDLE *pUnit, Result none, Args... args)
 {
     EBOX_HANDLE *chip = pUnit ? pUnit->next : nullptr;
     if (!chip || !(chip->*Slot)) {

@@ -32,8 +32,8 @@ bool Replace(char **pField, const char *szText)
 // failures are only logged.
 void SsdBlocksTakeUuid(const SPACE_INFO *pSpace, const char *szNewUuid)
 {
-    const SSD_CACHE_INFO_QUERY query{.szSpaceDevice = pSpace->path, .szSpaceReference = nullptr,
-                                     .szSsdSpacePath = nullptr};
+    const SSD_CACHE_INFO_QUERY query{
+        .szSpaceDevice = pSpace->path, .szSpaceReference = nullptr, .szSsdSpacePath = nullptr};
     SPACE_INFO *pList = nullptr;
     if (VEXASpaceSsdCacheInfoGet(&query, &pList) != 0) {
         VLIBC_LOG("failed to get SSD Space by space path [%s]", pSpace->path);

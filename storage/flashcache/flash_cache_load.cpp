@@ -112,8 +112,7 @@ uint64_t NewCacheKiB(const char *szSsdDevice, const FLASHCACHE_CONFIG *pConfig)
 
 // A cache the library already has on the stored cache device or over the
 // device under the layer; also true when that cannot be told.
-bool CacheExists(SsdCacheLibrary &library, const FLASHCACHE_CONFIG *pConfig, const char *szUnder,
-                 std::string *pWhere)
+bool CacheExists(SsdCacheLibrary &library, const FLASHCACHE_CONFIG *pConfig, const char *szUnder, std::string *pWhere)
 {
     for (const char *device : {static_cast<const char *>(pConfig->szCacheDevice), szUnder}) {
         if (!device || !*device) {
@@ -213,8 +212,8 @@ int FlashCache_Load(const VSPACE_CREATE_INPUT *pInput, char *szDevice)
         // does not say "load" is no reason to do that.
         std::string where;
         if (CacheExists(library, pConfig, pInput->szDevUnder, &where)) {
-            VLIBC_LOG("Unknown cache mode %d of [%s] with a cache on [%s], not building a new one",
-                      pConfig->mode.mode, FlashCacheConfigName(pConfig), where.c_str());
+            VLIBC_LOG("Unknown cache mode %d of [%s] with a cache on [%s], not building a new one", pConfig->mode.mode,
+                      FlashCacheConfigName(pConfig), where.c_str());
             VLIBC_ERR(VLIBC_ERR_PERMISSION);
             return -1;
         }

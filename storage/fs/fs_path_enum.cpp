@@ -21,7 +21,8 @@ int VEXAFSPathEnum(const FS_PATH_FILTER *pFilter, VLIBC_SZ_LIST **ppList)
             continue;
         }
         if (pFilter) {
-            if (pFilter->szPrefix && std::strncmp(ent->mnt_dir, pFilter->szPrefix, std::strlen(pFilter->szPrefix)) != 0) {
+            if (pFilter->szPrefix &&
+                std::strncmp(ent->mnt_dir, pFilter->szPrefix, std::strlen(pFilter->szPrefix)) != 0) {
                 continue;
             }
             if (pFilter->access != 0) {

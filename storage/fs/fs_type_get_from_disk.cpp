@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr off_t kFirstBlockOffset = 1024;   // ext superblock, HFS+ volume header
-constexpr off_t kBtrfsBlockOffset = 65536;  // btrfs superblock
-constexpr off_t kZfsBlockOffset = 0x21000;  // first uberblock of the first ZFS label
+constexpr off_t kFirstBlockOffset = 1024;  // ext superblock, HFS+ volume header
+constexpr off_t kBtrfsBlockOffset = 65536; // btrfs superblock
+constexpr off_t kZfsBlockOffset = 0x21000; // first uberblock of the first ZFS label
 constexpr size_t kBlockRead = 256;
 
-constexpr uint32_t kHfsPlusSig = 0x2B48;    // "H+"
-constexpr uint32_t kHfsXSig = 0x5848;       // "HX"
+constexpr uint32_t kHfsPlusSig = 0x2B48; // "H+"
+constexpr uint32_t kHfsXSig = 0x5848;    // "HX"
 constexpr size_t kExtMagicAt = 1080 - kFirstBlockOffset;
 constexpr uint32_t kExtMagic = 0xEF53;
 constexpr size_t kExtIncompatAt = 1120 - kFirstBlockOffset;

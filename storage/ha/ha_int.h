@@ -38,8 +38,7 @@ private:
 // Loads the library (unless a user keeps it loaded), runs its function
 // szName with the arguments and lets the library go again. `failure` when
 // the function cannot be had.
-template <typename Fn, typename R, typename... Args>
-R HaProxyCall(const char *szName, R failure, Args... args)
+template <typename Fn, typename R, typename... Args> R HaProxyCall(const char *szName, R failure, Args... args)
 {
     const HaPriorityBoost boost;
     void *fp = nullptr;

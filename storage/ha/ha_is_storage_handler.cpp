@@ -9,7 +9,7 @@
 
 int VEXAHAIsStorageHandler(void)
 {
-    static const char *const kHandlers[] = {"iscsi.cgi",      "iscsihandler.cgi",   "poolhandler.cgi",
+    static const char *const kHandlers[] = {"iscsi.cgi",        "iscsihandler.cgi",   "poolhandler.cgi",
                                             "sparehandler.cgi", "storagehandler.cgi", "volumehandler.cgi"};
     if (VEXAHAIsRunning() != 1) {
         return 0;

@@ -111,8 +111,7 @@ int Lower(int semid, int iSecTimeout)
     const timespec start = Now();
     for (;;) {
         const timespec now = Now();
-        const long long spentNs =
-            (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
+        const long long spentNs = (now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec);
         const long long leftNs = iSecTimeout * 1000000000LL - spentNs;
         const timespec left = {static_cast<time_t>(leftNs > 0 ? leftNs / 1000000000LL : 0),
                                static_cast<long>(leftNs > 0 ? leftNs % 1000000000LL : 0)};

@@ -8,8 +8,8 @@ int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const std::vector<std::string> argv = {storage::internal::kPvs, "-o", "pv_name,vg_name,lv_name,origin",
-                                           "--noheading", "--separator", ":"};
+    const std::vector<std::string> argv = {storage::internal::kPvs, "-o",          "pv_name,vg_name,lv_name,origin",
+                                           "--noheading",           "--separator", ":"};
     std::vector<std::string> lines;
     if (storage::internal::LvmToolOutput(argv, &lines, "", VLIBC_HERE) != 0) {
         return -1;
@@ -32,8 +32,8 @@ int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
         }
         const std::size_t lvEnd = line.find(':', vgEnd + 1);
         const std::string vg(storage::internal::LvmTrim(std::string_view(line).substr(pvEnd + 1, vgEnd - pvEnd - 1)));
-        const std::string lv(storage::internal::LvmTrim(
-            std::string_view(line).substr(vgEnd + 1, lvEnd == std::string::npos ? std::string::npos : lvEnd - vgEnd - 1)));
+        const std::string lv(storage::internal::LvmTrim(std::string_view(line).substr(
+            vgEnd + 1, lvEnd == std::string::npos ? std::string::npos : lvEnd - vgEnd - 1)));
         if (vg.empty() || lv.empty()) {
             VLIBC_LOG_DEBUG("plv=%s", line.c_str() + vgEnd + 1);
             VLIBC_ERR(VLIBC_ERR_NOT_FOUND);

@@ -8,8 +8,7 @@ int VEXALvmLvRemove(const char *szVgPath, const char *szLvName)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const std::vector<std::string> argv = {storage::internal::kLvremove, "-f",
-                                           std::string(szVgPath) + "/" + szLvName};
+    const std::vector<std::string> argv = {storage::internal::kLvremove, "-f", std::string(szVgPath) + "/" + szLvName};
     if (storage::internal::LvmToolRun(argv) != 0) {
         VLIBC_LOG("Failed to lvremove %s/%s", szVgPath, szLvName);
         VLIBC_ERR(VLIBC_ERR_CHILD);

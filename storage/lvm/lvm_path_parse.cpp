@@ -18,8 +18,9 @@ int VEXALvmPathParse(const char *szPath, LVM_PATH_INFO *pPathInfo)
         lvName = path.substr(slash + 1);
     }
     // The LV name is one plain name: nothing may climb out of the group.
-    const bool lvOk = slash == std::string_view::npos ||
-                      (!lvName.empty() && lvName.find('/') == std::string_view::npos && lvName != "." && lvName != "..");
+    const bool lvOk =
+        slash == std::string_view::npos ||
+        (!lvName.empty() && lvName.find('/') == std::string_view::npos && lvName != "." && lvName != "..");
     if (!storage::internal::LvmIsVgPath(vgPath.c_str()) || !lvOk || vgPath.size() > std::strlen("/dev/vg") + 9) {
         VLIBC_LOG("Unsupported vg path: %s", szPath);
         VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);

@@ -8,8 +8,12 @@ int VEXALvmPvCreate(const char *szDevice)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const std::vector<std::string> argv = {storage::internal::kPvcreate, "-ff", "-y", "--metadatasize",
-                                           std::to_string(LVM_PV_METADATA_KIB) + "K", szDevice};
+    const std::vector<std::string> argv = {storage::internal::kPvcreate,
+                                           "-ff",
+                                           "-y",
+                                           "--metadatasize",
+                                           std::to_string(LVM_PV_METADATA_KIB) + "K",
+                                           szDevice};
     if (storage::internal::LvmToolRun(argv) != 0) {
         VLIBC_LOG("Failed to '%s'", storage::internal::LvmCommandText(argv).c_str());
         VLIBC_ERR(VLIBC_ERR_CHILD);

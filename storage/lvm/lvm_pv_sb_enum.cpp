@@ -10,8 +10,8 @@ int VEXALvmPvSbEnum(LVM_PV_SB_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const std::vector<std::string> argv = {storage::internal::kPvs, "--noheading", "-o",
-                                           "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
+    const std::vector<std::string> argv = {
+        storage::internal::kPvs, "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
     std::vector<std::string> lines;
     if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;

@@ -15,14 +15,9 @@ int VEXALvmVgSbEnum(LVM_VG_SB_LIST **ppList)
     if (!VEXALvmIsSupported()) {
         return 0;
     }
-    const std::vector<std::string> argv = {storage::internal::kVgs,
-                                           "--noheading",
-                                           "-o",
-                                           "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
-                                           "--separator",
-                                           "|",
-                                           "--unit",
-                                           "b"};
+    const std::vector<std::string> argv = {
+        storage::internal::kVgs, "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
+        "--separator",           "|",           "--unit", "b"};
     std::vector<std::string> lines;
     if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;

@@ -8,9 +8,16 @@ int VEXALvmVgSbEnumLv(const char *szVgPath, LVM_LV_INFO **ppLvList)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const std::vector<std::string> argv = {storage::internal::kVgs, "--noheading", szVgPath, "-o",
-                                           "lv_name,lv_uuid,lv_size", "--units", "b", "--nosuffix",
-                                           "--separator", "|"};
+    const std::vector<std::string> argv = {storage::internal::kVgs,
+                                           "--noheading",
+                                           szVgPath,
+                                           "-o",
+                                           "lv_name,lv_uuid,lv_size",
+                                           "--units",
+                                           "b",
+                                           "--nosuffix",
+                                           "--separator",
+                                           "|"};
     std::vector<std::string> lines;
     if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
         return -1;

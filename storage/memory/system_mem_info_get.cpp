@@ -1,7 +1,7 @@
 // The system's memory figures from the kernel's memory table.
 #include <cstdio>
 
-#include "vexa/memory.h"
+#include "vexa/memory_size.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 

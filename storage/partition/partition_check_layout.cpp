@@ -39,8 +39,7 @@ int VEXAPartitionCheckLayout(const char *szDisk, int blRaid, int *piVersion)
     }
     const int buildin = PartitionBuildinStorage();
     for (const PARTITION_LAYOUT &row : gPartitionLayoutTable) {
-        if (row.raid == blRaid && row.buildinStorage == buildin &&
-            std::memcmp(row.part, parts, sizeof(parts)) == 0) {
+        if (row.raid == blRaid && row.buildinStorage == buildin && std::memcmp(row.part, parts, sizeof(parts)) == 0) {
             *piVersion = row.version;
             return 1;
         }

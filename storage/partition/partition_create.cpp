@@ -25,11 +25,11 @@ int WriteSystem(const char *szDisk, const PARTITION_LAYOUT &row, const int (&typ
         return -1;
     }
     if (PartitionToolWrite({kPartitionTool, "-N1", "-uS", "-q", "-f", "-j" + std::to_string(row.part[0].start),
-               "-z" + std::to_string(row.size1), "-t" + PartitionTypeText(types[0]), "-F", szDisk}) != 0) {
+                            "-z" + std::to_string(row.size1), "-t" + PartitionTypeText(types[0]), "-F", szDisk}) != 0) {
         return -1;
     }
     return PartitionToolWrite({kPartitionTool, "-N2", "-uS", "-q", "-f", "-j0", "-z" + std::to_string(row.size2),
-                  "-t" + PartitionTypeText(types[1]), "-F", szDisk});
+                               "-t" + PartitionTypeText(types[1]), "-F", szDisk});
 }
 
 // Partition 3 after the layout's gap: as large as high availability wants
@@ -41,7 +41,7 @@ int WriteData(const char *szDisk, const PARTITION_LAYOUT &row, int type)
     // No disk of this system is on a SAS transport, whose extra option the
     // tool would take before "-uS".
     return PartitionToolWrite({kPartitionTool, "-N" + std::to_string(kDataPartition), "-uS", "-q", "-f",
-                  "-j" + std::to_string(row.gap), size, "-t" + PartitionTypeText(type), "-F", szDisk});
+                               "-j" + std::to_string(row.gap), size, "-t" + PartitionTypeText(type), "-F", szDisk});
 }
 
 } // namespace

@@ -24,15 +24,17 @@ int VEXAPartitionExec(int iOperation, const char *szDisk, const PARTITION_SPEC *
             return -1;
         }
         const std::string size = pSpec->size == 0 ? "-z-1" : "-z" + std::to_string(pSpec->size);
-        argv = {kPartitionTool, number, "-uS", "-q", "-f", "-j" + std::to_string(pSpec->gap), size,
-                "-t" + PartitionTypeText(pSpec->type), "-F", szDisk};
+        argv = {kPartitionTool, number,
+                "-uS",          "-q",
+                "-f",           "-j" + std::to_string(pSpec->gap),
+                size,           "-t" + PartitionTypeText(pSpec->type),
+                "-F",           szDisk};
         szScratch = "partition";
     } else {
         argv = {kPartitionTool, number, "-q", "-f", "--no-reread", "-o0", "-z0", "-t0", "-F", "-D", szDisk};
         szScratch = "partition_create";
     }
-    const int status = PartitionToolRun(argv, PartitionToolOutput::Scratch, nullptr, szScratch,
-                                        DiskNameOf(szDisk));
+    const int status = PartitionToolRun(argv, PartitionToolOutput::Scratch, nullptr, szScratch, DiskNameOf(szDisk));
     if (status != 0) {
         VLIBC_LOG("Failed to [%s], err=%d", vlibc::ToolCommandText(argv).c_str(), status);
         return -1;

@@ -23,9 +23,8 @@ enum class PartitionToolOutput {
 // it. Returns its exit status, or -1 when it could not be started or did
 // not exit. With Capture the output is appended to *pOut; with Scratch the
 // scratch file is named after szScratchName and the disk's last component.
-int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput output,
-                     std::string *pOut = nullptr, std::string_view szScratchName = {},
-                     std::string_view szDisk = {});
+int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput output, std::string *pOut = nullptr,
+                     std::string_view szScratchName = {}, std::string_view szDisk = {});
 
 // PartitionToolRun for a write of the disk: 0, or -1 after logging the
 // command and its status.

@@ -6,16 +6,11 @@ namespace {
 
 constexpr uint64_t kRest = ~0ULL;
 
-constexpr PARTITION_LAYOUT Row(int version, int raid, uint64_t start1, uint64_t size1, int type1,
-                               uint64_t start2, uint64_t size2, int type2, int type3, uint64_t gap,
-                               int buildin)
+constexpr PARTITION_LAYOUT Row(int version, int raid, uint64_t start1, uint64_t size1, int type1, uint64_t start2,
+                               uint64_t size2, int type2, int type3, uint64_t gap, int buildin)
 {
-    return PARTITION_LAYOUT{version,
-                            raid,
-                            size1,
-                            size2,
-                            gap,
-                            {{start1, size1, type1}, {start2, size2, type2}, {kRest, kRest, type3}},
+    return PARTITION_LAYOUT{version, raid, size1,
+                            size2,   gap,  {{start1, size1, type1}, {start2, size2, type2}, {kRest, kRest, type3}},
                             buildin};
 }
 

@@ -68,9 +68,9 @@ int WriteExtended(const char *szDisk, int version, const PARTITION_LAYOUT &row)
     VLIBC_LOG_DEBUG("disk %s, size: %llu, reserved: %llu, after cylin: %llu", szDisk,
                     static_cast<unsigned long long>(diskSize), static_cast<unsigned long long>(reserved),
                     static_cast<unsigned long long>(size));
-    const std::vector<std::string> argv = {kPartitionTool, "-N3", "-E", "-uS", "-q", "-f",
-                                           "-j" + std::to_string(row.gap), "-z" + std::to_string(size), "-tf",
-                                           "-F", szDisk};
+    const std::vector<std::string> argv = {
+        kPartitionTool, "-N3", "-E",  "-uS", "-q", "-f", "-j" + std::to_string(row.gap), "-z" + std::to_string(size),
+        "-tf",          "-F",  szDisk};
     return PartitionToolWrite(argv);
 }
 
@@ -135,9 +135,9 @@ int VEXAPartitionLogicalCreate(const char *szDisk, const int *piVersion, int iPa
     const uint64_t haSize = VEXAHAIsRunning() == 1 ? VEXAHAGetPartitionSize(szDisk, 2) : 0;
     const uint64_t wanted = haSize != 0 ? haSize : ullSize;
     const std::string sizeText = wanted != 0 ? std::to_string(wanted) : std::string("-1");
-    const std::vector<std::string> argv = {kPartitionTool, "-N" + std::to_string(iPartNum), "-uS", "-q", "-f",
-                                           "-o" + std::to_string(offset), "-z" + sizeText,
-                                           "-t" + PartitionTypeText(iType), "-F", szDisk};
+    const std::vector<std::string> argv = {
+        kPartitionTool,  "-N" + std::to_string(iPartNum), "-uS", "-q",  "-f", "-o" + std::to_string(offset),
+        "-z" + sizeText, "-t" + PartitionTypeText(iType), "-F",  szDisk};
     VLIBC_LOG_DEBUG("%s", vlibc::ToolCommandText(argv).c_str());
     // The kernel may still hold the table of the previous write: one retry.
     if (PartitionToolRun(argv, PartitionToolOutput::Log) != 0 &&

@@ -23,8 +23,7 @@ int PoolSlotsWalk(POOL_META_HANDLE *pHandle, const std::function<bool(const Pool
     off_t at = kPoolMetaFirstSlot;
     while (live < pHandle->header.count) {
         if (static_cast<uint64_t>(at + kPoolMetaSlotSize) > size) {
-            VLIBC_LOG("pool meta count %u of %s runs past the end of the store", pHandle->header.count,
-                      pHandle->path);
+            VLIBC_LOG("pool meta count %u of %s runs past the end of the store", pHandle->header.count, pHandle->path);
             break;
         }
         slot.offset = at;

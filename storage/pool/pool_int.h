@@ -28,8 +28,7 @@ struct PoolSlot {
 // of the device). visit returns true to stop. 1 when visit stopped the walk,
 // 0 when the counted slots are done (*pEnd, when given, is the offset after
 // the last slot read), -1 when a slot cannot be read.
-int PoolSlotsWalk(POOL_META_HANDLE *pHandle, const std::function<bool(const PoolSlot &)> &visit,
-                  off_t *pEnd = nullptr);
+int PoolSlotsWalk(POOL_META_HANDLE *pHandle, const std::function<bool(const PoolSlot &)> &visit, off_t *pEnd = nullptr);
 
 // The offset of the first live slot whose key equals szKey: 1, 0 when none
 // has it, -1.

@@ -44,8 +44,8 @@ int CreateLogical(const SPACE_PARTITION_LIST *pPlan)
             const char *disk = VLIBCSzListGet(e->pDisks, i);
             VLIBC_LOG("[Info] Create multiple logical partition on %s, partNo: %d", disk, e->partNo);
             if (VEXAPartitionLogicalCreate(disk, &layout, e->partNo, e->sectors, type) != 0) {
-                VLIBC_LOG("Failed to create multiple logical partition of %s, partNo: %d, size: %llu", disk,
-                          e->partNo, static_cast<unsigned long long>(e->sectors));
+                VLIBC_LOG("Failed to create multiple logical partition of %s, partNo: %d, size: %llu", disk, e->partNo,
+                          static_cast<unsigned long long>(e->sectors));
                 return -1;
             }
         }

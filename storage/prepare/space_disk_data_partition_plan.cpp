@@ -83,8 +83,8 @@ int PlanLogicalNew(const SPACE_DISK_INIT_REQUEST *pRequest, int layout, Partitio
         return -1;
     }
     SPACE_PARTITION_LIST *pRaw = nullptr;
-    const SPACE_LOGICAL_REQUEST logical{SPACE_LOGICAL_FIRST_PARTITION, RedundancyOfLevel(pRequest->raidLevel), 0,
-                                        count, nullptr, sizes.get(), &pRaw};
+    const SPACE_LOGICAL_REQUEST logical{
+        SPACE_LOGICAL_FIRST_PARTITION, RedundancyOfLevel(pRequest->raidLevel), 0, count, nullptr, sizes.get(), &pRaw};
     const int rc = VEXASpaceDiskDataPartitionPlanLogical(&logical);
     pPlan->reset(pRaw);
     if (rc != 0) {
@@ -151,8 +151,8 @@ int PlanLogicalExisting(const SPACE_DISK_INIT_REQUEST *pRequest, int layout, Par
     }
     VLIBC_LOG_DEBUG("startPartNo: %d", lastPartNo + 1);
     SPACE_PARTITION_LIST *pRaw = nullptr;
-    const SPACE_LOGICAL_REQUEST logical{lastPartNo + 1, pSpace->redundancy, cSpace, cNew, spaceSizes.get(),
-                                        newSizes.get(), &pRaw};
+    const SPACE_LOGICAL_REQUEST logical{lastPartNo + 1,   pSpace->redundancy, cSpace, cNew,
+                                        spaceSizes.get(), newSizes.get(),     &pRaw};
     const int rc = VEXASpaceDiskDataPartitionPlanLogical(&logical);
     PartitionListOwner more(pRaw);
     if (rc != 0) {

@@ -4,8 +4,7 @@
 #include "prepare_int.h"
 #include "vexa/disk.h"
 
-int VEXASpaceDiskSysPartitionCreateOnly(const char *szDisk, const DISK_TOPOLOGY *pTopology,
-                                        const RAID_SYSTEM *pSystem)
+int VEXASpaceDiskSysPartitionCreateOnly(const char *szDisk, const DISK_TOPOLOGY *pTopology, const RAID_SYSTEM *pSystem)
 {
     (void)pTopology;
     (void)pSystem;

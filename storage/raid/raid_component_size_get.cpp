@@ -97,8 +97,7 @@ uint64_t VEXARaidComponentSizeGet(int fd)
     char path[64];
     const long mdp = MdpMajor();
     const bool ok = mdp >= 0 && static_cast<long>(major) == mdp
-                        ? vlibc::FormatInto(path, sizeof(path), "/sys/block/md_d%u/md/component_size",
-                                                        minor >> 6)
+                        ? vlibc::FormatInto(path, sizeof(path), "/sys/block/md_d%u/md/component_size", minor >> 6)
                         : vlibc::FormatInto(path, sizeof(path), "/sys/block/md%u/md/component_size", minor);
     if (!ok) {
         return 0;

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // The command line that the system logs must fit this buffer whole.
 constexpr int kCommandBytes = 512;
 
@@ -84,7 +83,7 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
 
     char version[16];
     if (!vlibc::FormatInto(version, sizeof(version), "%d.%d", pSpec->pMetaVersion ? pSpec->pMetaVersion[0] : 1,
-                    pSpec->pMetaVersion ? pSpec->pMetaVersion[1] : 2)) {
+                           pSpec->pMetaVersion ? pSpec->pMetaVersion[1] : 2)) {
         VLIBC_LOG("Bad parameters");
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
@@ -135,9 +134,9 @@ int VEXARaidCreate(const RAID_CREATE_SPEC *pSpec)
     // fit its buffer would run cut, with members missing.
     char command[kCommandBytes];
     if (!vlibc::FormatInto(command, sizeof(command), "%s -C %s -e %s -amd %s -R -l%s %s -n%d %s %s %s %s%s",
-                    storage::internal::kMdadm, pSpec->szPath, version, assume.c_str(), opts.name, force.c_str(),
-                    pSpec->designedCount, layout.c_str(), spares.c_str(), sizeOption.c_str(), members.c_str(),
-                    storage::internal::kToNull)) {
+                           storage::internal::kMdadm, pSpec->szPath, version, assume.c_str(), opts.name, force.c_str(),
+                           pSpec->designedCount, layout.c_str(), spares.c_str(), sizeOption.c_str(), members.c_str(),
+                           storage::internal::kToNull)) {
         VLIBC_LOG("Command to create %s does not fit %d bytes", pSpec->szPath, kCommandBytes);
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;

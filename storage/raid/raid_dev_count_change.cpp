@@ -55,8 +55,8 @@ int VEXARaidDevCountChange(const char *szRaid, int addCount)
     }
     const storage::internal::RaidToolStatus status = storage::internal::RaidToolRun(argv);
     if (!status.Ok()) {
-        VLIBC_LOG("mdadm failed to [%s], errno=%d", storage::internal::RaidCommandText(argv, " >/dev/null 2>&1").c_str(),
-                  status.ExitCode());
+        VLIBC_LOG("mdadm failed to [%s], errno=%d",
+                  storage::internal::RaidCommandText(argv, " >/dev/null 2>&1").c_str(), status.ExitCode());
         VLIBC_ERR(VLIBC_ERR_CHILD);
         return status.wait;
     }

@@ -40,8 +40,7 @@ int VEXARaidDiskStatusGet(const char *szDir, int *pStatus)
     }
     char path[512];
     char state[kLineBytes] = "";
-    if (!vlibc::FormatInto(path, sizeof(path), "%s/state", szDir) ||
-        VEXARaidSysfsLineRead(path, state) != 0) {
+    if (!vlibc::FormatInto(path, sizeof(path), "%s/state", szDir) || VEXARaidSysfsLineRead(path, state) != 0) {
         VLIBC_LOG_DEBUG("Failed to get status from %s, errno=0X%X", path, VLIBCErrorCodeGet());
         return -1;
     }
@@ -53,8 +52,7 @@ int VEXARaidDiskStatusGet(const char *szDir, int *pStatus)
         *pStatus = RAID_DISK_IN_SYNC;
     } else if (std::strstr(state, "spare")) {
         char slot[kLineBytes] = "";
-        if (!vlibc::FormatInto(path, sizeof(path), "%s/slot", szDir) ||
-            VEXARaidSysfsLineRead(path, slot) != 0) {
+        if (!vlibc::FormatInto(path, sizeof(path), "%s/slot", szDir) || VEXARaidSysfsLineRead(path, slot) != 0) {
             VLIBC_LOG_DEBUG("Failed to get status from %s, errno=0X%X", path, VLIBCErrorCodeGet());
             return -1;
         }

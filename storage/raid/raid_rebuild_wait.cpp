@@ -39,8 +39,8 @@ int VEXARaidRebuildWait(const char *szRaid, int statusMask)
         const vlibc::Owned<RAID_INFO, VEXARaidInfoFree> info(pRaw);
         if (rc != 1) {
             if (++retries > kReadRetries) {
-                VLIBC_LOG("Failed to get %s info, error=[0x%X], return=%d, retry=%d", szRaid, VLIBCErrorCodeGet(),
-                          rc, retries - 1);
+                VLIBC_LOG("Failed to get %s info, error=[0x%X], return=%d, retry=%d", szRaid, VLIBCErrorCodeGet(), rc,
+                          retries - 1);
                 return -1;
             }
             storage::internal::RaidPause(kPollSeconds);

@@ -12,8 +12,8 @@ constexpr const char *kVolumeLv = "lv";
 // it is taken apart again so that its partitions are free for the next try.
 void RemoveInactive(const char *szMdPath, int state)
 {
-    VLIBC_LOG("Chech RAID [%s] state result is [%d], not active right after creation, stop it. (0x%X)", szMdPath,
-              state, VLIBCErrorCodeGet());
+    VLIBC_LOG("Chech RAID [%s] state result is [%d], not active right after creation, stop it. (0x%X)", szMdPath, state,
+              VLIBCErrorCodeGet());
     RAID_INFO *pRaw = nullptr;
     const int found = VEXARaidInfoGet(szMdPath, &pRaw);
     const storage::internal::RaidInfoOwner info(pRaw);

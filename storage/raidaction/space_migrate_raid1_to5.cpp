@@ -116,8 +116,9 @@ int Migrate(const SPACE_MIGRATE_REQUEST *pRequest, const Recreate &plan, char *s
     // The same format, size and data offset as before: the RAID 1 made anew
     // covers exactly the bytes the old one did.
     const int version[2] = {raid->metaMajor, raid->metaMinor};
-    const RAID_CREATE_SPEC spec{raid->path,         version, RAID_LEVEL_RAID1, 0, 2, raid->componentSize,
-                                devices.get(),      plan.clean ? 0 : 1,         plan.dataOffset};
+    const RAID_CREATE_SPEC spec{
+        raid->path,         version,        RAID_LEVEL_RAID1, 0, 2, raid->componentSize, devices.get(),
+        plan.clean ? 0 : 1, plan.dataOffset};
     if (VEXARaidCreate(&spec) != 0) {
         VLIBC_LOG("Failed to create %s (RAID-1): designed: 2, spare: 0", raid->path);
         VEXARaidAssembleByInfo(raid);

@@ -24,18 +24,16 @@ using F = BlockField;
 
 // Each version added fields in the middle of the older layout, so every
 // version has its own order rather than a common prefix.
-constexpr BlockField kVersion1[] = {F::SpaceType, F::Reference, F::Lvm, F::VgPath, F::VgUuid,
-                                    F::DesignedPvCount};
-constexpr BlockField kVersion2[] = {F::SpaceType, F::Reference, F::Lvm,    F::VgPath,
+constexpr BlockField kVersion1[] = {F::SpaceType, F::Reference, F::Lvm, F::VgPath, F::VgUuid, F::DesignedPvCount};
+constexpr BlockField kVersion2[] = {F::SpaceType, F::Reference,       F::Lvm,   F::VgPath,
                                     F::VgUuid,    F::DesignedPvCount, F::Arrays};
 constexpr BlockField kVersion3[] = {F::SpaceType, F::Reference, F::CrossEbox,       F::Lvm,
                                     F::VgPath,    F::VgUuid,    F::DesignedPvCount, F::Arrays};
-constexpr BlockField kVersion4[] = {F::SpaceType, F::Reference,       F::ReuseSpaceId, F::Description,
-                                    F::CrossEbox, F::Lvm,             F::VgPath,       F::VgUuid,
-                                    F::DesignedPvCount, F::Arrays};
-constexpr BlockField kVersion5[] = {F::SpaceType,   F::Reference, F::ReuseSpaceId, F::Description,
-                                    F::CrossEbox,   F::CacheMode, F::CacheUuid,    F::Lvm,
-                                    F::VgPath,      F::VgUuid,    F::DesignedPvCount, F::Arrays};
+constexpr BlockField kVersion4[] = {F::SpaceType, F::Reference, F::ReuseSpaceId, F::Description,     F::CrossEbox,
+                                    F::Lvm,       F::VgPath,    F::VgUuid,       F::DesignedPvCount, F::Arrays};
+constexpr BlockField kVersion5[] = {F::SpaceType, F::Reference, F::ReuseSpaceId,    F::Description,
+                                    F::CrossEbox, F::CacheMode, F::CacheUuid,       F::Lvm,
+                                    F::VgPath,    F::VgUuid,    F::DesignedPvCount, F::Arrays};
 
 // Which log line a failed field gives.
 enum class Part { Space, Lvm, Arrays };
@@ -147,8 +145,8 @@ int ReadArrays(int fd, VEXA_BLOCK *b, uint64_t limit)
 
 uint32_t Le32(const unsigned char *p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint64_t Le64(const unsigned char *p)
@@ -225,13 +223,11 @@ int BlockFieldsWrite(int fd, const VEXA_BLOCK *pBlock)
             const int count = pBlock->pArrayUuids->count;
             ret = VEXASpaceBlockIntWrite(fd, count);
             for (int i = 0; ret == 0 && i < count; ++i) {
-                ret = VEXASpaceBlockStrWrite(fd, VLIBCSzListGet(pBlock->pArrayUuids, i),
-                                             VEXA_BLOCK_UUID_SIZE);
+                ret = VEXASpaceBlockStrWrite(fd, VLIBCSzListGet(pBlock->pArrayUuids, i), VEXA_BLOCK_UUID_SIZE);
             }
         } else {
             const FieldRef ref = RefOf(b, field);
-            ret = ref.pInt ? VEXASpaceBlockIntWrite(fd, *ref.pInt)
-                           : VEXASpaceBlockStrWrite(fd, ref.szText, ref.cbText);
+            ret = ref.pInt ? VEXASpaceBlockIntWrite(fd, *ref.pInt) : VEXASpaceBlockStrWrite(fd, ref.szText, ref.cbText);
         }
         if (ret != 0) {
             LogWriteFailure(PartOf(field));

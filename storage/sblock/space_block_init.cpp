@@ -7,7 +7,7 @@
 #include "sblock_int.h"
 #include "vexa/raid.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/format.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -16,8 +16,7 @@ namespace {
 
 // A field of the request into the block's field of the same size; a text
 // without its NUL is refused rather than cut.
-template <std::size_t N>
-bool CopyField(char (&dst)[N], const char (&src)[N])
+template <std::size_t N> bool CopyField(char (&dst)[N], const char (&src)[N])
 {
     return vlibc::FormatInto(dst, N, "%.*s", static_cast<int>(N), src);
 }

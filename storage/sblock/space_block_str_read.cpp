@@ -13,8 +13,7 @@ namespace {
 
 // Loops over short transfers; the count moved, which is below cb only when
 // the device ended or failed.
-template <typename Io, typename Buf>
-ssize_t MoveAll(Io io, int fd, Buf buf, size_t cb)
+template <typename Io, typename Buf> ssize_t MoveAll(Io io, int fd, Buf buf, size_t cb)
 {
     size_t done = 0;
     while (done < cb) {
@@ -39,8 +38,7 @@ int VEXASpaceBlockStrRead(int fd, char *szBuf, int cbBuf)
     VLIBC_CHECK_ARG(0 < cbBuf, -1);
     const ssize_t ret = MoveAll(read, fd, szBuf, static_cast<size_t>(cbBuf));
     if (ret != cbBuf) {
-        VLIBC_LOG("Failed to vexa-block string: ret = %d(total should be %d), errno=%m", static_cast<int>(ret),
-                  cbBuf);
+        VLIBC_LOG("Failed to vexa-block string: ret = %d(total should be %d), errno=%m", static_cast<int>(ret), cbBuf);
         VLIBC_ERR(VLIBC_ERR_READ);
         szBuf[0] = '\0';
         return -1;
@@ -63,10 +61,10 @@ int VEXASpaceBlockIntRead(int fd, int iVersion, int *pValue)
         VLIBC_ERR(VLIBC_ERR_READ);
         return -1;
     }
-    const uint32_t be = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                        static_cast<uint32_t>(b[2]) << 8 | b[3];
-    const uint32_t le = static_cast<uint32_t>(b[3]) << 24 | static_cast<uint32_t>(b[2]) << 16 |
-                        static_cast<uint32_t>(b[1]) << 8 | b[0];
+    const uint32_t be =
+        static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 | b[3];
+    const uint32_t le =
+        static_cast<uint32_t>(b[3]) << 24 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[1]) << 8 | b[0];
     // The first blocks were written in the host's little-endian order; their
     // small values have a non-zero first byte, which a big-endian small
     // value never has.
@@ -92,8 +90,7 @@ int VEXASpaceBlockStrWrite(int fd, const char *szText, int cbField)
     std::memcpy(field.data(), szText, len);
     const ssize_t ret = MoveAll(write, fd, static_cast<const char *>(field.data()), field.size());
     if (ret != cbField) {
-        VLIBC_LOG("Failed to write string: ret = %d(total should be %d), errno=%m", static_cast<int>(ret),
-                  cbField);
+        VLIBC_LOG("Failed to write string: ret = %d(total should be %d), errno=%m", static_cast<int>(ret), cbField);
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
     }

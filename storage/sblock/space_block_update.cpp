@@ -6,7 +6,7 @@
 #include "sblock_int.h"
 #include "vexa/sblock.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 

@@ -30,8 +30,7 @@ int VEXASpaceDiskEnum(const SPACE_INFO *pSpace, VLIBC_SZ_LIST **ppList)
         }
     } else {
         for (const RAID_LIST *pNode = pSpace->pRaidList; pNode; pNode = pNode->pNext) {
-            for (const RAID_DISK *pDisk = pNode->pInfo ? pNode->pInfo->pDisks : nullptr; pDisk;
-                 pDisk = pDisk->pNext) {
+            for (const RAID_DISK *pDisk = pNode->pInfo ? pNode->pInfo->pDisks : nullptr; pDisk; pDisk = pDisk->pNext) {
                 if (!add(pDisk->path)) {
                     VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
                     return -1;

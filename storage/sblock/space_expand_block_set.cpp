@@ -3,7 +3,7 @@
 #include "vexa/disk.h"
 #include "vexa/sblock.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 

@@ -91,8 +91,8 @@ int sat_command_interface(int fd, int iCmd, unsigned char *pbBuf)
     // The call itself works even when the disk refused the command: the
     // transfer header tells.
     if ((hdr.info & SG_INFO_OK_MASK) != SG_INFO_OK) {
-        VLIBC_LOG("SG_IO command %d failed, status=0x%X, host=0x%X, driver=0x%X", iCmd, hdr.status,
-                  hdr.host_status, hdr.driver_status);
+        VLIBC_LOG("SG_IO command %d failed, status=0x%X, host=0x%X, driver=0x%X", iCmd, hdr.status, hdr.host_status,
+                  hdr.driver_status);
         return -1;
     }
     return 0;

@@ -17,10 +17,9 @@
 
 namespace {
 
-constexpr const char *kKeys[] = {"pid",         "path",           "space_type",       "device_type",
-                                 "step",        "build_task",     "is_add_spare",     "pool_path",
-                                 "building_devices", "disks",     "raid_level",       "reuse_space_id",
-                                 "target_space_path"};
+constexpr const char *kKeys[] = {"pid",        "path",           "space_type",       "device_type",      "step",
+                                 "build_task", "is_add_spare",   "pool_path",        "building_devices", "disks",
+                                 "raid_level", "reuse_space_id", "target_space_path"};
 
 // pid and n of a name "space_building_<pid>_<n>", nothing else in it.
 bool ParseName(const char *szName, int *pPid, int *pNumber)
@@ -71,18 +70,16 @@ SPACE_BUILDING *RecordOf(const VLIBC_SZ_HASH *pHash, const char *szPath)
         VLIBC_LOG_DEBUG("Failed to alloc space building object, errno=%m");
         return nullptr;
     }
-    const bool ok = IntField(pHash, "pid", &pBuilding->pid) &&
-                    TextField(pHash, "path", pBuilding->path, sizeof(pBuilding->path)) &&
-                    IntField(pHash, "space_type", &pBuilding->spaceType) &&
-                    IntField(pHash, "device_type", &pBuilding->deviceType) &&
-                    IntField(pHash, "step", &pBuilding->step) &&
-                    IntField(pHash, "build_task", &pBuilding->buildTask) &&
-                    IntField(pHash, "is_add_spare", &pBuilding->isAddSpare) &&
-                    TextField(pHash, "pool_path", pBuilding->poolPath, sizeof(pBuilding->poolPath)) &&
-                    IntField(pHash, "raid_level", &pBuilding->raidLevel) &&
-                    TextField(pHash, "reuse_space_id", pBuilding->reuseSpaceId, sizeof(pBuilding->reuseSpaceId)) &&
-                    TextField(pHash, "target_space_path", pBuilding->targetSpacePath,
-                              sizeof(pBuilding->targetSpacePath));
+    const bool ok =
+        IntField(pHash, "pid", &pBuilding->pid) && TextField(pHash, "path", pBuilding->path, sizeof(pBuilding->path)) &&
+        IntField(pHash, "space_type", &pBuilding->spaceType) &&
+        IntField(pHash, "device_type", &pBuilding->deviceType) && IntField(pHash, "step", &pBuilding->step) &&
+        IntField(pHash, "build_task", &pBuilding->buildTask) &&
+        IntField(pHash, "is_add_spare", &pBuilding->isAddSpare) &&
+        TextField(pHash, "pool_path", pBuilding->poolPath, sizeof(pBuilding->poolPath)) &&
+        IntField(pHash, "raid_level", &pBuilding->raidLevel) &&
+        TextField(pHash, "reuse_space_id", pBuilding->reuseSpaceId, sizeof(pBuilding->reuseSpaceId)) &&
+        TextField(pHash, "target_space_path", pBuilding->targetSpacePath, sizeof(pBuilding->targetSpacePath));
     if (!ok) {
         VLIBC_LOG_DEBUG("Bad value in %s", szPath);
         VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);

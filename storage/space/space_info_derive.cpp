@@ -157,11 +157,9 @@ SPACE_INFO *VEXASpaceInfoDerive(const SPACE_INFO *pSpace, int blShallow)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return nullptr;
     }
-    vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> pCopy(
-        static_cast<SPACE_INFO *>(std::malloc(sizeof(SPACE_INFO))));
+    vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> pCopy(static_cast<SPACE_INFO *>(std::malloc(sizeof(SPACE_INFO))));
     if (!pCopy) {
-        VLIBC_LOG("Failed to alloc for space '%s'(reference path: '%s'). errno=%m", pSpace->path,
-                  pSpace->reference);
+        VLIBC_LOG("Failed to alloc for space '%s'(reference path: '%s'). errno=%m", pSpace->path, pSpace->reference);
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }

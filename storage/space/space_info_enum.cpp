@@ -10,7 +10,7 @@
 #include "vexa/fs.h"
 #include "vexa/vspace.h"
 #include "vlibc/conf.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "vexa/fs.h"
 #include "vexa/pool.h"
 #include "vlibc/conf.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/rewrite.h"
 

@@ -34,8 +34,8 @@ int VEXASpaceMetaDump2file(const SPACE_META *pList)
         return -1;
     }
     for (const SPACE_META *pMeta = pList; pMeta; pMeta = pMeta->pNext) {
-        if (std::fprintf(rewrite.Out(), "[%s]\n\t desc=\"%s\"\n\t reuse_space_id=\"%s\"\n", pMeta->section,
-                         pMeta->desc, pMeta->reuseSpaceId) < 0) {
+        if (std::fprintf(rewrite.Out(), "[%s]\n\t desc=\"%s\"\n\t reuse_space_id=\"%s\"\n", pMeta->section, pMeta->desc,
+                         pMeta->reuseSpaceId) < 0) {
             VLIBC_LOG("failed to write space meta file [%s], errno=%m", kSpaceMetaPath);
             VLIBC_ERR(VLIBC_ERR_WRITE);
             return -1;

@@ -95,8 +95,9 @@ bool DiskWrite(FILE *pStream, int iLevel, const RAID_DISK *pMember)
     if (VEXAPartitionCheckLayout(info->path, 1, &layoutVersion) != 1) {
         layoutVersion = 0;
     }
-    return Line(pStream, iLevel, "<disk status=\"%s\" dev_path=\"%s\" model=\"%s\" serial=\"%s\" "
-                                 "partition_version=\"%d\" slot=\"%d\">",
+    return Line(pStream, iLevel,
+                "<disk status=\"%s\" dev_path=\"%s\" model=\"%s\" serial=\"%s\" "
+                "partition_version=\"%d\" slot=\"%d\">",
                 MemberStatusText(pMember->status), Escaped(pMember->path).c_str(), Escaped(info->model).c_str(),
                 Escaped(serial).c_str(), layoutVersion, pMember->slot) &&
            Line(pStream, iLevel, "</disk>");
@@ -207,8 +208,8 @@ int ItemWrite(FILE *pStream, int iLevel, const char *szTag, const char *szPath, 
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    return Written(pStream, Line(pStream, iLevel, "<%s path=\"%s\" dev_path=\"%s\">", szTag,
-                                 Escaped(szPath).c_str(), Escaped(szDevPath).c_str()) &&
+    return Written(pStream, Line(pStream, iLevel, "<%s path=\"%s\" dev_path=\"%s\">", szTag, Escaped(szPath).c_str(),
+                                 Escaped(szDevPath).c_str()) &&
                                 Line(pStream, iLevel, "</%s>", szTag));
 }
 

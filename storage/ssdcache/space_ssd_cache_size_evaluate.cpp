@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ssdcache_int.h"
-#include "vexa/memory.h"
+#include "vexa/memory_size.h"
 #include "vexa/ssdcache.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
@@ -99,11 +99,9 @@ int VEXASpaceSsdCacheSizeEvaluate(uint64_t *pullCacheSize, int *pAllowed)
         return NoCache(pullCacheSize, pAllowed);
     }
 
-    const long double freeBytes =
-        (static_cast<long double>(mem.free) + mem.buffers + mem.cached) * 1024;
+    const long double freeBytes = (static_cast<long double>(mem.free) + mem.buffers + mem.cached) * 1024;
     const int64_t usable = Bytes(freeBytes - SsdCacheMiBToBytes(reservedMiB));
-    VLIBC_LOG("Free usable memory=%lldMB free=%lldMB reserved=%lldMB", MiB(usable), MiB(Bytes(freeBytes)),
-              reservedMiB);
+    VLIBC_LOG("Free usable memory=%lldMB free=%lldMB reserved=%lldMB", MiB(usable), MiB(Bytes(freeBytes)), reservedMiB);
     if (usable <= 0) {
         VLIBC_LOG("No free usable memory");
         return NoCache(pullCacheSize, pAllowed);

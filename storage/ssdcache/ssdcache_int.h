@@ -39,8 +39,7 @@ public:
 
     // The function of that name, or NULL after logging that it cannot be
     // had.
-    template <typename Fn>
-    Fn *Get(const char *szName)
+    template <typename Fn> Fn *Get(const char *szName)
     {
         auto *fp = reinterpret_cast<Fn *>(VEXASpaceDlSymGet(&handle_, kFlashCacheLibraryPath, szName));
         if (!fp) {
@@ -50,8 +49,7 @@ public:
     }
     // The same without a message, for the final free calls that are only
     // skipped when they cannot be had.
-    template <typename Fn>
-    Fn *Find(const char *szName)
+    template <typename Fn> Fn *Find(const char *szName)
     {
         return reinterpret_cast<Fn *>(VEXASpaceDlSymGet(&handle_, kFlashCacheLibraryPath, szName));
     }

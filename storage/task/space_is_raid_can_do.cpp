@@ -91,8 +91,7 @@ int VEXASpaceIsRaidCanDo(int task, const RAID_INFO *pRaid, SPACE_CAN_DO *pAnswer
     }
     // An array that is syncing or has a failing or rebuilding member takes
     // nothing new, and a degraded one only its repair.
-    if (pRaid->sync.state != RAID_SYNC_IDLE ||
-        TaskMemberCount(pRaid, RAID_DISK_ERROR | RAID_DISK_REBUILDING) > 0) {
+    if (pRaid->sync.state != RAID_SYNC_IDLE || TaskMemberCount(pRaid, RAID_DISK_ERROR | RAID_DISK_REBUILDING) > 0) {
         return 0;
     }
     if (pRaid->status == RAID_STATUS_DEGRADED && task != SPACE_TASK_REPAIR) {

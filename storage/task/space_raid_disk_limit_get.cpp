@@ -12,8 +12,8 @@ void VEXASpaceRaidDiskLimitGet(int level, SPACE_CAN_DO *pAnswer)
         int minDisks;
         int maxDisks;
     } kLimits[] = {
-        {RAID_LEVEL_RAID0, 2, SPACE_CAN_DO_NO_LIMIT}, {RAID_LEVEL_RAID1, 1, 4},
-        {RAID_LEVEL_RAID5, 3, SPACE_CAN_DO_NO_LIMIT}, {RAID_LEVEL_RAID6, 4, SPACE_CAN_DO_NO_LIMIT},
+        {RAID_LEVEL_RAID0, 2, SPACE_CAN_DO_NO_LIMIT},  {RAID_LEVEL_RAID1, 1, 4},
+        {RAID_LEVEL_RAID5, 3, SPACE_CAN_DO_NO_LIMIT},  {RAID_LEVEL_RAID6, 4, SPACE_CAN_DO_NO_LIMIT},
         {RAID_LEVEL_RAID10, 4, SPACE_CAN_DO_NO_LIMIT}, {RAID_LEVEL_LINEAR, 2, SPACE_CAN_DO_NO_LIMIT},
     };
     pAnswer->minDisks = 0;

@@ -50,8 +50,7 @@ int VEXASpaceRepairCheck(int task, const SPACE_TASK_REQUEST *pRequest)
         const RAID_INFO *pRaid = ArrayOfSpace(pSpace, entry->pArray->szArrayPath);
         SPACE_CAN_DO answer{};
         if (!pRaid || VEXASpaceIsRaidCanDo(task, pRaid, &answer) != 1) {
-            VLIBC_LOG("RAID [%s] can NOT be [%d]", entry->pArray->szArrayPath ? entry->pArray->szArrayPath : "",
-                      task);
+            VLIBC_LOG("RAID [%s] can NOT be [%d]", entry->pArray->szArrayPath ? entry->pArray->szArrayPath : "", task);
             return 0;
         }
         if (VEXASpaceDiskCheckLimit(entry->pDisks, &answer) != 0) {

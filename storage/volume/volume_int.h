@@ -13,7 +13,7 @@ namespace storage::internal {
 struct MountVolSpace {
     const char *reference = nullptr; // the volume path
     const char *topDevice = nullptr; // the uppermost layer device; may be empty
-    const char *path = nullptr; // the space's own device path
+    const char *path = nullptr;      // the space's own device path
     int containerType = 0;
     bool crashed = false; // the space is not usable
 };

@@ -36,10 +36,8 @@ int VEXAVolumePathParse(const char *szPath, VOL_PATH_NUM *pVolNum)
         bool digitsOnly;
     };
     static constexpr Prefix kPrefixes[] = {
-        {"/volumeX", VOL_PATH_KIND_X, true},
-        {"/volumeUSB", VOL_PATH_KIND_USB, false},
-        {"/volumeSATA", VOL_PATH_KIND_SATA, false},
-        {"/volumeGluster", VOL_PATH_KIND_GLUSTER, false},
+        {"/volumeX", VOL_PATH_KIND_X, true},        {"/volumeUSB", VOL_PATH_KIND_USB, false},
+        {"/volumeSATA", VOL_PATH_KIND_SATA, false}, {"/volumeGluster", VOL_PATH_KIND_GLUSTER, false},
         {"/volume", VOL_PATH_KIND_VOLUME, true},
     };
     const std::string_view path(szPath);

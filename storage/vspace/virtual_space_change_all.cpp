@@ -50,8 +50,7 @@ int VEXAVirtualSpaceChangeAll(const VSPACE_CHANGE_INPUT *pInput)
             RAID_INFO *pInfo = pSpace->pRaidList->pInfo;
             std::snprintf(pInfo->uuid, sizeof(pInfo->uuid), "%s", pInput->szNewUuid);
         } else {
-            VLIBC_LOG("Not found RAID. Failed to change RAID UUID [%s] of space [%s]", pInput->szNewUuid,
-                      pSpace->path);
+            VLIBC_LOG("Not found RAID. Failed to change RAID UUID [%s] of space [%s]", pInput->szNewUuid, pSpace->path);
         }
     } else {
         VEXAVirtualSpaceLayerSet(oldUuid.get(), hash.get());

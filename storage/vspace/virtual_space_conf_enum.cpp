@@ -15,7 +15,8 @@ int VEXAVirtualSpaceConfEnum(VSPACE_CONF **ppTable)
     while (pRows[rows].kind != 0) {
         ++rows;
     }
-    VSPACE_CONF *pTable = static_cast<VSPACE_CONF *>(std::calloc(static_cast<std::size_t>(rows) + 1, sizeof(VSPACE_CONF)));
+    VSPACE_CONF *pTable =
+        static_cast<VSPACE_CONF *>(std::calloc(static_cast<std::size_t>(rows) + 1, sizeof(VSPACE_CONF)));
     if (!pTable) {
         VLIBC_LOG("failed to calloc, errno=%m");
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);

@@ -4,8 +4,8 @@
 
 #include "vspace_int.h"
 
-int VEXAVirtualSpaceImplDelete(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash,
-                               char *szOut, int cbOut)
+int VEXAVirtualSpaceImplDelete(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash, char *szOut,
+                               int cbOut)
 {
     using namespace storage::internal;
     if (!szLayer || !pSpace || !ppHash || !*ppHash || !szOut || cbOut <= 0) {

@@ -2,8 +2,8 @@
 // UUID changed.
 #include "vspace_int.h"
 
-int VEXAVirtualSpaceLayerChange(SPACE_INFO *pSpace, int changeMask, const char *szNewReference,
-                                const char *szOldUuid, const char *szNewUuid, int layerMask)
+int VEXAVirtualSpaceLayerChange(SPACE_INFO *pSpace, int changeMask, const char *szNewReference, const char *szOldUuid,
+                                const char *szNewUuid, int layerMask)
 {
     using namespace storage::internal;
     for (const VSPACE_IMPL *pRow = VspaceImplTable(); pRow->kind != 0; ++pRow) {

@@ -9,8 +9,8 @@ using namespace storage::internal;
 
 // Records the new device of the row's kind with the space's reference and
 // base device; a slot that made nothing (an empty device) records nothing.
-int Record(const VSPACE_IMPL *pRow, SPACE_INFO *pSpace, const char *szDevice, VLIBC_SZ_HASH **ppHash,
-           char *szOut, int cbOut)
+int Record(const VSPACE_IMPL *pRow, SPACE_INFO *pSpace, const char *szDevice, VLIBC_SZ_HASH **ppHash, char *szOut,
+           int cbOut)
 {
     if (szDevice[0] == '\0') {
         return 0;
@@ -50,13 +50,12 @@ int VEXAVirtualSpaceLayerCreate(int kind, const char *szUnder, SPACE_INFO *pSpac
     return Record(pRow, pSpace, device, ppHash, szOut, cbOut);
 }
 
-int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder, void *pConfig,
-                              VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut)
+int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder, void *pConfig, VLIBC_SZ_HASH **ppHash,
+                              char *szOut, int cbOut)
 {
     if (!pSpace || !szUnder || !ppHash || !*ppHash || !szOut || cbOut <= 0) {
         VLIBC_LOG("Bad Parameters, space(%s), under(%s), hash(%s), hash content(%s)", pSpace ? "Not NULL" : "NULL",
-                  szUnder ? "Not NULL" : "NULL", ppHash ? "Not NULL" : "NULL",
-                  ppHash && *ppHash ? "Not NULL" : "NULL");
+                  szUnder ? "Not NULL" : "NULL", ppHash ? "Not NULL" : "NULL", ppHash && *ppHash ? "Not NULL" : "NULL");
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
@@ -74,8 +73,8 @@ int VEXAVirtualSpaceLayerLoad(int kind, SPACE_INFO *pSpace, const char *szUnder,
     return Record(pRow, pSpace, device, ppHash, szOut, cbOut);
 }
 
-int VEXAVirtualSpaceLayerLoadOrCreate(const VSPACE_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace,
-                                      void *pConfig, VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut)
+int VEXAVirtualSpaceLayerLoadOrCreate(const VSPACE_IMPL *pRow, const char *szUnder, SPACE_INFO *pSpace, void *pConfig,
+                                      VLIBC_SZ_HASH **ppHash, char *szOut, int cbOut)
 {
     if (!pRow || !szUnder || !pSpace || !ppHash || !*ppHash || !szOut || cbOut <= 0) {
         VLIBC_LOG("BAD PARAMETERS");
@@ -93,7 +92,9 @@ int VEXAVirtualSpaceLayerLoadOrCreate(const VSPACE_IMPL *pRow, const char *szUnd
         }
     }
     auto allows = [&](int stage) {
-        const VSPACE_CANDO_INPUT cando{.spaceType = pSpace->spaceType, .pConfig = pFound, .action = stage,
+        const VSPACE_CANDO_INPUT cando{.spaceType = pSpace->spaceType,
+                                       .pConfig = pFound,
+                                       .action = stage,
                                        .flags = stage == VSPACE_ACTION_CREATE ? 1 : 0};
         return pRow->pfnCanDo && pRow->pfnCanDo(&cando) == 1;
     };

@@ -18,8 +18,8 @@ int VEXAVirtualSpaceLayerPathGet(const VSPACE_LAYER_FILTER *pFilter, int kind, c
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    const char *matchKey = pFilter->szReference ? storage::internal::kVspaceReferenceKey
-                                                : storage::internal::kVspaceSpaceKey;
+    const char *matchKey =
+        pFilter->szReference ? storage::internal::kVspaceReferenceKey : storage::internal::kVspaceSpaceKey;
     const char *wanted = pFilter->szReference ? pFilter->szReference : pFilter->szDevice;
     if (!wanted) {
         VLIBC_LOG("Bad parameters");

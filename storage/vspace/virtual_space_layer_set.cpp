@@ -38,8 +38,8 @@ int VEXAVirtualSpaceLayerSet(const char *szUuid, const VLIBC_SZ_HASH *pHash)
     if (NoLayerLeft(pHash)) {
         const int rc = VLIBCFileRemoveKey(kVspaceLayerStatusPath, szUuid);
         if (rc < 1 && VLIBCErrorCodeGet() != VLIBC_ERR_NOT_FOUND) {
-            VLIBC_LOG("failed to remove key (%s) of %s. ret = %d " VLIBC_ERR_SUFFIX, szUuid, kVspaceLayerStatusPath,
-                      rc, VLIBC_ERR_ARGS);
+            VLIBC_LOG("failed to remove key (%s) of %s. ret = %d " VLIBC_ERR_SUFFIX, szUuid, kVspaceLayerStatusPath, rc,
+                      VLIBC_ERR_ARGS);
             return -1;
         }
     } else if (VLIBCFileSetKeyValue(kVspaceLayerStatusPath, szUuid, text.get(), "%s=\"%s\"\n") < 0) {

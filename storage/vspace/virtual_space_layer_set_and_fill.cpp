@@ -1,8 +1,8 @@
 // Writing a space's entry and refreshing its record from it.
 #include "vspace_int.h"
 
-int VEXAVirtualSpaceLayerSetAndFill(const char *szUuid, const VLIBC_SZ_HASH *pHash, SPACE_INFO *pSpace,
-                                    char *szOut, int cbOut)
+int VEXAVirtualSpaceLayerSetAndFill(const char *szUuid, const VLIBC_SZ_HASH *pHash, SPACE_INFO *pSpace, char *szOut,
+                                    int cbOut)
 {
     using namespace storage::internal;
     if (!szUuid || !pHash || !pSpace) {

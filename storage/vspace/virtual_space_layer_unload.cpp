@@ -5,8 +5,8 @@
 
 #include "vspace_int.h"
 
-int VEXAVirtualSpaceLayerUnload(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash,
-                                char *szOut, int cbOut)
+int VEXAVirtualSpaceLayerUnload(int kind, const char *szLayer, SPACE_INFO *pSpace, VLIBC_SZ_HASH **ppHash, char *szOut,
+                                int cbOut)
 {
     using namespace storage::internal;
     if (!szLayer || !pSpace || !ppHash || !*ppHash || !szOut || cbOut <= 0) {
@@ -39,8 +39,7 @@ int VEXAVirtualSpaceLayerUnloadCheck(const VSPACE_IMPL *pRow, const char *szLaye
         .spaceType = pSpace->spaceType, .pConfig = nullptr, .action = VSPACE_ACTION_UNLOAD, .flags = 0};
     if (!pRow->pfnCanDo || pRow->pfnCanDo(&cando) != 1) {
         VLIBC_ERR(VLIBC_ERR_PERMISSION);
-        VLIBC_LOG("Not allow to to unload [%s] on [%s] " VLIBC_ERR_SUFFIX, pRow->szName, pSpace->path,
-                  VLIBC_ERR_ARGS);
+        VLIBC_LOG("Not allow to to unload [%s] on [%s] " VLIBC_ERR_SUFFIX, pRow->szName, pSpace->path, VLIBC_ERR_ARGS);
         return -1;
     }
     char under[128] = "";

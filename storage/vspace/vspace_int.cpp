@@ -139,8 +139,8 @@ int VspaceMiddleStart(SPACE_INFO *pSpace, int kind, int action, int mode, Vspace
     if (VEXAVirtualSpaceCanDo(pSpace, action, kind, nullptr) != 1) {
         return -1;
     }
-    if (VEXAVirtualSpaceLayerUnloadAbove(pCommon->uuid.get(), pSpace, kind, pCommon->hash.get(), mode, szDevice,
-                                         128) != 0) {
+    if (VEXAVirtualSpaceLayerUnloadAbove(pCommon->uuid.get(), pSpace, kind, pCommon->hash.get(), mode, szDevice, 128) !=
+        0) {
         VLIBC_LOG("Failed to unload top layer of space type [%X] of space [%s]", static_cast<unsigned>(kind),
                   pSpace->path);
         VLIBC_ERR(VEXA_ERR_VSPACE_STEP);
@@ -314,8 +314,7 @@ int VspaceLock::TakeForWrite()
     return 0;
 }
 
-int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn,
-               bool failOnBadEntry)
+int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn, bool failOnBadEntry)
 {
     FILE *pLock = nullptr;
     const vlibc::UniqueFile file(VEXAVirtualSpaceLayerOpen(&pLock, "r"));

@@ -117,8 +117,7 @@ private:
 // fn returns false to stop. 1 when fn stopped, 0 at the end of the file, -1
 // (0x8100 the file cannot be opened for the scan, 0x2A00 an entry that does
 // not parse when failOnBadEntry is set, else such an entry is skipped).
-int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn,
-               bool failOnBadEntry);
+int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn, bool failOnBadEntry);
 
 // The pause between two tries of the lock; a test may stand its own
 // function in (NULL restores real sleeping): the function in use before.

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -116,11 +116,14 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
         {"a page size the library does not use", [](std::string &b) { Put32(b, 8, 100); }},
         {"the root's index past its free space",
          [&](std::string &b) { Put16(b, l.root + 16, static_cast<uint16_t>(U16(b, l.root + 18) + 2)); }},
-        {"an item offset past the page", [&](std::string &b) { Put16(b, l.leaf + 20, static_cast<uint16_t>(l.psize - 2)); }},
+        {"an item offset past the page",
+         [&](std::string &b) { Put16(b, l.leaf + 20, static_cast<uint16_t>(l.psize - 2)); }},
         {"a key size past the page",
          [&](std::string &b) { Put32(b, l.leaf + U16(b, l.leaf + 20), static_cast<uint32_t>(l.psize)); }},
         {"a child page past the file",
-         [&](std::string &b) { Put32(b, l.root + U16(b, l.root + 20) + 4, static_cast<uint32_t>(b.size() / l.psize)); }},
+         [&](std::string &b) {
+             Put32(b, l.root + U16(b, l.root + 20) + 4, static_cast<uint32_t>(b.size() / l.psize));
+         }},
         {"a child that is the root itself", [&](std::string &b) { Put32(b, l.root + U16(b, l.root + 20) + 4, 1); }},
         {"a leaf chained to itself",
          [&](std::string &b) { Put32(b, l.leaf + 8, static_cast<uint32_t>(l.leaf / l.psize)); }},

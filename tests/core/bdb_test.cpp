@@ -16,7 +16,7 @@
 #include "core/bdb/bdb_int.h"
 #include "list_image.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 
 namespace {
@@ -210,7 +210,8 @@ TEST_F(BdbTest, OurFileIsReadByTheLibrarysOwnDumper)
 
 TEST_F(BdbTest, FileOfTheGenuineLibraryIsReadByOurCode)
 {
-    WriteWithLibrary("/tmp/lib.db", {{"k1", "v1"}, {"#VEXA@SYNC@TIME", std::string("\x10\x00\x00\x00", 4)}, {"k2", "value two"}},
+    WriteWithLibrary("/tmp/lib.db",
+                     {{"k1", "v1"}, {"#VEXA@SYNC@TIME", std::string("\x10\x00\x00\x00", 4)}, {"k2", "value two"}},
                      false);
     VLIBC_BDB *db = VLIBCBdbOpen("/tmp/lib.db", O_RDONLY, 0);
     ASSERT_NE(nullptr, db);
@@ -442,10 +443,14 @@ TEST_F(BdbTest, LibraryFailuresMapToCodes)
         int close;
     } cases[] = {
         {"EIO", EIO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO, VLIBC_ERR_BDB_IO},
-        {"EINTR", EINTR, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED},
-        {"ENOSPC", ENOSPC, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE},
-        {"EROFS", EROFS, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_CLOSE_READ_ONLY},
-        {"other", EPERM, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ, VLIBC_ERR_WRITE},
+        {"EINTR", EINTR, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED,
+         VLIBC_ERR_BDB_INTERRUPTED, VLIBC_ERR_BDB_INTERRUPTED},
+        {"ENOSPC", ENOSPC, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ, VLIBC_ERR_NO_SPACE, VLIBC_ERR_BDB_READ,
+         VLIBC_ERR_NO_SPACE},
+        {"EROFS", EROFS, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ,
+         VLIBC_ERR_BDB_CLOSE_READ_ONLY},
+        {"other", EPERM, VLIBC_ERR_BDB_STORE, VLIBC_ERR_BDB_READ, VLIBC_ERR_BDB_DELETE, VLIBC_ERR_BDB_READ,
+         VLIBC_ERR_WRITE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,19 +581,47 @@ TEST_F(BdbTest, AWalkVisitsEachRecordOnce)
         int typeAfter;
     };
     const Case cases[] = {
-        {.name = "fresh handle", .type = 0, .from = "", .skipHidden = 1, .keys = {"a", "b", "c"},
+        {.name = "fresh handle",
+         .type = 0,
+         .from = "",
+         .skipHidden = 1,
+         .keys = {"a", "b", "c"},
          .typeAfter = VLIBC_BDB_CURSOR_NEXT},
-        {.name = "first", .type = VLIBC_BDB_CURSOR_FIRST, .from = "", .skipHidden = 1, .keys = {"a", "b", "c"},
+        {.name = "first",
+         .type = VLIBC_BDB_CURSOR_FIRST,
+         .from = "",
+         .skipHidden = 1,
+         .keys = {"a", "b", "c"},
          .typeAfter = VLIBC_BDB_CURSOR_NEXT},
-        {.name = "first, hidden ones too", .type = VLIBC_BDB_CURSOR_FIRST, .from = "", .skipHidden = 0,
-         .keys = {"#VEXA@SYNC@TIME", "a", "b", "c"}, .typeAfter = VLIBC_BDB_CURSOR_NEXT},
-        {.name = "last", .type = VLIBC_BDB_CURSOR_LAST, .from = "", .skipHidden = 1, .keys = {"c", "b", "a"},
+        {.name = "first, hidden ones too",
+         .type = VLIBC_BDB_CURSOR_FIRST,
+         .from = "",
+         .skipHidden = 0,
+         .keys = {"#VEXA@SYNC@TIME", "a", "b", "c"},
+         .typeAfter = VLIBC_BDB_CURSOR_NEXT},
+        {.name = "last",
+         .type = VLIBC_BDB_CURSOR_LAST,
+         .from = "",
+         .skipHidden = 1,
+         .keys = {"c", "b", "a"},
          .typeAfter = VLIBC_BDB_CURSOR_PREV},
-        {.name = "last, hidden ones too", .type = VLIBC_BDB_CURSOR_LAST, .from = "", .skipHidden = 0,
-         .keys = {"c", "b", "a", "#VEXA@SYNC@TIME"}, .typeAfter = VLIBC_BDB_CURSOR_PREV},
-        {.name = "set", .type = VLIBC_BDB_CURSOR_SET, .from = "b", .skipHidden = 1, .keys = {"b", "c"},
+        {.name = "last, hidden ones too",
+         .type = VLIBC_BDB_CURSOR_LAST,
+         .from = "",
+         .skipHidden = 0,
+         .keys = {"c", "b", "a", "#VEXA@SYNC@TIME"},
+         .typeAfter = VLIBC_BDB_CURSOR_PREV},
+        {.name = "set",
+         .type = VLIBC_BDB_CURSOR_SET,
+         .from = "b",
+         .skipHidden = 1,
+         .keys = {"b", "c"},
          .typeAfter = VLIBC_BDB_CURSOR_NEXT},
-        {.name = "set between keys", .type = VLIBC_BDB_CURSOR_SET, .from = "aa", .skipHidden = 0, .keys = {"b", "c"},
+        {.name = "set between keys",
+         .type = VLIBC_BDB_CURSOR_SET,
+         .from = "aa",
+         .skipHidden = 0,
+         .keys = {"b", "c"},
          .typeAfter = VLIBC_BDB_CURSOR_NEXT},
     };
     for (const Case &c : cases) {
@@ -705,7 +738,10 @@ TEST_F(BdbTest, ListRecordIsTheWholeBlockUnderTheUpperCasedKey)
     VLIBC_BDB *db = VLIBCBdbOpen("/tmp/l.db", O_RDWR | O_CREAT, 0);
     ASSERT_NE(nullptr, db);
     ASSERT_EQ(0, VLIBCListDBSet1(db, "abc", list, 0));
-    ASSERT_EQ(0, VLIBCListDBSetMeta(db, "stra\xc3\x9f" "e", list));
+    ASSERT_EQ(0, VLIBCListDBSetMeta(db,
+                                    "stra\xc3\x9f"
+                                    "e",
+                                    list));
 
     const std::string key("ABC\0", 4);
     EXPECT_EQ(listtest::ExpectedImageOfAB(), Get(db, key));

@@ -6,7 +6,7 @@
 #include "list_image.h"
 #include "unit_log.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "appliance_test.h"
 #include "tests/core/helper_processes.h"
 #include "vlibc/conf.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 
 namespace {
@@ -107,9 +107,9 @@ TEST_F(ConfTest, DefaultsIsYes)
         const char *line;
         int yes;
     };
-    const Case cases[] = {{"support_ha=\"yes\"\n", 1},  {"support_ha=\"YeS\"\n", 1}, {"support_ha=yes\n", 1},
-                          {"support_ha=\"no\"\n", 0},   {"support_ha=\"yess\"\n", 0}, {"support_ha=\"yes please\"\n", 0},
-                          {"support_ha=\"\"\n", 0},     {"other=\"yes\"\n", 0}};
+    const Case cases[] = {{"support_ha=\"yes\"\n", 1}, {"support_ha=\"YeS\"\n", 1},  {"support_ha=yes\n", 1},
+                          {"support_ha=\"no\"\n", 0},  {"support_ha=\"yess\"\n", 0}, {"support_ha=\"yes please\"\n", 0},
+                          {"support_ha=\"\"\n", 0},    {"other=\"yes\"\n", 0}};
     for (const Case &c : cases) {
         Appliance::WriteFile(kDefaults, c.line);
         EXPECT_EQ(c.yes, VLIBCConfDefaultsIsYes("support_ha")) << c.line;
@@ -154,8 +154,8 @@ TEST_F(ConfTest, CachedSwitchesFollowTheDefaultsOnceAProcess)
         EXPECT_EQ(c.bits, InFreshProcess([&] {
                       const int first = SwitchBits();
                       // A later change is not seen by the same process.
-                      Appliance::WriteFile(kDefaults, first ? "maxdisks=\"1\"\n" :
-                                                              "supportraid=\"yes\"\nsupportraidgroup=\"yes\"\n"
+                      Appliance::WriteFile(kDefaults, first ? "maxdisks=\"1\"\n"
+                                                            : "supportraid=\"yes\"\nsupportraidgroup=\"yes\"\n"
                                                               "support_ubifs_volume=\"yes\"\n");
                       return SwitchBits() == first ? first : 100;
                   }))

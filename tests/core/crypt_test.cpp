@@ -5,8 +5,8 @@
 
 #include "appliance_test.h"
 #include "vlibc/base64.h"
-#include "vlibc/crypt.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
+#include "vlibc/scrambler.h"
 
 namespace {
 
@@ -132,8 +132,8 @@ TEST_F(CryptTest, CapacitiesOfTheStringForms)
         SCOPED_TRACE(c.name);
         std::vector<char> out(static_cast<size_t>(c.cap) + 1, 'x');
         VLIBCErrorCodeSet(0);
-        const char *rc = c.encrypt ? VLIBCryptSzEncrypt(c.text, out.data(), c.cap)
-                                   : VLIBCryptSzDecrypt(c.text, out.data(), c.cap);
+        const char *rc =
+            c.encrypt ? VLIBCryptSzEncrypt(c.text, out.data(), c.cap) : VLIBCryptSzDecrypt(c.text, out.data(), c.cap);
         EXPECT_EQ(c.ok, rc != nullptr);
         EXPECT_EQ(c.code, VLIBCErrorCodeGet());
     }

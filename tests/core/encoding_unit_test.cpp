@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "vlibc/base64.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -35,8 +35,13 @@ TEST(Base64Test, Rfc4648VectorsBothWays)
         const char *plain;
         const char *encoded;
     } vectors[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto &v : vectors) {
         SCOPED_TRACE(v.plain);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "appliance_test.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "vlibc/base64.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"

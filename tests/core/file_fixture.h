@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 
@@ -68,8 +68,7 @@ inline void MountTmpfs(const std::string &dir, size_t bytes)
 
 inline void RemountReadOnly(const std::string &dir)
 {
-    ASSERT_EQ(0, mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr))
-        << strerror(errno);
+    ASSERT_EQ(0, mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)) << strerror(errno);
 }
 
 // Fills the file system of `dir` to the last byte.

@@ -50,12 +50,10 @@ TEST_F(KeyValueFileTest, GetKeyValueReadsAsTheFormatSays)
         {"first occurrence", "k=1\nk=22\n", "k", 64, 0, 2, 0, "1"},
         {"last occurrence", "k=1\nk=22\n", "k", 64, VLIBC_FILE_KEY_LAST, 3, 0, "22"},
         {"first match without value ends the search", "k\nk=1\n", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
-        {"a key without value stops the copying", "k=1\nk\nk=333\n", "k", 64,
-         VLIBC_FILE_KEY_LAST, 4, 0, "1"},
+        {"a key without value stops the copying", "k=1\nk\nk=333\n", "k", 64, VLIBC_FILE_KEY_LAST, 4, 0, "1"},
         {"ten characters into ten bytes", "k=0123456789\n", "k", 10, 0, -1, VLIBC_ERR_BUFFER_TOO_SMALL, ""},
         {"ten characters into eleven bytes", "k=0123456789\n", "k", 11, 0, 11, 0, "0123456789"},
-        {"a line of any length", "a=1\nk=" + longValue + "\n", "k", 100001, 0, 100001, 0,
-         longValue},
+        {"a line of any length", "a=1\nk=" + longValue + "\n", "k", 100001, 0, 100001, 0, longValue},
         {"empty file", "", "k", 64, 0, 0, VLIBC_ERR_NOT_FOUND, ""},
     };
     for (const Case &c : cases) {
@@ -158,8 +156,7 @@ TEST_F(KeyValueFileTest, SetKeyValueRewritesTheFile)
         const char *format;
         std::string after;
     } cases[] = {
-        {"first replaced, later dropped", true, "a=1\nk=1\nb=1\nk=3\n", "2", nullptr,
-         "a=1\nk=2\nb=1\n"},
+        {"first replaced, later dropped", true, "a=1\nk=1\nb=1\nk=3\n", "2", nullptr, "a=1\nk=2\nb=1\n"},
         {"no final newline", true, "a=1", "2", nullptr, "a=1\nk=2\n"},
         {"empty file", true, "", "2", nullptr, "k=2\n"},
         {"missing file", false, "", "2", nullptr, "k=2\n"},
@@ -168,8 +165,7 @@ TEST_F(KeyValueFileTest, SetKeyValueRewritesTheFile)
         {"comments are no keys", true, "#k=1\n;k=1\n", "2", nullptr, "#k=1\n;k=1\nk=2\n"},
         {"key without equals is replaced", true, "k\n", "2", nullptr, "k=2\n"},
         {"empty value", true, "k=1\n", "", nullptr, "k=\n"},
-        {"long lines kept whole", true, longLine + "k=1\n" + longLine, "2", nullptr,
-         longLine + "k=2\n" + longLine},
+        {"long lines kept whole", true, longLine + "k=1\n" + longLine, "2", nullptr, longLine + "k=2\n" + longLine},
         {"bytes kept as they are", true, withNul, "2", nullptr, std::string("a=x\0y\nk=2\n", 10)},
     };
     for (const Case &c : cases) {
@@ -302,12 +298,9 @@ TEST_F(KeyValueFileTest, GetKeys)
         const char *sep;
         Pairs pairs;
     } cases[] = {
-        {"every pair, a later line wins", {}, false, "=",
-         {{"a", "7"}, {"e", "5"}, {"f", ""}, {"last", "8"}}},
-        {"an empty list wants every pair", {}, true, "=",
-         {{"a", "7"}, {"e", "5"}, {"f", ""}, {"last", "8"}}},
-        {"wanted keys: the first occurrence", {"a", "last", "zz"}, true, "=",
-         {{"a", "1"}, {"last", "8"}}},
+        {"every pair, a later line wins", {}, false, "=", {{"a", "7"}, {"e", "5"}, {"f", ""}, {"last", "8"}}},
+        {"an empty list wants every pair", {}, true, "=", {{"a", "7"}, {"e", "5"}, {"f", ""}, {"last", "8"}}},
+        {"wanted keys: the first occurrence", {"a", "last", "zz"}, true, "=", {{"a", "1"}, {"last", "8"}}},
         {"a set of separators", {"d", "e"}, true, ":=", {{"d", "4 4"}, {"e", "5"}}},
     };
     for (const Case &c : cases) {
@@ -340,11 +333,10 @@ TEST_F(KeyValueFileTest, SetKeys)
         int ret;
         std::string after;
     } cases[] = {
-        {"replace, drop, append after a missing newline", true,
-         "a=1\n# k=0\n\nk = 1\nk=9\nb=2", true, 3, "# k=0\n\nk=2\nk=9\nb=2\nn=3\n"},
+        {"replace, drop, append after a missing newline", true, "a=1\n# k=0\n\nk = 1\nk=9\nb=2", true, 3,
+         "# k=0\n\nk=2\nk=9\nb=2\nn=3\n"},
         {"without a remove hash", true, "a=1\nk=1\n", false, 2, "a=1\nk=2\nn=3\n"},
-        {"comments and blank lines are copied", true, " ;k=1\n\t#n=1\n \n", false, 2,
-         " ;k=1\n\t#n=1\n \nk=2\nn=3\n"},
+        {"comments and blank lines are copied", true, " ;k=1\n\t#n=1\n \n", false, 2, " ;k=1\n\t#n=1\n \nk=2\nn=3\n"},
         {"missing file", false, "", false, 1, "k=2\nn=3\n"},
     };
     for (const Case &c : cases) {

@@ -112,10 +112,7 @@ TEST(LineReader, SplitsAsGetlineDoes)
     } cases[] = {
         {.name = "empty file", .text = "", .lines = {}},
         {.name = "plain lines", .text = "a=1\nb=2\n", .lines = {"a=1\n", "b=2\n"}},
-        {.name = "last line without a break",
-         .text = "a\nb",
-         .lines = {"a\n", "b"},
-         .lastEndedInNewline = false},
+        {.name = "last line without a break", .text = "a\nb", .lines = {"a\n", "b"}, .lastEndedInNewline = false},
         {.name = "NUL bytes kept", .text = "a\0b\n\0\n"s, .lines = {"a\0b\n"s, "\0\n"s}},
         {.name = "CR LF kept", .text = "a\r\nb\r\n", .lines = {"a\r\n", "b\r\n"}},
         {.name = "a lone CR is no break", .text = "a\rb\n", .lines = {"a\rb\n"}},

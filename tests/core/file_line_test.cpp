@@ -98,9 +98,9 @@ TEST_F(LineFileTest, GetLine)
         int flags;
         int code;
     } bad[] = {
-        {nullptr, "a", buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT}, {kFile, nullptr, buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT},
+        {nullptr, "a", buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT},   {kFile, nullptr, buf, 8, 0, VLIBC_ERR_BAD_ARGUMENT},
         {kFile, "a", nullptr, 8, 0, VLIBC_ERR_BAD_ARGUMENT}, {kFile, "a", buf, 0, 0, VLIBC_ERR_BAD_ARGUMENT},
-        {kFile, "a", buf, 8, -1, VLIBC_ERR_BAD_ARGUMENT}, {"/etc/none", "a", buf, 8, 0, VLIBC_ERR_OPEN},
+        {kFile, "a", buf, 8, -1, VLIBC_ERR_BAD_ARGUMENT},    {"/etc/none", "a", buf, 8, 0, VLIBC_ERR_OPEN},
     };
     for (const Bad &b : bad) {
         ClearError();
@@ -229,9 +229,8 @@ TEST_F(LineFileTest, ReadLines)
     ListGuard g;
     VLIBCSzListPush(&g.list, "before");
     EXPECT_EQ(0, VLIBCFileReadLines(kFile, &g.list));
-    EXPECT_EQ((std::vector<std::string>{"before", "a\n", std::string(1023, 'x'),
-                                        std::string(1023, 'x'), std::string(954, 'x') + "\n",
-                                        "last"}),
+    EXPECT_EQ((std::vector<std::string>{"before", "a\n", std::string(1023, 'x'), std::string(1023, 'x'),
+                                        std::string(954, 'x') + "\n", "last"}),
               g.Items());
 
     ClearError();
@@ -262,15 +261,13 @@ TEST_F(LineFileTest, EnumDir)
         {"directories", nullptr, VLIBC_FILE_ENUM_DIR, {"link_dir", "other", "sub_a"}},
         {"regular files", nullptr, VLIBC_FILE_ENUM_REG, {"file_a", "file_b"}},
         {"pattern anywhere", "_a", 0, {"file_a", "sub_a"}},
-        {"pattern as prefix", "file", VLIBC_FILE_ENUM_REG | VLIBC_FILE_LINE_PREFIX,
-         {"file_a", "file_b"}},
+        {"pattern as prefix", "file", VLIBC_FILE_ENUM_REG | VLIBC_FILE_LINE_PREFIX, {"file_a", "file_b"}},
         {"caseless pattern", "SUB", VLIBC_FILE_LINE_UPPER, {"sub_a"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ListGuard g;
-        EXPECT_EQ(static_cast<int>(c.items.size()),
-                  VLIBCFileEnumDir("/etc/d", c.pattern, &g.list, c.flags));
+        EXPECT_EQ(static_cast<int>(c.items.size()), VLIBCFileEnumDir("/etc/d", c.pattern, &g.list, c.flags));
         VLIBCSzListSort(g.list, VLIBC_SZ_LIST_SORT_BYTE);
         EXPECT_EQ(c.items, g.Items());
     }
@@ -293,8 +290,8 @@ TEST_F(LineFileTest, FilePredicatesAndTouch)
         int isDir;
         int isReg;
     } cases[] = {
-        {"/etc/dir", 1, 0}, {"/etc/dirlink", 1, 0}, {"/etc/reg", 0, 1},
-        {"/etc/none", 0, 0}, {"/", 0, 0},           {"etc/dir", 0, 0},
+        {"/etc/dir", 1, 0}, {"/etc/dirlink", 1, 0}, {"/etc/reg", 0, 1}, {"/etc/none", 0, 0},
+        {"/", 0, 0},        {"etc/dir", 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

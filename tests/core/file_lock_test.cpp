@@ -5,18 +5,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
-#include <memory>
-#include <climits>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
 #include "tests/core/helper_processes.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/proc.h"
 
@@ -49,15 +49,33 @@ struct LockFile {
 };
 
 const LockFile kLockFiles[] = {
-    {0x800, "lock_vexainfo"},      {0x10, "lock_pw"},           {0x20, "lock_gr"},
-    {0x80, "lock_rc"},             {0x100, "lock_host"},        {0x40, "lock_smb"},
-    {0x200, "lock_exports"},       {0x400, "lock_nw"},          {0x1000, "lock_apple"},
-    {0x2000, "lock_snmp"},         {0x4000, "lock_win"},        {0x8000, "lock_tapebkp"},
-    {0x10000, "lock_connect"},     {0x20000, "lock_usbidmap"},  {0x40000, "lock_duseruid"},
-    {0x80000, "lock_dusergid"},    {0x100000, "lock_fstab"},    {0x200000, "lock_hotswap"},
-    {0x400000, "lock_space"},      {0x800000, "lock_ttys1"},    {0x1000000, "lock_srvmgr"},
-    {0x2000000, "lock_vexamount"}, {0x4000000, "lock_lunbkptask"}, {0x8000000, "lock_lunbkp_env"},
-    {0x10000000, "lock_pkg"},      {0x20000000, "lock_ftp_currlog"}, {0x40000000, "lock_sshd_refernce"},
+    {0x800, "lock_vexainfo"},
+    {0x10, "lock_pw"},
+    {0x20, "lock_gr"},
+    {0x80, "lock_rc"},
+    {0x100, "lock_host"},
+    {0x40, "lock_smb"},
+    {0x200, "lock_exports"},
+    {0x400, "lock_nw"},
+    {0x1000, "lock_apple"},
+    {0x2000, "lock_snmp"},
+    {0x4000, "lock_win"},
+    {0x8000, "lock_tapebkp"},
+    {0x10000, "lock_connect"},
+    {0x20000, "lock_usbidmap"},
+    {0x40000, "lock_duseruid"},
+    {0x80000, "lock_dusergid"},
+    {0x100000, "lock_fstab"},
+    {0x200000, "lock_hotswap"},
+    {0x400000, "lock_space"},
+    {0x800000, "lock_ttys1"},
+    {0x1000000, "lock_srvmgr"},
+    {0x2000000, "lock_vexamount"},
+    {0x4000000, "lock_lunbkptask"},
+    {0x8000000, "lock_lunbkp_env"},
+    {0x10000000, "lock_pkg"},
+    {0x20000000, "lock_ftp_currlog"},
+    {0x40000000, "lock_sshd_refernce"},
     {0x80000000, "lock_sftp_currlog"},
 };
 
@@ -258,8 +276,10 @@ TEST_F(FileLockTest, PlantedFolderOrFilesAreRefused)
         {"folder is a file", "touch /tmp/lock", VLIBC_ERR_LOCK_DIR},
         {"lock file links to a missing file",
          "mkdir /tmp/lock && ln -s /tmp/elsewhere/made /tmp/lock/lock_smb && mkdir /tmp/elsewhere", VLIBC_ERR_OPEN},
-        {"lock file links to a file", "mkdir /tmp/lock /tmp/elsewhere && echo keep > /tmp/elsewhere/f && "
-                                      "ln -s /tmp/elsewhere/f /tmp/lock/lock_vexainfo", VLIBC_ERR_OPEN},
+        {"lock file links to a file",
+         "mkdir /tmp/lock /tmp/elsewhere && echo keep > /tmp/elsewhere/f && "
+         "ln -s /tmp/elsewhere/f /tmp/lock/lock_vexainfo",
+         VLIBC_ERR_OPEN},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(0, system(("rm -rf /tmp/lock /tmp/elsewhere && " + std::string(c.setUp)).c_str())) << c.name;

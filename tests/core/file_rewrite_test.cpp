@@ -30,28 +30,36 @@ struct Writer {
 
 constexpr const char *kWriterInput = "a=1\n# note\nk=1\nline two\n[s]\nk=1\n";
 
-
 std::vector<Writer> Writers()
 {
     return {
         {"SetKeyValue", [](const char *p) { return VLIBCFileSetKeyValue(p, "k", "2", nullptr); }, 1},
-        {"SetKeyValue append", [](const char *p) { return VLIBCFileSetKeyValue(p, "n", "2", nullptr); },
-         1},
+        {"SetKeyValue append", [](const char *p) { return VLIBCFileSetKeyValue(p, "n", "2", nullptr); }, 1},
         {"RemoveKey", [](const char *p) { return VLIBCFileRemoveKey(p, "k"); }, 2},
         {"AddLine", [](const char *p) { return VLIBCFileAddLine(p, "line", "new", 0); }, 1},
-        {"AddLine at the end", [](const char *p) { return VLIBCFileAddLine(p, nullptr, "new", 0x200); },
-         1},
+        {"AddLine at the end", [](const char *p) { return VLIBCFileAddLine(p, nullptr, "new", 0x200); }, 1},
         {"SetLine", [](const char *p) { return VLIBCFileSetLine(p, "two", "new", 0); }, 1},
         {"ReplaceLine", [](const char *p) { return VLIBCFileReplaceLine(p, "k=1", nullptr, -1); }, 2},
         {"LineComment", [](const char *p) { return VLIBCFileLineComment(p, "two", 0); }, 1},
-        {"SetKeys", [](const char *p) { HashGuard h{{"k", "2"}}; return VLIBCFileSetKeys(p, &h.hash, nullptr, nullptr); },
+        {"SetKeys",
+         [](const char *p) {
+             HashGuard h{{"k", "2"}};
+             return VLIBCFileSetKeys(p, &h.hash, nullptr, nullptr);
+         },
          1},
-        {"AddSection", [](const char *p) { HashGuard h{{"k", "2"}}; return VLIBCFileAddSection(p, "t", h.hash, nullptr); },
+        {"AddSection",
+         [](const char *p) {
+             HashGuard h{{"k", "2"}};
+             return VLIBCFileAddSection(p, "t", h.hash, nullptr);
+         },
          1},
         {"SetSection",
-         [](const char *p) { HashGuard h{{"k", "2"}}; return VLIBCFileSetSection(p, "s", nullptr, h.hash, nullptr); }, 1},
-        {"SetSectionValue", [](const char *p) { return VLIBCFileSetSectionValue(p, "s", "k", "2", "%s=%s\n"); },
-         0},
+         [](const char *p) {
+             HashGuard h{{"k", "2"}};
+             return VLIBCFileSetSection(p, "s", nullptr, h.hash, nullptr);
+         },
+         1},
+        {"SetSectionValue", [](const char *p) { return VLIBCFileSetSectionValue(p, "s", "k", "2", "%s=%s\n"); }, 0},
         {"RemoveSection", [](const char *p) { return VLIBCFileRemoveSection(p, "s"); }, 1},
     };
 }

@@ -150,15 +150,11 @@ TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
         std::function<int()> call;
     } cases[] = {
         {"add: bracket in the name", [&] { return VLIBCFileAddSection(kFile, "x]", good.hash, nullptr); }},
-        {"add: newline in the name",
-         [&] { return VLIBCFileAddSection(kFile, "x\n[y", good.hash, nullptr); }},
+        {"add: newline in the name", [&] { return VLIBCFileAddSection(kFile, "x\n[y", good.hash, nullptr); }},
         {"add: newline in a value", [&] { return VLIBCFileAddSection(kFile, "x", badValue.hash, nullptr); }},
-        {"add: carriage return in a key",
-         [&] { return VLIBCFileAddSection(kFile, "x", badKey.hash, nullptr); }},
-        {"set: bracket in the new name",
-         [&] { return VLIBCFileSetSection(kFile, "a", "[b", good.hash, nullptr); }},
-        {"set: newline in a value",
-         [&] { return VLIBCFileSetSection(kFile, "a", nullptr, badValue.hash, nullptr); }},
+        {"add: carriage return in a key", [&] { return VLIBCFileAddSection(kFile, "x", badKey.hash, nullptr); }},
+        {"set: bracket in the new name", [&] { return VLIBCFileSetSection(kFile, "a", "[b", good.hash, nullptr); }},
+        {"set: newline in a value", [&] { return VLIBCFileSetSection(kFile, "a", nullptr, badValue.hash, nullptr); }},
         {"set value: newline in the value",
          [&] { return VLIBCFileSetSectionValue(kFile, "a", "k", "1\n[b]", "%s=%s\n"); }},
         {"set: no hash", [&] { return VLIBCFileSetSection(kFile, "a", nullptr, nullptr, nullptr); }},
@@ -183,10 +179,9 @@ TEST_F(SectionFileTest, SetSection)
         int ret;
         std::string after;
     } cases[] = {
-        {"comment lines follow the new body", "[a]\nk=1\n#c\nj=2\n" + other, nullptr, 1,
-         "[a]\nk=5\n#c\n" + other},
-        {"the old body ends at any line starting with a bracket, as when read",
-         "[a]\nk=1\n[junk\n;c=1\nj=2\n" + other, nullptr, 1, "[a]\nk=5\n[junk\n;c=1\nj=2\n" + other},
+        {"comment lines follow the new body", "[a]\nk=1\n#c\nj=2\n" + other, nullptr, 1, "[a]\nk=5\n#c\n" + other},
+        {"the old body ends at any line starting with a bracket, as when read", "[a]\nk=1\n[junk\n;c=1\nj=2\n" + other,
+         nullptr, 1, "[a]\nk=5\n[junk\n;c=1\nj=2\n" + other},
         {"renamed", other + "[a]\nk=1\n", "z", 1, other + "[z]\nk=5\n"},
         {"every matching header", "[a]\nk=1\n" + other + "[a] \nj=1\n", nullptr, 1,
          "[a]\nk=5\n" + other + "[a]\nk=5\n"},

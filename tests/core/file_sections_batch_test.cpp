@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "file_fixture.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/section.h"
 
@@ -158,10 +158,10 @@ TEST_F(SectionBatchTest, SetSectionsLeavesWhatTheCallsInTurnLeave)
     int ret = -2;
     EXPECT_EQ("[a]\n\tk=\"2\"\n[b]\n\tj=\"4\"\n\tk=\"3\"\n[c]\n\tk=\"1\"\n",
               AllAtOnce(three, {{"b", {{"k", "2"}}}, {"a", {{"k", "2"}}}, {"b", {{"k", "3"}, {"j", "4"}}}}, &ret).file);
-    EXPECT_EQ("[a]\nk=2\n;[b]\n\tk=\"1\"\n[c]\nk=2\n;",
-              AllAtOnce(three, {{"a", {{"k", "2"}}, "%s=%s\n;"}, {"b", {{"k", "2"}}}, {"c", {{"k", "2"}}, "%s=%s\n;"}},
-                        &ret)
-                  .file);
+    EXPECT_EQ(
+        "[a]\nk=2\n;[b]\n\tk=\"1\"\n[c]\nk=2\n;",
+        AllAtOnce(three, {{"a", {{"k", "2"}}, "%s=%s\n;"}, {"b", {{"k", "2"}}}, {"c", {{"k", "2"}}, "%s=%s\n;"}}, &ret)
+            .file);
 }
 
 TEST_F(SectionBatchTest, SetSectionsLogsTheRefusalsOfTheCalls)
@@ -261,7 +261,6 @@ TEST_F(SectionBatchTest, SetSectionValuesLeavesWhatTheCallsInTurnLeave)
     EXPECT_EQ("[t]\nah=1\nx=3\nbd=2\n", Read(kFile));
 }
 
-
 // EditSections against the walk it stands for: the names listed once, each
 // section read into the caller's hash, changed and written back alone.
 // The edit: a section whose "k" is "stop" ends the walk, one whose "k" is
@@ -309,18 +308,18 @@ std::string EditAllAtOnce(const std::string &before, int *pRet)
     Write(kFile, before);
     HashGuard h;
     std::string format;
-    *pRet = vlibc::EditSections(kFile, [&](const char *szSection,
-                                           std::span<const std::pair<std::string, std::string>> pairs,
-                                           vlibc::SectionWrite *pWrite) {
-        VLIBCSzHashReset(h.hash);
-        for (const auto &[key, value] : pairs) {
-            VLIBCSzHashSetValue(&h.hash, key.c_str(), value.c_str());
-        }
-        const int r = Edit(szSection, &h.hash, &format);
-        pWrite->pHash = h.hash;
-        pWrite->szFormat = format.c_str();
-        return r;
-    });
+    *pRet = vlibc::EditSections(kFile,
+                                [&](const char *szSection, std::span<const std::pair<std::string, std::string>> pairs,
+                                    vlibc::SectionWrite *pWrite) {
+                                    VLIBCSzHashReset(h.hash);
+                                    for (const auto &[key, value] : pairs) {
+                                        VLIBCSzHashSetValue(&h.hash, key.c_str(), value.c_str());
+                                    }
+                                    const int r = Edit(szSection, &h.hash, &format);
+                                    pWrite->pHash = h.hash;
+                                    pWrite->szFormat = format.c_str();
+                                    return r;
+                                });
     return Read(kFile);
 }
 
@@ -336,8 +335,7 @@ TEST_F(SectionBatchTest, EditSectionsLeavesWhatTheWalkOfOneSectionAtATimeLeaves)
          .before = std::string("[a]\n") + kWrapA + "=1\n[b]\nk=1\n[a]\n" + kWrapB + "=2\n"},
         {.name = "one hash for every section: its history orders the pairs",
          .before = std::string("[a]\n") + kWrapA + "=1\n[b]\n" + kWrapB + "=1\n" + kWrapA + "=2\n"},
-        {.name = "a body that joins the next header",
-         .before = "[a]\nformat=%s=%s\n;\n[b]\nk=1\n[c]\nk=1\n"},
+        {.name = "a body that joins the next header", .before = "[a]\nformat=%s=%s\n;\n[b]\nk=1\n[c]\nk=1\n"},
         {.name = "a header too long to be listed", .before = "[a]\nk=1\n[" + std::string(1030, 'n') + "]\n"},
         {.name = "no section", .before = "k=1\n"},
     };
@@ -361,8 +359,7 @@ TEST_F(SectionBatchTest, ABatchThatCannotRewriteLeavesTheFile)
     const std::string big(8192, 'v');
     HashGuard h{{"k", big.c_str()}};
     const std::vector<vlibc::SectionWrite> writes = {{"a", h.hash, nullptr}, {"b", h.hash, nullptr}};
-    const std::vector<vlibc::SectionValue> values = {{"a", "k", big.c_str(), "%s=%s\n"},
-                                                     {"b", "k", "2", "%s=%s\n"}};
+    const std::vector<vlibc::SectionValue> values = {{"a", "k", big.c_str(), "%s=%s\n"}, {"b", "k", "2", "%s=%s\n"}};
     struct Case {
         const char *name;
         std::function<int(const char *, std::vector<int> &)> batch;

@@ -90,13 +90,29 @@ TEST_F(ExtendedStatTest, UnsetCreationTimeIsSynthesized)
         time_t crtime; // 0: the change time (now)
         std::vector<unsigned int> calls;
     } cases[] = {
-        {"earliest is the access time", 1000, 2000, VEXAST_BASIC_STATS | VEXAST_CRTIME, 1000,
+        {"earliest is the access time",
+         1000,
+         2000,
+         VEXAST_BASIC_STATS | VEXAST_CRTIME,
+         1000,
          {VEXAST_BASIC_STATS | VEXAST_CRTIME}},
-        {"earliest is the modification time", 3000, 2000, VEXAST_BASIC_STATS | VEXAST_CRTIME,
-         2000, {VEXAST_BASIC_STATS | VEXAST_CRTIME}},
-        {"unset access time is passed over", 0, 2000, VEXAST_BASIC_STATS | VEXAST_CRTIME, 2000,
+        {"earliest is the modification time",
+         3000,
+         2000,
+         VEXAST_BASIC_STATS | VEXAST_CRTIME,
+         2000,
          {VEXAST_BASIC_STATS | VEXAST_CRTIME}},
-        {"without basic fields a second call gets them", 1000, 2000, VEXAST_CRTIME, 1000,
+        {"unset access time is passed over",
+         0,
+         2000,
+         VEXAST_BASIC_STATS | VEXAST_CRTIME,
+         2000,
+         {VEXAST_BASIC_STATS | VEXAST_CRTIME}},
+        {"without basic fields a second call gets them",
+         1000,
+         2000,
+         VEXAST_CRTIME,
+         1000,
          {VEXAST_CRTIME, VEXAST_BASIC_STATS}},
     };
     FakeKernel::crtimeZero = true;
@@ -131,8 +147,7 @@ TEST_F(ExtendedStatTest, CaselessLookup)
     FakeKernel::crtimeZero = true;
     FakeKernel::flagsSeen.clear();
     ASSERT_EQ(0, VLIBCFileStatCaseless("/etc/conf/share.ini", VEXAST_CRTIME, &st));
-    EXPECT_EQ((std::vector<unsigned int>{VEXAST_CRTIME | VEXAST_IS_CASELESS,
-                                         VEXAST_BASIC_STATS | VEXAST_IS_CASELESS}),
+    EXPECT_EQ((std::vector<unsigned int>{VEXAST_CRTIME | VEXAST_IS_CASELESS, VEXAST_BASIC_STATS | VEXAST_IS_CASELESS}),
               FakeKernel::flagsSeen)
         << "the second call keeps the caseless lookup";
 
@@ -174,22 +189,20 @@ TEST_F(ExtendedStatTest, Refusals)
          "(((void *)0) != szFilePath)"},
         {"stat without record", [&] { return VLIBCFileStat("/etc", 1, nullptr); }, VLIBC_ERR_BAD_ARGUMENT,
          "(((void *)0) != pSt)"},
-        {"stat with the caseless flag",
-         [&] { return VLIBCFileStat("/etc", 1 | VEXAST_IS_CASELESS, &st); }, VLIBC_ERR_BAD_ARGUMENT,
-         "(!(flags & VEXAST_IS_CASELESS))"},
-        {"lstat with the caseless flag",
-         [&] { return VLIBCFileLstat("/etc", 1 | VEXAST_IS_CASELESS, &st); }, VLIBC_ERR_BAD_ARGUMENT,
-         "(!(flags & VEXAST_IS_CASELESS))"},
+        {"stat with the caseless flag", [&] { return VLIBCFileStat("/etc", 1 | VEXAST_IS_CASELESS, &st); },
+         VLIBC_ERR_BAD_ARGUMENT, "(!(flags & VEXAST_IS_CASELESS))"},
+        {"lstat with the caseless flag", [&] { return VLIBCFileLstat("/etc", 1 | VEXAST_IS_CASELESS, &st); },
+         VLIBC_ERR_BAD_ARGUMENT, "(!(flags & VEXAST_IS_CASELESS))"},
         {"fstat of -1", [&] { return VLIBCFileFstat(-1, 1, &st); }, VLIBC_ERR_BAD_ARGUMENT, "(0 <= fd)"},
         {"fstat without record", [&] { return VLIBCFileFstat(0, 1, nullptr); }, VLIBC_ERR_BAD_ARGUMENT,
          "(NULL != pSt)"},
-        {"crtime without path", [&] { return VLIBCFileCrtimeGet(nullptr, nullptr, 0, &ts); },
-         VLIBC_ERR_BAD_ARGUMENT, "(((void *)0) != szFilePath)"},
-        {"crtime without out", [&] { return VLIBCFileCrtimeGet("/etc", nullptr, 0, nullptr); },
-         VLIBC_ERR_BAD_ARGUMENT, "(NULL != pTimeSpec)"},
+        {"crtime without path", [&] { return VLIBCFileCrtimeGet(nullptr, nullptr, 0, &ts); }, VLIBC_ERR_BAD_ARGUMENT,
+         "(((void *)0) != szFilePath)"},
+        {"crtime without out", [&] { return VLIBCFileCrtimeGet("/etc", nullptr, 0, nullptr); }, VLIBC_ERR_BAD_ARGUMENT,
+         "(NULL != pTimeSpec)"},
         {"missing file", [&] { return VLIBCFileStat("/etc/none", 1, &st); }, VLIBC_ERR_READ, nullptr},
-        {"crtime of a missing file", [&] { return VLIBCFileCrtimeGet("/etc/none", nullptr, 0, &ts); },
-         VLIBC_ERR_READ, nullptr},
+        {"crtime of a missing file", [&] { return VLIBCFileCrtimeGet("/etc/none", nullptr, 0, &ts); }, VLIBC_ERR_READ,
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +232,7 @@ TEST_F(ExtendedStatTest, CrtimeGet)
     ASSERT_EQ(0, VLIBCFileCrtimeGet("/etc/f", nullptr, 0, &ts));
     EXPECT_EQ(1000, ts.tv_sec) << "synthesized from the call's own record";
 
-    VEXASTAT held {};
+    VEXASTAT held{};
     held.st.st_atim = {500, 0};
     held.st.st_mtim = {600, 0};
     held.st.st_ctim = {700, 0};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
 
 namespace {
@@ -39,9 +39,7 @@ std::optional<Picture> Look(const std::string &path, bool withTimes)
     if (lstat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    const std::string text = S_ISDIR(st.st_mode)   ? "<dir>"
-                             : S_ISLNK(st.st_mode) ? "<link>"
-                                                   : Appliance::ReadFile(path);
+    const std::string text = S_ISDIR(st.st_mode) ? "<dir>" : S_ISLNK(st.st_mode) ? "<link>" : Appliance::ReadFile(path);
     return Picture{text, st.st_mode, st.st_uid, st.st_gid, withTimes ? st.st_mtim.tv_sec : 0};
 }
 
@@ -84,12 +82,9 @@ TEST_F(FileToolTest, ACopyLeavesWhatCpLeaves)
         const char *dst;
         vlibc::CopyMode how;
     } cases[] = {
-        {.dst = "/w/new", .how = vlibc::CopyMode::Plain},
-        {.dst = "/w/old", .how = vlibc::CopyMode::Plain},
-        {.dst = "/w/dir", .how = vlibc::CopyMode::Plain},
-        {.dst = "/w/link", .how = vlibc::CopyMode::Plain},
-        {.dst = "/w/new", .how = vlibc::CopyMode::Preserve},
-        {.dst = "/w/old", .how = vlibc::CopyMode::Preserve},
+        {.dst = "/w/new", .how = vlibc::CopyMode::Plain},    {.dst = "/w/old", .how = vlibc::CopyMode::Plain},
+        {.dst = "/w/dir", .how = vlibc::CopyMode::Plain},    {.dst = "/w/link", .how = vlibc::CopyMode::Plain},
+        {.dst = "/w/new", .how = vlibc::CopyMode::Preserve}, {.dst = "/w/old", .how = vlibc::CopyMode::Preserve},
         {.dst = "/w/dir", .how = vlibc::CopyMode::Preserve},
     };
     const mode_t mask = umask(027);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 
@@ -63,15 +63,9 @@ TEST(KeyLine, LineKeyMatchCutsTheLineAtItsEquals)
         int ret;
         const char *lineAfter;
     } cases[] = {
-        {"k=1\n", "k", 1, "k"},
-        {" k = 1\n", "k", 1, " k "},
-        {"kk=1\n", "k", 0, "kk"},
-        {"#k=1\n", "#k", 0, "#k=1\n"},
-        {";k=1\n", ";k", 0, ";k=1\n"},
-        {" #k=1\n", "#k", 1, " #k"},
-        {"k\n", "k", 1, "k\n"},
-        {"\"k\"=1", "k", 1, "\"k\""},
-        {"=k=1", "k", 1, "=k"},
+        {"k=1\n", "k", 1, "k"},        {" k = 1\n", "k", 1, " k "},   {"kk=1\n", "k", 0, "kk"},
+        {"#k=1\n", "#k", 0, "#k=1\n"}, {";k=1\n", ";k", 0, ";k=1\n"}, {" #k=1\n", "#k", 1, " #k"},
+        {"k\n", "k", 1, "k\n"},        {"\"k\"=1", "k", 1, "\"k\""},  {"=k=1", "k", 1, "=k"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -90,20 +84,9 @@ TEST(KeyLine, CheckFormat)
         const char *format;
         int ret;
     } cases[] = {
-        {nullptr, 1},
-        {"%s=%s\n", 1},
-        {"%s=\"%s\"\n", 1},
-        {"%s = %s\n", 1},
-        {"%s: %s\n", 0},
-        {"%s=%s", 0},
-        {"=%s%s\n", 0},
-        {"%s%s=\n", 0},
-        {"%s=%d\n", 0},
-        {"%s=%s\n%s", 0},
-        {"%s=%s %%\n", 0},
-        {"%s=%s%n\n", 0},
-        {"%s=%s\n%", 0},
-        {"\n%s=%s", 0},
+        {nullptr, 1},      {"%s=%s\n", 1},   {"%s=\"%s\"\n", 1}, {"%s = %s\n", 1}, {"%s: %s\n", 0},
+        {"%s=%s", 0},      {"=%s%s\n", 0},   {"%s%s=\n", 0},     {"%s=%d\n", 0},   {"%s=%s\n%s", 0},
+        {"%s=%s %%\n", 0}, {"%s=%s%n\n", 0}, {"%s=%s\n%", 0},    {"\n%s=%s", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format ? c.format : "NULL");
@@ -120,9 +103,8 @@ TEST(SectionHeader, HeaderLines)
         int isHeader;
         int matchesA;
     } cases[] = {
-        {"[a] \n", 1, 1},      {"[a]\n", 1, 1},   {"[a]\t\r\n", 1, 1}, {"[a]b\n", 0, 0},
-        {" [a]\n", 0, 0},      {"[A]\n", 1, 0},   {"[ab]\n", 1, 0},    {"[a b]\n", 1, 0},
-        {"[]\n", 1, 0},        {"[a\n", 0, 0},    {"a]\n", 0, 0},      {"[a]]\n", 1, 0},
+        {"[a] \n", 1, 1}, {"[a]\n", 1, 1},   {"[a]\t\r\n", 1, 1}, {"[a]b\n", 0, 0}, {" [a]\n", 0, 0}, {"[A]\n", 1, 0},
+        {"[ab]\n", 1, 0}, {"[a b]\n", 1, 0}, {"[]\n", 1, 0},      {"[a\n", 0, 0},   {"a]\n", 0, 0},   {"[a]]\n", 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -146,14 +128,12 @@ TEST(CreationTime, TimeHelpers)
         struct timespec a, m, c;
         struct timespec want;
     } cases[] = {
-        {{10, 0}, {20, 0}, {30, 0}, {10, 0}},
-        {{30, 0}, {20, 0}, {10, 0}, {10, 0}},
-        {{20, 9}, {20, 3}, {20, 5}, {20, 3}},
-        {{0, 0}, {20, 0}, {30, 0}, {20, 0}},
+        {{10, 0}, {20, 0}, {30, 0}, {10, 0}}, {{30, 0}, {20, 0}, {10, 0}, {10, 0}},
+        {{20, 9}, {20, 3}, {20, 5}, {20, 3}}, {{0, 0}, {20, 0}, {30, 0}, {20, 0}},
         {{-1, 0}, {40, 0}, {30, 0}, {30, 0}},
     };
     for (const Case &c : cases) {
-        VEXASTAT st {};
+        VEXASTAT st{};
         st.st.st_atim = c.a;
         st.st.st_mtim = c.m;
         st.st.st_ctim = c.c;

@@ -11,7 +11,7 @@
 
 #include "list_items.h"
 #include "unit_log.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 
 namespace {
@@ -29,7 +29,10 @@ public:
     VLIBC_SZ_HASH *Get() const { return hash_; }
     VLIBC_SZ_HASH **Address() { return &hash_; }
     VLIBC_SZ_HASH *operator->() const { return hash_; }
-    int Set(const std::string &key, const std::string &value) { return VLIBCSzHashSetValue(&hash_, key.c_str(), value.c_str()); }
+    int Set(const std::string &key, const std::string &value)
+    {
+        return VLIBCSzHashSetValue(&hash_, key.c_str(), value.c_str());
+    }
 
 private:
     VLIBC_SZ_HASH *hash_;
@@ -58,10 +61,10 @@ std::string Written(const char *szSection, const VLIBC_SZ_HASH *pHash, const cha
 
 // Keys of a small smb.conf section, with one collision (home 1 taken) and
 // homes on both ends of the table.
-const char *const kSectionKeys[] = {"workgroup", "server string", "security", "log level",
-                                    "netbios name", "map to guest", "unix charset", "printcap name"};
-const std::vector<std::string> kSectionOrder = {"printcap name", "server string", "log level", "map to guest",
-                                                "security", "netbios name", "unix charset", "workgroup"};
+const char *const kSectionKeys[] = {"workgroup",    "server string", "security",     "log level",
+                                    "netbios name", "map to guest",  "unix charset", "printcap name"};
+const std::vector<std::string> kSectionOrder = {"printcap name", "server string", "log level",    "map to guest",
+                                                "security",      "netbios name",  "unix charset", "workgroup"};
 
 TEST(StringHash, FreshTableHas31SlotsAndA512ByteArea)
 {
@@ -88,8 +91,12 @@ TEST(StringHash, HomeSlotIsTheSumOfLittleEndianWords)
         const char *key;
         int slot;
     } cases[] = {
-        {"", 0}, {"a", 97 % 31}, {"ab", 0x6261 % 31}, {"abc", 0x636261 % 31},
-        {"abcd", 0x64636261 % 31}, {"abcde", (0x64636261 + 0x65) % 31},
+        {"", 0},
+        {"a", 97 % 31},
+        {"ab", 0x6261 % 31},
+        {"abc", 0x636261 % 31},
+        {"abcd", 0x64636261 % 31},
+        {"abcde", (0x64636261 + 0x65) % 31},
     };
     for (const auto &c : cases) {
         Hash hash;
@@ -128,7 +135,6 @@ TEST(StringHash, EnumerationAndFilesFollowSlotOrder)
     const std::string quoted = Written(nullptr, hash.Get(), "%s=\"%s\"\n", &result);
     EXPECT_EQ(0, result);
     EXPECT_EQ(0u, quoted.find("printcap name=\"v-printcap name\"\nserver string=\"v-server string\"\n"));
-
 }
 
 TEST(StringHash, TheTwentyFifthPairGrowsTheSlotsTo119)
@@ -141,11 +147,10 @@ TEST(StringHash, TheTwentyFifthPairGrowsTheSlotsTo119)
     EXPECT_EQ(57, hash.Set("share25", "on"));
     EXPECT_EQ(119, hash->slotCount);
     EXPECT_EQ(25, VLIBCSzHashPairNum(hash.Get()));
-    EXPECT_THAT(Keys(hash.Get()),
-                ElementsAre("share1", "share23", "share16", "share8", "share12", "share2", "share19", "share9",
-                            "share22", "share3", "share15", "share11", "share4", "share25", "share18", "share21",
-                            "share14", "share5", "share10", "share24", "share17", "share6", "share20", "share13",
-                            "share7"));
+    EXPECT_THAT(Keys(hash.Get()), ElementsAre("share1", "share23", "share16", "share8", "share12", "share2", "share19",
+                                              "share9", "share22", "share3", "share15", "share11", "share4", "share25",
+                                              "share18", "share21", "share14", "share5", "share10", "share24",
+                                              "share17", "share6", "share20", "share13", "share7"));
     for (int i = 1; i <= 25; ++i) {
         EXPECT_STREQ("on", VLIBCSzHashGetValue(hash.Get(), ("share" + std::to_string(i)).c_str())) << i;
     }
@@ -177,7 +182,7 @@ TEST(StringHash, ADeletedHomeSlotSendsANewKeyToTheNextFreeSlot)
     EXPECT_EQ(0, hash->pairCount);
     EXPECT_EQ(nullptr, VLIBCSzHashGetValue(hash.Get(), "a"));
 
-    EXPECT_EQ(5, hash.Set("B", "2"));  // home slot 4, like "a"
+    EXPECT_EQ(5, hash.Set("B", "2")); // home slot 4, like "a"
     EXPECT_EQ(6, hash.Set("a", "3"));
     EXPECT_STREQ("2", VLIBCSzHashGetValue(hash.Get(), "B"));
     EXPECT_STREQ("3", VLIBCSzHashGetValue(hash.Get(), "a"));
@@ -301,10 +306,9 @@ TEST(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
         const char *format;
         bool valid;
     } cases[] = {
-        {"%s=%s\n", true},        {"%s = %s\n", true},    {"%s=\"%s\"\n", true},
-        {"%s: %s\n", false},      {"%s=%s", false},       {"=%s%s\n", false},
-        {"%s%s=\n", false},       {"%d=%s\n", false},     {"%s=%s%n\n", false},
-        {"%s=%s\n%s\n", false},   {"%s=%s\n%", false},    {"%s=%s %%\n", false},
+        {"%s=%s\n", true},    {"%s = %s\n", true},    {"%s=\"%s\"\n", true}, {"%s: %s\n", false},
+        {"%s=%s", false},     {"=%s%s\n", false},     {"%s%s=\n", false},    {"%d=%s\n", false},
+        {"%s=%s%n\n", false}, {"%s=%s\n%s\n", false}, {"%s=%s\n%", false},   {"%s=%s %%\n", false},
     };
     for (const auto &c : cases) {
         VLIBCErrorCodeSet(0);
@@ -341,7 +345,8 @@ TEST(StringHashFile, AFailedWriteIsReported)
     hash.Set("k", "v");
     // A stream that takes no byte, as a full disk: the C library counts a
     // write of nothing as the stream's error.
-    const cookie_io_functions_t full = {nullptr, [](void *, const char *, size_t) -> ssize_t {
+    const cookie_io_functions_t full = {nullptr,
+                                        [](void *, const char *, size_t) -> ssize_t {
                                             errno = ENOSPC;
                                             return 0;
                                         },

@@ -11,7 +11,7 @@
 
 #include "list_items.h"
 #include "unit_log.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 
 namespace {
@@ -22,8 +22,7 @@ using ::testing::ElementsAreArray;
 // Owns a list for one test; functions that grow it take Address().
 class List {
 public:
-    explicit List(int mode = VLIBC_SZ_LIST_UNSORTED, std::vector<std::string> items = {})
-        : list_(VLIBCSzListAlloc(0))
+    explicit List(int mode = VLIBC_SZ_LIST_UNSORTED, std::vector<std::string> items = {}) : list_(VLIBCSzListAlloc(0))
     {
         VLIBCSzListSort(list_, mode);
         for (const std::string &item : items) {
@@ -145,7 +144,7 @@ TEST(StringList, SortedPushFindsItsPlaceAndPutsARepeatInFront)
 {
     List list(VLIBC_SZ_LIST_SORT_BYTE, {"m", "c", "x"});
     const int firstM = list->items[1];
-    EXPECT_EQ(0, VLIBCSzListInsert(list.Address(), 2, "a"));  // index ignored
+    EXPECT_EQ(0, VLIBCSzListInsert(list.Address(), 2, "a")); // index ignored
     EXPECT_EQ(2, VLIBCSzListPush(list.Address(), "m"));
     EXPECT_THAT(Items(list.Get()), ElementsAre("a", "c", "m", "m", "x"));
     EXPECT_EQ(firstM, list->items[3]);
@@ -260,7 +259,7 @@ TEST(StringList, ResetEmptiesTheBlockAndKeepsTheOrder)
 TEST(StringList, SortingChangesOrderOnlyFromUnsorted)
 {
     List list(VLIBC_SZ_LIST_UNSORTED, {"pear", "Apple", "fig"});
-    VLIBCSzListInsert(list.Address(), 4, "date");  // leaves one empty item
+    VLIBCSzListInsert(list.Address(), 4, "date"); // leaves one empty item
     VLIBCSzListSort(list.Get(), VLIBC_SZ_LIST_SORT_CASE);
     EXPECT_EQ(VLIBC_SZ_LIST_SORT_CASE, list->sortMode);
     EXPECT_THAT(Items(list.Get()), ElementsAre("Apple", "date", "fig", "pear"));
@@ -334,11 +333,11 @@ TEST(StringList, GrowthDoublesAndRepacksOnlyLiveStrings)
     List list(VLIBC_SZ_LIST_UNSORTED);
     const std::string filler(100, 'f');
     for (int i = 0; i < 4; ++i) {
-        VLIBCSzListPush(list.Address(), filler.c_str());  // 4 x 105 = 420 bytes
+        VLIBCSzListPush(list.Address(), filler.c_str()); // 4 x 105 = 420 bytes
     }
     ASSERT_EQ(512, list->blockSize);
-    VLIBCSzListSet(list.Address(), 0, "short");           // stale bytes stay
-    VLIBCSzListInsert(list.Address(), 6, "g");            // one empty item
+    VLIBCSzListSet(list.Address(), 0, "short"); // stale bytes stay
+    VLIBCSzListInsert(list.Address(), 6, "g");  // one empty item
     EXPECT_EQ(512, list->blockSize);
     EXPECT_EQ(488 - 420 - 14, list->bytesFree);
 
@@ -517,8 +516,8 @@ TEST(StringListSetOps, UnionAndIntersection)
         List a(c.aMode, c.a);
         List b(c.bMode, c.b);
         const std::vector<std::string> aBefore = Items(a.Get());
-        VLIBC_SZ_LIST *pResult = c.isOr ? VLIBCSzListOr(a.Address(), b.Get(), c.flags)
-                                        : VLIBCSzListAnd(a.Get(), b.Get(), c.flags);
+        VLIBC_SZ_LIST *pResult =
+            c.isOr ? VLIBCSzListOr(a.Address(), b.Get(), c.flags) : VLIBCSzListAnd(a.Get(), b.Get(), c.flags);
         ASSERT_NE(nullptr, pResult) << c.name;
         EXPECT_THAT(Items(pResult), ElementsAreArray(c.expected)) << c.name;
         EXPECT_EQ(c.expectedMode, pResult->sortMode) << c.name;

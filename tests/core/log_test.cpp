@@ -45,12 +45,14 @@ TEST_F(LogHelpersTest, LinePrefixesAndErrorSuffix)
 
     const std::vector<vexasim::LogLine> lines = app.LogLines();
     ASSERT_EQ(3u, lines.size());
-    EXPECT_TRUE(std::regex_match(lines[0].message,
-                                 std::regex(R"(^log_test\.cpp:[0-9]+ fail to write /etc/x\.conf \[0x0B00 file_set_key_value\.cpp:88\]$)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[0].message,
+        std::regex(R"(^log_test\.cpp:[0-9]+ fail to write /etc/x\.conf \[0x0B00 file_set_key_value\.cpp:88\]$)")))
         << lines[0].message;
     EXPECT_TRUE(std::regex_match(lines[1].message, std::regex(R"(^TestBody\([0-9]+\): fail to erase 5$)")))
         << lines[1].message;
-    EXPECT_TRUE(std::regex_match(lines[2].message, std::regex(R"(^log_test\.cpp:[0-9]+ not found \[0x2000 \(null\):0\]$)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[2].message, std::regex(R"(^log_test\.cpp:[0-9]+ not found \[0x2000 \(null\):0\]$)")))
         << lines[2].message;
     EXPECT_EQ(LOG_ERR | LOG_USER, lines[0].priority);
 }

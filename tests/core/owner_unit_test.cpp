@@ -349,7 +349,9 @@ TEST_F(OwnerTest, AMovedScratchFileHasOneOwner)
     EXPECT_FALSE(Exists(pathB)) << "the target's own file goes first";
     EXPECT_EQ(pathA, b.Path());
     EXPECT_TRUE(Exists(pathA)) << "a moved-from owner removes nothing";
-    { vlibc::ScratchFile gone(std::move(b)); }
+    {
+        vlibc::ScratchFile gone(std::move(b));
+    }
     EXPECT_FALSE(Exists(pathA));
     EXPECT_FALSE(IsOpen(fdA));
 }
@@ -425,7 +427,9 @@ TEST_F(OwnerTest, AMovedScratchFolderHasOneOwnerAndAKeptOneStays)
     b = std::move(c);
     EXPECT_FALSE(Exists(pathB)) << "the target's own folder goes first";
     EXPECT_TRUE(Exists(pathA));
-    { vlibc::ScratchDir gone(std::move(b)); }
+    {
+        vlibc::ScratchDir gone(std::move(b));
+    }
     EXPECT_FALSE(Exists(pathA));
 
     std::string kept;

@@ -17,7 +17,7 @@
 
 #include "appliance_test.h"
 #include "helper_processes.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/proc.h"
 
@@ -36,14 +36,13 @@ protected:
         Appliance::InstallScript("/usr/vexa/bin/sleeper", "echo $$ > /tmp/sleeper.pid\nexec sleep \"$1\"\n");
         Appliance::InstallScript("/usr/vexa/bin/args", "printf '%s\\n' \"$#\" \"$@\" > /tmp/args\n");
         // The child's own view of itself, from its /proc entry.
-        Appliance::InstallScript("/usr/vexa/bin/probe",
-                                 "cat /proc/$$/environ > /tmp/probe.env\n"
-                                 "readlink /proc/$$/cwd > /tmp/probe.cwd\n"
-                                 "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-                                 "echo \"$fds\" > /tmp/probe.fds\n"
-                                 "read -r stat < /proc/$$/stat\n"
-                                 "set -- $stat\n"
-                                 "echo \"$1 $6\" > /tmp/probe.sid\n");
+        Appliance::InstallScript("/usr/vexa/bin/probe", "cat /proc/$$/environ > /tmp/probe.env\n"
+                                                        "readlink /proc/$$/cwd > /tmp/probe.cwd\n"
+                                                        "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                                        "echo \"$fds\" > /tmp/probe.fds\n"
+                                                        "read -r stat < /proc/$$/stat\n"
+                                                        "set -- $stat\n"
+                                                        "echo \"$1 $6\" > /tmp/probe.sid\n");
     }
     void TearDown() override
     {
@@ -116,8 +115,8 @@ TEST_F(ProcExecTest, ArgumentsReachTheProgram)
     EXPECT_EQ(0, VLIBCExecl("/usr/vexa/bin/args", VLIBC_EXEC_FLAGS, "1", "2", "3", "4", "5", "6",
                             static_cast<char *>(nullptr)));
     EXPECT_EQ("6\n1\n2\n3\n4\n5\n6\n", Appliance::ReadFile("/tmp/args"));
-    EXPECT_EQ(0, VLIBCProcTimedExecWithEnv(5, "/usr/vexa/bin/args", "x;rm -rf /", "$HOME",
-                                           static_cast<char *>(nullptr)));
+    EXPECT_EQ(0,
+              VLIBCProcTimedExecWithEnv(5, "/usr/vexa/bin/args", "x;rm -rf /", "$HOME", static_cast<char *>(nullptr)));
     EXPECT_EQ("2\nx;rm -rf /\n$HOME\n", Appliance::ReadFile("/tmp/args")) << "no shell sees them";
 }
 
@@ -210,9 +209,8 @@ int SleeperPid()
 TEST_F(ProcExecTest, TheTimedExecStopsAProgramAtItsLimit)
 {
     int rc = -1;
-    const double took = SecondsOf([&] {
-        rc = VLIBCProcTimedExecWithEnv(2, "/usr/vexa/bin/sleeper", "10", static_cast<char *>(nullptr));
-    });
+    const double took = SecondsOf(
+        [&] { rc = VLIBCProcTimedExecWithEnv(2, "/usr/vexa/bin/sleeper", "10", static_cast<char *>(nullptr)); });
     EXPECT_EQ(0, rc);
     EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet());
     EXPECT_GE(took, 1.9);
@@ -227,8 +225,7 @@ TEST_F(ProcExecTest, TheTimedExecStopsAProgramAtItsLimit)
 std::vector<pid_t> ChildrenOfThisProcess()
 {
     std::vector<pid_t> pids;
-    const std::string list =
-        Appliance::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    const std::string list = Appliance::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
     for (const char *p = list.c_str(); *p;) {
         char *end = nullptr;
         const long pid = std::strtol(p, &end, 10);
@@ -252,8 +249,8 @@ TEST_F(ProcExecTest, TheTimedExecStopsWhatTheProgramStartedAtItsLimit)
         // seen, and stopped, here.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         VLIBCErrorCodeSet(0);
-        const int rc = VLIBCProcTimedExecWithEnv(1, "/bin/sh", "-c", "/bin/sleep 37; true",
-                                                 static_cast<char *>(nullptr));
+        const int rc =
+            VLIBCProcTimedExecWithEnv(1, "/bin/sh", "-c", "/bin/sleep 37; true", static_cast<char *>(nullptr));
         if (rc != 0 || VLIBCErrorCodeGet() != VLIBC_ERR_TIMEOUT) {
             _exit(kNotTimedOut);
         }
@@ -315,9 +312,8 @@ TEST_F(ProcExecTest, TheTimedExecHoldsItsLimitWhateverWakesIt)
         VLIBCErrorCodeSet(0);
         c.meanwhile();
         int rc = -1;
-        const double took = SecondsOf([&] {
-            rc = VLIBCProcTimedExecWithEnv(1, c.prog, "10", static_cast<char *>(nullptr));
-        });
+        const double took =
+            SecondsOf([&] { rc = VLIBCProcTimedExecWithEnv(1, c.prog, "10", static_cast<char *>(nullptr)); });
         EXPECT_EQ(0, rc) << c.name;
         EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet()) << c.name;
         EXPECT_GE(took, 0.9) << c.name;
@@ -361,10 +357,9 @@ TEST_F(ProcExecTest, TheTimedExecRefusesBadArguments)
     }
     EXPECT_FALSE(Appliance::Exists("/tmp/args")) << "nothing ran with its arguments cut";
 
-    EXPECT_EQ(0, VLIBCProcTimedExecWithEnv(5, "/usr/vexa/bin/args", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                           "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21",
-                                           "22", "23", "24", "25", "26", "27", "28", "29", "30",
-                                           static_cast<char *>(nullptr)));
+    EXPECT_EQ(0, VLIBCProcTimedExecWithEnv(5, "/usr/vexa/bin/args", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
+                                           "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23",
+                                           "24", "25", "26", "27", "28", "29", "30", static_cast<char *>(nullptr)));
     EXPECT_EQ(0u, Appliance::ReadFile("/tmp/args").rfind("30\n1\n", 0));
     EXPECT_NE(std::string::npos, Appliance::ReadFile("/tmp/args").find("\n30\n", 4));
 }
@@ -419,7 +414,8 @@ TEST_F(ProcExecTest, TheCallersSigchldActionIsKeptAndStatusesStayRight)
             sigemptyset(&set.sa_mask);
             sigaddset(&set.sa_mask, SIGUSR2);
             ASSERT_EQ(0, sigaction(SIGCHLD, &set, nullptr));
-            struct sigaction before {}, after {};
+            struct sigaction before {
+            }, after{};
             sigaction(SIGCHLD, nullptr, &before);
 
             EXPECT_EQ(3, fn.run("/usr/vexa/bin/exit3")) << a.name << ", " << fn.name;

@@ -15,7 +15,7 @@
 
 #include "appliance_test.h"
 #include "tests/core/helper_processes.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/proc.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "appliance_test.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -84,8 +84,8 @@ TEST_F(ProcInfoTest, APidFileWithoutADaemonsPidSignalsNothing)
         int read;
     };
     const Case cases[] = {
-        {"0\n", 0},  {"1\n", 1},       {"-1\n", 0},    {"4294967295\n", 0}, {"99999999999\n", 0},
-        {"abc\n", 0}, {"", 0},         {" \n", 0},     {nullptr, -1},
+        {"0\n", 0},   {"1\n", 1}, {"-1\n", 0}, {"4294967295\n", 0}, {"99999999999\n", 0},
+        {"abc\n", 0}, {"", 0},    {" \n", 0},  {nullptr, -1},
     };
     for (const Case &c : cases) {
         const std::string name = c.content ? c.content : "(no file)";
@@ -118,7 +118,12 @@ TEST_F(ProcInfoTest, IsPidAlive)
         pid_t pid;
         int alive, code;
     };
-    const Case cases[] = {{getpid(), 1, 0}, {1, 1, 0}, {gone, 0, 0}, {0, 0, VLIBC_ERR_BAD_ARGUMENT}, {-1, 0, VLIBC_ERR_BAD_ARGUMENT}, {INT_MIN, 0, VLIBC_ERR_BAD_ARGUMENT}};
+    const Case cases[] = {{getpid(), 1, 0},
+                          {1, 1, 0},
+                          {gone, 0, 0},
+                          {0, 0, VLIBC_ERR_BAD_ARGUMENT},
+                          {-1, 0, VLIBC_ERR_BAD_ARGUMENT},
+                          {INT_MIN, 0, VLIBC_ERR_BAD_ARGUMENT}};
     for (const Case &c : cases) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(c.alive, VLIBCProcIsPidAlive(c.pid)) << c.pid;
@@ -152,11 +157,16 @@ TEST_F(ProcInfoTest, StatusLinesAreFoundByTheirLabels)
         const char *logged; // nullptr: nothing logged
     };
     const Case cases[] = {
-        {"appliance kernel", "Name:\tsmbd\nState:\tS (sleeping)\nTgid:\t40\nPid:\t40\nPPid:\t1\nTracerPid:\t0\n"
-                             "Uid:\t0\t10\t0\t0\nGid:\t2\t20\t2\t2\n", 0, 0, nullptr},
-        {"current kernel", "Name:\tsmbd\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t40\nNgid:\t0\nPid:\t40\n"
-                           "PPid:\t1\nTracerPid:\t0\nUid:\t0\t10\t0\t0\nGid:\t2\t20\t2\t2\nFDSize:\t64\n", 0, 0, nullptr},
-        {"no Gid line", "Name:\tsmbd\nState:\tS (sleeping)\nPPid:\t1\nUid:\t0\t10\t0\t0\n", -1, VLIBC_ERR_SIGNAL, nullptr},
+        {"appliance kernel",
+         "Name:\tsmbd\nState:\tS (sleeping)\nTgid:\t40\nPid:\t40\nPPid:\t1\nTracerPid:\t0\n"
+         "Uid:\t0\t10\t0\t0\nGid:\t2\t20\t2\t2\n",
+         0, 0, nullptr},
+        {"current kernel",
+         "Name:\tsmbd\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t40\nNgid:\t0\nPid:\t40\n"
+         "PPid:\t1\nTracerPid:\t0\nUid:\t0\t10\t0\t0\nGid:\t2\t20\t2\t2\nFDSize:\t64\n",
+         0, 0, nullptr},
+        {"no Gid line", "Name:\tsmbd\nState:\tS (sleeping)\nPPid:\t1\nUid:\t0\t10\t0\t0\n", -1, VLIBC_ERR_SIGNAL,
+         nullptr},
         {"Uid does not read", "Name:\tsmbd\nState:\tS (sleeping)\nPPid:\t1\nUid:\tx\nGid:\t2\t20\t2\t2\n", -1,
          VLIBC_ERR_SIGNAL, "Fail to parse Uid from Uid:\tx[0x8100 proc_get_by_pid.cpp:"},
         {"empty", "", -1, VLIBC_ERR_SIGNAL, nullptr},
@@ -226,7 +236,8 @@ TEST_F(ProcInfoTest, ModuleIsLoad)
         const char *module;
         int rc, code;
     };
-    const Case cases[] = {{"loop", 1, 0}, {"vexabios", 0, 0}, {"notadir", -1, VLIBC_ERR_NOT_DIR}, {"", -1, VLIBC_ERR_BAD_ARGUMENT}};
+    const Case cases[] = {
+        {"loop", 1, 0}, {"vexabios", 0, 0}, {"notadir", -1, VLIBC_ERR_NOT_DIR}, {"", -1, VLIBC_ERR_BAD_ARGUMENT}};
     for (const Case &c : cases) {
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(c.rc, VLIBCProcModuleIsLoad(c.module)) << c.module;
@@ -234,17 +245,16 @@ TEST_F(ProcInfoTest, ModuleIsLoad)
     }
 }
 
-const char kListing[] =
-    "  PID USER       COMMAND\n"
-    "  101 root       /usr/sbin/smbd -F\n"
-    "  102 root       /usr/sbin/smbd -F\n"
-    "  103 root       grep smbd\n"
-    "  104 root       grep 'smbd'\n"
-    "  105 root       /usr/sbin/nmbd -D\n"
-    "  106 root       smbd: client [10.0.0.2]\n"
-    "  107 root       /usr/sbin/smbd -F\n"
-    "  108 root       /usr/sbin/smbd -F\n"
-    "  109 root       /bin/sh -c sleep 1; grep -c smbd /tmp/x\n";
+const char kListing[] = "  PID USER       COMMAND\n"
+                        "  101 root       /usr/sbin/smbd -F\n"
+                        "  102 root       /usr/sbin/smbd -F\n"
+                        "  103 root       grep smbd\n"
+                        "  104 root       grep 'smbd'\n"
+                        "  105 root       /usr/sbin/nmbd -D\n"
+                        "  106 root       smbd: client [10.0.0.2]\n"
+                        "  107 root       /usr/sbin/smbd -F\n"
+                        "  108 root       /usr/sbin/smbd -F\n"
+                        "  109 root       /bin/sh -c sleep 1; grep -c smbd /tmp/x\n";
 
 // A recording lister that prints the listing (and exits with the status).
 void InstallListing(vexasim::Appliance &appliance, const char *listing, int status = 0)

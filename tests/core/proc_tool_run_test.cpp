@@ -27,8 +27,7 @@ protected:
         Appliance::InstallScript("/usr/vexa/bin/env_of", "echo \"$NAME\"\n");
         // The shell starts a grandchild that would outlive a limit which
         // signals only the shell.
-        Appliance::InstallScript("/usr/vexa/bin/slow",
-                                 "/bin/sleep 37 &\necho $! > /tmp/grandchild.pid\nwait\n");
+        Appliance::InstallScript("/usr/vexa/bin/slow", "/bin/sleep 37 &\necho $! > /tmp/grandchild.pid\nwait\n");
     }
 };
 
@@ -132,8 +131,7 @@ TEST_F(ToolRunTest, TheLimitEndsTheToolAndWhatItStarted)
     bool gone = false;
     for (int i = 0; i < 100 && !gone; ++i) {
         gone = kill(grandchild, 0) != 0 ||
-               Appliance::ReadFile("/proc/" + std::to_string(grandchild) + "/stat").find(" Z ") !=
-                   std::string::npos;
+               Appliance::ReadFile("/proc/" + std::to_string(grandchild) + "/stat").find(" Z ") != std::string::npos;
         if (!gone) {
             usleep(10000);
         }

@@ -11,7 +11,7 @@
 
 #include "list_items.h"
 #include "unit_log.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/str.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST(StrTrimSpace, TrimsSpaceAndOnePairOfQuotes)
         {"\"\"x\"\"", "\"x\""},
         {"\" spaced \"", " spaced "},
         {"\r\nvalue\r\n", "value"},
-        {"\va\v", "\va\v"},  // only TAB, LF, CR and SPACE count
+        {"\va\v", "\va\v"}, // only TAB, LF, CR and SPACE count
     };
     for (const auto &c : cases) {
         std::string inPlace = c.text;
@@ -83,10 +83,8 @@ TEST(StrSplit, SepKeepsEmptyFieldsAndTokSkipsThem)
         std::vector<std::string> sep;
         std::vector<std::string> tok;
     } cases[] = {
-        {"a,,b", ",", {"a", "", "b"}, {"a", "b"}},
-        {"", ",", {""}, {}},
-        {",a,", ",", {"", "a", ""}, {"a"}},
-        {"x y\tz", " \t", {"x", "y", "z"}, {"x", "y", "z"}},
+        {"a,,b", ",", {"a", "", "b"}, {"a", "b"}}, {"", ",", {""}, {}},
+        {",a,", ",", {"", "a", ""}, {"a"}},        {"x y\tz", " \t", {"x", "y", "z"}, {"x", "y", "z"}},
         {"plain", ",", {"plain"}, {"plain"}},
     };
     for (const auto &c : cases) {
@@ -233,10 +231,8 @@ TEST(StrFormat, VFormatLogsEachRefusedArgument)
         size_t *size;
         const char *const *format;
     } cases[] = {
-        {"((void *)0) != pszNew", nullptr, &cbAlloc, nullptr},
-        {"((void *)0) != *pszNew", &szNull, &cbAlloc, nullptr},
-        {"((void *)0) != pcbAlloc", &szBuf, nullptr, nullptr},
-        {"0 != *pcbAlloc", &szBuf, &cbZero, nullptr},
+        {"((void *)0) != pszNew", nullptr, &cbAlloc, nullptr}, {"((void *)0) != *pszNew", &szNull, &cbAlloc, nullptr},
+        {"((void *)0) != pcbAlloc", &szBuf, nullptr, nullptr}, {"0 != *pcbAlloc", &szBuf, &cbZero, nullptr},
         {"NULL != format", &szBuf, &cbAlloc, &formatNull},
     };
     static const char *const kFormat = "%s";

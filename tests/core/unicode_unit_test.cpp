@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/unicode.h"
 
 namespace {
 
-const char kStrasse[] = "Stra\xc3\x9f" "e";  // six letters, seven bytes
+const char kStrasse[] = "Stra\xc3\x9f"
+                        "e"; // six letters, seven bytes
 
 TEST(UnicodeUpper, SharpSBecomesTwoLettersAndMustFitWithItsNul)
 {
@@ -40,9 +41,9 @@ TEST(UnicodeUpper, NamesInSeveralScripts)
         const char *upper;
     } cases[] = {
         {"admin", "ADMIN"},
-        {"\xc3\xa9mile", "\xc3\x89MILE"},                     // émile
-        {"\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd", "\xd0\x98\xd0\x92\xd0\x90\xd0\x9d"},  // иван
-        {"\xe5\xb1\xb1\xe7\x94\xb0", "\xe5\xb1\xb1\xe7\x94\xb0"},  // 山田, no case
+        {"\xc3\xa9mile", "\xc3\x89MILE"},                                         // émile
+        {"\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd", "\xd0\x98\xd0\x92\xd0\x90\xd0\x9d"}, // иван
+        {"\xe5\xb1\xb1\xe7\x94\xb0", "\xe5\xb1\xb1\xe7\x94\xb0"},                 // 山田, no case
         {"", ""},
     };
     for (const auto &c : cases) {
@@ -86,9 +87,9 @@ TEST(UnicodeCaseCmp, OrdersByTheCollationOfTheCapitalForms)
         {"a", "B", -1},
         {"B", "a", 1},
         {kStrasse, "STRASSE", 0},
-        {"\xc3\xa9mile", "\xc3\x89MILE", 0},  // émile, ÉMILE
-        {"\xc3\xa9mile", "EMILE", 1},         // accents order after the bare letter
-        {"zo\xc3\xab", "ZO\xc3\x8b", 0},      // zoë, ZOË
+        {"\xc3\xa9mile", "\xc3\x89MILE", 0}, // émile, ÉMILE
+        {"\xc3\xa9mile", "EMILE", 1},        // accents order after the bare letter
+        {"zo\xc3\xab", "ZO\xc3\x8b", 0},     // zoë, ZOË
         {"", "", 0},
         {"", "a", -1},
     };
@@ -103,7 +104,7 @@ TEST(UnicodeCaseCmp, FailuresGiveMinusTwo)
     EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp("abc", "ab\xfe"));
     EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
-    EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp("\xc0\x80", "a"));  // overlong NUL
+    EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp("\xc0\x80", "a")); // overlong NUL
     EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-2, VLIBCUnicodeUTF8StrCaseCmp(nullptr, "a"));
@@ -119,14 +120,16 @@ TEST(UnicodeCountChar, CountsCodePoints)
         {"", 0},
         {"abc", 3},
         {kStrasse, 6},
-        {"\xf0\x9f\x98\x80", 1},                 // one letter outside the basic plane
-        {"a\xf0\x90\x8d\x88" "b", 3},
+        {"\xf0\x9f\x98\x80", 1}, // one letter outside the basic plane
+        {"a\xf0\x90\x8d\x88"
+         "b",
+         3},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.count, VLIBCUnicodeUTF8StrCountChar(c.text)) << c.text;
     }
     VLIBCErrorCodeSet(0);
-    EXPECT_EQ(-1, VLIBCUnicodeUTF8StrCountChar("\xed\xa0\x80"));  // a lone surrogate
+    EXPECT_EQ(-1, VLIBCUnicodeUTF8StrCountChar("\xed\xa0\x80")); // a lone surrogate
     EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
     EXPECT_EQ(-1, VLIBCUnicodeUTF8StrCountChar(nullptr));
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());

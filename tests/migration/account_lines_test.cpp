@@ -187,8 +187,8 @@ TEST_F(AccountLinesTest, TheProgramLeavesWhatTheScriptLeaves)
         ASSERT_EQ(c.toolStarts, scriptCalls.size()) << c.what;
 
         Write(c.accounts);
-        EXPECT_EQ(c.result, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id, c.id, c.home,
-                                               c.shell))
+        EXPECT_EQ(c.result,
+                  EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id, c.id, c.home, c.shell))
             << c.what;
         const std::map<std::string, Picture> byProgram = Snapshot(c.name);
         EXPECT_EQ(scriptCalls, ToolCalls(app, c.name)) << c.what;
@@ -212,8 +212,8 @@ TEST_F(AccountLinesTest, TheProgramLeavesWhatTheScriptLeaves)
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(0, stat(kFiles[i], &before[i]));
         }
-        EXPECT_EQ(AccountLines::InPlace, EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id,
-                                                            c.id, c.home, c.shell));
+        EXPECT_EQ(AccountLines::InPlace,
+                  EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id, c.id, c.home, c.shell));
         for (int i = 0; i < 3; ++i) {
             ASSERT_EQ(0, stat(kFiles[i], &after[i]));
             EXPECT_EQ(before[i].st_ino, after[i].st_ino) << c.what << ": " << kFiles[i];

@@ -16,8 +16,8 @@
 #include "appliance_test.h"
 #include "vexa/migration.h"
 #include "vlibc/base64.h"
-#include "vlibc/crypt.h"
 #include "vlibc/file.h"
+#include "vlibc/scrambler.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -158,27 +158,24 @@ TEST_F(AccountStepTest, OnlyGroupFieldsOf1023BecomeTheNobodyGroup)
 {
     // Accounts the account lines of http and nobody do not touch.
     const std::string head = "http:x:1023:1023::/var/services/web:/bin/false\nnobody:x:99:99::/:/bin/false\n";
-    WriteAccounts(head +
-                      "a:x:5:1023::/h:/bin/sh\n"
-                      "b:x:6:10230::/h:/bin/sh\n"
-                      "c:x:7:7:1023:/1023:/bin/sh\n"
-                      "d:x:8:1023\n"
-                      "#e:x:9:1023::/h:/bin/sh\n"
-                      "f:x:10:1023::/h:/bin/sh",
-                  "http:*:10933:0:99999:7:::\nnobody:*:10933:0:99999:7:::\n",
-                  "http:x:1023:\nnobody:x:99:\n");
+    WriteAccounts(head + "a:x:5:1023::/h:/bin/sh\n"
+                         "b:x:6:10230::/h:/bin/sh\n"
+                         "c:x:7:7:1023:/1023:/bin/sh\n"
+                         "d:x:8:1023\n"
+                         "#e:x:9:1023::/h:/bin/sh\n"
+                         "f:x:10:1023::/h:/bin/sh",
+                  "http:*:10933:0:99999:7:::\nnobody:*:10933:0:99999:7:::\n", "http:x:1023:\nnobody:x:99:\n");
     // The group of id 1023 is still the old one here, as in an older
     // release: the web account's own line moves to 99 too, and the account
     // script puts it back in place (the last line then ends with a break).
     Appliance::WriteFile(kGroup, "nobody:x:99:\nold:x:1023:\n");
     ASSERT_EQ(0, UpdateHttpNobodyUsers());
-    EXPECT_EQ(head +
-                  "a:x:5:99::/h:/bin/sh\n"
-                  "b:x:6:10230::/h:/bin/sh\n"
-                  "c:x:7:7:1023:/1023:/bin/sh\n"
-                  "d:x:8:99\n"
-                  "#e:x:9:1023::/h:/bin/sh\n"
-                  "f:x:10:99::/h:/bin/sh\n",
+    EXPECT_EQ(head + "a:x:5:99::/h:/bin/sh\n"
+                     "b:x:6:10230::/h:/bin/sh\n"
+                     "c:x:7:7:1023:/1023:/bin/sh\n"
+                     "d:x:8:99\n"
+                     "#e:x:9:1023::/h:/bin/sh\n"
+                     "f:x:10:99::/h:/bin/sh\n",
               Appliance::ReadFile(kPasswd));
 }
 
@@ -214,7 +211,9 @@ TEST_F(AccountStepTest, TheDatabaseAccountsAreMadeOnce)
         const char *passwdLine;
     } cases[] = {
         {.name = "mysql", .step = UpdateMysqlUser, .passwdLine = "mysql:x:66:66::/var/services/mysql:/bin/false\n"},
-        {.name = "postgres", .step = UpdatePostgresUser, .passwdLine = "postgres:x:55:55::/var/services/pgsql:/bin/sh\n"},
+        {.name = "postgres",
+         .step = UpdatePostgresUser,
+         .passwdLine = "postgres:x:55:55::/var/services/pgsql:/bin/sh\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,11 +235,14 @@ TEST_F(AccountStepTest, TheBuiltInCmsAccountIsRenamedOnce)
 {
     constexpr const char *kExists = "/.vexasim/cms-account";
     constexpr const char *kRenamed = "/.vexasim/cms-renamed";
-    Appliance::InstallScript("/usr/vexa/sbin/vexauser",
-                             std::string("case \"$1\" in\n"
-                                         "--get) [ -f ") + kExists + " ] ;;\n"
-                                         "--rename) echo \"$2 $3\" >> " + kRenamed + "; rm -f " + kExists + " ;;\n"
-                                         "*) exit 2 ;;\nesac\n");
+    Appliance::InstallScript("/usr/vexa/sbin/vexauser", std::string("case \"$1\" in\n"
+                                                                    "--get) [ -f ") +
+                                                            kExists +
+                                                            " ] ;;\n"
+                                                            "--rename) echo \"$2 $3\" >> " +
+                                                            kRenamed + "; rm -f " + kExists +
+                                                            " ;;\n"
+                                                            "*) exit 2 ;;\nesac\n");
     // Without the account nothing happens and nothing is logged.
     ASSERT_EQ(0, UpdateRenameCmsAccount());
     EXPECT_FALSE(Appliance::Exists(kRenamed));
@@ -301,18 +303,37 @@ TEST_F(AccountStepTest, ScrambledPasswordsTakeThisReleasesFormAndKeepIt)
         int result;
         std::string password = {}; // what the value decrypts to afterwards
     } cases[] = {
-        {.name = "mail, older release", .step = UpdateEventPassReencrypt, .file = kSettings,
-         .stored = OldReleaseCrypted("mail pw"), .result = 0, .password = "mail pw"},
-        {.name = "mail, this release with a scrambled 0", .step = UpdateEventPassReencrypt, .file = kSettings,
-         .stored = Encrypt(zero), .result = 0, .password = zero},
+        {.name = "mail, older release",
+         .step = UpdateEventPassReencrypt,
+         .file = kSettings,
+         .stored = OldReleaseCrypted("mail pw"),
+         .result = 0,
+         .password = "mail pw"},
+        {.name = "mail, this release with a scrambled 0",
+         .step = UpdateEventPassReencrypt,
+         .file = kSettings,
+         .stored = Encrypt(zero),
+         .result = 0,
+         .password = zero},
         // A value that is no Base64 cannot be converted: the step fails, and
         // fails again on the next run, with the value left as it was.
-        {.name = "mail, no Base64", .step = UpdateEventPassReencrypt, .file = kSettings, .stored = "not*base64",
+        {.name = "mail, no Base64",
+         .step = UpdateEventPassReencrypt,
+         .file = kSettings,
+         .stored = "not*base64",
          .result = -1},
-        {.name = "SMS, older release", .step = UpdateSmsPassReencrypt, .file = kSms,
-         .stored = OldReleaseCrypted("sms pw"), .result = 0, .password = "sms pw"},
-        {.name = "SMS, this release with a scrambled 0", .step = UpdateSmsPassReencrypt, .file = kSms,
-         .stored = Encrypt(zero), .result = 0, .password = zero},
+        {.name = "SMS, older release",
+         .step = UpdateSmsPassReencrypt,
+         .file = kSms,
+         .stored = OldReleaseCrypted("sms pw"),
+         .result = 0,
+         .password = "sms pw"},
+        {.name = "SMS, this release with a scrambled 0",
+         .step = UpdateSmsPassReencrypt,
+         .file = kSms,
+         .stored = Encrypt(zero),
+         .result = 0,
+         .password = zero},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,8 +343,7 @@ TEST_F(AccountStepTest, ScrambledPasswordsTakeThisReleasesFormAndKeepIt)
         const std::string before = Appliance::ReadFile(c.file);
         for (int run = 0; run < 2; ++run) {
             ASSERT_EQ(c.result, c.step()) << "run " << run;
-            const std::string value =
-                sms ? SectionKey(kSms, "vexasms", "passwd") : Key(kSettings, "eventpasscrypted");
+            const std::string value = sms ? SectionKey(kSms, "vexasms", "passwd") : Key(kSettings, "eventpasscrypted");
             if (c.result != 0) {
                 EXPECT_EQ(before, Appliance::ReadFile(c.file));
                 continue;
@@ -348,8 +368,11 @@ TEST_F(AccountStepTest, DdnsPasswordsAreScrambledOnce)
 {
     constexpr const char *kDdns = "/etc/ddns.conf";
     const std::string tooLong(150, 'L');
-    Appliance::WriteFile(kDdns, "[DynDNS]\n\tusername=me\n\tpasswd=clear1\n[NoIP]\n\tusername=you\n"
-                                "[Long]\n\tpasswd=" + tooLong + "\n", 0600);
+    Appliance::WriteFile(kDdns,
+                         "[DynDNS]\n\tusername=me\n\tpasswd=clear1\n[NoIP]\n\tusername=you\n"
+                         "[Long]\n\tpasswd=" +
+                             tooLong + "\n",
+                         0600);
     ASSERT_EQ(0, UpdateDDNSConfPasswd());
     const std::string converted = Appliance::ReadFile(kDdns);
     EXPECT_EQ("clear1", Decrypt(SectionKey(kDdns, "DynDNS", "passwd")));
@@ -378,9 +401,8 @@ TEST_F(AccountStepTest, IscsiSecretsAreScrambledOnceOnACopyBesideTheFile)
     constexpr const char *kTwo = "iqn.2000-01.com.vexa:nas.two";
     constexpr const char *kThree = "iqn.2000-01.com.vexa:nas.three";
     Appliance::WriteFile(kTargets,
-                         std::string("[") + kOne + "]\n\tpassword=secret-one\n\tmutual_password=mutual-one\n" +
-                             "[" + kTwo + "]\n\tmutual_password=mutual-two\n" +
-                             "[" + kThree + "]\n\tpassword=secret-three\n",
+                         std::string("[") + kOne + "]\n\tpassword=secret-one\n\tmutual_password=mutual-one\n" + "[" +
+                             kTwo + "]\n\tmutual_password=mutual-two\n" + "[" + kThree + "]\n\tpassword=secret-three\n",
                          0640);
     ASSERT_EQ(0, chown(kTargets, 0, 26));
     ASSERT_EQ(0, UpdateIscsiTargetPasswd());

@@ -55,7 +55,8 @@ protected:
     // The new files gone, so that a case starts from the old release.
     static void Clear()
     {
-        for (const char *p : {kConf, kLast, "/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf", "/etc/vexanetbkps3.conf"}) {
+        for (const char *p :
+             {kConf, kLast, "/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf", "/etc/vexanetbkps3.conf"}) {
             unlink(p);
         }
     }
@@ -73,10 +74,12 @@ TEST_F(BackupConvertTest, OneLocalAndOneNetworkFileBecomeTwoRepositoriesAndTasks
                                                    "\ttask_id=\"NAS_001132ABCDEF_0\"\n"
                                                    "\tbkp_folders=\"/music:/photo\"\n"
                                                    "\tbkp_apps=\"imagecellar\"\n"
-                                                   "\tschedule_id=\"" + std::to_string(localId) + "\"\n"
-                                                   "\tincrbkp=\"1\"\n"
-                                                   "\tlast_bkp_result=\"0\"\n"
-                                                   "\tlast_bkp_time=\"2014/03/01 10:30\"\n");
+                                                   "\tschedule_id=\"" +
+                                                       std::to_string(localId) +
+                                                       "\"\n"
+                                                       "\tincrbkp=\"1\"\n"
+                                                       "\tlast_bkp_result=\"0\"\n"
+                                                       "\tlast_bkp_time=\"2014/03/01 10:30\"\n");
     // The password holds a quote and a backslash, which a JSON reader
     // must get back as they are.
     Appliance::WriteFile("/etc/vexanetbkp.conf", "[Offsite]\n"
@@ -89,10 +92,12 @@ TEST_F(BackupConvertTest, OneLocalAndOneNetworkFileBecomeTwoRepositoriesAndTasks
                                                  "\ttask_id=\"link-2\"\n"
                                                  "\tdest_directory=\"offsite\"\n"
                                                  "\tbkp_folders=\"/docs\"\n"
-                                                 "\tschedule_id=\"" + std::to_string(netId) + "\"\n"
-                                                 "\tcompression=\"1\"\n"
-                                                 "\tlast_bkp_status=\"4\"\n"
-                                                 "\tlast_bkp_time=\"2014/03/02 01:00\"\n");
+                                                 "\tschedule_id=\"" +
+                                                     std::to_string(netId) +
+                                                     "\"\n"
+                                                     "\tcompression=\"1\"\n"
+                                                     "\tlast_bkp_status=\"4\"\n"
+                                                     "\tlast_bkp_time=\"2014/03/02 01:00\"\n");
     const Sections conf = {
         {"repo_1",
          {{"trans_type", "\"local\""},
@@ -195,7 +200,8 @@ TEST_F(BackupConvertTest, NetworkTasksShareARepositoryOnlyWhenEverythingMatches)
         Clear();
         const std::string pass = c.serverPass ? "\tserver_pass=\"" + std::string(c.serverPass) + "\"\n" : "";
         const std::string common = "\tbkp_ip=\"192.0.2.7\"\n\tbkp_auth_user=\"admin\"\n\tdest_directory=\"d\"\n"
-                                   "\ttask_id=\"k\"\n" + pass;
+                                   "\ttask_id=\"k\"\n" +
+                                   pass;
         // Later keys of a section win, so the second task's module
         // replaces the common one.
         Appliance::WriteFile("/etc/vexanetbkp.conf", "[First]\n\tbkp_module=\"NetBackup\"\n" + common +
@@ -203,7 +209,8 @@ TEST_F(BackupConvertTest, NetworkTasksShareARepositoryOnlyWhenEverythingMatches)
                                                          c.secondExtra);
         ASSERT_EQ(0, UpdateBackupConfConvert());
         const Sections conf = RawSections(kConf);
-        EXPECT_EQ(c.repoIds, (std::vector<std::string>{conf.at("task_1").at("repo_id"), conf.at("task_2").at("repo_id")}));
+        EXPECT_EQ(c.repoIds,
+                  (std::vector<std::string>{conf.at("task_1").at("repo_id"), conf.at("task_2").at("repo_id")}));
         EXPECT_EQ(c.firstAddr, conf.at("repo_1").at("remote_addr"));
         EXPECT_EQ(c.repoIds.back() == "2", conf.count("repo_2") == 1);
     }
@@ -320,7 +327,8 @@ TEST_F(BackupConvertTest, ALeftOverLastRunFileFailsOnceThenTheNextRunConverts)
 
 TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)
 {
-    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"42\"\n");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf",
+                         "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"42\"\n");
     ASSERT_EQ(0, UpdateBackupConfConvert());
     EXPECT_TRUE(app.Logged("Not a valid schedule id. [42]"));
     EXPECT_TRUE(app.Logged("Failed to transfer schedule cmd task [1] in schedule id [42]"));
@@ -331,8 +339,8 @@ TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)
 // conversion writes them.
 std::string LocalRepo(int n, const char *share)
 {
-    return "[repo_" + std::to_string(n) + "]\ntrans_type=\"local\"\nremote_share=\"" + share + "\"\nname=\"Local Storage " +
-           std::to_string(n) + "\"\ntarget_type=\"share\"\n";
+    return "[repo_" + std::to_string(n) + "]\ntrans_type=\"local\"\nremote_share=\"" + share +
+           "\"\nname=\"Local Storage " + std::to_string(n) + "\"\ntarget_type=\"share\"\n";
 }
 
 std::string LocalTask(int n, const char *link, const char *name, int repo)
@@ -368,9 +376,11 @@ TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
          .conf = nullptr,
          .results = {0},
          .confAfter = "\n" + LocalRepo(1, "USB") + LocalRepo(2, "Disk2") + LocalTask(1, "k1", "Daily", 1) +
-                      LocalTask(2, "k2", "Weekly", 1) + LocalTask(3, "k1", "Daily", 1) + LocalTask(4, "k4", "Monthly", 2),
-         .lastAfter = "\n[task_1]\nstart_time=1393669800\nresult=\"done\"\n[task_3]\nstart_time=1393669800\nresult=\"done\"\n"
-                      "[task_4]\nstart_time=1393756200\nresult=\"cancel\"\n"},
+                      LocalTask(2, "k2", "Weekly", 1) + LocalTask(3, "k1", "Daily", 1) +
+                      LocalTask(4, "k4", "Monthly", 2),
+         .lastAfter =
+             "\n[task_1]\nstart_time=1393669800\nresult=\"done\"\n[task_3]\nstart_time=1393669800\nresult=\"done\"\n"
+             "[task_4]\nstart_time=1393756200\nresult=\"cancel\"\n"},
         {.name = "sections the new configuration has already are logged and the others written",
          .old = {{"/etc/vexalocalbkp.conf", "[A]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n"
                                             "[B]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n"}},
@@ -391,8 +401,9 @@ TEST_F(BackupConvertTest, TheNewFilesHoldTheBytesOfOneSectionWrittenAtATime)
          .logged = {"Failed to [repo_1] Section of [Local]", "Failed to [task_1] Section of [Local]",
                     "Failed to [task_1] Section of [Local]"}},
     };
-    const std::pair<const char *, const char *> kinds[] = {
-        {"/etc/vexalocalbkp.conf", "Local"}, {"/etc/vexanetbkp.conf", "Network"}, {"/etc/vexanetbkps3.conf", "Amazon S3"}};
+    const std::pair<const char *, const char *> kinds[] = {{"/etc/vexalocalbkp.conf", "Local"},
+                                                           {"/etc/vexanetbkp.conf", "Network"},
+                                                           {"/etc/vexanetbkps3.conf", "Amazon S3"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Clear();
@@ -540,9 +551,10 @@ TEST_F(BackupConvertTest, ARunStoppedPartWayIsConvertedWholeByTheRunsAfterIt)
                              "\"\n\tlast_bkp_result=\"0\"\n\tlast_bkp_time=\"2014/03/01 10:30\"\n"
                              "[Weekly]\n\tdest_share=\"Disk\"\n\ttask_id=\"k\"\n\tschedule_id=\"" +
                              std::to_string(weekly) + "\"\n");
-    Appliance::WriteFile("/etc/vexanetbkp.conf", "[Offsite]\n\tbkp_ip=\"192.0.2.7\"\n\tbkp_module=\"m\"\n\ttask_id=\"k\"\n"
-                                                 "\tdest_directory=\"d\"\n\tschedule_id=\"" +
-                                                     std::to_string(offsite) + "\"\n");
+    Appliance::WriteFile("/etc/vexanetbkp.conf",
+                         "[Offsite]\n\tbkp_ip=\"192.0.2.7\"\n\tbkp_module=\"m\"\n\ttask_id=\"k\"\n"
+                         "\tdest_directory=\"d\"\n\tschedule_id=\"" +
+                             std::to_string(offsite) + "\"\n");
     // A plug-in of the task edits that, when armed, ends the converting
     // process at the edit of a given scheduled task, as a power cut would.
     Appliance::MakeDirs("/usr/libexec/task_edit");

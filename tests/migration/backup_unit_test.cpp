@@ -17,18 +17,28 @@ TEST(BackupListsToJson, EveryItemIsOneEscapedStringWithoutEmptyOnes)
         const char *list;
         const char *json;
     } cases[] = {
-        {.name = "apps renamed", .toJson = BackupAppsToJson, .list = "imagecellar,blog,audio",
+        {.name = "apps renamed",
+         .toJson = BackupAppsToJson,
+         .list = "imagecellar,blog,audio",
          .json = "[\"photo\",\"photo_blog\",\"audio\"]"},
         {.name = "empty app items left out", .toJson = BackupAppsToJson, .list = ",,blog,", .json = "[\"photo_blog\"]"},
         {.name = "no apps", .toJson = BackupAppsToJson, .list = "", .json = "[]"},
         {.name = "an app with a quote", .toJson = BackupAppsToJson, .list = "a\"b", .json = "[\"a\\\"b\"]"},
-        {.name = "a leading empty folder and an escaped colon", .toJson = BackupFoldersToJson, .list = ":/a;,b",
+        {.name = "a leading empty folder and an escaped colon",
+         .toJson = BackupFoldersToJson,
+         .list = ":/a;,b",
          .json = "[\"/a:b\"]"},
-        {.name = "folders in order", .toJson = BackupFoldersToJson, .list = "/music:/photo",
+        {.name = "folders in order",
+         .toJson = BackupFoldersToJson,
+         .list = "/music:/photo",
          .json = "[\"/music\",\"/photo\"]"},
-        {.name = "a folder with a backslash and a quote", .toJson = BackupFoldersToJson, .list = "/x\\y\"z",
+        {.name = "a folder with a backslash and a quote",
+         .toJson = BackupFoldersToJson,
+         .list = "/x\\y\"z",
          .json = "[\"/x\\\\y\\\"z\"]"},
-        {.name = "a folder with a control character", .toJson = BackupFoldersToJson, .list = "/a\x01",
+        {.name = "a folder with a control character",
+         .toJson = BackupFoldersToJson,
+         .list = "/a\x01",
          .json = "[\"/a\\u0001\"]"},
     };
     for (const Case &c : cases) {

@@ -34,7 +34,8 @@ protected:
     {
         Appliance::MakeDirs("/usr/vexa/etc/private");
         Appliance::MakeDirs("/etc.defaults");
-        Appliance::WriteFile("/etc/nsswitch.conf", "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n");
+        Appliance::WriteFile("/etc/nsswitch.conf",
+                             "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n");
         vexasim::InstallInitctl();
         servicetest::WriteService({.name = "samba", .upstart = {"smbd"}});
         servicetest::WriteService({.name = "nmbd", .upstart = {"nmbd"}});
@@ -69,11 +70,7 @@ TEST_F(DomainConfTest, AModelWithoutDomainSupportLeavesTheDomainOnce)
         bool leaves;
         const char *skipped; // the skip message of the first run
     } cases[] = {
-        {.name = "joined, no support",
-         .defaults = "model=\"x\"\n",
-         .smb = kJoined,
-         .leaves = true,
-         .skipped = nullptr},
+        {.name = "joined, no support", .defaults = "model=\"x\"\n", .smb = kJoined, .leaves = true, .skipped = nullptr},
         {.name = "joined, support off",
          .defaults = "supportdomain=\"no\"\n",
          .smb = kJoined,

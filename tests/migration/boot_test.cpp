@@ -39,7 +39,7 @@ TEST_F(BootStepTest, ConfiguredBecomesNoUnlessAnInstallerMarkerIsAFile)
 {
     struct Case {
         const char *name;
-        const char *marker;   // nullptr: none
+        const char *marker; // nullptr: none
         bool markerIsFolder = false;
         const char *configured; // the value afterwards
         bool logged;
@@ -47,7 +47,10 @@ TEST_F(BootStepTest, ConfiguredBecomesNoUnlessAnInstallerMarkerIsAFile)
         {.name = "no marker", .marker = nullptr, .configured = "no", .logged = true},
         {.name = "web installer", .marker = "/.WEBINST_OK", .configured = "yes", .logged = false},
         {.name = "group installer", .marker = "/.GRINST_OK", .configured = "yes", .logged = false},
-        {.name = "marker not a file", .marker = "/.GRINST_OK", .markerIsFolder = true, .configured = "no",
+        {.name = "marker not a file",
+         .marker = "/.GRINST_OK",
+         .markerIsFolder = true,
+         .configured = "no",
          .logged = true},
     };
     for (const Case &c : cases) {
@@ -95,10 +98,14 @@ TEST_F(BootStepTest, LanPortsComeFromThePlatformDefaults)
 // The wireless files of an older release, and what a model without a
 // Wi-Fi card keeps of them.
 const char *const kWifiFiles[] = {
-    "/etc/sysconfig/network-scripts/ifcfg-wlan0", "/etc/sysconfig/network-scripts/ifcfg-lbr0",
-    "/etc/sysconfig/network-scripts/ifcfg-br0",   "/usr/vexa/etc/pci-wireless.info",
-    "/etc/dhcpd/dhcpd-lbr0-lbr0.info",            "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
-    "/etc/hostapd/hostapd-wlan0.info",            "/etc/hostapd/hostapd-wlan0.conf",
+    "/etc/sysconfig/network-scripts/ifcfg-wlan0",
+    "/etc/sysconfig/network-scripts/ifcfg-lbr0",
+    "/etc/sysconfig/network-scripts/ifcfg-br0",
+    "/usr/vexa/etc/pci-wireless.info",
+    "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
+    "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+    "/etc/hostapd/hostapd-wlan0.info",
+    "/etc/hostapd/hostapd-wlan0.conf",
 };
 constexpr const char *kEth0 = "/etc/sysconfig/network-scripts/ifcfg-eth0";
 constexpr const char *kEth0File = "DEVICE=eth0\nBRIDGE=br0\nBOOTPROTO=dhcp\n";
@@ -269,7 +276,7 @@ TEST_F(RegisterNicTest, InterfacesTheApplianceLacksAreDropped)
     struct Case {
         const char *name;
         const char *file;
-        const char *nics;      // "register nic" afterwards
+        const char *nics;       // "register nic" afterwards
         bool untouched = false; // the file is left byte for byte
     } cases[] = {
         {.name = "one gone", .file = "[global]\n\tregister nic=eth0,eth9\n\twinbind expand groups=4\n", .nics = "eth0"},
@@ -351,12 +358,13 @@ TEST_F(BootStepTest, OldSettingsFilesAreRemoved)
 
 TEST_F(BootStepTest, CrontabLosesTheOldJobsAndKeepsItsMode)
 {
-    Appliance::WriteFile("/etc/crontab", "MAILTO=\"\"\n"
-                                         "0 3 * * * root /usr/bin/vacuumdb -a\n"
-                                         "10 1 * * * root /bin/rm -f /var/log/*.html\n"
-                                         "10 1 * * * root /bin/rm -f /var/log/*xhtml\n"
-                                         "10 1 * * * root /bin/rm -f /var/log/old.html\n"
-                                         "5 * * * * root /tmp/vexaschedtask 3",
+    Appliance::WriteFile("/etc/crontab",
+                         "MAILTO=\"\"\n"
+                         "0 3 * * * root /usr/bin/vacuumdb -a\n"
+                         "10 1 * * * root /bin/rm -f /var/log/*.html\n"
+                         "10 1 * * * root /bin/rm -f /var/log/*xhtml\n"
+                         "10 1 * * * root /bin/rm -f /var/log/old.html\n"
+                         "5 * * * * root /tmp/vexaschedtask 3",
                          0600);
     ASSERT_EQ(0, chown("/etc/crontab", 0, 7));
     const std::string filtered = "MAILTO=\"\"\n"
@@ -447,7 +455,9 @@ TEST_F(TimeZoneStepTest, NoZoneOrAnUnknownOneFails)
     } cases[] = {
         {.name = "no zone set", .settings = "hostname=\"nas\"\n", .logged = "get timezone failed"},
         {.name = "zone without a file", .settings = "timezone=\"Atlantis\"\n", .logged = "set timezone failed"},
-        {.name = "zone naming a path", .settings = "timezone=\"../../../etc/shadow\"\n", .logged = "set timezone failed"},
+        {.name = "zone naming a path",
+         .settings = "timezone=\"../../../etc/shadow\"\n",
+         .logged = "set timezone failed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,9 +202,11 @@ TEST_F(RingLogTest, TheRecordLengthsEndTheReading)
                       one + one + Le(1, 2) + one),
          .lines = 1},
         {.name = "wrapped, tail at the start of the area",
-         .ring = Ring(16 + static_cast<uint32_t>(one.size()), 16, one + one), .lines = 1},
+         .ring = Ring(16 + static_cast<uint32_t>(one.size()), 16, one + one),
+         .lines = 1},
         {.name = "a record cut short by the end of the file",
-         .ring = Ring(16, 1000, one + one.substr(0, one.size() - 1)), .lines = 1},
+         .ring = Ring(16, 1000, one + one.substr(0, one.size() - 1)),
+         .lines = 1},
         {.name = "no header", .ring = std::string(12, '\0'), .lines = 0},
     };
     for (const Case &c : cases) {
@@ -310,11 +312,17 @@ TEST_F(RingLogTest, ParameterMarksAreFilledWithTheParametersGiven)
         const char *params[4];
         const char *text; // nullptr: no message
     } cases[] = {
-        {.name = "both marks", .code = 0x11100003, .params = {"admin", "10.0.0.2", "", ""},
+        {.name = "both marks",
+         .code = 0x11100003,
+         .params = {"admin", "10.0.0.2", "", ""},
          .text = "User [admin] logged in from [10.0.0.2]"},
-        {.name = "empty first parameter keeps its mark", .code = 0x11100003, .params = {"", "10.0.0.2", "", ""},
+        {.name = "empty first parameter keeps its mark",
+         .code = 0x11100003,
+         .params = {"", "10.0.0.2", "", ""},
          .text = "User [@1] logged in from [10.0.0.2]"},
-        {.name = "mark without a parameter of that number", .code = 0x11100004, .params = {"a", "b", "", "z"},
+        {.name = "mark without a parameter of that number",
+         .code = 0x11100004,
+         .params = {"a", "b", "", "z"},
          .text = "Share a created on b@3"},
         {.name = "empty message", .code = 0x11100005, .params = {"a", "", "", ""}, .text = nullptr},
     };
@@ -345,8 +353,7 @@ TEST_F(RingLogTest, AMissingEventIsLookedUpOnce)
     EXPECT_EQ(1, Count("section 19900000 not found in /usr/vexa/vexasdk/texts/enu/events"));
 
     // The miss is remembered, even once the catalogue has the event.
-    Appliance::WriteFile("/usr/vexa/vexasdk/texts/enu/events",
-                         std::string(kCatalogue) + "[11300000]\n11300001=new\n");
+    Appliance::WriteFile("/usr/vexa/vexasdk/texts/enu/events", std::string(kCatalogue) + "[11300000]\n11300001=new\n");
     EXPECT_EQ(nullptr, VEXAEventTextGet(0x19900001, "enu", "", "", "", ""));
     const vlibc::UniqueMalloc<char> added(VEXAEventTextGet(0x11300001, "enu", "", "", "", ""));
     ASSERT_TRUE(added);

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,16 +62,38 @@ TEST_F(SchedStepTest, BackupJobsOfTheCrontabBecomeScheduledTasks)
         const char *app;
         const char *action;
     } expected[] = {
-        {.section = "Mon Fri", .file = "/etc/vexalocalbkp.conf", .cmd = "/usr/vexa/bin/vexalocalbkp -a 'Mon Fri'",
-         .week = "0100010", .type = VEXA_SCHED_TYPE_WEEKLY, .runHour = 3, .runMin = 30, .repeatHour = 0,
-         .lastWorkHour = 3, .app = "VEXA.KVT.BackupApp.LocalBackup", .action = "#tree:leaf_usbbkp#"},
-        {.section = "It's $(x)", .file = "/etc/vexanetbkp.conf",
-         .cmd = "/usr/vexa/bin/vexanetbkp -a 'It'\\''s $(x)'", .week = "1111111", .type = VEXA_SCHED_TYPE_WEEKLY,
-         .runHour = 8, .runMin = 0, .repeatHour = 4, .lastWorkHour = 20, .app = "VEXA.KVT.BackupApp.VavAzidir",
+        {.section = "Mon Fri",
+         .file = "/etc/vexalocalbkp.conf",
+         .cmd = "/usr/vexa/bin/vexalocalbkp -a 'Mon Fri'",
+         .week = "0100010",
+         .type = VEXA_SCHED_TYPE_WEEKLY,
+         .runHour = 3,
+         .runMin = 30,
+         .repeatHour = 0,
+         .lastWorkHour = 3,
+         .app = "VEXA.KVT.BackupApp.LocalBackup",
+         .action = "#tree:leaf_usbbkp#"},
+        {.section = "It's $(x)",
+         .file = "/etc/vexanetbkp.conf",
+         .cmd = "/usr/vexa/bin/vexanetbkp -a 'It'\\''s $(x)'",
+         .week = "1111111",
+         .type = VEXA_SCHED_TYPE_WEEKLY,
+         .runHour = 8,
+         .runMin = 0,
+         .repeatHour = 4,
+         .lastWorkHour = 20,
+         .app = "VEXA.KVT.BackupApp.VavAzidir",
          .action = "#vavazidir:netbkp_subject#"},
-        {.section = "Lun1", .file = "/usr/vexa/etc/lunbkp/lunbkptask.conf",
-         .cmd = "/usr/vexa/bin/vexalunbkp --eq 'Lun1'", .week = "1000000", .type = VEXA_SCHED_TYPE_WEEKLY,
-         .runHour = 1, .runMin = 15, .repeatHour = 0, .lastWorkHour = 1, .app = "VEXA.KVT.BackupApp.LUNBackup",
+        {.section = "Lun1",
+         .file = "/usr/vexa/etc/lunbkp/lunbkptask.conf",
+         .cmd = "/usr/vexa/bin/vexalunbkp --eq 'Lun1'",
+         .week = "1000000",
+         .type = VEXA_SCHED_TYPE_WEEKLY,
+         .runHour = 1,
+         .runMin = 15,
+         .repeatHour = 0,
+         .lastWorkHour = 1,
+         .app = "VEXA.KVT.BackupApp.LUNBackup",
          .action = "#lunbkp:net_lunbkp#"},
     };
     for (const Expected &e : expected) {
@@ -124,7 +146,8 @@ TEST_F(SchedStepTest, ALineWhoseTaskWasSavedBeforeMakesNoSecondTask)
     // went: the next run only removes the line.
     const int id = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
     ASSERT_LT(0, id);
-    Appliance::WriteFile("/etc/crontab", std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Daily\"\n");
+    Appliance::WriteFile("/etc/crontab",
+                         std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Daily\"\n");
     Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tschedule_id=\"" + std::to_string(id) + "\"\n");
     ASSERT_EQ(0, UpdateBackupSchedToTask());
     EXPECT_EQ(std::string::npos, Appliance::ReadFile("/etc/crontab").find("vexalocalbkp"));
@@ -133,8 +156,8 @@ TEST_F(SchedStepTest, ALineWhoseTaskWasSavedBeforeMakesNoSecondTask)
 }
 
 // The files the backup jobs' move changes.
-const std::vector<std::string> kJobFiles = With({"/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf",
-                                                 "/usr/vexa/etc/lunbkp/lunbkptask.conf"});
+const std::vector<std::string> kJobFiles =
+    With({"/etc/vexalocalbkp.conf", "/etc/vexanetbkp.conf", "/usr/vexa/etc/lunbkp/lunbkptask.conf"});
 
 // A tree of an older release for the move of its backup jobs.
 struct JobTree {
@@ -281,9 +304,10 @@ TEST_F(SchedStepTest, ScheduledBackupTasksRunTheToolWithTheNameAsOneWord)
     const int lun = SaveTask("l;x", "/old/lunbkp l;x");
     ASSERT_LT(0, local);
     ASSERT_LT(0, lun);
-    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[a b]\n\tschedule_id=\"" + std::to_string(local) +
-                                                       "\"\n[NoTask]\n\tschedule_id=\"-1\"\n");
-    Appliance::WriteFile("/usr/vexa/etc/lunbkp/lunbkptask.conf", "[l;x]\n\tschedule_id=\"" + std::to_string(lun) + "\"\n");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf",
+                         "[a b]\n\tschedule_id=\"" + std::to_string(local) + "\"\n[NoTask]\n\tschedule_id=\"-1\"\n");
+    Appliance::WriteFile("/usr/vexa/etc/lunbkp/lunbkptask.conf",
+                         "[l;x]\n\tschedule_id=\"" + std::to_string(lun) + "\"\n");
     // A task the user removed since: that file's walk ends, the others go on.
     Appliance::WriteFile("/etc/vexanetbkp.conf", "[Gone]\n\tschedule_id=\"99\"\n");
 
@@ -349,8 +373,9 @@ TEST_F(SchedStepTest, RepointingLeavesWhatRepointingEachTaskAloneLeaves)
         int ret;
     } cases[] = {
         {.name = "tasks to re-point, one re-pointed before, sections without a task",
-         .file = "[A]\n\tschedule_id=\"1\"\n[B]\n\tschedule_id=\"2\"\n[N]\n\tschedule_id=\"-1\"\n"
-                 "[X]\n\tschedule_id=\"2x\"\n[E]\n\tschedule_id=\"\"\n[C]\n\tschedule_id=\"3\"\n[A]\n\tschedule_id=\"3\"\n",
+         .file =
+             "[A]\n\tschedule_id=\"1\"\n[B]\n\tschedule_id=\"2\"\n[N]\n\tschedule_id=\"-1\"\n"
+             "[X]\n\tschedule_id=\"2x\"\n[E]\n\tschedule_id=\"\"\n[C]\n\tschedule_id=\"3\"\n[A]\n\tschedule_id=\"3\"\n",
          .ret = 0},
         {.name = "a task that is gone ends the walk, the tasks before it are re-pointed",
          .file = "[A]\n\tschedule_id=\"1\"\n[G]\n\tschedule_id=\"9\"\n[C]\n\tschedule_id=\"3\"\n",
@@ -385,7 +410,8 @@ TEST_F(SchedStepTest, PowerOffJobsAskFirstAndCrondIsNotSignalled)
     Appliance::WriteFile("/etc/crontab", std::string(kShell) + "0\t23\t*\t*\t1,2\troot\t/sbin/poweroff\n"
                                                                "#0 1 * * * root /sbin/poweroff\n"
                                                                "30\t22\t*\t*\t6\troot\t/sbin/poweroff\n");
-    const std::string converted = std::string(kShell) + "#0 1 * * * root /sbin/poweroff\n"
+    const std::string converted = std::string(kShell) +
+                                  "#0 1 * * * root /sbin/poweroff\n"
                                   "0\t23\t*\t*\t1,2\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n"
                                   "30\t22\t*\t*\t6\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n";
     for (int run = 0; run < 2; ++run) {
@@ -406,13 +432,20 @@ TEST_F(SchedStepTest, AJobThatCannotBeRewrittenStaysAsItWas)
         const char *line;
         const char *logged;
     } cases[] = {
-        {.name = "power-off on day 7", .step = UpdatePoweroffSchedule, .line = "0\t23\t*\t*\t7\troot\t/sbin/poweroff\n",
+        {.name = "power-off on day 7",
+         .step = UpdatePoweroffSchedule,
+         .line = "0\t23\t*\t*\t7\troot\t/sbin/poweroff\n",
          .logged = "Failed to get poweroff task"},
-        {.name = "power-off at hour 25", .step = UpdatePoweroffSchedule,
-         .line = "0\t25\t*\t*\t1\troot\t/sbin/poweroff\n", .logged = "Failed to get poweroff task"},
-        {.name = "automatic update on day 7", .step = UpdateAutoUpdateSchedule,
-         .line = "0\t23\t*\t*\t7\troot\t/usr/vexa/bin/autoupdate.php\n", .logged = "Fail to set autoupdate schedule."},
-        {.name = "automatic update at hour 25", .step = UpdateAutoUpdateSchedule,
+        {.name = "power-off at hour 25",
+         .step = UpdatePoweroffSchedule,
+         .line = "0\t25\t*\t*\t1\troot\t/sbin/poweroff\n",
+         .logged = "Failed to get poweroff task"},
+        {.name = "automatic update on day 7",
+         .step = UpdateAutoUpdateSchedule,
+         .line = "0\t23\t*\t*\t7\troot\t/usr/vexa/bin/autoupdate.php\n",
+         .logged = "Fail to set autoupdate schedule."},
+        {.name = "automatic update at hour 25",
+         .step = UpdateAutoUpdateSchedule,
          .line = "0\t25\t*\t*\t1\troot\t/usr/vexa/bin/autoupdate.php\n",
          .logged = "Fail to remove autoupdate schedule."},
     };
@@ -429,9 +462,11 @@ TEST_F(SchedStepTest, AJobThatCannotBeRewrittenStaysAsItWas)
 
 TEST_F(SchedStepTest, TheAutomaticUpdateFetchesWithTheUpgradeToolAtTheSameTime)
 {
-    Appliance::WriteFile("/etc/crontab", std::string(kShell) + "10\t4\t*\t*\t*\troot\t/usr/bin/php /usr/vexa/bin/autoupdate.php\n"
-                                                               "0\t1\t*\t*\t*\troot\t/bin/other\n");
-    const std::string converted = std::string(kShell) + "0\t1\t*\t*\t*\troot\t/bin/other\n"
+    Appliance::WriteFile("/etc/crontab", std::string(kShell) +
+                                             "10\t4\t*\t*\t*\troot\t/usr/bin/php /usr/vexa/bin/autoupdate.php\n"
+                                             "0\t1\t*\t*\t*\troot\t/bin/other\n");
+    const std::string converted = std::string(kShell) +
+                                  "0\t1\t*\t*\t*\troot\t/bin/other\n"
                                   "10\t4\t*\t*\t*\troot\t/usr/vexa/sbin/vexaupgrade --fetch-all\n";
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(0, UpdateAutoUpdateSchedule()) << "run " << run;
@@ -474,10 +509,19 @@ TEST_F(SmartScheduleTest, TestsOfKnownDisksBecomeTasksAndTheOldJobsGo)
         const char *action;
         const char *cmd;
     } expected[] = {
-        {.name = "Test on disk 1", .type = VEXA_SCHED_TYPE_DAILY, .week = "1111111", .runHour = 2, .runMin = 0,
+        {.name = "Test on disk 1",
+         .type = VEXA_SCHED_TYPE_DAILY,
+         .week = "1111111",
+         .runHour = 2,
+         .runMin = 0,
          .args = "{\"selected_disks\":\"sda\",\"test_range\":\"sel\",\"test_style\":\"quick\"}",
-         .action = "\"#smart:smart_desc_quick_sel#\"", .cmd = "/usr/vexa/bin/vexa_smart_test --type=quick --disk=sel sda"},
-        {.name = "Test on disk 2", .type = VEXA_SCHED_TYPE_WEEKLY, .week = "0100010", .runHour = 3, .runMin = 15,
+         .action = "\"#smart:smart_desc_quick_sel#\"",
+         .cmd = "/usr/vexa/bin/vexa_smart_test --type=quick --disk=sel sda"},
+        {.name = "Test on disk 2",
+         .type = VEXA_SCHED_TYPE_WEEKLY,
+         .week = "0100010",
+         .runHour = 3,
+         .runMin = 15,
          .args = "{\"selected_disks\":\"sdb\",\"test_range\":\"sel\",\"test_style\":\"extend\"}",
          .action = "\"#smart:smart_desc_extend_sel#\"",
          .cmd = "/usr/vexa/bin/vexa_smart_test --type=extend --disk=sel sdb"},

@@ -228,8 +228,8 @@ TEST_F(ServiceStepTest, AnOrangeSmsAccountMovesToTheDefaultProvider)
             std::string got;
             for (const char *key : {"sms_enable", "server", "user", "passwd"}) {
                 const vexasim::RunResult r =
-                    app.Run({"/bin/sh", "-c", std::string("sed -n 's/^\\t") + key +
-                                                  "=\"\\(.*\\)\"$/\\1/p' /usr/vexa/etc/vexasms.conf"});
+                    app.Run({"/bin/sh", "-c",
+                             std::string("sed -n 's/^\\t") + key + "=\"\\(.*\\)\"$/\\1/p' /usr/vexa/etc/vexasms.conf"});
                 got += std::string(got.empty() ? "" : " ") + key + "=" + r.out.substr(0, r.out.find('\n'));
             }
             EXPECT_EQ(c.after, got);
@@ -279,8 +279,7 @@ TEST_F(ServiceStepTest, VpnClientFilesGetTheDownScript)
     Appliance::WriteFile(dir + "/client_o2", "client\n");
     Appliance::WriteFile(dir + "/ovpn_office.conf.bak", "plugin=old.so\n");
     Appliance::MakeDirs(dir + "/ovpn_dir.conf");
-    const std::string plugin =
-        "/lib/openvpn/openvpn-down-root.so /usr/vexa/etc.defaults/vexavpnclient/scripts/ip-down";
+    const std::string plugin = "/lib/openvpn/openvpn-down-root.so /usr/vexa/etc.defaults/vexavpnclient/scripts/ip-down";
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(0, UpdateOpenVpnClientConf());
         EXPECT_EQ("remote=vpn.example\nplugin=" + plugin + "\n", Appliance::ReadFile(dir + "/ovpn_office.conf"));

@@ -16,7 +16,7 @@
 #include "vexa/migration.h"
 #include "vexa/migration_share.h"
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 
@@ -115,7 +115,8 @@ TEST_F(ShareStepTest, RebuildKeepsExactlyTheGoodShareSections)
     Appliance::WriteFile(kSmbConf, smbConf);
     StoreShares({{.name = "old", .path = "/volume1/old"}});
     const std::map<std::string, std::string> rebuilt = {
-        {"music", "/volume1/music [Our music] " + std::to_string(VEXA_SHARE_STATUS_RECYCLE | VEXA_SHARE_STATUS_MEDIAINDEX)},
+        {"music",
+         "/volume1/music [Our music] " + std::to_string(VEXA_SHARE_STATUS_RECYCLE | VEXA_SHARE_STATUS_MEDIAINDEX)},
         // The later line of a key wins; the name's default bits are kept.
         {"photo", "/volume1/photo2 [] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)},
     };
@@ -351,8 +352,8 @@ void WriteArchiveDb(const std::string &folder, const std::vector<const char *> &
     Appliance::WriteFile(folder + "/vexabkpinfo.db", "");
     sqlite3 *db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open((folder + "/@app/_Vexa_NetShareArchive.db").c_str(), &db));
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "create table share_archive_tb (path text, task int);", nullptr,
-                                      nullptr, nullptr));
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_exec(db, "create table share_archive_tb (path text, task int);", nullptr, nullptr, nullptr));
     for (const char *row : rows) {
         char *sql = sqlite3_mprintf("insert into share_archive_tb values (%Q, 1);", row);
         EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr));

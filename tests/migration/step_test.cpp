@@ -9,7 +9,7 @@
 #include "appliance_test.h"
 #include "migration_fixture.h"
 #include "vexa/migration_step.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "local_zone.h"
 #include "unit_log.h"
 #include "vexa/migration_step.h"
-#include "vlibc/crypt.h"
 #include "vlibc/owner.h"
+#include "vlibc/scrambler.h"
 
 namespace {
 

@@ -99,10 +99,13 @@ TEST_F(SystemStepTest, NtpKeepsOnlyThePreferredServer)
         const char *after;
     } cases[] = {
         {.name = "two servers and no prefer line",
-         .conf = "driftfile /var/lib/ntp/drift\nserver 0.pool.example iburst\nlogfile /var/log/ntp\n"
-                 "server 1.pool.example\nfudge 127.127.1.0 stratum 10\nincludefile /etc/ntp.conf.pool\nrestrict default\n",
+         .conf =
+             "driftfile /var/lib/ntp/drift\nserver 0.pool.example iburst\nlogfile /var/log/ntp\n"
+             "server 1.pool.example\nfudge 127.127.1.0 stratum 10\nincludefile /etc/ntp.conf.pool\nrestrict default\n",
          .after = "restrict default\nserver 0.pool.example iburst prefer\n"},
-        {.name = "no server at all", .conf = "restrict default\n", .after = "restrict default\nserver 127.127.1.0 prefer\n"},
+        {.name = "no server at all",
+         .conf = "restrict default\n",
+         .after = "restrict default\nserver 127.127.1.0 prefer\n"},
         {.name = "the preferred server stays as it is, at the end",
          .conf = "server a.example\nserver b.example prefer iburst\nrestrict default\nserver c.example\n",
          .after = "restrict default\nserver b.example prefer iburst\n"},
@@ -165,7 +168,9 @@ TEST_F(SystemStepTest, LoginShellsSpeakUtf8)
         {.name = "another locale",
          .profile = "PATH=/bin\nexport LANG=C\nexport LC_ALL=C\n",
          .after = "PATH=/bin\nexport LANG=en_US.UTF-8\nexport LC_ALL=en_US.UTF-8\n"},
-        {.name = "no locale", .profile = "PATH=/bin\n", .after = "PATH=/bin\nexport LC_ALL=en_US.UTF-8\nexport LANG=en_US.UTF-8\n"},
+        {.name = "no locale",
+         .profile = "PATH=/bin\n",
+         .after = "PATH=/bin\nexport LC_ALL=en_US.UTF-8\nexport LANG=en_US.UTF-8\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,13 +281,14 @@ protected:
     // status.
     static void InstallDump(int status)
     {
-        Appliance::InstallScript("/usr/vexa/pgsql/bin/pg_dumpall",
-                                 "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && out=$2; shift; done\n"
-                                 "printf 'CREATE ROLE admin;\\nALTER ROLE admin WITH SUPERUSER;\\n"
-                                 "CREATE DATABASE photo WITH OWNER = admin;\\nALTER TABLE t OWNER TO admin;\\n"
-                                 "REVOKE ALL ON t FROM admin;\\nGRANT ALL ON t TO admin;\\nCREATE ROLE admin2;\\n' > \"$out\"\n"
-                                 "echo dumped\nexit " +
-                                     std::to_string(status) + "\n");
+        Appliance::InstallScript(
+            "/usr/vexa/pgsql/bin/pg_dumpall",
+            "while [ $# -gt 0 ]; do [ \"$1\" = -f ] && out=$2; shift; done\n"
+            "printf 'CREATE ROLE admin;\\nALTER ROLE admin WITH SUPERUSER;\\n"
+            "CREATE DATABASE photo WITH OWNER = admin;\\nALTER TABLE t OWNER TO admin;\\n"
+            "REVOKE ALL ON t FROM admin;\\nGRANT ALL ON t TO admin;\\nCREATE ROLE admin2;\\n' > \"$out\"\n"
+            "echo dumped\nexit " +
+                std::to_string(status) + "\n");
     }
 
     std::vector<std::string> ServerCalls() const

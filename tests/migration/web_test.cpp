@@ -46,8 +46,7 @@ TEST_F(WebStepTest, IntermediateCertificateMovesToTheCertificateFolder)
     Appliance::WriteFile("/usr/vexa/apache/conf/server-ca.crt", "-----BEGIN CERTIFICATE-----\n");
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(0, UpdateSslInterCert());
-        EXPECT_EQ("-----BEGIN CERTIFICATE-----\n",
-                  Appliance::ReadFile("/usr/vexa/etc/ssl/ssl.intercrt/server-ca.crt"));
+        EXPECT_EQ("-----BEGIN CERTIFICATE-----\n", Appliance::ReadFile("/usr/vexa/etc/ssl/ssl.intercrt/server-ca.crt"));
         EXPECT_FALSE(Appliance::Exists("/usr/vexa/apache/conf/server-ca.crt"));
     }
 }
@@ -156,9 +155,9 @@ TEST_F(PhpStepTest, SettingsAndExtensionsMoveToConfD)
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all("/etc/php");
         Appliance::WriteFile("/usr/vexa/etc/php/user-setting.ini", std::string("memory_limit = 128M\n"
-                                                                                "register_globals = Off\n"
-                                                                                "safe_mode_exec_dir = /bin\n"
-                                                                                "apc.enabled = ") +
+                                                                               "register_globals = Off\n"
+                                                                               "safe_mode_exec_dir = /bin\n"
+                                                                               "apc.enabled = ") +
                                                                        c.apc + "\n");
         Appliance::WriteFile("/usr/vexa/etc/php/extension.ini", "extension = apc.so\n"
                                                                 "extension = eaccelerator.so\n"

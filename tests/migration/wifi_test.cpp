@@ -13,10 +13,10 @@
 #include "appliance_test.h"
 #include "tests/migration/migration_fixture.h"
 #include "vexa/migration.h"
-#include "vlibc/crypt.h"
 #include "vlibc/file.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
+#include "vlibc/scrambler.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -32,12 +32,18 @@ constexpr char kApConf[] = "/usr/vexa/etc/wireless_ap.conf";
 constexpr char kVexaInfo[] = "/etc/vexainfo.conf";
 
 const char *const kOldLayout[] = {
-    "/etc/hostapd/mac_filter/mf.conf",           "/etc/hostapd/mac_filter/mf.info",
-    "/etc/parental/timectrl.conf",               "/etc/parental/timectrl.info",
-    "/etc/sysconfig/network-scripts/ifcfg-wlan0", "/etc/sysconfig/network-scripts/ifcfg-lbr0",
-    "/etc/sysconfig/network-scripts/ifcfg-br0",  "/etc/sysconfig/network-scripts/ifcfg-gbr",
-    "/etc/sysconfig/network-scripts/ifcfg-gwlan", "/etc/dhcpd/dhcpd-gbr-gbr.conf",
-    "/etc/dhcpd/dhcpd-gbr-gbr.info",             "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+    "/etc/hostapd/mac_filter/mf.conf",
+    "/etc/hostapd/mac_filter/mf.info",
+    "/etc/parental/timectrl.conf",
+    "/etc/parental/timectrl.info",
+    "/etc/sysconfig/network-scripts/ifcfg-wlan0",
+    "/etc/sysconfig/network-scripts/ifcfg-lbr0",
+    "/etc/sysconfig/network-scripts/ifcfg-br0",
+    "/etc/sysconfig/network-scripts/ifcfg-gbr",
+    "/etc/sysconfig/network-scripts/ifcfg-gwlan",
+    "/etc/dhcpd/dhcpd-gbr-gbr.conf",
+    "/etc/dhcpd/dhcpd-gbr-gbr.info",
+    "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
     "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
 };
 
@@ -95,8 +101,8 @@ protected:
     {
         Appliance::MakeDirs("/usr/vexa/etc");
         Appliance::MakeDirs("/etc.defaults");
-        for (const char *dir : {"/etc/hostapd/mac_filter", "/etc/parental", "/etc/sysconfig/network-scripts",
-                                "/etc/dhcpd"}) {
+        for (const char *dir :
+             {"/etc/hostapd/mac_filter", "/etc/parental", "/etc/sysconfig/network-scripts", "/etc/dhcpd"}) {
             Appliance::MakeDirs(dir);
         }
         for (const char *old : kOldLayout) {
@@ -226,18 +232,36 @@ TEST_F(Wlan0Test, ClientNetworksAndTheAccessPointBecomeTheFilesOfWlan0)
         {"mac_filter_policy", "deny"},
     };
     const Pairs office = {
-        {"netmask", "255.255.0.0"},     {"opmode", "Managed"},        {"security", "PERSONAL_WPA2"},
-        {"ip", "192.0.2.5"},            {"encryption", "TKIP"},       {"access_time", "1400000000"},
-        {"gateway", "192.0.2.1"},       {"bssid", "66:77:88:99:aa:bb"}, {"channel", "0"},
-        {"hwmode", "bgn"},              {"essid", "Office"},          {"user", "bob"},
-        {"password", "office key"},     {"is_dhcp", "no"},
+        {"netmask", "255.255.0.0"},
+        {"opmode", "Managed"},
+        {"security", "PERSONAL_WPA2"},
+        {"ip", "192.0.2.5"},
+        {"encryption", "TKIP"},
+        {"access_time", "1400000000"},
+        {"gateway", "192.0.2.1"},
+        {"bssid", "66:77:88:99:aa:bb"},
+        {"channel", "0"},
+        {"hwmode", "bgn"},
+        {"essid", "Office"},
+        {"user", "bob"},
+        {"password", "office key"},
+        {"is_dhcp", "no"},
     };
     const Pairs cafe = {
-        {"netmask", "255.255.255.0"},   {"opmode", "Master"},         {"security", "disabled"},
-        {"ip", "255.255.255.255"},      {"encryption", "AES"},        {"access_time", "0"},
-        {"gateway", "255.255.255.255"}, {"bssid", "00:11:22:33:44:55"}, {"channel", "0"},
-        {"hwmode", "bgn"},              {"essid", "Cafe"},            {"user", "user"},
-        {"password", "abc"},            {"is_dhcp", "yes"},
+        {"netmask", "255.255.255.0"},
+        {"opmode", "Master"},
+        {"security", "disabled"},
+        {"ip", "255.255.255.255"},
+        {"encryption", "AES"},
+        {"access_time", "0"},
+        {"gateway", "255.255.255.255"},
+        {"bssid", "00:11:22:33:44:55"},
+        {"channel", "0"},
+        {"hwmode", "bgn"},
+        {"essid", "Cafe"},
+        {"user", "user"},
+        {"password", "abc"},
+        {"is_dhcp", "yes"},
     };
 
     ASSERT_EQ(0, UpdateWirelessConf());
@@ -299,10 +323,13 @@ TEST_F(Wlan0Test, AccessPointSecurityFromTheOldCodes)
         {.name = "guest personal",
          .record = "\tguest_net_encryption=2\n\tguest_net_wpa=2\n\tguest_net_wpa_encrypt_type=3\n"
                    "\tguest_net_wpa_passphrase=guests\n",
-         .expect = {{"guest_security", "PERSONAL_WPA2"}, {"guest_encryption", "TKIP_AES"}, {"guest_password", "guests"}}},
+         .expect = {{"guest_security", "PERSONAL_WPA2"},
+                    {"guest_encryption", "TKIP_AES"},
+                    {"guest_password", "guests"}}},
         {.name = "flags",
-         .record = "\tenable=no\n\tignore_broadcast_ssid=0\n\twifi_sched_enabled=1\n\twifi_sched=0101\n"
-                   "\tguest_net_sched_enable=1\n\tguest_net_internet_block=1\n\tap_isolate=0\n\tbssid=02:00:00:00:00:01\n",
+         .record =
+             "\tenable=no\n\tignore_broadcast_ssid=0\n\twifi_sched_enabled=1\n\twifi_sched=0101\n"
+             "\tguest_net_sched_enable=1\n\tguest_net_internet_block=1\n\tap_isolate=0\n\tbssid=02:00:00:00:00:01\n",
          .expect = {{"enabled", "no"},
                     {"display_ssid", "yes"},
                     {"schedule_enabled", "yes"},

@@ -113,7 +113,7 @@ TEST_F(PmGpioTest, ChipOf9705LatchesOnTheReadStrobeAndStoresOnTheWriteStrobe)
     } reads[] = {
         {0x0900, "gpio=0x61\n"}, // register 18 with the power bit of a unit that is on
         {0x1100, "gpio=0x24\n"},
-        {0x0500, "gpio=0x0\n"},  // register 17, never written
+        {0x0500, "gpio=0x0\n"}, // register 17, never written
     };
     for (const Case &c : reads) {
         SCOPED_TRACE(c.word);

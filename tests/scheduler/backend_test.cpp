@@ -17,7 +17,7 @@
 #include "vexa/autopower.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -205,9 +205,10 @@ TEST_F(BackendTest, PowerTasksCreatedEditedDeleted)
 
 TEST_F(BackendTest, PowerSync)
 {
-    Appliance::WriteFile("/etc/crontab", "SHELL=/bin/sh\n1\t1\t*\t*\t*\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n"
-                                         "2\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n"
-                                         "3\t3\t*\t*\t*\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check --other\n");
+    Appliance::WriteFile("/etc/crontab",
+                         "SHELL=/bin/sh\n1\t1\t*\t*\t*\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n"
+                         "2\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check\n"
+                         "3\t3\t*\t*\t*\troot\t/usr/vexa/bin/vexa_poweroff_feasible_check --other\n");
     Appliance::WriteFile(kConf, "[Power On schedule]\n" + Packed(1, 2, 0, 30) + "\n[Power Off schedule]\n" +
                                     Packed(1, 127, 23, 0) + "\n" + Packed(0, 1, 1, 0) + "\n");
     Crond crond;

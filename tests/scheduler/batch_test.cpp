@@ -21,7 +21,7 @@
 #include "task_fixture.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ struct Outcome {
     std::vector<int> results;
     int ret = 0;
     std::vector<std::map<std::string, std::string>> runs; // sorted
-    std::set<std::string> logs; // the messages, without the places they come from
+    std::set<std::string> logs;                           // the messages, without the places they come from
 };
 
 // A log message without its "file:line " prefix and the places inside its
@@ -264,7 +264,8 @@ TEST_F(BatchTest, TheFilesAreRewrittenOnceForTheBatch)
     const ino_t before = InodeOf(kWork);
     Crond crond;
     ASSERT_TRUE(crond.Ready());
-    std::vector<Task> tasks = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 9}, {.kind = Item::New}});
+    std::vector<Task> tasks =
+        Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 9}, {.kind = Item::New}});
     std::vector<int> results(3, 42);
     ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
     // crond is told once, after the one rewrite of the crontab.
@@ -290,7 +291,8 @@ TEST_F(BatchTest, AnInvalidTaskFailsAlone)
     EXPECT_TRUE(app.Logged("get task failed. id:[42] "));
     const std::string work = Appliance::ReadFile(kWork);
     EXPECT_EQ(std::string::npos, work.find("[42]"));
-    EXPECT_NE(std::string::npos, Appliance::ReadFile(kCrontab).find("30\t9\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"));
+    EXPECT_NE(std::string::npos,
+              Appliance::ReadFile(kCrontab).find("30\t9\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"));
 }
 
 TEST_F(BatchTest, ResultsNeedRoomForEveryTask)
@@ -310,8 +312,8 @@ TEST_F(BatchTest, ThePluginsRunForEveryTask)
     InstallTaskPlugin("task_create");
     InstallTaskPlugin("task_edit");
     Lay({.tasks = Section(1, {{"run hour", "2"}})});
-    std::vector<Task> tasks =
-        Build({{.kind = Item::New, .hour = 5}, {.kind = Item::Edit, .id = 1, .hour = 7}, {.kind = Item::New, .hour = 6}});
+    std::vector<Task> tasks = Build(
+        {{.kind = Item::New, .hour = 5}, {.kind = Item::Edit, .id = 1, .hour = 7}, {.kind = Item::New, .hour = 6}});
     std::vector<int> results(3, 42);
     ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
 
@@ -349,7 +351,7 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
         const char *name;
         Fixture fixture;
         std::vector<Item> items;
-        std::vector<int> ids; // what the saves give, in both forms
+        std::vector<int> ids;         // what the saves give, in both forms
         const char *logged = nullptr; // a message both forms log
     } cases[] = {
         {.name = "creates into an empty file",

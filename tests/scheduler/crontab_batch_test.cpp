@@ -12,7 +12,7 @@
 #include "crond_fixture.h"
 #include "tests/core/file_fixture.h"
 #include "vexa/crontab.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ struct Read {
 
 void PrintTo(const Read &r, std::ostream *os)
 {
-    *os << r.result << " " << r.schedule.weekdayMask << " " << r.schedule.startHour << "-" << r.schedule.endHour
-        << "/" << r.schedule.hourStep << " :" << r.schedule.minute << " n" << r.schedule.hourCount << " ["
+    *os << r.result << " " << r.schedule.weekdayMask << " " << r.schedule.startHour << "-" << r.schedule.endHour << "/"
+        << r.schedule.hourStep << " :" << r.schedule.minute << " n" << r.schedule.hourCount << " ["
         << r.schedule.command << "]";
 }
 
@@ -61,16 +61,11 @@ VEXASCHEDULE Prefilled()
 }
 
 const std::vector<const char *> kCommands = {
-    "/bin/job",
-    "/usr/vexa/bin/vexalocalbkp -a \"Daily 1\"",
-    "  /bin/last\t",
-    "/bin/none",
-    "/bin/bad-hours",
-    "/bin/nine",
-    "/bin/job",
-    "",
-    "/bin/two\nlines",
-    nullptr,
+    "/bin/job",        "/usr/vexa/bin/vexalocalbkp -a \"Daily 1\"",
+    "  /bin/last\t",   "/bin/none",
+    "/bin/bad-hours",  "/bin/nine",
+    "/bin/job",        "",
+    "/bin/two\nlines", nullptr,
 };
 
 TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)

@@ -3,7 +3,7 @@
 
 #include "appliance_test.h"
 #include "vexa/sched_date.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -59,17 +59,9 @@ TEST_F(SchedDateTextTest, TimeTexts)
         bool ok;
         uint32_t hour = 0, minute = 0;
     } cases[] = {
-        {"7:5", true, 7, 5},
-        {"23:59", true, 23, 59},
-        {"07:05", true, 7, 5},
-        {"7:555", true, 7, 555},
-        {"123:4", false},
-        {"7:", false},
-        {":55", false},
-        {"7::5", false},
-        {"12:345", false},
-        {"1a:00", false},
-        {"7-05", false},
+        {"7:5", true, 7, 5}, {"23:59", true, 23, 59}, {"07:05", true, 7, 5}, {"7:555", true, 7, 555},
+        {"123:4", false},    {"7:", false},           {":55", false},        {"7::5", false},
+        {"12:345", false},   {"1a:00", false},        {"7-05", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -4,7 +4,7 @@
 
 #include "appliance_test.h"
 #include "vexa/sched_enum.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

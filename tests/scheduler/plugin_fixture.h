@@ -20,8 +20,11 @@ inline void InstallTaskPlugin(const std::string &action)
     const std::string dir = "/usr/libexec/" + action;
     vexasim::Appliance::MakeDirs(dir);
     vexasim::Appliance::InstallScript(dir + "/hook", "if [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
-                                                     "echo \"stage $1\" >> " + std::string(kPluginRuns) + "\n"
-                                                     "env | grep -E '^(RESULT|ORG_|NEW_)' | sort >> " + kPluginRuns + "\n");
+                                                     "echo \"stage $1\" >> " +
+                                                         std::string(kPluginRuns) +
+                                                         "\n"
+                                                         "env | grep -E '^(RESULT|ORG_|NEW_)' | sort >> " +
+                                                         kPluginRuns + "\n");
 }
 
 // The runs of the scripts, in order: each stage with its arguments.

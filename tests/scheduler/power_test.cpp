@@ -21,7 +21,7 @@
 #include "serial_fixtures.h"
 #include "vexa/autopower.h"
 #include "vexa/panel.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -175,14 +175,21 @@ TEST_F(PowerTest, ReadingAList)
         {.name = "no file is an empty schedule", .file = nullptr, .list = VEXA_POWER_ON_LIST, .count = 0},
         {.name = "no header of the list", .file = "[Power Off schedule]\n1\n", .list = VEXA_POWER_ON_LIST, .count = -1},
         {.name = "lines that are no entry are skipped",
-         .file = "[Power On schedule]\nabc\n\n16844546\n[Power Off schedule]\n16844547\n", .list = VEXA_POWER_ON_LIST,
-         .count = 1, .hours = {7}},
-        {.name = "blanks after the header", .file = "x\n[Power Off schedule]  \n16844547\n", .list = VEXA_POWER_OFF_LIST,
-         .count = 1, .hours = {7}},
+         .file = "[Power On schedule]\nabc\n\n16844546\n[Power Off schedule]\n16844547\n",
+         .list = VEXA_POWER_ON_LIST,
+         .count = 1,
+         .hours = {7}},
+        {.name = "blanks after the header",
+         .file = "x\n[Power Off schedule]  \n16844547\n",
+         .list = VEXA_POWER_OFF_LIST,
+         .count = 1,
+         .hours = {7}},
         {.name = "entries out of range are skipped",
          // hour 24, minute 60, day mask 128, enabled 2, then one good entry
          .file = "[Power On schedule]\n16783360\n16777276\n25165824\n33554432\n4294967296\n16844546\n",
-         .list = VEXA_POWER_ON_LIST, .count = 1, .hours = {7}},
+         .list = VEXA_POWER_ON_LIST,
+         .count = 1,
+         .hours = {7}},
         {.name = "at most the maximum", .file = many.c_str(), .list = VEXA_POWER_OFF_LIST, .count = 100},
     };
     for (const Case &c : cases) {
@@ -239,21 +246,31 @@ TEST_F(PowerTest, HardwarePowerOnIsSentInUtcAndShownOnThePanel)
         std::string request;
         std::string panel;
     } cases[] = {
-        {.name = "UTC+1: Monday 00:30 is Sunday 23:30", .tz = "CET-1",
+        {.name = "UTC+1: Monday 00:30 is Sunday 23:30",
+         .tz = "CET-1",
          .file = "[Power On schedule]\n" + Packed(1, 2, 0, 30) + "\n" + Packed(0, 127, 9, 0) + "\n",
-         .request = Request(1, 1, {Entry(30, 23, 1)}), .panel = "s"},
-        {.name = "UTC-5: Saturday 21:00 is Sunday 02:00", .tz = "EST5",
+         .request = Request(1, 1, {Entry(30, 23, 1)}),
+         .panel = "s"},
+        {.name = "UTC-5: Saturday 21:00 is Sunday 02:00",
+         .tz = "EST5",
          .file = "[Power On schedule]\n" + Packed(1, 64, 21, 0) + "\n",
-         .request = Request(1, 1, {Entry(0, 2, 1)}), .panel = "s"},
-        {.name = "half an hour off: minutes carry into the hour", .tz = "IST-5:30",
+         .request = Request(1, 1, {Entry(0, 2, 1)}),
+         .panel = "s"},
+        {.name = "half an hour off: minutes carry into the hour",
+         .tz = "IST-5:30",
          .file = "[Power On schedule]\n" + Packed(1, 1, 5, 15) + "\n",
-         .request = Request(1, 1, {Entry(45, 23, 64)}), .panel = "s"},
-        {.name = "summer time counts", .tz = "CET-1CEST,M3.5.0,M10.5.0/3",
+         .request = Request(1, 1, {Entry(45, 23, 64)}),
+         .panel = "s"},
+        {.name = "summer time counts",
+         .tz = "CET-1CEST,M3.5.0,M10.5.0/3",
          .file = "[Power On schedule]\n" + Packed(1, 127, 8, 0) + "\n",
-         .request = Request(1, 1, {Entry(0, 6, 127)}), .panel = "s"},
-        {.name = "all disabled: off, as it is", .tz = "CET-1",
+         .request = Request(1, 1, {Entry(0, 6, 127)}),
+         .panel = "s"},
+        {.name = "all disabled: off, as it is",
+         .tz = "CET-1",
          .file = "[Power On schedule]\n" + Packed(0, 2, 0, 30) + "\n",
-         .request = Request(0, 0, {}), .panel = "r"},
+         .request = Request(0, 0, {}),
+         .panel = "r"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,32 +306,67 @@ TEST_F(PowerTest, EnergySavingDecision)
 {
     struct Case {
         const char *name;
-        int answer;               // of the energy-saving query
-        std::string defaults = {}; // /etc.defaults/vexainfo.conf
-        std::string info = {};     // /etc/vexainfo.conf
+        int answer;                   // of the energy-saving query
+        std::string defaults = {};    // /etc.defaults/vexainfo.conf
+        std::string info = {};        // /etc/vexainfo.conf
         std::string kernelPorts = {}; // vexa_internal_netif_num, "" none
         bool enabledPowerOn;
         int result;
         int written; // register value written, -1 none
     } cases[] = {
-        {.name = "eth1 wakes: off whatever the schedule", .answer = 1,
-         .defaults = "support_wol=\"yes\"\nmaxlanport=\"2\"\n", .info = "eth0_wol_options=\"d\"\neth1_wol_options=\"g\"\n",
-         .enabledPowerOn = false, .result = 0, .written = 0x40},
-        {.name = "no port wakes, answer 1, a power-on time: off", .answer = 1,
-         .defaults = "support_wol=\"yes\"\nmaxlanport=\"2\"\n", .info = "eth0_wol_options=\"d\"\n",
-         .enabledPowerOn = true, .result = 0, .written = 0x40},
-        {.name = "answer 0 looks at wake-on-LAN only: on", .answer = 0,
-         .defaults = "support_wol=\"yes\"\nmaxlanport=\"2\"\n", .enabledPowerOn = true, .result = 0, .written = 0x52},
-        {.name = "answer 1 and no power-on time: on", .answer = 1, .defaults = "maxlanport=\"1\"\n",
-         .enabledPowerOn = false, .result = 0, .written = 0x52},
-        {.name = "without support_wol no port wakes", .answer = 0, .defaults = "maxlanport=\"2\"\n",
-         .info = "eth1_wol_options=\"g\"\n", .enabledPowerOn = false, .result = 0, .written = 0x52},
-        {.name = "the kernel's port count comes first", .answer = 0, .defaults = "support_wol=\"yes\"\nmaxlanport=\"1\"\n",
-         .info = "eth2_wol_options=\"g\"\n", .kernelPorts = "3\n", .enabledPowerOn = false, .result = 0, .written = 0x40},
-        {.name = "answer 2 leaves the mode alone", .answer = 2, .defaults = "maxlanport=\"0\"\n", .enabledPowerOn = false,
-         .result = 0, .written = -1},
-        {.name = "no LAN port: failure, no change", .answer = 0, .defaults = "maxlanport=\"0\"\n",
-         .enabledPowerOn = false, .result = -1, .written = -1},
+        {.name = "eth1 wakes: off whatever the schedule",
+         .answer = 1,
+         .defaults = "support_wol=\"yes\"\nmaxlanport=\"2\"\n",
+         .info = "eth0_wol_options=\"d\"\neth1_wol_options=\"g\"\n",
+         .enabledPowerOn = false,
+         .result = 0,
+         .written = 0x40},
+        {.name = "no port wakes, answer 1, a power-on time: off",
+         .answer = 1,
+         .defaults = "support_wol=\"yes\"\nmaxlanport=\"2\"\n",
+         .info = "eth0_wol_options=\"d\"\n",
+         .enabledPowerOn = true,
+         .result = 0,
+         .written = 0x40},
+        {.name = "answer 0 looks at wake-on-LAN only: on",
+         .answer = 0,
+         .defaults = "support_wol=\"yes\"\nmaxlanport=\"2\"\n",
+         .enabledPowerOn = true,
+         .result = 0,
+         .written = 0x52},
+        {.name = "answer 1 and no power-on time: on",
+         .answer = 1,
+         .defaults = "maxlanport=\"1\"\n",
+         .enabledPowerOn = false,
+         .result = 0,
+         .written = 0x52},
+        {.name = "without support_wol no port wakes",
+         .answer = 0,
+         .defaults = "maxlanport=\"2\"\n",
+         .info = "eth1_wol_options=\"g\"\n",
+         .enabledPowerOn = false,
+         .result = 0,
+         .written = 0x52},
+        {.name = "the kernel's port count comes first",
+         .answer = 0,
+         .defaults = "support_wol=\"yes\"\nmaxlanport=\"1\"\n",
+         .info = "eth2_wol_options=\"g\"\n",
+         .kernelPorts = "3\n",
+         .enabledPowerOn = false,
+         .result = 0,
+         .written = 0x40},
+        {.name = "answer 2 leaves the mode alone",
+         .answer = 2,
+         .defaults = "maxlanport=\"0\"\n",
+         .enabledPowerOn = false,
+         .result = 0,
+         .written = -1},
+        {.name = "no LAN port: failure, no change",
+         .answer = 0,
+         .defaults = "maxlanport=\"0\"\n",
+         .enabledPowerOn = false,
+         .result = -1,
+         .written = -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +379,8 @@ TEST_F(PowerTest, EnergySavingDecision)
         }
         Appliance::WriteFile(kConf, "[Power On schedule]\n" + Packed(c.enabledPowerOn ? 1 : 0, 2, 0, 30) + "\n");
         vexasim::ScriptBiosRequest(VPLAT_BIOS_EUP_QUERY, {BiosAnswer{.result = c.answer}});
-        vexasim::ScriptBiosRequest(VPLAT_BIOS_SUPERIO_READ, {BiosAnswer{.result = 0, .bytes = std::string("\x04\xfa\x40", 3)}});
+        vexasim::ScriptBiosRequest(VPLAT_BIOS_SUPERIO_READ,
+                                   {BiosAnswer{.result = 0, .bytes = std::string("\x04\xfa\x40", 3)}});
         unlink("/sys/kernel/vexabios_model/calls");
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(c.result, VEXAModifyEupStatus());
@@ -374,7 +427,7 @@ TEST_F(PowerTest, PanelCodesOnTheSerialController)
         std::string sent;
     } cases[] = {
         {0x5700, "s"}, {0x5701, "r"}, {0x4002, "4"}, {0x5101, "@"}, {0x5205, "LA1"}, {0x5207, "LA3"},
-        {0x5801, "t"}, {0x0835, "8"}, {0x1000, "8"}, {0x0901, ";"}, {0x1100, ";"}, {0x1234, std::string(1, '\0')},
+        {0x5801, "t"}, {0x0835, "8"}, {0x1000, "8"}, {0x0901, ";"}, {0x1100, ";"},   {0x1234, std::string(1, '\0')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

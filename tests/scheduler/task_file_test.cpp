@@ -13,7 +13,7 @@
 #include "task_fixture.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -82,11 +82,14 @@ TEST_F(TaskFileTest, NextFreeId)
         {.name = "the single id 0", .file = Section("0"), .next = 1},
         {.name = "no task", .file = "", .next = 1},
         {.name = "a section's name is taken although its id key says otherwise",
-         .file = Section("1") + Section("2", {{"id", "7"}}), .next = 3},
+         .file = Section("1") + Section("2", {{"id", "7"}}),
+         .next = 3},
         {.name = "a section that does not read as a task still holds its id",
-         .file = Section("1") + Section("2", {{"run hour", "7x"}}), .next = 3},
+         .file = Section("1") + Section("2", {{"run hour", "7x"}}),
+         .next = 3},
         {.name = "an id key is taken although the section's name says otherwise",
-         .file = Section("1") + Section("x", {{"id", "2"}}), .next = 3},
+         .file = Section("1") + Section("x", {{"id", "2"}}),
+         .next = 3},
         {.name = "ids below 0 give no negative id", .file = Section("-5") + Section("1") + Section("2"), .next = 3},
     };
     for (const Case &c : cases) {
@@ -190,8 +193,8 @@ TEST_F(TaskFileTest, RemovingAMissingSectionChangesNothing)
 
 TEST_F(TaskFileTest, Listing)
 {
-    Appliance::WriteFile(kWork, Section("1") + Section("2", {{"run hour", "x"}}) + Section("7", {{"id", "9"}}) +
-                                    Section("3"));
+    Appliance::WriteFile(kWork,
+                         Section("1") + Section("2", {{"run hour", "x"}}) + Section("7", {{"id", "9"}}) + Section("3"));
     TaskList list;
     list.Push(100);
     list.Push(101);
@@ -223,18 +226,22 @@ TEST_F(TaskFileTest, TaskLines)
         std::string line; // "" none
     } cases[] = {
         {.name = "disabled: no line", .pairs = {{"state", "disabled"}}, .line = ""},
-        {.name = "weekly on Monday, Wednesday, Friday", .pairs = {{"type", "weekly"}, {"week", "0101010"}},
+        {.name = "weekly on Monday, Wednesday, Friday",
+         .pairs = {{"type", "weekly"}, {"week", "0101010"}},
          .line = "30\t2\t*\t*\t1,3,5"},
         {.name = "weekly without a day: no line", .pairs = {{"type", "weekly"}, {"week", "0000000"}}, .line = ""},
         {.name = "monthly on the 15th", .pairs = {{"type", "monthly"}, {"start day", "15"}}, .line = "30\t2\t15\t*\t*"},
         {.name = "yearly from 2013-03-07",
          .pairs = {{"type", "yearly"}, {"start year", "2013"}, {"start month", "3"}, {"start day", "7"}},
          .line = "30\t2\t7\t3\t*"},
-        {.name = "once", .pairs = {{"type", "once"}, {"start month", "12"}, {"start day", "24"}},
+        {.name = "once",
+         .pairs = {{"type", "once"}, {"start month", "12"}, {"start day", "24"}},
          .line = "30\t2\t24\t12\t*"},
-        {.name = "repeated past the last work hour", .pairs = {{"run hour", "8"}, {"repeat hour", "3"}, {"last work hour", "7"}},
+        {.name = "repeated past the last work hour",
+         .pairs = {{"run hour", "8"}, {"repeat hour", "3"}, {"last work hour", "7"}},
          .line = "30\t8\t*\t*\t*"},
-        {.name = "repeated beyond the day", .pairs = {{"run hour", "20"}, {"repeat hour", "2"}, {"last work hour", "99"}},
+        {.name = "repeated beyond the day",
+         .pairs = {{"run hour", "20"}, {"repeat hour", "2"}, {"last work hour", "99"}},
          .line = "30\t20,22\t*\t*\t*"},
     };
     for (const Case &c : cases) {
@@ -252,8 +259,9 @@ TEST_F(TaskFileTest, CrontabRewrite)
     Files(Section("2"));
     // A comment that names the runner is the scheduler's own too; a last
     // line without its break is ended.
-    Appliance::WriteFile(kCrontab, "# /tmp/vexaschedtask lines below\n1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=8\n" +
-                                       kForeign + "5\t5\t*\t*\t*\troot\t/bin/last");
+    Appliance::WriteFile(kCrontab,
+                         "# /tmp/vexaschedtask lines below\n1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=8\n" +
+                             kForeign + "5\t5\t*\t*\t*\troot\t/bin/last");
     chmod(kCrontab, 0600);
     ASSERT_EQ(0, vexaschedule_sync());
     EXPECT_EQ(kForeign + "5\t5\t*\t*\t*\troot\t/bin/last\n30\t2\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=2\n",
@@ -314,13 +322,30 @@ TEST_F(TaskFileTest, RunNow)
         std::string comment;
     } cases[] = {
         {.name = "exit 0", .cmd = "true", .owner = 0, .cbComment = 16, .status = VEXA_SCHED_RUN_OK, .comment = ""},
-        {.name = "exit 2", .cmd = "exit 2", .owner = 0, .cbComment = 16, .status = VEXA_SCHED_RUN_FAILED, .comment = "2"},
-        {.name = "killed by 9", .cmd = "kill -9 $$", .owner = 0, .cbComment = 16, .status = VEXA_SCHED_RUN_SIGNALED,
+        {.name = "exit 2",
+         .cmd = "exit 2",
+         .owner = 0,
+         .cbComment = 16,
+         .status = VEXA_SCHED_RUN_FAILED,
+         .comment = "2"},
+        {.name = "killed by 9",
+         .cmd = "kill -9 $$",
+         .owner = 0,
+         .cbComment = 16,
+         .status = VEXA_SCHED_RUN_SIGNALED,
          .comment = "9"},
-        {.name = "comment cut to the caller's size", .cmd = "exit 127", .owner = 0, .cbComment = 2,
-         .status = VEXA_SCHED_RUN_FAILED, .comment = "1"},
-        {.name = "an owner without an account", .cmd = "true", .owner = 54321, .cbComment = 16,
-         .status = VEXA_SCHED_RUN_NOT_STARTED, .comment = ""},
+        {.name = "comment cut to the caller's size",
+         .cmd = "exit 127",
+         .owner = 0,
+         .cbComment = 2,
+         .status = VEXA_SCHED_RUN_FAILED,
+         .comment = "1"},
+        {.name = "an owner without an account",
+         .cmd = "true",
+         .owner = 54321,
+         .cbComment = 16,
+         .status = VEXA_SCHED_RUN_NOT_STARTED,
+         .comment = ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vexa/sched_task.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 

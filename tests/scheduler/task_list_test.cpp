@@ -19,24 +19,52 @@ TEST_F(TaskListTest, SortByKey)
         const char *name;
         const char *key;
         int direction;
-        std::vector<int> ids;       // of the list before
+        std::vector<int> ids; // of the list before
         std::vector<std::string> names;
-        std::vector<int> sorted;    // ids after
+        std::vector<int> sorted; // ids after
     } cases[] = {
-        {.name = "ids ascending", .key = "id", .direction = 1, .ids = {5, 9, 2}, .names = {"", "", ""},
+        {.name = "ids ascending",
+         .key = "id",
+         .direction = 1,
+         .ids = {5, 9, 2},
+         .names = {"", "", ""},
          .sorted = {2, 5, 9}},
-        {.name = "ids descending", .key = "id", .direction = 0, .ids = {5, 9, 2}, .names = {"", "", ""},
+        {.name = "ids descending",
+         .key = "id",
+         .direction = 0,
+         .ids = {5, 9, 2},
+         .names = {"", "", ""},
          .sorted = {9, 5, 2}},
-        {.name = "any direction but 1 descends", .key = "id", .direction = 2, .ids = {2, 9, 5},
-         .names = {"", "", ""}, .sorted = {9, 5, 2}},
-        {.name = "negative ids are signed", .key = "id", .direction = 1, .ids = {3, -1, 0},
-         .names = {"", "", ""}, .sorted = {-1, 0, 3}},
-        {.name = "names byte by byte", .key = "name", .direction = 1, .ids = {1, 2, 3},
-         .names = {"Task 9", "Task 10", "Task 2"}, .sorted = {2, 3, 1}},
-        {.name = "equal tasks keep their order", .key = "name", .direction = 1, .ids = {1, 2, 3, 4},
-         .names = {"b", "a", "b", "a"}, .sorted = {2, 4, 1, 3}},
-        {.name = "descending reverses equal tasks too", .key = "name", .direction = 0, .ids = {1, 2, 3, 4},
-         .names = {"b", "a", "b", "a"}, .sorted = {3, 1, 4, 2}},
+        {.name = "any direction but 1 descends",
+         .key = "id",
+         .direction = 2,
+         .ids = {2, 9, 5},
+         .names = {"", "", ""},
+         .sorted = {9, 5, 2}},
+        {.name = "negative ids are signed",
+         .key = "id",
+         .direction = 1,
+         .ids = {3, -1, 0},
+         .names = {"", "", ""},
+         .sorted = {-1, 0, 3}},
+        {.name = "names byte by byte",
+         .key = "name",
+         .direction = 1,
+         .ids = {1, 2, 3},
+         .names = {"Task 9", "Task 10", "Task 2"},
+         .sorted = {2, 3, 1}},
+        {.name = "equal tasks keep their order",
+         .key = "name",
+         .direction = 1,
+         .ids = {1, 2, 3, 4},
+         .names = {"b", "a", "b", "a"},
+         .sorted = {2, 4, 1, 3}},
+        {.name = "descending reverses equal tasks too",
+         .key = "name",
+         .direction = 0,
+         .ids = {1, 2, 3, 4},
+         .names = {"b", "a", "b", "a"},
+         .sorted = {3, 1, 4, 2}},
         {.name = "one task", .key = "id", .direction = 1, .ids = {4}, .names = {""}, .sorted = {4}},
     };
     for (const Case &c : cases) {
@@ -90,24 +118,33 @@ TEST_F(TaskListTest, CompareByTheKindOfTheRow)
         void (*fill)(VEXA_SCHED_TASK &, VEXA_SCHED_TASK &);
         int order;
     } cases[] = {
-        {.name = "unsigned start year", .index = 12,
+        {.name = "unsigned start year",
+         .index = 12,
          .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) { x.startYear = 4000000000u, y.startYear = 1; },
          .order = 1},
-        {.name = "signed id", .index = 0, .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) { x.id = -1, y.id = 1; },
+        {.name = "signed id",
+         .index = 0,
+         .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) { x.id = -1, y.id = 1; },
          .order = -1},
-        {.name = "text name", .index = 19,
-         .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) {
-             std::strcpy(x.name, "b");
-             std::strcpy(y.name, "abc");
-         },
+        {.name = "text name",
+         .index = 19,
+         .fill =
+             [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) {
+                 std::strcpy(x.name, "b");
+                 std::strcpy(y.name, "abc");
+             },
          .order = 1},
-        {.name = "enumerated state", .index = 29,
-         .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) { x.state = 0, y.state = 2; }, .order = -1},
-        {.name = "next trigger time, not stored but sortable", .index = 28,
-         .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) {
-             std::strcpy(x.nextTriggerTime, "2013-04-10 10:00");
-             std::strcpy(y.nextTriggerTime, "2013-04-10 10:00");
-         },
+        {.name = "enumerated state",
+         .index = 29,
+         .fill = [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) { x.state = 0, y.state = 2; },
+         .order = -1},
+        {.name = "next trigger time, not stored but sortable",
+         .index = 28,
+         .fill =
+             [](VEXA_SCHED_TASK &x, VEXA_SCHED_TASK &y) {
+                 std::strcpy(x.nextTriggerTime, "2013-04-10 10:00");
+                 std::strcpy(y.nextTriggerTime, "2013-04-10 10:00");
+             },
          .order = 0},
     };
     for (const Case &c : cases) {

@@ -10,7 +10,7 @@
 #include "appliance_test.h"
 #include "net_fakes.h"
 #include "vexa/ddns.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -39,7 +39,9 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             int sig = 0;
-            struct timespec limit{.tv_sec = 10, .tv_nsec = 0};
+            struct timespec limit {
+                .tv_sec = 10, .tv_nsec = 0
+            };
             siginfo_t info;
             sig = sigtimedwait(&set, &info, &limit);
             _exit(sig == SIGHUP ? 0 : 1);
@@ -115,17 +117,35 @@ TEST_F(DdnsTest, ScriptActionsAndTheirResults)
         int result = {};
         const char *word = {}; // the script's argument, when it runs
     } cases[] = {
-        {.name = "restart", .action = VEXA_DDNS_DAEMON_RESTART, .running = false, .status = 0, .result = 1,
+        {.name = "restart",
+         .action = VEXA_DDNS_DAEMON_RESTART,
+         .running = false,
+         .status = 0,
+         .result = 1,
          .word = "restart"},
-        {.name = "restart, other code", .action = VEXA_DDNS_DAEMON_RESTART_ALSO, .running = true, .status = 0,
-         .result = 1, .word = "restart"},
-        {.name = "restart fails", .action = VEXA_DDNS_DAEMON_RESTART, .running = true, .status = 1, .result = -1,
+        {.name = "restart, other code",
+         .action = VEXA_DDNS_DAEMON_RESTART_ALSO,
+         .running = true,
+         .status = 0,
+         .result = 1,
          .word = "restart"},
-        {.name = "stop while running", .action = VEXA_DDNS_DAEMON_STOP, .running = true, .status = 0, .result = 1,
+        {.name = "restart fails",
+         .action = VEXA_DDNS_DAEMON_RESTART,
+         .running = true,
+         .status = 1,
+         .result = -1,
+         .word = "restart"},
+        {.name = "stop while running",
+         .action = VEXA_DDNS_DAEMON_STOP,
+         .running = true,
+         .status = 0,
+         .result = 1,
          .word = "stop"},
-        {.name = "stop while not running", .action = VEXA_DDNS_DAEMON_STOP, .running = false, .status = 0,
-         .result = 0},
-        {.name = "hang-up while not running", .action = VEXA_DDNS_DAEMON_HUP, .running = false, .status = 0,
+        {.name = "stop while not running", .action = VEXA_DDNS_DAEMON_STOP, .running = false, .status = 0, .result = 0},
+        {.name = "hang-up while not running",
+         .action = VEXA_DDNS_DAEMON_HUP,
+         .running = false,
+         .status = 0,
          .result = 0},
         {.name = "action 0", .action = 0, .running = true, .status = 1, .result = 1},
         {.name = "action 5", .action = 5, .running = true, .status = 1, .result = 1},

@@ -11,7 +11,7 @@
 #include "appliance_test.h"
 #include "net_fakes.h"
 #include "vexa/dns.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 

@@ -8,7 +8,7 @@
 
 #include "appliance_test.h"
 #include "vexa/firewall.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ protected:
     {
         std::vector<std::string> out;
         for (const VEXA_FW_RULES *r = adapter_->pRules; r; r = r->next) {
-            out.push_back(std::to_string(r->id) + " " + std::to_string(r->enabled) + " " + r->szSource + " " + r->szPorts +
-                          " " + std::to_string(r->protocol) + " " + std::to_string(r->allow));
+            out.push_back(std::to_string(r->id) + " " + std::to_string(r->enabled) + " " + r->szSource + " " +
+                          r->szPorts + " " + std::to_string(r->protocol) + " " + std::to_string(r->allow));
         }
         return out;
     }
@@ -91,9 +91,9 @@ TEST_F(FirewallRuleTest, WhetherARuleNamesAService)
         const char *service = {};
         int ret = {};
     } cases[] = {
-        {.service = "ftp", .ret = 1},  {.service = "ssh", .ret = 1},   {.service = "dms", .ret = 1},
-        {.service = "ft", .ret = 0},   {.service = "ftp2", .ret = 0},  {.service = "5000", .ret = 0},
-        {.service = "SSH", .ret = 0},  {.service = "telnet", .ret = 0},
+        {.service = "ftp", .ret = 1}, {.service = "ssh", .ret = 1},    {.service = "dms", .ret = 1},
+        {.service = "ft", .ret = 0},  {.service = "ftp2", .ret = 0},   {.service = "5000", .ret = 0},
+        {.service = "SSH", .ret = 0}, {.service = "telnet", .ret = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.service);

@@ -9,7 +9,7 @@
 
 #include "appliance_test.h"
 #include "vexa/firewall.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -83,39 +83,26 @@ TEST_F(FirewallServiceTest, BuiltInServicesWithTheirPorts)
     ASSERT_EQ(26, List());
     // Each service went to the head: the list ends with the first row.
     const std::vector<std::string> expect = {
-        "ipp",        "lpr",         "qg82",        "bonjour",   "iscsitrg",  "mfp",     "surveillance_ipcam",
-        "snmp",       "ftp",         "afp",         "cifs",      "nfs",       "webdavs_https", "webdav_http",
-        "https_extra", "http_extra", "https",       "http",      "findhostd", "ups_server", "netbkp",
-        "mysql",      "dms_https",   "dms",         "ssh",       "telnet",
+        "ipp",         "lpr",        "qg82",  "bonjour", "iscsitrg",  "mfp",           "surveillance_ipcam",
+        "snmp",        "ftp",        "afp",   "cifs",    "nfs",       "webdavs_https", "webdav_http",
+        "https_extra", "http_extra", "https", "http",    "findhostd", "ups_server",    "netbkp",
+        "mysql",       "dms_https",  "dms",   "ssh",     "telnet",
     };
     EXPECT_EQ(expect, Names());
     const std::map<std::string, std::string> want = {
-        {"telnet", "1:23"},
-        {"ssh", "1:22"},
-        {"dms", "1:5000"},
-        {"dms_https", "1:5001"},
-        {"mysql", "1:3306"},
-        {"netbkp", "1:873"},
-        {"ups_server", "1:3493"},
-        {"findhostd", "2:1234,9997,9998,9999"},
-        {"http", "1:80"},
-        {"https", "1:443"},
-        {"http_extra", "1:8080"},
-        {"https_extra", "1:8443"},
-        {"webdav_http", "1:5005"},
-        {"webdavs_https", "1:5006"},
-        {"nfs", "3:111,2049,892"},
-        {"cifs", "1:137,138,139,445|2:137"},
-        {"afp", "1:548"},
-        {"ftp", "1:21,55536-55543"},
-        {"snmp", "2:161"},
-        {"surveillance_ipcam", "2:55900-55910"},
-        {"mfp", "1:3240-3259"},
-        {"iscsitrg", "1:3260,3261,3262"},
-        {"bonjour", "2:5353"},
-        {"qg82", "2:19999"},
-        {"lpr", "1:515"},
-        {"ipp", "1:631"},
+        {"telnet", "1:23"},        {"ssh", "1:22"},
+        {"dms", "1:5000"},         {"dms_https", "1:5001"},
+        {"mysql", "1:3306"},       {"netbkp", "1:873"},
+        {"ups_server", "1:3493"},  {"findhostd", "2:1234,9997,9998,9999"},
+        {"http", "1:80"},          {"https", "1:443"},
+        {"http_extra", "1:8080"},  {"https_extra", "1:8443"},
+        {"webdav_http", "1:5005"}, {"webdavs_https", "1:5006"},
+        {"nfs", "3:111,2049,892"}, {"cifs", "1:137,138,139,445|2:137"},
+        {"afp", "1:548"},          {"ftp", "1:21,55536-55543"},
+        {"snmp", "2:161"},         {"surveillance_ipcam", "2:55900-55910"},
+        {"mfp", "1:3240-3259"},    {"iscsitrg", "1:3260,3261,3262"},
+        {"bonjour", "2:5353"},     {"qg82", "2:19999"},
+        {"lpr", "1:515"},          {"ipp", "1:631"},
     };
     EXPECT_EQ(want, Ports());
 
@@ -138,20 +125,32 @@ TEST_F(FirewallServiceTest, PortSettingsDecideWhichServicesAreListed)
         std::vector<std::string> absent = {};
         std::map<std::string, std::string> ports = {};
     } cases[] = {
-        {.name = "extra web ports off", .settings = "addport=\"no\"\nhttpport=\"8080\"\nhttpsport=\"0\"\n",
+        {.name = "extra web ports off",
+         .settings = "addport=\"no\"\nhttpport=\"8080\"\nhttpsport=\"0\"\n",
          .absent = {"http_extra", "https_extra"}},
-        {.name = "extra web port without its port", .settings = "addport=\"YES\"\n", .absent = {"http_extra", "https_extra"}},
-        {.name = "extra web port on by default", .settings = "httpport=\"8080\"\n", .ports = {{"http_extra", "1:8080"}}},
-        {.name = "defaults of absent keys", .settings = "ftpport=\"\"\n", .absent = {"dms_https"},
+        {.name = "extra web port without its port",
+         .settings = "addport=\"YES\"\n",
+         .absent = {"http_extra", "https_extra"}},
+        {.name = "extra web port on by default",
+         .settings = "httpport=\"8080\"\n",
+         .ports = {{"http_extra", "1:8080"}}},
+        {.name = "defaults of absent keys",
+         .settings = "ftpport=\"\"\n",
+         .absent = {"dms_https"},
          .ports = {{"dms", "1:5000"}, {"webdav_http", "1:5005"}, {"webdavs_https", "1:5006"}, {"ftp", "1:21"}}},
-        {.name = "passive range of its own", .settings = "ftplowport=\"50000\"\nftphighport=\"50100\"\n",
+        {.name = "passive range of its own",
+         .settings = "ftplowport=\"50000\"\nftphighport=\"50100\"\n",
          .ports = {{"ftp", "1:21,50000-50100"}}},
-        {.name = "passive range of the defaults", .settings = "ftplowport=\"50000\"\nftphighport=\"0\"\n",
+        {.name = "passive range of the defaults",
+         .settings = "ftplowport=\"50000\"\nftphighport=\"0\"\n",
          .ports = {{"ftp", "1:21,55536-55543"}}},
-        {.name = "passive range the wrong way round", .settings = "ftplowport=\"50100\"\nftphighport=\"50000\"\n",
+        {.name = "passive range the wrong way round",
+         .settings = "ftplowport=\"50100\"\nftphighport=\"50000\"\n",
          .absent = {"ftp"}},
         {.name = "a port that is no number", .settings = "admin_port=\"http\"\n", .absent = {"dms"}},
-        {.name = "a value too long for a port", .settings = "WebDavPort=\"5005500550055005\"\n", .absent = {"webdav_http"}},
+        {.name = "a value too long for a port",
+         .settings = "WebDavPort=\"5005500550055005\"\n",
+         .absent = {"webdav_http"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +242,8 @@ TEST_F(FirewallServiceTest, RulesReloadRunsTheFirewallScript)
     VLIBCErrorCodeSet(0);
     EXPECT_EQ(-1, VLIBFirewallReload());
     EXPECT_EQ(VLIBC_ERR_CHILD, VLIBCErrorCodeGet());
-    EXPECT_TRUE(app.Logged("Failed to do command '/usr/vexa/etc/rc.d/S01iptables.sh force-reload /etc/firewall'. ret=3"));
+    EXPECT_TRUE(
+        app.Logged("Failed to do command '/usr/vexa/etc/rc.d/S01iptables.sh force-reload /etc/firewall'. ret=3"));
     const std::vector<vexasim::FakeCall> calls = app.Calls(kScript);
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ((std::vector<std::string>{"force-reload", "0", "/etc/firewall"}), calls[0].args);

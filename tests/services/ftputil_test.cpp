@@ -8,7 +8,7 @@
 
 #include "appliance_test.h"
 #include "vexa/ftputil.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 
 namespace {
@@ -61,18 +61,26 @@ TEST_F(FtpTest, KindsFollowTheDomainAndLdapSettings)
         int kinds = {};
         std::vector<std::string> expect = {};
     } cases[] = {
-        {.name = "joined with homes, also bound: no LDAP users", .settings =
-             "domainjoined=\"yes\"\nenableduserhome=\"yes\"\nldapbinded=\"yes\"\nenableluserhome=\"yes\"\n",
-         .kinds = 11, .expect = {"alice", "bob", "CORP\\carol", "corp\\Erin"}},
-        {.name = "bound only", .settings = "domainjoined=\"no\"\nenableduserhome=\"yes\"\nldapbinded=\"yes\"\nenableluserhome=\"YES\"\n",
-         .kinds = 11, .expect = {"alice", "bob", "dave@ldap.example.com"}},
-        {.name = "joined without homes", .settings = "domainjoined=\"yes\"\nenableduserhome=\"no\"\n", .kinds = 11,
+        {.name = "joined with homes, also bound: no LDAP users",
+         .settings = "domainjoined=\"yes\"\nenableduserhome=\"yes\"\nldapbinded=\"yes\"\nenableluserhome=\"yes\"\n",
+         .kinds = 11,
+         .expect = {"alice", "bob", "CORP\\carol", "corp\\Erin"}},
+        {.name = "bound only",
+         .settings = "domainjoined=\"no\"\nenableduserhome=\"yes\"\nldapbinded=\"yes\"\nenableluserhome=\"YES\"\n",
+         .kinds = 11,
+         .expect = {"alice", "bob", "dave@ldap.example.com"}},
+        {.name = "joined without homes",
+         .settings = "domainjoined=\"yes\"\nenableduserhome=\"no\"\n",
+         .kinds = 11,
          .expect = {"alice", "bob"}},
-        {.name = "domain users asked alone", .settings = "domainjoined=\"yes\"\nenableduserhome=\"yes\"\n",
-         .kinds = VEXA_FTP_USER_DOMAIN, .expect = {"CORP\\carol", "corp\\Erin"}},
-        {.name = "LDAP asked without domain kind", .settings =
-             "domainjoined=\"yes\"\nenableduserhome=\"yes\"\nldapbinded=\"yes\"\nenableluserhome=\"yes\"\n",
-         .kinds = VEXA_FTP_USER_LDAP, .expect = {"dave@ldap.example.com"}},
+        {.name = "domain users asked alone",
+         .settings = "domainjoined=\"yes\"\nenableduserhome=\"yes\"\n",
+         .kinds = VEXA_FTP_USER_DOMAIN,
+         .expect = {"CORP\\carol", "corp\\Erin"}},
+        {.name = "LDAP asked without domain kind",
+         .settings = "domainjoined=\"yes\"\nenableduserhome=\"yes\"\nldapbinded=\"yes\"\nenableluserhome=\"yes\"\n",
+         .kinds = VEXA_FTP_USER_LDAP,
+         .expect = {"dave@ldap.example.com"}},
         {.name = "no settings", .settings = "", .kinds = 11, .expect = {"alice", "bob"}},
     };
     for (const Case &c : cases) {

@@ -7,7 +7,7 @@
 #include "appliance_test.h"
 #include "tests/core/helper_processes.h"
 #include "vexa/iscsi.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
 
@@ -131,7 +131,8 @@ TEST_F(IscsiTest, MissingFileOrSectionLeavesTheRecord)
 // else: not into any log line, whatever the outcome.
 TEST_F(IscsiTest, ThePasswordIsNeverLogged)
 {
-    Appliance::WriteFile(kTasks, "[t]\nserver_passwd=S3cretPassw0rd\nbkp_server=b\n[broken\nserver_passwd=S3cretPassw0rd\n");
+    Appliance::WriteFile(kTasks,
+                         "[t]\nserver_passwd=S3cretPassw0rd\nbkp_server=b\n[broken\nserver_passwd=S3cretPassw0rd\n");
     VEXA_LUNBKP_TASK task{};
     EXPECT_EQ(2, VLIBIscsiLunbkpTaskconfigGet("t", &task));
     EXPECT_STREQ("S3cretPassw0rd", task.server_passwd);

@@ -20,13 +20,12 @@
 #include "closedlib_fixture.h"
 #include "vexa/closed_libs.h"
 #include "vexa/net.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 
 namespace {
 
 using vexasim::Appliance;
-
 
 std::vector<std::string> Names(const VEXA_NET_IF_INFO *info, int count)
 {
@@ -50,8 +49,8 @@ protected:
         for (const char *dir : {"class/net", "devices"}) {
             const std::string target = std::string("/sys/") + dir;
             Appliance::MakeDirs(target);
-            EXPECT_EQ(0, mount((std::string("/.vexasim/sysfs/") + dir).c_str(), target.c_str(), nullptr, MS_BIND,
-                               nullptr))
+            EXPECT_EQ(0,
+                      mount((std::string("/.vexasim/sysfs/") + dir).c_str(), target.c_str(), nullptr, MS_BIND, nullptr))
                 << strerror(errno);
         }
     }
@@ -179,17 +178,29 @@ TEST_F(NetTest, BondsAndVlanDevicesShapeEachView)
         int type = {};
         StringList expect = {};
     } cases[] = {
-        {.name = "physical", .vlanLoaded = true, .type = VEXA_NET_IF_PHYSICAL,
+        {.name = "physical",
+         .vlanLoaded = true,
+         .type = VEXA_NET_IF_PHYSICAL,
          .expect = {"eth0", "eth1", "eth2", "eth3"}},
-        {.name = "logical", .vlanLoaded = true, .type = VEXA_NET_IF_LOGICAL,
+        {.name = "logical",
+         .vlanLoaded = true,
+         .type = VEXA_NET_IF_LOGICAL,
          .expect = {"bond0", "eth0.5", "eth1", "eth3"}},
-        {.name = "all", .vlanLoaded = true, .type = VEXA_NET_IF_ALL,
+        {.name = "all",
+         .vlanLoaded = true,
+         .type = VEXA_NET_IF_ALL,
          .expect = {"bond0", "eth0", "eth0.5", "eth1", "eth2", "eth3"}},
-        {.name = "physical without 8021q", .vlanLoaded = false, .type = VEXA_NET_IF_PHYSICAL,
+        {.name = "physical without 8021q",
+         .vlanLoaded = false,
+         .type = VEXA_NET_IF_PHYSICAL,
          .expect = {"eth0", "eth0.5", "eth1", "eth2", "eth3"}},
-        {.name = "logical without 8021q", .vlanLoaded = false, .type = VEXA_NET_IF_LOGICAL,
+        {.name = "logical without 8021q",
+         .vlanLoaded = false,
+         .type = VEXA_NET_IF_LOGICAL,
          .expect = {"bond0", "eth0", "eth0.5", "eth1", "eth3"}},
-        {.name = "any type above the known ones", .vlanLoaded = true, .type = 8,
+        {.name = "any type above the known ones",
+         .vlanLoaded = true,
+         .type = 8,
          .expect = {"bond0", "eth0", "eth0.5", "eth1", "eth2", "eth3"}},
     };
     for (const Case &c : cases) {
@@ -245,17 +256,34 @@ TEST_F(NetTest, HeartbeatInterfaceLeftOutWhileHighAvailabilityRuns)
         bool listed = {};
         bool logged = {};
     } cases[] = {
-        {.name = "running", .marker = "/tmp/.ha.running", .library = true, .type = VEXA_NET_IF_LOGICAL,
+        {.name = "running",
+         .marker = "/tmp/.ha.running",
+         .library = true,
+         .type = VEXA_NET_IF_LOGICAL,
          .listed = false},
-        {.name = "running, kept", .marker = "/tmp/.ha.running", .library = true,
-         .type = VEXA_NET_IF_LOGICAL | VEXA_NET_IF_KEEP_HEARTBEAT, .listed = true},
-        {.name = "running by the settings", .settings = "runha=\"yes\"\n", .library = true,
-         .type = VEXA_NET_IF_ALL, .listed = false},
-        {.name = "marked as not running", .marker = "/tmp/.ha.not.running", .settings = "runha=\"yes\"\n",
-         .library = true, .type = VEXA_NET_IF_LOGICAL, .listed = true},
+        {.name = "running, kept",
+         .marker = "/tmp/.ha.running",
+         .library = true,
+         .type = VEXA_NET_IF_LOGICAL | VEXA_NET_IF_KEEP_HEARTBEAT,
+         .listed = true},
+        {.name = "running by the settings",
+         .settings = "runha=\"yes\"\n",
+         .library = true,
+         .type = VEXA_NET_IF_ALL,
+         .listed = false},
+        {.name = "marked as not running",
+         .marker = "/tmp/.ha.not.running",
+         .settings = "runha=\"yes\"\n",
+         .library = true,
+         .type = VEXA_NET_IF_LOGICAL,
+         .listed = true},
         {.name = "not supported", .library = true, .type = VEXA_NET_IF_LOGICAL, .listed = true},
-        {.name = "library missing", .marker = "/tmp/.ha.running", .library = false, .type = VEXA_NET_IF_LOGICAL,
-         .listed = true, .logged = true},
+        {.name = "library missing",
+         .marker = "/tmp/.ha.running",
+         .library = false,
+         .type = VEXA_NET_IF_LOGICAL,
+         .listed = true,
+         .logged = true},
     };
     vexasim::closedlib::SetHaAnswer("HAGetHeartbeatIF.out", "eth1");
     for (const Case &c : cases) {
@@ -305,15 +333,32 @@ TEST_F(NetTest, IpConfigurationFromTheStaticOrDhcpFile)
         const char *ip = {};
         const char *netmask = {};
     } cases[] = {
-        {.name = "static", .ifcfg = "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.5.7\nNETMASK=255.255.254.0\n",
-         .ret = 0, .type = VEXA_NET_TYPE_STATIC, .ip = "192.168.5.7", .netmask = "255.255.254.0"},
-        {.name = "dhcp", .ifcfg = "BOOTPROTO=dhcp\nIPADDR=1.1.1.1\nNETMASK=255.0.0.0\n",
-         .dhcpInfo = "IPADDR=10.0.0.9\nNETMASK=255.255.255.0\n", .ret = 0, .type = VEXA_NET_TYPE_DHCP,
-         .ip = "10.0.0.9", .netmask = "255.255.255.0"},
-        {.name = "static without netmask", .ifcfg = "BOOTPROTO=static\nIPADDR=192.168.5.7\n", .ret = -1,
-         .type = VEXA_NET_TYPE_STATIC, .ip = "", .netmask = ""},
-        {.name = "dhcp without address", .ifcfg = "BOOTPROTO=dhcp\n", .dhcpInfo = "NETMASK=255.255.255.0\n",
-         .ret = -1, .type = VEXA_NET_TYPE_DHCP, .ip = "", .netmask = ""},
+        {.name = "static",
+         .ifcfg = "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.5.7\nNETMASK=255.255.254.0\n",
+         .ret = 0,
+         .type = VEXA_NET_TYPE_STATIC,
+         .ip = "192.168.5.7",
+         .netmask = "255.255.254.0"},
+        {.name = "dhcp",
+         .ifcfg = "BOOTPROTO=dhcp\nIPADDR=1.1.1.1\nNETMASK=255.0.0.0\n",
+         .dhcpInfo = "IPADDR=10.0.0.9\nNETMASK=255.255.255.0\n",
+         .ret = 0,
+         .type = VEXA_NET_TYPE_DHCP,
+         .ip = "10.0.0.9",
+         .netmask = "255.255.255.0"},
+        {.name = "static without netmask",
+         .ifcfg = "BOOTPROTO=static\nIPADDR=192.168.5.7\n",
+         .ret = -1,
+         .type = VEXA_NET_TYPE_STATIC,
+         .ip = "",
+         .netmask = ""},
+        {.name = "dhcp without address",
+         .ifcfg = "BOOTPROTO=dhcp\n",
+         .dhcpInfo = "NETMASK=255.255.255.0\n",
+         .ret = -1,
+         .type = VEXA_NET_TYPE_DHCP,
+         .ip = "",
+         .netmask = ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,16 +408,21 @@ TEST_F(NetTest, DhcpQuestionCompletesAnInterfaceFileOnlyUnderTheExclusiveLock)
     struct Case {
         const char *name = {};
         const char *before = {}; // nullptr: no interface file
-        bool holdShared = {}; // the caller holds lock_host shared, as the IP configuration read does
+        bool holdShared = {};    // the caller holds lock_host shared, as the IP configuration read does
         int ret = {};
         const char *after = {}; // nullptr: still no file
     } cases[] = {
         {.name = "dhcp", .before = "BOOTPROTO=\"dhcp\"\n", .ret = 1, .after = "BOOTPROTO=\"dhcp\"\n"},
         {.name = "static", .before = "BOOTPROTO=static\n", .ret = 0, .after = "BOOTPROTO=static\n"},
         {.name = "other", .before = "BOOTPROTO=DHCP\n", .ret = 0, .after = "BOOTPROTO=DHCP\n"},
-        {.name = "key missing", .before = "DEVICE=eth0\nIPADDR=10.0.0.2\n", .ret = 0,
+        {.name = "key missing",
+         .before = "DEVICE=eth0\nIPADDR=10.0.0.2\n",
+         .ret = 0,
          .after = "DEVICE=eth0\nIPADDR=10.0.0.2\nBOOTPROTO=static\n"},
-        {.name = "key missing, lock held shared", .before = "DEVICE=eth0\n", .holdShared = true, .ret = 0,
+        {.name = "key missing, lock held shared",
+         .before = "DEVICE=eth0\n",
+         .holdShared = true,
+         .ret = 0,
          .after = "DEVICE=eth0\n"},
         {.name = "no file", .ret = 0},
     };
@@ -388,7 +438,8 @@ TEST_F(NetTest, DhcpQuestionCompletesAnInterfaceFileOnlyUnderTheExclusiveLock)
         VLIBCErrorSet(VLIBC_ERR_NOT_FOUND, "caller.cpp", 7);
         EXPECT_EQ(c.ret, BlVEXALnxIsDHCP("eth0"));
         if (c.holdShared) {
-            EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet()) << "the lock that was not had is no error of the caller";
+            EXPECT_EQ(VLIBC_ERR_NOT_FOUND, VLIBCErrorCodeGet())
+                << "the lock that was not had is no error of the caller";
             EXPECT_EQ(0, VLIBCFileUnlock(VLIBC_LOCK_HOST));
         }
         if (c.after) {

@@ -9,7 +9,7 @@
 
 #include "services/net/net_int.h"
 #include "vexa/net.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "appliance_test.h"
 #include "vexa/netcfg.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -93,9 +93,15 @@ TEST_F(NetcfgTest, EachRoleSetsAndRemovesItsKeysAndKeepsTheOthers)
         {.name = "local bridge with a static address",
          .bridge = Bridge(VEXA_NET_BRIDGE_TYPE_LOCAL, "eth1", "eth0"),
          .info = &staticInfo,
-         .expected = {{"DEVICE", "eth1"}, {"TYPE", "bridge"}, {"PRIMARY", "eth0"}, {"LOCAL_LAN", "yes"},
-                      {"ONBOOT", "yes"}, {"IPADDR", "10.0.5.1"}, {"NETMASK", "255.255.255.0"},
-                      {"BOOTPROTO", "static"}, {"MTU", "9000"}}},
+         .expected = {{"DEVICE", "eth1"},
+                      {"TYPE", "bridge"},
+                      {"PRIMARY", "eth0"},
+                      {"LOCAL_LAN", "yes"},
+                      {"ONBOOT", "yes"},
+                      {"IPADDR", "10.0.5.1"},
+                      {"NETMASK", "255.255.255.0"},
+                      {"BOOTPROTO", "static"},
+                      {"MTU", "9000"}}},
         {.name = "plain interface without IP settings",
          .bridge = Bridge(VEXA_NET_BRIDGE_TYPE_PLAIN, "eth1", ""),
          .info = nullptr,
@@ -103,13 +109,17 @@ TEST_F(NetcfgTest, EachRoleSetsAndRemovesItsKeysAndKeepsTheOthers)
         {.name = "bridge, DHCP, link down",
          .bridge = Bridge(VEXA_NET_BRIDGE_TYPE_BRIDGE, "eth1", "eth0"),
          .info = &dhcpDown,
-         .expected = {{"DEVICE", "eth1"}, {"TYPE", "bridge"}, {"PRIMARY", "eth0"}, {"BOOTPROTO", "dhcp"},
-                      {"ONBOOT", "no"}, {"MTU", "9000"}}},
+         .expected = {{"DEVICE", "eth1"},
+                      {"TYPE", "bridge"},
+                      {"PRIMARY", "eth0"},
+                      {"BOOTPROTO", "dhcp"},
+                      {"ONBOOT", "no"},
+                      {"MTU", "9000"}}},
         {.name = "member of a bridge",
          .bridge = Bridge(VEXA_NET_BRIDGE_TYPE_MEMBER, "eth1", "br1"),
          .info = nullptr,
-         .expected = {{"DEVICE", "eth1"}, {"BRIDGE", "br1"}, {"BOOTPROTO", "dhcp"}, {"ONBOOT", "yes"},
-                      {"MTU", "9000"}}},
+         .expected =
+             {{"DEVICE", "eth1"}, {"BRIDGE", "br1"}, {"BOOTPROTO", "dhcp"}, {"ONBOOT", "yes"}, {"MTU", "9000"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

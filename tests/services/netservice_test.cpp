@@ -11,7 +11,7 @@
 #include "service_fixture.h"
 #include "vexa/netservice.h"
 #include "vexa/servicecfg.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 
 namespace {
@@ -87,26 +87,47 @@ TEST_F(NetServiceTest, DaemonScriptsForMaskAndAction)
         int result = {};
         Lines runs;
     } cases[] = {
-        {.name = "relay reload", .mask = VEXA_NET_SERVICE_RELAY, .action = VEXA_NET_SERVICE_RELOAD,
-         .result = VEXA_NET_SERVICE_DONE_RELAY, .runs = {"S13vexarelayd.sh hup"}},
-        {.name = "printing restart", .mask = VEXA_NET_SERVICE_PRINTING, .action = VEXA_NET_SERVICE_RESTART,
-         .result = VEXA_NET_SERVICE_DONE_PRINTING, .runs = {"S55cupsd.sh restart", "S56gcpd.sh restart"}},
-        {.name = "printing reload", .mask = VEXA_NET_SERVICE_PRINTING, .action = VEXA_NET_SERVICE_RELOAD,
-         .result = VEXA_NET_SERVICE_DONE_PRINTING, .runs = {"S55cupsd.sh reload", "S56gcpd.sh reload"}},
-        {.name = "web server stop", .mask = VEXA_NET_SERVICE_WEB_SYSTEM, .action = VEXA_NET_SERVICE_STOP,
-         .result = VEXA_NET_SERVICE_DONE_WEB_SYSTEM, .runs = {"S97apache-sys.sh stop"}},
+        {.name = "relay reload",
+         .mask = VEXA_NET_SERVICE_RELAY,
+         .action = VEXA_NET_SERVICE_RELOAD,
+         .result = VEXA_NET_SERVICE_DONE_RELAY,
+         .runs = {"S13vexarelayd.sh hup"}},
+        {.name = "printing restart",
+         .mask = VEXA_NET_SERVICE_PRINTING,
+         .action = VEXA_NET_SERVICE_RESTART,
+         .result = VEXA_NET_SERVICE_DONE_PRINTING,
+         .runs = {"S55cupsd.sh restart", "S56gcpd.sh restart"}},
+        {.name = "printing reload",
+         .mask = VEXA_NET_SERVICE_PRINTING,
+         .action = VEXA_NET_SERVICE_RELOAD,
+         .result = VEXA_NET_SERVICE_DONE_PRINTING,
+         .runs = {"S55cupsd.sh reload", "S56gcpd.sh reload"}},
+        {.name = "web server stop",
+         .mask = VEXA_NET_SERVICE_WEB_SYSTEM,
+         .action = VEXA_NET_SERVICE_STOP,
+         .result = VEXA_NET_SERVICE_DONE_WEB_SYSTEM,
+         .runs = {"S97apache-sys.sh stop"}},
         {.name = "log, iSCSI, LDAP and PPPoE relay start",
          .mask = VEXA_NET_SERVICE_LOG | VEXA_NET_SERVICE_ISCSI | VEXA_NET_SERVICE_LDAP | VEXA_NET_SERVICE_PPPOE_RELAY,
          .action = VEXA_NET_SERVICE_START,
          .result = VEXA_NET_SERVICE_DONE_LOG | VEXA_NET_SERVICE_DONE_ISCSI | VEXA_NET_SERVICE_DONE_LDAP |
                    VEXA_NET_SERVICE_DONE_PPPOE_RELAY,
          .runs = {"S23vexalogd.sh start", "S78iscsitrg.sh start", "S11nslcd.sh start", "S98pppoerelay.sh start"}},
-        {.name = "reload of daemons without one", .mask = VEXA_NET_SERVICE_LOG | VEXA_NET_SERVICE_ISCSI,
-         .action = VEXA_NET_SERVICE_RELOAD, .result = 0, .runs = {}},
-        {.name = "web rule alone", .mask = VEXA_NET_SERVICE_WEB_SYSTEM_RULE, .action = VEXA_NET_SERVICE_START,
-         .result = VEXA_NET_SERVICE_DONE_WEB_SYSTEM_RULE, .runs = {}},
-        {.name = "web rule on restart", .mask = VEXA_NET_SERVICE_WEB_SYSTEM_RULE, .action = VEXA_NET_SERVICE_RESTART,
-         .result = 0, .runs = {}},
+        {.name = "reload of daemons without one",
+         .mask = VEXA_NET_SERVICE_LOG | VEXA_NET_SERVICE_ISCSI,
+         .action = VEXA_NET_SERVICE_RELOAD,
+         .result = 0,
+         .runs = {}},
+        {.name = "web rule alone",
+         .mask = VEXA_NET_SERVICE_WEB_SYSTEM_RULE,
+         .action = VEXA_NET_SERVICE_START,
+         .result = VEXA_NET_SERVICE_DONE_WEB_SYSTEM_RULE,
+         .runs = {}},
+        {.name = "web rule on restart",
+         .mask = VEXA_NET_SERVICE_WEB_SYSTEM_RULE,
+         .action = VEXA_NET_SERVICE_RESTART,
+         .result = 0,
+         .runs = {}},
         {.name = "a bit without a daemon", .mask = 0x1, .action = VEXA_NET_SERVICE_RESTART, .result = 0, .runs = {}},
     };
     for (const Case &c : cases) {
@@ -139,7 +160,8 @@ TEST_F(NetServiceTest, WhatCountsAsDone)
 TEST_F(NetServiceTest, WebServerReloadsBySignalAndRecoveryMarkersGoOnStop)
 {
     const pid_t pid = SignalCatcher("/run/httpd/httpd-sys.pid");
-    EXPECT_EQ(VEXA_NET_SERVICE_DONE_WEB_SYSTEM, VLIBNetService(VEXA_NET_SERVICE_WEB_SYSTEM, VEXA_NET_SERVICE_RELOAD, nullptr));
+    EXPECT_EQ(VEXA_NET_SERVICE_DONE_WEB_SYSTEM,
+              VLIBNetService(VEXA_NET_SERVICE_WEB_SYSTEM, VEXA_NET_SERVICE_RELOAD, nullptr));
     EXPECT_EQ(SIGUSR1, CaughtSignal(pid));
     EXPECT_EQ(0, VLIBNetService(VEXA_NET_SERVICE_WEB_SYSTEM, VEXA_NET_SERVICE_RELOAD, nullptr))
         << "no process behind the pid file";
@@ -180,8 +202,9 @@ TEST_F(NetServiceTest, DatabaseAndIndexerArePausedAndResumedByTheSwitchsReason)
     vexasim::ClearInitJobCalls();
     unlink(kRcLog);
     EXPECT_EQ(all, VLIBNetService(VEXA_NET_SERVICE_DATABASE, VEXA_NET_SERVICE_RESTART, nullptr));
-    EXPECT_EQ((Lines{"initctl stop vexaindexd", "initctl stop pgsql", "initctl start pgsql", "initctl start vexaindexd"}),
-              Changes());
+    EXPECT_EQ(
+        (Lines{"initctl stop vexaindexd", "initctl stop pgsql", "initctl start pgsql", "initctl start vexaindexd"}),
+        Changes());
     EXPECT_EQ((Lines{"S23vexalogd.sh stop", "S23vexalogd.sh start"}), ReadLines(kRcLog));
     EXPECT_EQ(0, VLIBServicecfgConfigInfoFind("vexaindexd", "sdk-net-service", VEXA_SERVICECFG_CUSTOM));
 }
@@ -234,13 +257,25 @@ TEST_F(NetServiceTest, BadArgumentsAreRefused)
         const VEXA_NET_SERVICE_CHANGE *change = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "change with start", .mask = 0, .action = VEXA_NET_SERVICE_START, .change = &ip,
+        {.name = "change with start",
+         .mask = 0,
+         .action = VEXA_NET_SERVICE_START,
+         .change = &ip,
          .logged = "Error! Only support ACTION_RESTART by eType"},
-        {.name = "no mask, no record", .mask = 0, .action = VEXA_NET_SERVICE_RESTART, .change = nullptr,
+        {.name = "no mask, no record",
+         .mask = 0,
+         .action = VEXA_NET_SERVICE_RESTART,
+         .change = nullptr,
          .logged = "):  bad parameter"},
-        {.name = "no mask, no change", .mask = 0, .action = VEXA_NET_SERVICE_RESTART, .change = &none,
+        {.name = "no mask, no change",
+         .mask = 0,
+         .action = VEXA_NET_SERVICE_RESTART,
+         .change = &none,
          .logged = "):  bad parameter"},
-        {.name = "unknown action", .mask = VEXA_NET_SERVICE_RELAY, .action = 5, .change = nullptr,
+        {.name = "unknown action",
+         .mask = VEXA_NET_SERVICE_RELAY,
+         .action = 5,
+         .change = nullptr,
          .logged = "):  bad parameter"},
     };
     for (const Case &c : cases) {

@@ -10,7 +10,7 @@
 
 #include "appliance_test.h"
 #include "vexa/plugin.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 
 namespace {
@@ -18,7 +18,8 @@ namespace {
 using vexasim::Appliance;
 
 constexpr const char *kRunLog = "/tmp/plugin_runs";
-constexpr const char *kPath = "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vexa/sbin:/usr/vexa/bin:/usr/local/sbin:/usr/local/bin";
+constexpr const char *kPath =
+    "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vexa/sbin:/usr/vexa/bin:/usr/local/sbin:/usr/local/bin";
 
 class PluginTest : public vexasim::ApplianceTest {
 protected:
@@ -39,10 +40,13 @@ protected:
         Appliance::MakeDirs(dir);
         const std::string path = dir + "/" + name;
         Appliance::InstallScript(path, "if [ \"$1\" = --sdk-mod-ver ]; then\n"
-                                       "  printf '%s\\n' '" + version + "'\n"
-                                       "  exit 0\n"
-                                       "fi\n"
-                                       "echo \"$0 $1\" >> " + std::string(kRunLog) + "\n" + body);
+                                       "  printf '%s\\n' '" +
+                                           version +
+                                           "'\n"
+                                           "  exit 0\n"
+                                           "fi\n"
+                                           "echo \"$0 $1\" >> " +
+                                           std::string(kRunLog) + "\n" + body);
         return path;
     }
 
@@ -71,8 +75,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(PluginTest, ScriptReceivesOnlyPathAndTheNamedArguments)
 {
-    Script("/usr/libexec/share_set", "indexer", "2.0",
-           "tr '\\0' '\\n' < /proc/$$/environ | sort > /tmp/plugin_env\n");
+    Script("/usr/libexec/share_set", "indexer", "2.0", "tr '\\0' '\\n' < /proc/$$/environ | sort > /tmp/plugin_env\n");
     setenv("CALLER_SECRET", "not for scripts", 1);
 
     PVEXA_PLUGIN plugin = nullptr;
@@ -237,54 +240,66 @@ TEST_F(PluginTest, FailuresKeepTheCallersErrorCode)
         const char *logged = {};
     } cases[] = {
         {.name = "unknown module",
-         .call = [] {
-             PVEXA_PLUGIN plugin = nullptr;
-             const int ret = VLIBPluginInit("printer", "print", &plugin);
-             return plugin == nullptr ? ret : 99;
-         },
+         .call =
+             [] {
+                 PVEXA_PLUGIN plugin = nullptr;
+                 const int ret = VLIBPluginInit("printer", "print", &plugin);
+                 return plugin == nullptr ? ret : 99;
+             },
          .ret = -1,
          .logged = "Invaild Argument"},
-        {.name = "no out pointer", .call = [] { return VLIBPluginInit("share", "share_set", nullptr); }, .ret = -1,
+        {.name = "no out pointer",
+         .call = [] { return VLIBPluginInit("share", "share_set", nullptr); },
+         .ret = -1,
          .logged = "Invaild Argument (((void *)0) != ppPlugin)"},
         {.name = "no event",
-         .call = [] {
-             PVEXA_PLUGIN plugin = nullptr;
-             return VLIBPluginInit("share", nullptr, &plugin);
-         },
+         .call =
+             [] {
+                 PVEXA_PLUGIN plugin = nullptr;
+                 return VLIBPluginInit("share", nullptr, &plugin);
+             },
          .ret = -1,
          .logged = "Plugin init Failed (envent (null)) [0x0D00"},
         {.name = "stage 3",
-         .call = [] {
-             PVEXA_PLUGIN plugin = nullptr;
-             VLIBPluginInit("share", "share_set", &plugin);
-             const int ret = VLIBPluginAction(3, plugin);
-             VLIBPluginExit(plugin);
-             return ret;
-         },
+         .call =
+             [] {
+                 PVEXA_PLUGIN plugin = nullptr;
+                 VLIBPluginInit("share", "share_set", &plugin);
+                 const int ret = VLIBPluginAction(3, plugin);
+                 VLIBPluginExit(plugin);
+                 return ret;
+             },
          .ret = -1,
          .logged = "Invaild Argument"},
-        {.name = "stage 6", .call = [] { return VLIBPluginAction(6, nullptr); }, .ret = -1, .logged = "Invaild Argument"},
+        {.name = "stage 6",
+         .call = [] { return VLIBPluginAction(6, nullptr); },
+         .ret = -1,
+         .logged = "Invaild Argument"},
         {.name = "empty argument name",
-         .call = [] {
-             PVEXA_PLUGIN plugin = nullptr;
-             VLIBPluginInit("share", "share_set", &plugin);
-             const int ret = VLIBPluginSetArg(plugin, "", "x");
-             VLIBPluginExit(plugin);
-             return ret;
-         },
+         .call =
+             [] {
+                 PVEXA_PLUGIN plugin = nullptr;
+                 VLIBPluginInit("share", "share_set", &plugin);
+                 const int ret = VLIBPluginSetArg(plugin, "", "x");
+                 VLIBPluginExit(plugin);
+                 return ret;
+             },
          .ret = -1,
          .logged = "Invaild Argument"},
-        {.name = "argument on no handle", .call = [] { return VLIBPluginSetIntArg(nullptr, "RESULT", 0); }, .ret = -1,
+        {.name = "argument on no handle",
+         .call = [] { return VLIBPluginSetIntArg(nullptr, "RESULT", 0); },
+         .ret = -1,
          .logged = "Invaild Argument"},
         {.name = "argument name the environment refuses",
-         .call = [] {
-             PVEXA_PLUGIN plugin = nullptr;
-             VLIBPluginInit("share", "bad_env", &plugin);
-             VLIBPluginSetArg(plugin, "A=B", "x");
-             const int ret = VLIBPluginAction(VEXA_PLUGIN_PRE, plugin);
-             VLIBPluginExit(plugin);
-             return ret;
-         },
+         .call =
+             [] {
+                 PVEXA_PLUGIN plugin = nullptr;
+                 VLIBPluginInit("share", "bad_env", &plugin);
+                 VLIBPluginSetArg(plugin, "A=B", "x");
+                 const int ret = VLIBPluginAction(VEXA_PLUGIN_PRE, plugin);
+                 VLIBPluginExit(plugin);
+                 return ret;
+             },
          .ret = -1,
          .logged = "Plugin action Failed [0x8000"},
     };

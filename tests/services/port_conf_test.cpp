@@ -9,7 +9,7 @@
 
 #include "appliance_test.h"
 #include "vexa/port.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -123,24 +123,33 @@ TEST_F(PortConfTest, BadSectionsAreLeftOut)
         const char *section = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "a blank in the name", .section = "[my svc]\ntitle=t\ndesc=d\ndst.ports=1\n",
+        {.name = "a blank in the name",
+         .section = "[my svc]\ntitle=t\ndesc=d\ndst.ports=1\n",
          .logged = "Section name format error (File: /tmp/pkg.sc, Section Name: [my svc])!"},
-        {.name = "a slash in the name", .section = "[a/b]\ntitle=t\ndesc=d\ndst.ports=1\n",
+        {.name = "a slash in the name",
+         .section = "[a/b]\ntitle=t\ndesc=d\ndst.ports=1\n",
          .logged = "Section name format error"},
-        {.name = "no title", .section = "[svc]\ndesc=d\ndst.ports=1\n",
+        {.name = "no title",
+         .section = "[svc]\ndesc=d\ndst.ports=1\n",
          .logged = "Get key \"title\" fail! (file: /tmp/pkg.sc, section name: svc)"},
         {.name = "no desc", .section = "[svc]\ntitle=t\ndst.ports=1\n", .logged = "Get key \"desc\" fail!"},
-        {.name = "no dst.ports", .section = "[svc]\ntitle=t\ndesc=d\n",
+        {.name = "no dst.ports",
+         .section = "[svc]\ntitle=t\ndesc=d\n",
          .logged = "Service get port error, filepath: /tmp/pkg.sc, section name: svc, target: dstPort"},
-        {.name = "bad dst.ports", .section = "[svc]\ntitle=t\ndesc=d\ndst.ports=70000/tcp\n",
+        {.name = "bad dst.ports",
+         .section = "[svc]\ntitle=t\ndesc=d\ndst.ports=70000/tcp\n",
          .logged = "illegal ports number, port=70000"},
-        {.name = "bad protocol", .section = "[svc]\ntitle=t\ndesc=d\ndst.ports=80/sctp\n",
+        {.name = "bad protocol",
+         .section = "[svc]\ntitle=t\ndesc=d\ndst.ports=80/sctp\n",
          .logged = "protocol format error (sctp)!"},
-        {.name = "bad src.ports", .section = "[svc]\ntitle=t\ndesc=d\nsrc.ports=9:8\ndst.ports=80\n",
+        {.name = "bad src.ports",
+         .section = "[svc]\ntitle=t\ndesc=d\nsrc.ports=9:8\ndst.ports=80\n",
          .logged = "target: srcPort"},
-        {.name = "title too long", .section = "[svc]\ndesc=d\ndst.ports=1\ntitle=" "0123456789012345678901234567890123456789"
-                                              "0123456789012345678901234567890123456789012345678901234567890123456789"
-                                              "0123456789012345678901234567890123456789\n",
+        {.name = "title too long",
+         .section = "[svc]\ndesc=d\ndst.ports=1\ntitle="
+                    "0123456789012345678901234567890123456789"
+                    "0123456789012345678901234567890123456789012345678901234567890123456789"
+                    "0123456789012345678901234567890123456789\n",
          .logged = "Value of key \"title\" too long"},
     };
     for (const Case &c : cases) {
@@ -148,7 +157,8 @@ TEST_F(PortConfTest, BadSectionsAreLeftOut)
         app.ClearLog();
         VLIBServiceConfFree(list_);
         list_ = nullptr;
-        ASSERT_EQ(0, Read(std::string("[global]\nversion=3\n") + c.section + "[good]\ntitle=g\ndesc=g\ndst.ports=22/tcp\n"));
+        ASSERT_EQ(
+            0, Read(std::string("[global]\nversion=3\n") + c.section + "[good]\ntitle=g\ndesc=g\ndst.ports=22/tcp\n"));
         EXPECT_EQ((std::vector<std::string>{"good"}), Names(list_));
         EXPECT_EQ(3, list_->version);
         EXPECT_TRUE(app.Logged(c.logged));
@@ -163,7 +173,8 @@ TEST_F(PortConfTest, FilesWithoutAServiceAddNothing)
         const char *logged = {};
     } cases[] = {
         {.name = "global only", .text = "[global]\nversion=1\n", .logged = "Only [global] section"},
-        {.name = "every service bad", .text = "[global]\n[a]\ntitle=t\n[b b]\ntitle=t\ndesc=d\ndst.ports=1\n",
+        {.name = "every service bad",
+         .text = "[global]\n[a]\ntitle=t\n[b b]\ntitle=t\ndesc=d\ndst.ports=1\n",
          .logged = "Get service section fail. (file: /tmp/pkg.sc)"},
         {.name = "no section", .text = "title=t\n", .logged = "Failed to VLIBCFileEnumSection /tmp/pkg.sc(ret: 0)"},
         {.name = "empty", .text = "", .logged = "or 0 section"},

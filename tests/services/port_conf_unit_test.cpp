@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "vexa/port.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -70,13 +70,18 @@ TEST(PortConfListTest, ValuesReadAndRenderedBack)
         {.value = "5000/TCP , UDP", .entries = "5000/d1p3", .ports = "5000", .protocols = "tcp,udp"},
         {.value = "5000/udp,tcp", .entries = "5000/d1p3", .ports = "5000", .protocols = "tcp,udp"},
         {.value = "5000/", .entries = "5000/d1p3", .ports = "5000", .protocols = "tcp,udp"},
-        {.value = "137,138/udp", .direction = VEXA_SERVICE_PORT_SRC, .entries = "138/d0p2 137/d0p2",
-         .ports = "138,137", .protocols = "udp"},
+        {.value = "137,138/udp",
+         .direction = VEXA_SERVICE_PORT_SRC,
+         .entries = "138/d0p2 137/d0p2",
+         .ports = "138,137",
+         .protocols = "udp"},
         {.value = "55536:55899/tcp", .entries = "55536:55899/d1p1", .ports = "55536:55899", .protocols = "tcp"},
         {.value = " 21 , 20:20 / tcp ", .entries = "20:20/d1p1 21/d1p1", .ports = "20:20,21", .protocols = "tcp"},
         {.value = "0/tcp", .entries = "0/d1p1", .ports = "0", .protocols = "tcp"},
         {.value = "65535/udp", .entries = "65535/d1p2", .ports = "65535", .protocols = "udp"},
-        {.value = "8000:8010,9000/tcp,udp", .entries = "9000/d1p3 8000:8010/d1p3", .ports = "9000,8000:8010",
+        {.value = "8000:8010,9000/tcp,udp",
+         .entries = "9000/d1p3 8000:8010/d1p3",
+         .ports = "9000,8000:8010",
          .protocols = "tcp,udp"},
     };
     for (const Case &c : cases) {
@@ -107,9 +112,9 @@ TEST(PortConfListTest, ValuesReadAndRenderedBack)
 TEST(PortConfListTest, BadValuesAreRefusedWhole)
 {
     const char *values[] = {
-        "5000/sctp",     "5000/tcp,",   "5000/tcp;udp", "70000/tcp",    "65536/tcp", "-1/tcp",
-        "9000:8000/tcp", "80,,443/tcp", "80,/tcp",      ",80/tcp",      "/tcp",      "",
-        "80:/tcp",       ":80/tcp",     "1:2:3/tcp",    "abc/tcp",      "8o/tcp",    "99999999999999999999/tcp",
+        "5000/sctp",     "5000/tcp,",   "5000/tcp;udp", "70000/tcp", "65536/tcp", "-1/tcp",
+        "9000:8000/tcp", "80,,443/tcp", "80,/tcp",      ",80/tcp",   "/tcp",      "",
+        "80:/tcp",       ":80/tcp",     "1:2:3/tcp",    "abc/tcp",   "8o/tcp",    "99999999999999999999/tcp",
         "80 443/tcp",
     };
     for (const char *value : values) {
@@ -214,9 +219,10 @@ TEST(PortConfListTest, PortNumbers)
         const char *text = {};
         int ok = {};
     } cases[] = {
-        {.text = "0", .ok = 1},     {.text = "65535", .ok = 1}, {.text = "00080", .ok = 1}, {.text = "65536", .ok = 0},
-        {.text = "", .ok = 0},      {.text = "12a", .ok = 0},   {.text = "-1", .ok = 0},    {.text = " 80", .ok = 0},
-        {.text = "+80", .ok = 0},   {.text = "4294967376", .ok = 0},
+        {.text = "0", .ok = 1},          {.text = "65535", .ok = 1}, {.text = "00080", .ok = 1},
+        {.text = "65536", .ok = 0},      {.text = "", .ok = 0},      {.text = "12a", .ok = 0},
+        {.text = "-1", .ok = 0},         {.text = " 80", .ok = 0},   {.text = "+80", .ok = 0},
+        {.text = "4294967376", .ok = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "vexa/port.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ std::string Text(const VEXA_PORT_RANGE *set)
 
 int Add(VEXA_PORT_RANGE *set, int begin, int end)
 {
-    VEXA_SERVICE_CONF_PORT entry = {.direction = 1, .is_range = begin != end, .protocol = 3, .begin = begin, .end = end,
-                                    .next = nullptr};
+    VEXA_SERVICE_CONF_PORT entry = {
+        .direction = 1, .is_range = begin != end, .protocol = 3, .begin = begin, .end = end, .next = nullptr};
     return VLIBPortRangeAdd(set, &entry);
 }
 
@@ -93,7 +93,8 @@ TEST(PortRangeTest, AddingMergesOverlapsAndNeighbours)
 TEST(PortRangeTest, SinglePortEntryGetsItsEnd)
 {
     Set set = NewSet();
-    VEXA_SERVICE_CONF_PORT entry = {.direction = 1, .is_range = 0, .protocol = 1, .begin = 443, .end = 7, .next = nullptr};
+    VEXA_SERVICE_CONF_PORT entry = {
+        .direction = 1, .is_range = 0, .protocol = 1, .begin = 443, .end = 7, .next = nullptr};
     ASSERT_EQ(0, VLIBPortRangeAdd(set.get(), &entry));
     EXPECT_EQ(443, entry.end);
     EXPECT_EQ(nullptr, entry.next);

@@ -14,7 +14,7 @@
 
 #include "appliance_test.h"
 #include "vexa/port.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 
 namespace {
@@ -168,7 +168,8 @@ TEST_F(PortWriterTest, RequestsAreRefusedBeforeAnythingIsTouched)
         {.name = "directory 0", .change = [](auto *r, auto *) { r->dir = 0; }},
         {.name = "directory 4", .change = [](auto *r, auto *) { r->dir = 4; }},
         {.name = "no file name", .change = [](auto *r, auto *) { r->szFileName[0] = '\0'; }},
-        {.name = "a file name with a slash", .change = [](auto *r, auto *) { strcpy(r->szFileName, "../../etc/passwd"); }},
+        {.name = "a file name with a slash",
+         .change = [](auto *r, auto *) { strcpy(r->szFileName, "../../etc/passwd"); }},
         {.name = "the parent folder", .change = [](auto *r, auto *) { strcpy(r->szFileName, ".."); }},
         {.name = "the folder itself", .change = [](auto *r, auto *) { strcpy(r->szFileName, "."); }},
         {.name = "no service name", .change = [](auto *r, auto *) { r->szServiceName[0] = '\0'; }},
@@ -181,10 +182,12 @@ TEST_F(PortWriterTest, RequestsAreRefusedBeforeAnythingIsTouched)
         {.name = "no desc", .change = [](auto *, auto *s) { s->szDesc[0] = '\0'; }},
         {.name = "a title over two lines", .change = [](auto *, auto *s) { strcpy(s->szTitle, "TFTP\ndst.ports=1"); }},
         {.name = "a key with a line end", .change = [](auto *, auto *s) { strcpy(s->szDescKey, "key\r"); }},
-        {.name = "no destination ports", .change = [](auto *, auto *s) {
-             VLIBServiceConfPortFree(s->pDstPorts);
-             s->pDstPorts = nullptr;
-         }},
+        {.name = "no destination ports",
+         .change =
+             [](auto *, auto *s) {
+                 VLIBServiceConfPortFree(s->pDstPorts);
+                 s->pDstPorts = nullptr;
+             }},
     };
     app.InstallFake(kRouter, Answers({{0, "ok\n", ""}}));
     for (const Case &c : cases) {
@@ -214,8 +217,9 @@ TEST_F(PortWriterTest, NewServiceMakesTheFolderAndTheFile)
               ReadBack(File()));
     const std::string text = Appliance::ReadFile(File());
     EXPECT_EQ(0u, text.find("\n[TFTP]\n"));
-    for (const char *line : {"port_forward=\"yes\"\n", "dst.ports=\"69/udp\"\n", "src.ports=\"1024:65535/udp\"\n",
-                             "title_key=\"firewall:firewall_service_opt_tftp\"\n", "desc=\"Trivial file transfer\"\n"}) {
+    for (const char *line :
+         {"port_forward=\"yes\"\n", "dst.ports=\"69/udp\"\n", "src.ports=\"1024:65535/udp\"\n",
+          "title_key=\"firewall:firewall_service_opt_tftp\"\n", "desc=\"Trivial file transfer\"\n"}) {
         EXPECT_NE(std::string::npos, text.find(line)) << line;
     }
 
@@ -242,8 +246,9 @@ TEST_F(PortWriterTest, ExistingSectionIsReplacedAndTheRestKept)
     // Keys the new definition does not set stay as they were.
     EXPECT_NE(std::string::npos, text.find("extra=kept\n"));
     EXPECT_NE(std::string::npos, text.find("# a note\n"));
-    EXPECT_EQ((std::vector<std::string>{"other Other|o|:|:|0|7000/tcp|",
-                                        "TFTP TFTP|Trivial file transfer|firewall:firewall_service_opt_tftp|old:key|0|69/udp|"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "other Other|o|:|:|0|7000/tcp|",
+                  "TFTP TFTP|Trivial file transfer|firewall:firewall_service_opt_tftp|old:key|0|69/udp|"}),
               ReadBack(File()));
 
     // The section takes the record's name.
@@ -309,13 +314,26 @@ TEST_F(PortWriterTest, RouterRule)
         std::vector<std::string> args = {};
         const char *logged = nullptr;
     } cases[] = {
-        {.name = "a range", .dst = "8000:8010/tcp", .answer = {0, "ok\n", ""}, .ret = 0,
+        {.name = "a range",
+         .dst = "8000:8010/tcp",
+         .answer = {0, "ok\n", ""},
+         .ret = 0,
          .args = {"--set", "TFTP", "8000-8010", "tcp", "no"}},
-        {.name = "the router refreshed", .dst = "69,8000:8010/udp,tcp", .restart = 3, .answer = {0, "ok\n", ""},
-         .ret = 0, .args = {"--set", "TFTP", "8000-8010,69", "tcp,udp", "yes"}},
-        {.name = "any other answer", .dst = "69/udp", .answer = {1, "Exceed max router rules soon\nmore\n", ""},
-         .ret = 0, .args = {"--set", "TFTP", "69", "udp", "no"}},
-        {.name = "too many rules", .dst = "69/udp", .answer = {0, "Exceed max router rule\n", ""}, .ret = -1,
+        {.name = "the router refreshed",
+         .dst = "69,8000:8010/udp,tcp",
+         .restart = 3,
+         .answer = {0, "ok\n", ""},
+         .ret = 0,
+         .args = {"--set", "TFTP", "8000-8010,69", "tcp,udp", "yes"}},
+        {.name = "any other answer",
+         .dst = "69/udp",
+         .answer = {1, "Exceed max router rules soon\nmore\n", ""},
+         .ret = 0,
+         .args = {"--set", "TFTP", "69", "udp", "no"}},
+        {.name = "too many rules",
+         .dst = "69/udp",
+         .answer = {0, "Exceed max router rule\n", ""},
+         .ret = -1,
          .logged = "Exceed max router rules!"},
         {.name = "no answer", .dst = "69/udp", .answer = {0, "", ""}, .ret = -1, .logged = "get line failed"},
         {.name = "no router tool", .dst = "69/udp", .installed = false, .ret = -1, .logged = "get line failed"},
@@ -365,13 +383,21 @@ TEST_F(PortWriterTest, ConflictingPortsWriteNothing)
         int targets = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "the reserved port", .dst = "412/tcp", .targets = VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_IN_USE,
+        {.name = "the reserved port",
+         .dst = "412/tcp",
+         .targets = VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_IN_USE,
          .logged = "Port conflict with existing ports! (port: 412/tcp)"},
-        {.name = "the admin port", .dst = "4000:6000/tcp", .targets = VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_BUILTIN,
+        {.name = "the admin port",
+         .dst = "4000:6000/tcp",
+         .targets = VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_BUILTIN,
          .logged = "Port conflict with existing ports! (port: 4000:6000/tcp)"},
-        {.name = "another definition file's service", .dst = "7001/tcp", .targets = VEXA_SERVICE_CONF_TARGET_FILE,
+        {.name = "another definition file's service",
+         .dst = "7001/tcp",
+         .targets = VEXA_SERVICE_CONF_TARGET_FILE,
          .logged = "Port conflict with existing ports! (port: 7001/tcp)"},
-        {.name = "a forwarding rule", .dst = "8080/tcp", .targets = VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_ROUTER,
+        {.name = "a forwarding rule",
+         .dst = "8080/tcp",
+         .targets = VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_ROUTER,
          .logged = "Port conflict with existing ports! (port: 8080/tcp)"},
     };
     Appliance::MakeDirs(kSystemDir);
@@ -400,7 +426,8 @@ TEST_F(PortWriterTest, FirewallRulesAreAskedAboutTheService)
 {
     Appliance::MakeDirs("/etc/firewall");
     Section section("TFTP");
-    const VEXA_SERVICE_CONF_REQUEST request = Request(VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_FIREWALL);
+    const VEXA_SERVICE_CONF_REQUEST request =
+        Request(VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_FIREWALL);
     // No rule file to ask: the call fails and its new file goes.
     EXPECT_EQ(-1, VLIBServiceConfSectionSet(&request, &section.s));
     EXPECT_FALSE(Appliance::Exists(File()));
@@ -439,8 +466,8 @@ TEST_F(PortWriterTest, Restarts)
     struct Case {
         const char *name = {};
         int restart = {};
-        int script = 0; // exit status of the firewall script
-        int router = 0; // exit status of the router tool
+        int script = 0;            // exit status of the firewall script
+        int router = 0;            // exit status of the router tool
         bool switchLocked = false; // another process holds lock_srvmgr
         int ret = {};
         size_t scriptCalls = {};
@@ -487,8 +514,8 @@ TEST_F(PortWriterTest, BackupRestoreAndCleanup)
     const std::vector<std::string> copies = {std::string(kSystemDir) + ".tmp." + pid, "/etc/firewall.tmp." + pid,
                                              std::string(kRuleFile) + ".tmp." + pid};
 
-    const VEXA_SERVICE_CONF_REQUEST request = Request(VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_FIREWALL |
-                                                      VEXA_SERVICE_CONF_TARGET_ROUTER);
+    const VEXA_SERVICE_CONF_REQUEST request =
+        Request(VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_FIREWALL | VEXA_SERVICE_CONF_TARGET_ROUTER);
     ASSERT_EQ(0, VLIBServiceConfBackup(&request));
     EXPECT_EQ("[a]\n", Appliance::ReadFile(copies[0] + "/a.sc"));
     EXPECT_EQ("[ADAPTER]\npolicy=0\n", Appliance::ReadFile(copies[1] + "/eth0.conf"));

@@ -10,7 +10,7 @@
 #include "appliance_test.h"
 #include "net_fakes.h"
 #include "vexa/pppoe.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -64,19 +64,35 @@ TEST_F(PppoeTest, StatusFollowsTheSwitchAndTheClient)
         bool stopped = {};
     } cases[] = {
         {.name = "enabled in upper case, client running",
-         .settings = "pppoe_enable=\"YES\"\n", .client = true, .reset = 0, .result = 1,
+         .settings = "pppoe_enable=\"YES\"\n",
+         .client = true,
+         .reset = 0,
+         .result = 1,
          .after = "pppoe_enable=\"YES\"\n"},
         {.name = "enabled, no client, reset",
-         .settings = "pppoe_enable=\"yes\"\n", .client = false, .reset = 1, .result = 0,
+         .settings = "pppoe_enable=\"yes\"\n",
+         .client = false,
+         .reset = 1,
+         .result = 0,
          .after = "pppoe_enable=\"no\"\n"},
         {.name = "enabled, no client, no reset",
-         .settings = "pppoe_enable=\"yes\"\n", .client = false, .reset = 0, .result = 0,
+         .settings = "pppoe_enable=\"yes\"\n",
+         .client = false,
+         .reset = 0,
+         .result = 0,
          .after = "pppoe_enable=\"yes\"\n"},
         {.name = "disabled with a stray client",
-         .settings = "pppoe_enable=\"no\"\n", .client = true, .reset = 0, .result = 0,
-         .after = "pppoe_enable=\"no\"\n", .stopped = true},
+         .settings = "pppoe_enable=\"no\"\n",
+         .client = true,
+         .reset = 0,
+         .result = 0,
+         .after = "pppoe_enable=\"no\"\n",
+         .stopped = true},
         {.name = "no switch at all",
-         .settings = "hostname=\"nas\"\n", .client = true, .reset = 1, .result = 0,
+         .settings = "hostname=\"nas\"\n",
+         .client = true,
+         .reset = 1,
+         .result = 0,
          .after = "hostname=\"nas\"\n"},
     };
     for (const Case &c : cases) {
@@ -148,10 +164,11 @@ TEST_F(PppoeTest, UserNamesComeBackUnchangedFromTheShellAndTheReader)
 TEST_F(PppoeTest, SecretsOfOtherAccountsStayAndTheOldOneGoes)
 {
     Appliance::WriteFile(kConf, "ETH=eth0\nUSER=olduser\n");
-    Appliance::WriteFile(kSecrets, "# Secrets for authentication using PAP\n"
-                                   "vpnuser\t*\tvpnpass\n"
-                                   "olduser\t*\toldpass\n"
-                                   "newuser * stale\n",
+    Appliance::WriteFile(kSecrets,
+                         "# Secrets for authentication using PAP\n"
+                         "vpnuser\t*\tvpnpass\n"
+                         "olduser\t*\toldpass\n"
+                         "newuser * stale\n",
                          0600);
     const VEXA_PPPOE_CONF conf = Conf("eth1", "newuser", "s3cret");
     ASSERT_EQ(0, VLIBServicePPPoEConfSet(&conf));
@@ -215,7 +232,8 @@ TEST_F(PppoeTest, ReadingTakesWhatThereIs)
     EXPECT_EQ(-1, VLIBServicePPPoEConfGet(&conf));
     EXPECT_TRUE(app.Logged("Failed to open /etc/ppp/pap-secrets"));
 
-    Appliance::WriteFile(kSecrets, "#user * commented\nuserx\t*\tnot-this\n user  *  0123456789012345678901234567890123456789 \n");
+    Appliance::WriteFile(
+        kSecrets, "#user * commented\nuserx\t*\tnot-this\n user  *  0123456789012345678901234567890123456789 \n");
     ASSERT_EQ(0, VLIBServicePPPoEConfGet(&conf));
     EXPECT_STREQ("user", conf.user);
     EXPECT_STREQ("0123456789012345678901234567890", conf.secret);

@@ -7,7 +7,7 @@
 #include "service_fixture.h"
 #include "vexa/service.h"
 #include "vexa/servicecfg.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -191,9 +191,13 @@ TEST_F(ServiceTest, ResourceCheck)
     } cases[] = {
         {.name = "volume by name", .type = VEXA_SERVICE_RESOURCE_VOLUME, .resource = "volume1", .available = 1},
         {.name = "volume by path", .type = VEXA_SERVICE_RESOURCE_VOLUME, .resource = "/volume1", .available = 1},
-        {.name = "volume not mounted", .type = VEXA_SERVICE_RESOURCE_VOLUME, .resource = "volume2",
+        {.name = "volume not mounted",
+         .type = VEXA_SERVICE_RESOURCE_VOLUME,
+         .resource = "volume2",
          .code = VEXA_ERR_SERVICE_VOLUME_NOT_MOUNTED},
-        {.name = "a folder that is no mount point", .type = VEXA_SERVICE_RESOURCE_VOLUME, .resource = "/volume1/music",
+        {.name = "a folder that is no mount point",
+         .type = VEXA_SERVICE_RESOURCE_VOLUME,
+         .resource = "/volume1/music",
          .code = VEXA_ERR_SERVICE_VOLUME_NOT_MOUNTED},
         {.name = "share", .type = VEXA_SERVICE_RESOURCE_SHARE, .resource = "music", .available = 1},
         {.name = "share not available", .type = VEXA_SERVICE_RESOURCE_SHARE, .resource = "photo"},
@@ -230,7 +234,10 @@ TEST_F(ServiceTest, ResourcesOfASet)
         int ret = {};
         Names unavailable;
     } cases[] = {
-        {.name = "everything", .mask = VEXA_SERVICE_RESOURCE_ALL, .ret = 0, .unavailable = {"volume2", "photo", "video", "join"}},
+        {.name = "everything",
+         .mask = VEXA_SERVICE_RESOURCE_ALL,
+         .ret = 0,
+         .unavailable = {"volume2", "photo", "video", "join"}},
         {.name = "volumes", .mask = VEXA_SERVICE_RESOURCE_VOLUME, .ret = 0, .unavailable = {"volume2"}},
         {.name = "shares", .mask = VEXA_SERVICE_RESOURCE_SHARE, .ret = 0, .unavailable = {"photo", "video"}},
         {.name = "nothing asked", .mask = 0, .ret = 1, .unavailable = {}},
@@ -264,7 +271,9 @@ TEST_F(ServiceTest, AServiceIsUpWhenItsJobsRunAndItsVolumesAndSharesAreThere)
         bool cupsRuns = true;
         int up = {};
     } cases[] = {
-        {.name = "all there", .service = {.name = "S", .upstart = {"web"}, .sysv = {"cups"}, .volume = {"volume1"}}, .up = 1},
+        {.name = "all there",
+         .service = {.name = "S", .upstart = {"web"}, .sysv = {"cups"}, .volume = {"volume1"}},
+         .up = 1},
         {.name = "custom reasons do not count",
          .service = {.name = "S", .upstart = {"web"}, .custom = {"join"}},
          .up = 1},

@@ -10,7 +10,7 @@
 
 #include "service_fixture.h"
 #include "vexa/servicecfg.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -110,10 +110,22 @@ TEST_F(ServicecfgTest, ValidationFollowsTheSchema)
          .content = R"([{"auto_start":"yes"}])",
          .reason = "[root] is not a json type object",
          .code = VEXA_ERR_SERVICECFG_CONTENT},
-        {.name = "no JSON", .content = "auto_start=yes\n", .reason = "is not a json format file.", .code = VEXA_ERR_SERVICECFG_CONTENT},
-        {.name = "cut short", .content = R"({"auto_start":"yes","init_job_map":{)", .reason = "is not a json format file.", .code = VEXA_ERR_SERVICECFG_CONTENT},
-        {.name = "null", .content = "null", .reason = "is not a json format file.", .code = VEXA_ERR_SERVICECFG_CONTENT},
-        {.name = "empty file", .content = "", .reason = "is not a json format file.", .code = VEXA_ERR_SERVICECFG_CONTENT},
+        {.name = "no JSON",
+         .content = "auto_start=yes\n",
+         .reason = "is not a json format file.",
+         .code = VEXA_ERR_SERVICECFG_CONTENT},
+        {.name = "cut short",
+         .content = R"({"auto_start":"yes","init_job_map":{)",
+         .reason = "is not a json format file.",
+         .code = VEXA_ERR_SERVICECFG_CONTENT},
+        {.name = "null",
+         .content = "null",
+         .reason = "is not a json format file.",
+         .code = VEXA_ERR_SERVICECFG_CONTENT},
+        {.name = "empty file",
+         .content = "",
+         .reason = "is not a json format file.",
+         .code = VEXA_ERR_SERVICECFG_CONTENT},
     };
     const std::string path = std::string(kStore) + "/case.cfg";
     for (const Case &c : cases) {

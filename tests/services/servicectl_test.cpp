@@ -12,7 +12,7 @@
 #include "service_fixture.h"
 #include "services/servicectl/servicectl_int.h"
 #include "vexa/servicectl.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -60,11 +60,17 @@ TEST_F(ServicectlTest, StatusOfAnUpstartJob)
         int goal = {};
         int jobState = {};
     } cases[] = {
-        {.name = "running", .state = "start/running", .goal = VEXA_SERVICECTL_GOAL_START,
+        {.name = "running",
+         .state = "start/running",
+         .goal = VEXA_SERVICECTL_GOAL_START,
          .jobState = VEXA_SERVICECTL_STATE_RUNNING},
-        {.name = "waiting", .state = "stop/waiting", .goal = VEXA_SERVICECTL_GOAL_STOP,
+        {.name = "waiting",
+         .state = "stop/waiting",
+         .goal = VEXA_SERVICECTL_GOAL_STOP,
          .jobState = VEXA_SERVICECTL_STATE_WAITING},
-        {.name = "starting", .state = "start/starting", .goal = VEXA_SERVICECTL_GOAL_START,
+        {.name = "starting",
+         .state = "start/starting",
+         .goal = VEXA_SERVICECTL_GOAL_START,
          .jobState = VEXA_SERVICECTL_STATE_STARTING},
         {.name = "unknown state", .state = "start/foo", .ret = -1},
         {.name = "unknown job", .state = nullptr, .ret = -1},
@@ -238,14 +244,14 @@ TEST_F(ServicectlTest, SysvScripts)
     EXPECT_EQ(0, VLIBServicectlRestart("cups", VEXA_SERVICECTL_SYSV));
     EXPECT_EQ(0, VLIBServicectlStop("cups", VEXA_SERVICECTL_SYSV));
     EXPECT_EQ(0, VLIBServicectlIsJobRunning("cups", VEXA_SERVICECTL_SYSV));
-    EXPECT_EQ((Lines{"sysv cups status", "sysv cups start", "sysv cups status", "sysv cups reload",
-                     "sysv cups restart", "sysv cups stop", "sysv cups status"}),
+    EXPECT_EQ((Lines{"sysv cups status", "sysv cups start", "sysv cups status", "sysv cups reload", "sysv cups restart",
+                     "sysv cups stop", "sysv cups status"}),
               vexasim::InitJobCalls());
     EXPECT_FALSE(Appliance::Exists("/etc/init/cups.override")) << "no override file for a sysv script";
 
     vexasim::InstallSysvScript("broken", false, true);
-    for (int (*op)(const char *, int) : {VLIBServicectlStart, VLIBServicectlStop, VLIBServicectlRestart,
-                                         VLIBServicectlReload}) {
+    for (int (*op)(const char *, int) :
+         {VLIBServicectlStart, VLIBServicectlStop, VLIBServicectlRestart, VLIBServicectlReload}) {
         VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(-1, op("broken", VEXA_SERVICECTL_SYSV));
         EXPECT_EQ(VEXA_ERR_SERVICECTL_JOB_FAILED, VLIBCErrorCodeGet());
@@ -257,8 +263,8 @@ TEST_F(ServicectlTest, SysvScripts)
 TEST_F(ServicectlTest, BadKindsAndNamesAreFailures)
 {
     vexasim::SetUpstartJob("web");
-    for (int (*op)(const char *, int) : {VLIBServicectlStart, VLIBServicectlStop, VLIBServicectlRestart,
-                                         VLIBServicectlReload}) {
+    for (int (*op)(const char *, int) :
+         {VLIBServicectlStart, VLIBServicectlStop, VLIBServicectlRestart, VLIBServicectlReload}) {
         VLIBCErrorCodeSet(VLIBC_ERR_NONE);
         EXPECT_EQ(-1, op("web", 2));
         EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());

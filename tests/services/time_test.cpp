@@ -7,14 +7,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "appliance_test.h"
 #include "tests/core/helper_processes.h"
-#include "vexa/time.h"
-#include "vlibc/error.h"
+#include "vexa/time_settings.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 
 namespace {
@@ -235,17 +235,42 @@ TEST_F(TimeTest, ZoneNameOfTheSettings)
         int code = {};
         const char *zone = {};
     } cases[] = {
-        {.name = "read", .settings = "timezone=\"Taipei\"\n", .buffer = true, .size = 64, .ret = 0, .len = 7,
+        {.name = "read",
+         .settings = "timezone=\"Taipei\"\n",
+         .buffer = true,
+         .size = 64,
+         .ret = 0,
+         .len = 7,
          .zone = "Taipei"},
-        {.name = "exact fit", .settings = "timezone=\"Taipei\"\n", .buffer = true, .size = 7, .ret = 0, .len = 7,
+        {.name = "exact fit",
+         .settings = "timezone=\"Taipei\"\n",
+         .buffer = true,
+         .size = 7,
+         .ret = 0,
+         .len = 7,
          .zone = "Taipei"},
         {.name = "measured", .settings = "timezone=\"Taipei\"\n", .buffer = false, .size = 0, .ret = 0, .len = 7},
-        {.name = "too small", .settings = "timezone=Africa/Abid\n", .buffer = true, .size = 4, .ret = -1,
-         .len = 12, .code = VLIBC_ERR_BUFFER_TOO_SMALL},
-        {.name = "absent", .settings = "hostname=nas\n", .buffer = true, .size = 64, .ret = -1, .len = 0,
+        {.name = "too small",
+         .settings = "timezone=Africa/Abid\n",
+         .buffer = true,
+         .size = 4,
+         .ret = -1,
+         .len = 12,
+         .code = VLIBC_ERR_BUFFER_TOO_SMALL},
+        {.name = "absent",
+         .settings = "hostname=nas\n",
+         .buffer = true,
+         .size = 64,
+         .ret = -1,
+         .len = 0,
          .code = VLIBC_ERR_NOT_FOUND},
-        {.name = "size without buffer", .settings = "timezone=Taipei\n", .buffer = false, .size = 8, .ret = -1,
-         .len = -7, .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "size without buffer",
+         .settings = "timezone=Taipei\n",
+         .buffer = false,
+         .size = 8,
+         .ret = -1,
+         .len = -7,
+         .code = VLIBC_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,16 +338,28 @@ TEST_F(TimeTest, NtpConfigurationLines)
         int ret = {};
         const char *after = {};
     } cases[] = {
-        {.name = "replaced", .key = "server", .line = "server pool.ntp.org iburst", .ret = 0,
+        {.name = "replaced",
+         .key = "server",
+         .line = "server pool.ntp.org iburst",
+         .ret = 0,
          .after = "# server pool.ntp.org\ndriftfile /var/lib/ntp/drift\nserver pool.ntp.org iburst\n"
                   "restrict default nomodify\nserver second.example.com\n"},
-        {.name = "appended", .key = "tinker", .line = "tinker panic 0", .ret = 0,
+        {.name = "appended",
+         .key = "tinker",
+         .line = "tinker panic 0",
+         .ret = 0,
          .after = "# server pool.ntp.org\ndriftfile /var/lib/ntp/drift\nserver time.example.com iburst\n"
                   "restrict default nomodify\nserver second.example.com\ntinker panic 0\n"},
-        {.name = "key found anywhere in a line", .key = "nomodify", .line = "restrict default ignore", .ret = 0,
+        {.name = "key found anywhere in a line",
+         .key = "nomodify",
+         .line = "restrict default ignore",
+         .ret = 0,
          .after = "# server pool.ntp.org\ndriftfile /var/lib/ntp/drift\nserver time.example.com iburst\n"
                   "restrict default ignore\nserver second.example.com\n"},
-        {.name = "deleted", .key = "server", .line = nullptr, .ret = 0,
+        {.name = "deleted",
+         .key = "server",
+         .line = nullptr,
+         .ret = 0,
          .after = "# server pool.ntp.org\ndriftfile /var/lib/ntp/drift\nrestrict default nomodify\n"
                   "server second.example.com\n"},
         {.name = "nothing to delete", .key = "pool.ntp.org", .line = nullptr, .ret = 0, .after = kConf},

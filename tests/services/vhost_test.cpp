@@ -8,7 +8,7 @@
 
 #include "appliance_test.h"
 #include "vexa/vhost.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -93,21 +93,25 @@ TEST_F(VHostTest, MalformedFilesAreRefusedWhole)
         const char *text = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "server name outside a section", .text = "ServerName a.example.com\n",
+        {.name = "server name outside a section",
+         .text = "ServerName a.example.com\n",
          .logged = "A section must start with \"<VirtualHost\""},
-        {.name = "document root outside a section", .text = "DocumentRoot /volume1/web/a\n",
+        {.name = "document root outside a section",
+         .text = "DocumentRoot /volume1/web/a\n",
          .logged = "A section must start with \"<VirtualHost\""},
-        {.name = "closed twice", .text = "<VirtualHost *:80>\nServerName a\nDocumentRoot /v/a\n</VirtualHost>\n</VirtualHost>\n",
+        {.name = "closed twice",
+         .text = "<VirtualHost *:80>\nServerName a\nDocumentRoot /v/a\n</VirtualHost>\n</VirtualHost>\n",
          .logged = "VHost wrong format!"},
         {.name = "opened twice", .text = "<VirtualHost *:80>\n<VirtualHost *:81>\n", .logged = "VHost wrong format!"},
-        {.name = "a document root without a slash", .text = "<VirtualHost *:80>\nDocumentRoot site\n",
+        {.name = "a document root without a slash",
+         .text = "<VirtualHost *:80>\nDocumentRoot site\n",
          .logged = "is wrong!! szBuf=DocumentRoot site"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         app.ClearLog();
-        Appliance::WriteFile(kHttpFile, std::string("<VirtualHost *:1>\nServerName ok\nDocumentRoot /v/ok\n</VirtualHost>\n") +
-                                            c.text);
+        Appliance::WriteFile(
+            kHttpFile, std::string("<VirtualHost *:1>\nServerName ok\nDocumentRoot /v/ok\n</VirtualHost>\n") + c.text);
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(-1, VLIBVHostInfoGet(kHttpFile, 0, &list_));
         EXPECT_EQ(nullptr, list_);
@@ -128,9 +132,13 @@ TEST_F(VHostTest, ListenPorts)
         int ret = {};
         std::vector<int> ports = {};
     } cases[] = {
-        {.name = "ports in order", .text = "Listen 8080\n# Listen 1\n  Listen\t8443  \nListen 9000\n", .ret = 3,
+        {.name = "ports in order",
+         .text = "Listen 8080\n# Listen 1\n  Listen\t8443  \nListen 9000\n",
+         .ret = 3,
          .ports = {8080, 8443, 9000}},
-        {.name = "an address before the port", .text = "Listen 192.168.1.5:8080\nListen [::]:8081\n", .ret = 2,
+        {.name = "an address before the port",
+         .text = "Listen 192.168.1.5:8080\nListen [::]:8081\n",
+         .ret = 2,
          .ports = {8080, 8081}},
         {.name = "other directives", .text = "ListenBacklog 100\nNameVirtualHost *:80\n<VirtualHost *:80>\n", .ret = 0},
         {.name = "a line without a port is skipped", .text = "Listen\nListen 80\n", .ret = 1, .ports = {80}},

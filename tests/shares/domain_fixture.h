@@ -29,8 +29,8 @@ inline pid_t NamedProcess(const char *name)
         _exit(0);
     }
     setpgid(pid, pid);
-    for (int i = 0; i < 200 &&
-                    vexasim::Appliance::ReadFile("/proc/" + std::to_string(pid) + "/comm") != std::string(name) + "\n";
+    for (int i = 0;
+         i < 200 && vexasim::Appliance::ReadFile("/proc/" + std::to_string(pid) + "/comm") != std::string(name) + "\n";
          ++i) {
         usleep(10000);
     }

@@ -15,7 +15,7 @@
 #include "domain_tools.h"
 #include "tests/services/service_fixture.h"
 #include "vexa/domaindb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 

@@ -11,7 +11,7 @@
 #include "appliance_test.h"
 #include "platform/vfs.h"
 #include "vexa/ea.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

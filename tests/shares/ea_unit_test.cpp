@@ -8,7 +8,7 @@
 
 #include "unit_log.h"
 #include "vexa/ea.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -28,26 +28,53 @@ TEST(EaPath, StreamFormsOfFilesAndFolders)
         const char *stream;
         std::string expect;
     } cases[] = {
-        {.name = "folder form", .form = 0, .path = "/volume1/photo", .stream = "VEXA@.fileindexdb",
+        {.name = "folder form",
+         .form = 0,
+         .path = "/volume1/photo",
+         .stream = "VEXA@.fileindexdb",
          .expect = "/volume1/@eaDir/photo/VEXA@.fileindexdb"},
-        {.name = "trailing slash", .form = 0, .path = "/volume1/photo/", .stream = "VEXA@.fileindexdb",
+        {.name = "trailing slash",
+         .form = 0,
+         .path = "/volume1/photo/",
+         .stream = "VEXA@.fileindexdb",
          .expect = "/volume1/@eaDir/photo/VEXA@.fileindexdb"},
-        {.name = "flat form", .form = 1, .path = "/volume1/photo/a.jpg", .stream = "x",
+        {.name = "flat form",
+         .form = 1,
+         .path = "/volume1/photo/a.jpg",
+         .stream = "x",
          .expect = "/volume1/photo/@eaDir/a.jpg@x"},
-        {.name = "other form", .form = 5, .path = "/volume1/photo/a.jpg", .stream = "x",
+        {.name = "other form",
+         .form = 5,
+         .path = "/volume1/photo/a.jpg",
+         .stream = "x",
          .expect = "/volume1/photo/@eaDir/x"},
         {.name = "no slash", .form = 0, .path = "photo", .stream = "s", .expect = "@eaDir/photo/s"},
-        {.name = "296 a and .jpg", .form = 1, .path = "/v/" + std::string(296, 'a') + ".jpg", .stream = "s",
+        {.name = "296 a and .jpg",
+         .form = 1,
+         .path = "/v/" + std::string(296, 'a') + ".jpg",
+         .stream = "s",
          .expect = "/v/@eaDir/" + std::string(237, 'a') + "3.jpg@s"},
-        {.name = "250 b", .form = 1, .path = "/v/" + std::string(250, 'b'), .stream = "s",
+        {.name = "250 b",
+         .form = 1,
+         .path = "/v/" + std::string(250, 'b'),
+         .stream = "s",
          .expect = "/v/@eaDir/" + std::string(241, 'b') + "[@s"},
-        {.name = "exactly 242", .form = 1, .path = "/v/" + std::string(242, 'c'), .stream = "s",
+        {.name = "exactly 242",
+         .form = 1,
+         .path = "/v/" + std::string(242, 'c'),
+         .stream = "s",
          .expect = "/v/@eaDir/" + std::string(242, 'c') + "@s"},
         // A dot further back than the last six bytes is no extension: the
         // tag of 9 b and ".abcdef" (sum 1525, index 25) ends the name.
-        {.name = "dot too far back", .form = 1, .path = "/v/" + std::string(250, 'b') + ".abcdef", .stream = "s",
+        {.name = "dot too far back",
+         .form = 1,
+         .path = "/v/" + std::string(250, 'b') + ".abcdef",
+         .stream = "s",
          .expect = "/v/@eaDir/" + std::string(241, 'b') + "p@s"},
-        {.name = "folder form does not cut", .form = 0, .path = "/v/" + std::string(250, 'b'), .stream = "s",
+        {.name = "folder form does not cut",
+         .form = 0,
+         .path = "/v/" + std::string(250, 'b'),
+         .stream = "s",
          .expect = "/v/@eaDir/" + std::string(250, 'b') + "/s"},
     };
     for (const Case &c : cases) {
@@ -99,22 +126,28 @@ TEST(EaPath, RefusalsAndTheirCodes)
         int (*call)();
         int code;
     } cases[] = {
-        {.name = "NULL stream", .call = [] { return VEXAEAPath(0, "/a/b", nullptr, big, 10, 0); },
+        {.name = "NULL stream",
+         .call = [] { return VEXAEAPath(0, "/a/b", nullptr, big, 10, 0); },
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "bad store", .call = [] { return VEXAEAPath(0, "/a/b", "s", big, 10, 2); },
+        {.name = "bad store",
+         .call = [] { return VEXAEAPath(0, "/a/b", "s", big, 10, 2); },
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "empty path", .call = [] { return EaPathBuild(0, "", "s", big, 10); },
+        {.name = "empty path", .call = [] { return EaPathBuild(0, "", "s", big, 10); }, .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "dir NULL buffer",
+         .call = [] { return VEXAEADirPath(0, "/a", nullptr, 10); },
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "dir NULL buffer", .call = [] { return VEXAEADirPath(0, "/a", nullptr, 10); },
-         .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "AppleDouble name of 254", .call = [] { return VEXAEAAdPath(longName.c_str(), big, sizeof(big)); },
+        {.name = "AppleDouble name of 254",
+         .call = [] { return VEXAEAAdPath(longName.c_str(), big, sizeof(big)); },
          .code = VEXA_ERR_EA_TOO_LONG},
-        {.name = "AppleDouble zero size", .call = [] { return VEXAEAAdPath("/v/a", big, 0); },
+        {.name = "AppleDouble zero size",
+         .call = [] { return VEXAEAAdPath("/v/a", big, 0); },
          .code = VLIBC_ERR_BAD_ARGUMENT},
         // A cut companion path would name another file.
-        {.name = "AppleDouble too small", .call = [] { return VEXAEAAdPath("/v/a", big, 6); },
+        {.name = "AppleDouble too small",
+         .call = [] { return VEXAEAAdPath("/v/a", big, 6); },
          .code = VEXA_ERR_EA_TOO_LONG},
-        {.name = "path of 4089", .call = [] { return EaPathBuild(0, longPath.c_str(), "s", big, sizeof(big)); },
+        {.name = "path of 4089",
+         .call = [] { return EaPathBuild(0, longPath.c_str(), "s", big, sizeof(big)); },
          .code = VEXA_ERR_EA_TOO_LONG},
     };
     for (const Case &c : cases) {

@@ -27,7 +27,7 @@ public:
     explicit FileIndexDaemon(int32_t reply = 0) : reply_(reply)
     {
         const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un addr {};
+        sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strcpy(addr.sun_path, "/tmp/fileindexd.sck");
         unlink(addr.sun_path);

@@ -13,7 +13,7 @@
 #include "vexa/group.h"
 #include "vexa/user.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -62,15 +62,14 @@ TEST_F(GroupDbTest, MemberListsKeepExistingLocalUsersOnceSpelledAsTheirRecords)
         {.name = "a name with @ inside", .line = "staff:x:100:bob@corp,alice", .stored = "staff:x:100:Alice"},
         {.name = "no kept member", .line = "staff:x:100:ghost,nobody", .stored = "staff:x:100:"},
         {.name = "no members", .line = "staff:x:100:", .stored = "staff:x:100:"},
-        {.name = "members after the last colon",
-         .line = "staff:x:100:carol:bob",
-         .stored = "staff:x:100:carol:bob"},
+        {.name = "members after the last colon", .line = "staff:x:100:carol:bob", .stored = "staff:x:100:carol:bob"},
         {.name = "a member too long to be a user",
-         .line = "staff:x:100:alice,aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
-                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         .line =
+             "staff:x:100:alice,aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
          .stored = "staff:x:100:Alice"},
     };
     for (const Case &c : cases) {
@@ -224,7 +223,11 @@ TEST_F(GroupDbTest, CheckExistAnswersAndRefusals)
     const Case cases[] = {
         {.name = "found", .key = "USERS", .cb = 32, .result = 1, .out = "users"},
         {.name = "room for the NUL", .key = "USERS", .cb = 6, .result = 1, .out = "users"},
-        {.name = "as long as the name", .key = "USERS", .cb = 5, .result = 0, .code = VLIBC_ERR_BUFFER_TOO_SMALL,
+        {.name = "as long as the name",
+         .key = "USERS",
+         .cb = 5,
+         .result = 0,
+         .code = VLIBC_ERR_BUFFER_TOO_SMALL,
          .out = ""},
         {.name = "not cached", .key = "STAFF", .cb = 32, .result = 0, .code = VEXA_ERR_GROUP_NOT_FOUND},
         {.name = "domain group", .key = "DOM\\USERS", .cb = 32, .result = 0, .code = VLIBC_ERR_BAD_ARGUMENT},

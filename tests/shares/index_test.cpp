@@ -16,7 +16,7 @@
 #include "tests/shares/share_records.h"
 #include "vexa/index.h"
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ protected:
         Appliance::MakeDirs("/volume1/video");
         app.InstallFake("/usr/vexa/bin/vexaacltool");
         StoreShares({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_FILEINDEX},
-                  {.name = "video", .path = "/volume1/video", .status = 0},
-                  {.name = "satashare1", .path = "/volumeSATA1/satashare1", .status = VEXA_SHARE_STATUS_FILEINDEX}});
+                     {.name = "video", .path = "/volume1/video", .status = 0},
+                     {.name = "satashare1", .path = "/volumeSATA1/satashare1", .status = VEXA_SHARE_STATUS_FILEINDEX}});
         shares::internal::FindexSupportFlagsForget();
         VLIBCErrorCodeSet(0);
     }
@@ -88,40 +88,100 @@ TEST_F(IndexTest, EachOperationAppendsItsLine)
         std::string line; // empty: nothing queued
         int code;
     } cases[] = {
-        {.name = "add", .path = "/volume1/photo/a/b.jpg", .newPath = nullptr, .op = 1, .line = "a:a/b.jpg\n",
+        {.name = "add",
+         .path = "/volume1/photo/a/b.jpg",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "a:a/b.jpg\n",
          .code = 0},
         {.name = "delete", .path = "/volume1/photo/c.jpg", .newPath = nullptr, .op = 2, .line = "d:c.jpg\n", .code = 0},
         {.name = "update", .path = "/volume1/photo/c.jpg", .newPath = nullptr, .op = 5, .line = "U:c.jpg\n", .code = 0},
-        {.name = "rename", .path = "/volume1/photo/x.jpg", .newPath = "/volume1/photo/y/x.jpg", .op = 4,
-         .line = "N:x.jpg:y/x.jpg\n", .code = 0},
-        {.name = "into the bin", .path = "/volume1/photo/x.jpg", .newPath = "/volume1/photo/#recycle/x.jpg", .op = 4,
-         .line = "A:x.jpg\n", .code = 0},
-        {.name = "out of the bin", .path = "/volume1/photo/#recycle/x.jpg", .newPath = "/volume1/photo/x.jpg",
-         .op = 4, .line = "D:x.jpg\n", .code = 0},
-        {.name = "inside the bin", .path = "/volume1/photo/#recycle/x.jpg",
-         .newPath = "/volume1/photo/#recycle/y.jpg", .op = 4, .line = "", .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "add in the bin", .path = "/volume1/photo/#recycle/x.jpg", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "rename",
+         .path = "/volume1/photo/x.jpg",
+         .newPath = "/volume1/photo/y/x.jpg",
+         .op = 4,
+         .line = "N:x.jpg:y/x.jpg\n",
+         .code = 0},
+        {.name = "into the bin",
+         .path = "/volume1/photo/x.jpg",
+         .newPath = "/volume1/photo/#recycle/x.jpg",
+         .op = 4,
+         .line = "A:x.jpg\n",
+         .code = 0},
+        {.name = "out of the bin",
+         .path = "/volume1/photo/#recycle/x.jpg",
+         .newPath = "/volume1/photo/x.jpg",
+         .op = 4,
+         .line = "D:x.jpg\n",
+         .code = 0},
+        {.name = "inside the bin",
+         .path = "/volume1/photo/#recycle/x.jpg",
+         .newPath = "/volume1/photo/#recycle/y.jpg",
+         .op = 4,
+         .line = "",
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "#recycled is no bin", .path = "/volume1/photo/#recycled/x.jpg", .newPath = nullptr, .op = 1,
-         .line = "a:#recycled/x.jpg\n", .code = 0},
+        {.name = "add in the bin",
+         .path = "/volume1/photo/#recycle/x.jpg",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "#recycled is no bin",
+         .path = "/volume1/photo/#recycled/x.jpg",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "a:#recycled/x.jpg\n",
+         .code = 0},
         {.name = "op 7", .path = "/volume1/photo/c.jpg", .newPath = nullptr, .op = 7, .line = "", .code = 0},
-        {.name = "rename without a new path", .path = "/volume1/photo/c.jpg", .newPath = nullptr, .op = 4,
-         .line = "", .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "USB volume", .path = "/volumeUSB1/usbshare1/a", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "rename without a new path",
+         .path = "/volume1/photo/c.jpg",
+         .newPath = nullptr,
+         .op = 4,
+         .line = "",
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "store file", .path = "/volume1/photo/@eaDir/a", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "USB volume",
+         .path = "/volumeUSB1/usbshare1/a",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "volume alone", .path = "/volume1/", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "store file",
+         .path = "/volume1/photo/@eaDir/a",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "no share", .path = "/volume1/other/a", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "volume alone",
+         .path = "/volume1/",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "index off", .path = "/volume1/video/a.mp4", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "no share",
+         .path = "/volume1/other/a",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "index off",
+         .path = "/volume1/video/a.mp4",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
          .code = VEXA_ERR_FINDEX_OFF},
         // A line break would make the daemon read two operations.
-        {.name = "line break", .path = "/volume1/photo/a\nd:b.jpg", .newPath = nullptr, .op = 1, .line = "",
+        {.name = "line break",
+         .path = "/volume1/photo/a\nd:b.jpg",
+         .newPath = nullptr,
+         .op = 1,
+         .line = "",
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "line break in the new path", .path = "/volume1/photo/a", .newPath = "/volume1/photo/b\nR:",
-         .op = 4, .line = "", .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "line break in the new path",
+         .path = "/volume1/photo/a",
+         .newPath = "/volume1/photo/b\nR:",
+         .op = 4,
+         .line = "",
+         .code = VLIBC_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,10 +285,11 @@ TEST_F(IndexTest, WithoutFileIndexingNothingIsCreatedQueuedOrSent)
         {.name = "off", .run = [] { return VEXAShareFindexSet("photo", 2); }},
         {.name = "notify", .run = [] { return VEXAIndexFindexNotify("photo", 0); }},
         {.name = "queue",
-         .run = [] {
-             VEXAIndexFindexAdd("/volume1/photo/a.jpg", nullptr, 1);
-             return -1;
-         }},
+         .run =
+             [] {
+                 VEXAIndexFindexAdd("/volume1/photo/a.jpg", nullptr, 1);
+                 return -1;
+             }},
     };
     for (const Call &c : calls) {
         SCOPED_TRACE(c.name);
@@ -264,8 +325,8 @@ TEST_F(IndexTest, SwitchingOnMakesTheDatabaseQueuesARebuildAndTellsTheDaemon)
     Appliance::WriteFile(std::string(kDb) + "-journal", "j");
     Appliance::WriteFile(std::string(kQueue) + ".tmp", "a:x\n");
     ASSERT_EQ(0, VEXAShareFindexSet("photo", 2));
-    for (const std::string &left : {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue),
-                                    std::string(kQueue) + ".tmp"}) {
+    for (const std::string &left :
+         {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue), std::string(kQueue) + ".tmp"}) {
         EXPECT_FALSE(Appliance::Exists(left)) << left;
     }
     got = daemon.Requests();

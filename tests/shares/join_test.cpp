@@ -14,15 +14,15 @@
 #include "domain_tools.h"
 #include "vexa/join.h"
 #include "vexa/wins.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 
 namespace {
 
+using domaintest::State;
 using vexasim::Answer;
 using vexasim::Appliance;
-using domaintest::State;
 
 const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 const char kKrb5Conf[] = "/etc/krb5.conf";
@@ -53,8 +53,9 @@ protected:
     void InstallNet(vexasim::FakeSpec spec)
     {
         tools.Install(kNetRecorder, std::move(spec));
-        Appliance::InstallScript(vexasim::kNetTool, std::string("[ -f /usr/vexa/etc/smb.ads ] && cp /usr/vexa/etc/smb.ads ") +
-                                                        kSeenSmbAds + "\nexec " + kNetRecorder + " \"$@\"\n");
+        Appliance::InstallScript(vexasim::kNetTool,
+                                 std::string("[ -f /usr/vexa/etc/smb.ads ] && cp /usr/vexa/etc/smb.ads ") +
+                                     kSeenSmbAds + "\nexec " + kNetRecorder + " \"$@\"\n");
     }
     std::vector<std::vector<std::string>> NetArgs() const
     {
@@ -199,21 +200,37 @@ TEST_F(JoinTest, KinitsExitStatusDecidesAndAFailureWithTheListRetriesWithoutLook
         int explicitList;
         int rc;
         size_t starts;
-        const char *lookup;     // dns_lookup_kdc of the last krb5.conf
-        const char *stateLine;  // the login stage's state
+        const char *lookup;    // dns_lookup_kdc of the last krb5.conf
+        const char *stateLine; // the login stage's state
     } cases[] = {
         {.name = "second attempt works",
          .kinit = {{1, "kinit: Preauthentication failed\n", ""}, {0, "", ""}},
-         .explicitList = 1, .rc = 0, .starts = 2, .lookup = "false", .stateLine = "<absent>"},
+         .explicitList = 1,
+         .rc = 0,
+         .starts = 2,
+         .lookup = "false",
+         .stateLine = "<absent>"},
         {.name = "a notice but success",
          .kinit = {{0, "Password for admin@EXAMPLE.COM:\n", ""}},
-         .explicitList = 1, .rc = 0, .starts = 1, .lookup = "true", .stateLine = "<absent>"},
+         .explicitList = 1,
+         .rc = 0,
+         .starts = 1,
+         .lookup = "true",
+         .stateLine = "<absent>"},
         {.name = "silent failure, no list",
          .kinit = {{1, "", ""}},
-         .explicitList = 0, .rc = -1, .starts = 1, .lookup = "true", .stateLine = "kinit exit status 1"},
+         .explicitList = 0,
+         .rc = -1,
+         .starts = 1,
+         .lookup = "true",
+         .stateLine = "kinit exit status 1"},
         {.name = "both fail",
          .kinit = {{1, "kinit: Clock skew too great\nmore\n", ""}},
-         .explicitList = 1, .rc = -1, .starts = 2, .lookup = "false", .stateLine = "kinit: Clock skew too great"},
+         .explicitList = 1,
+         .rc = -1,
+         .starts = 2,
+         .lookup = "false",
+         .stateLine = "kinit: Clock skew too great"},
     };
     for (const Case &c : cases) {
         unlink("/var/log/winlock.state");
@@ -250,7 +267,8 @@ TEST_F(JoinTest, AHostNamedLikeTheDomainGetsInvalidWorkgroupNameAndNoJoin)
 TEST_F(JoinTest, WorkgroupNameFromTheNetbiosNodeStatus)
 {
     tools.Install(vexasim::kNmblookupTool,
-                  vexasim::Rules({Answer({"-A", "10.0.0.1"}, 0, "Looking up status of 10.0.0.1\n\tINet~Services  #1c$ - #GROUP$ B\n"),
+                  vexasim::Rules({Answer({"-A", "10.0.0.1"}, 0,
+                                         "Looking up status of 10.0.0.1\n\tINet~Services  #1c$ - #GROUP$ B\n"),
                                   Answer({"-A", "10.0.0.2"}, 0,
                                          "Looking up status of 10.0.0.2\n\tDC2            #00$ -         B\n"
                                          "\tEXAMPLE        #1c$ - #GROUP$ B <ACTIVE>\n")}));
@@ -320,9 +338,9 @@ TEST_F(JoinTest, GlobalSectionAfterEachJoin)
             const std::string expected = c.expected;
             const size_t at = expected.find(std::string("\t") + key + "=");
             const std::string want =
-                at == std::string::npos ? "<absent>"
-                                        : expected.substr(at + std::strlen(key) + 2,
-                                                          expected.find('\n', at) - at - std::strlen(key) - 2);
+                at == std::string::npos
+                    ? "<absent>"
+                    : expected.substr(at + std::strlen(key) + 2, expected.find('\n', at) - at - std::strlen(key) - 2);
             const std::string got =
                 VLIBCFileGetSectionValue(kSmbConf, "global", key, value, sizeof(value)) == 0 ? value : "<absent>";
             EXPECT_EQ(want, got) << c.name << " " << key;

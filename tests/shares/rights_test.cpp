@@ -11,7 +11,7 @@
 #include "tests/shares/share_records.h"
 #include "vexa/rights.h"
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
 
@@ -90,12 +90,17 @@ TEST_F(RightsTest, SharesTheMapKeepsByNameOrPath)
         const char *maxdisks;
         bool kept;
     } cases[] = {
-        {.name = "eSATA path", .share = "data", .section = "\tpath=/volumeSATA1/data\n", .maxdisks = "4",
-         .kept = true},
+        {.name = "eSATA path", .share = "data", .section = "\tpath=/volumeSATA1/data\n", .maxdisks = "4", .kept = true},
         {.name = "no path", .share = "data", .section = "\tcomment=x\n", .maxdisks = "4", .kept = true},
-        {.name = "usbshare name", .share = "usbshare3", .section = "\tpath=/volume1/usbshare3\n", .maxdisks = "4",
+        {.name = "usbshare name",
+         .share = "usbshare3",
+         .section = "\tpath=/volume1/usbshare3\n",
+         .maxdisks = "4",
          .kept = true},
-        {.name = "no internal disks", .share = "data", .section = "\tpath=/volume1/data\n", .maxdisks = "0",
+        {.name = "no internal disks",
+         .share = "data",
+         .section = "\tpath=/volume1/data\n",
+         .maxdisks = "0",
          .kept = true},
         {.name = "internal", .share = "data", .section = "\tpath=/volume1/data\n", .maxdisks = "4", .kept = false},
     };
@@ -157,13 +162,21 @@ TEST_F(RightsTest, WhatCannotBeWrittenIsRefusedAndTheMapKept)
         const char *guid;
         int code;
     } cases[] = {
-        {.name = "no section in smb.conf", .smbConf = "[other]\n\tpath=/x\n", .guid = nullptr,
+        {.name = "no section in smb.conf",
+         .smbConf = "[other]\n\tpath=/x\n",
+         .guid = nullptr,
          .code = VLIBC_ERR_NOT_FOUND},
-        {.name = "unbalanced quote from smb.conf", .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=\"x\n",
-         .guid = nullptr, .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "line break in the GUID", .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
-         .guid = "G1\n[global]", .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "quote in the GUID", .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n", .guid = "G\"1",
+        {.name = "unbalanced quote from smb.conf",
+         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=\"x\n",
+         .guid = nullptr,
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "line break in the GUID",
+         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
+         .guid = "G1\n[global]",
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "quote in the GUID",
+         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
+         .guid = "G\"1",
          .code = VLIBC_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace sharetest {

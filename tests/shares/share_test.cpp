@@ -18,7 +18,7 @@
 #include "tests/shares/share_records.h"
 #include "vexa/share.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
@@ -305,14 +305,30 @@ TEST_F(ShareTest, ExistenceCheckGivesTheStoredSpelling)
         {.label = "no buffer", .key = "MUSIC", .cbName = 0, .rc = 1, .code = 0, .name = "unchanged"},
         {.label = "name", .key = "MUSIC", .cbName = 64, .rc = 1, .code = 0, .name = "Music"},
         {.label = "name just fits", .key = "MUSIC", .cbName = 6, .rc = 1, .code = 0, .name = "Music"},
-        {.label = "name does not fit", .key = "MUSIC", .cbName = 5, .rc = -1, .code = VLIBC_ERR_BUFFER_TOO_SMALL,
+        {.label = "name does not fit",
+         .key = "MUSIC",
+         .cbName = 5,
+         .rc = -1,
+         .code = VLIBC_ERR_BUFFER_TOO_SMALL,
          .name = ""},
-        {.label = "absent", .key = "PHOTO", .cbName = 64, .rc = 0, .code = VEXA_ERR_SHARE_NOT_FOUND,
+        {.label = "absent",
+         .key = "PHOTO",
+         .cbName = 64,
+         .rc = 0,
+         .code = VEXA_ERR_SHARE_NOT_FOUND,
          .name = "unchanged"},
-        {.label = "the key is upper-cased already", .key = "music", .cbName = 64, .rc = 0,
-         .code = VEXA_ERR_SHARE_NOT_FOUND, .name = "unchanged"},
-        {.label = "value without a whole name", .key = "BAD", .cbName = 64, .rc = -1,
-         .code = VLIBC_ERR_BAD_FORMAT, .name = ""},
+        {.label = "the key is upper-cased already",
+         .key = "music",
+         .cbName = 64,
+         .rc = 0,
+         .code = VEXA_ERR_SHARE_NOT_FOUND,
+         .name = "unchanged"},
+        {.label = "value without a whole name",
+         .key = "BAD",
+         .cbName = 64,
+         .rc = -1,
+         .code = VLIBC_ERR_BAD_FORMAT,
+         .name = ""},
     };
     for (const Case &c : cases) {
         char name[64] = "unchanged";
@@ -561,20 +577,23 @@ TEST_F(ShareTest, LockedReadersWaitForAWriterAndShareWithReaders)
         Reader read;
     } const cases[] = {
         {.label = "get",
-         .read = [] {
-             OwnedShare share;
-             return VEXAShareGet("music", share.ptr());
-         }},
+         .read =
+             [] {
+                 OwnedShare share;
+                 return VEXAShareGet("music", share.ptr());
+             }},
         {.label = "enumerate",
-         .read = [] {
-             vlibc::OwnedList list(VLIBCSzListAlloc(512));
-             return VEXAShareEnumByType(list.ptr(), VEXA_SHARE_TYPE_ALL) == 1 ? 0 : -1;
-         }},
+         .read =
+             [] {
+                 vlibc::OwnedList list(VLIBCSzListAlloc(512));
+                 return VEXAShareEnumByType(list.ptr(), VEXA_SHARE_TYPE_ALL) == 1 ? 0 : -1;
+             }},
         {.label = "lookup by path",
-         .read = [] {
-             OwnedShare share;
-             return VEXAShareGetByAttrStr("/volume1/music/a", VEXA_SHARE_ATTR_PATH, share.ptr());
-         }},
+         .read =
+             [] {
+                 OwnedShare share;
+                 return VEXAShareGetByAttrStr("/volume1/music/a", VEXA_SHARE_ATTR_PATH, share.ptr());
+             }},
     };
     for (const Case &c : cases) {
         {
@@ -596,28 +615,17 @@ TEST_F(ShareTest, NameKinds)
         const char *name;
         int kind;
     } const withDisks[] = {
-        {.name = "satashare1", .kind = VEXA_SHARE_NAME_SATA},
-        {.name = "satashare", .kind = VEXA_SHARE_NAME_SATA},
-        {.name = "SATAshare1", .kind = VEXA_SHARE_NAME_ORDINARY},
-        {.name = "usbshare2", .kind = VEXA_SHARE_NAME_USB},
-        {.name = "usbshar", .kind = VEXA_SHARE_NAME_ORDINARY},
-        {.name = "home", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "printers", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "global", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "lost+found", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = ".", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "..", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "Home", .kind = VEXA_SHARE_NAME_ORDINARY},
-        {.name = "a@b", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "abc@", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "@abc", .kind = VEXA_SHARE_NAME_RESERVED},
-        {.name = "@abc@", .kind = VEXA_SHARE_NAME_ORDINARY},
-        {.name = "@homes@", .kind = VEXA_SHARE_NAME_ORDINARY},
-        {.name = "@", .kind = VEXA_SHARE_NAME_ORDINARY},
-        {.name = "homes", .kind = VEXA_SHARE_NAME_SYSTEM},
-        {.name = "Photo", .kind = VEXA_SHARE_NAME_SYSTEM},
-        {.name = "surveillance", .kind = VEXA_SHARE_NAME_SYSTEM},
-        {.name = "docs", .kind = VEXA_SHARE_NAME_ORDINARY},
+        {.name = "satashare1", .kind = VEXA_SHARE_NAME_SATA},     {.name = "satashare", .kind = VEXA_SHARE_NAME_SATA},
+        {.name = "SATAshare1", .kind = VEXA_SHARE_NAME_ORDINARY}, {.name = "usbshare2", .kind = VEXA_SHARE_NAME_USB},
+        {.name = "usbshar", .kind = VEXA_SHARE_NAME_ORDINARY},    {.name = "home", .kind = VEXA_SHARE_NAME_RESERVED},
+        {.name = "printers", .kind = VEXA_SHARE_NAME_RESERVED},   {.name = "global", .kind = VEXA_SHARE_NAME_RESERVED},
+        {.name = "lost+found", .kind = VEXA_SHARE_NAME_RESERVED}, {.name = ".", .kind = VEXA_SHARE_NAME_RESERVED},
+        {.name = "..", .kind = VEXA_SHARE_NAME_RESERVED},         {.name = "Home", .kind = VEXA_SHARE_NAME_ORDINARY},
+        {.name = "a@b", .kind = VEXA_SHARE_NAME_RESERVED},        {.name = "abc@", .kind = VEXA_SHARE_NAME_RESERVED},
+        {.name = "@abc", .kind = VEXA_SHARE_NAME_RESERVED},       {.name = "@abc@", .kind = VEXA_SHARE_NAME_ORDINARY},
+        {.name = "@homes@", .kind = VEXA_SHARE_NAME_ORDINARY},    {.name = "@", .kind = VEXA_SHARE_NAME_ORDINARY},
+        {.name = "homes", .kind = VEXA_SHARE_NAME_SYSTEM},        {.name = "Photo", .kind = VEXA_SHARE_NAME_SYSTEM},
+        {.name = "surveillance", .kind = VEXA_SHARE_NAME_SYSTEM}, {.name = "docs", .kind = VEXA_SHARE_NAME_ORDINARY},
     };
     SetMaxdisks("4");
     for (const Case &c : withDisks) {
@@ -671,8 +679,7 @@ TEST_F(ShareTest, TypeMasksListTheSharesOfTheirTypes)
          .names = {"disabled", "music", "music2", "open", "satashare1", "secret", "usbdocs", "usbshare1"}},
         {.mask = 0x207, .names = {"disabled", "music", "music2", "open", "satashare1", "usbdocs", "usbshare1"}},
         {.mask = 0x30F,
-         .names = {"cluster", "disabled", "music", "music2", "open", "satashare1", "secret", "usbdocs",
-                   "usbshare1"}},
+         .names = {"cluster", "disabled", "music", "music2", "open", "satashare1", "secret", "usbdocs", "usbshare1"}},
     };
     for (const Case &c : cases) {
         int rc = 0;
@@ -712,13 +719,12 @@ TEST_F(ShareTest, TheFilterDecidesShareByShare)
     };
     for (const Case &c : cases) {
         State state{.answers = &c.answers};
-        const VEXA_SHARE_FILTER filter = {
-            [](const VEXA_SHARE *share, void *arg) {
-                auto *s = static_cast<State *>(arg);
-                s->seen.push_back(share->szPath);
-                return (*s->answers)[s->next++];
-            },
-            &state};
+        const VEXA_SHARE_FILTER filter = {[](const VEXA_SHARE *share, void *arg) {
+                                              auto *s = static_cast<State *>(arg);
+                                              s->seen.push_back(share->szPath);
+                                              return (*s->answers)[s->next++];
+                                          },
+                                          &state};
         vlibc::OwnedList list(VLIBCSzListAlloc(512));
         EXPECT_EQ(c.rc, VEXAShareEnum(list.ptr(), &filter)) << c.label;
         EXPECT_EQ(c.names, Names(list.get())) << c.label;
@@ -815,7 +821,13 @@ TEST_F(ShareTest, PathOfAStoredShare)
         OpenDb db;
         ASSERT_NE(nullptr, db.get());
         // Another writer's record without a path.
-        const std::string value = "nopath\0v1\0\0\0\0\0\0" "2\0" "1\0" "0\0" "0\0" "29\0" "32\0"s;
+        const std::string value = "nopath\0v1\0\0\0\0\0\0"
+                                  "2\0"
+                                  "1\0"
+                                  "0\0"
+                                  "0\0"
+                                  "29\0"
+                                  "32\0"s;
         ASSERT_EQ(29u, value.size());
         ASSERT_EQ(0, VLIBCBdbSet(db.get()->pDb, "NOPATH\0", 7, value.data(), value.size()));
         ASSERT_EQ(0, db.Close());

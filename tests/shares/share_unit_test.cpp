@@ -10,7 +10,7 @@
 #include "shares/share/share_int.h"
 #include "tests/shares/share_records.h"
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -50,7 +50,12 @@ protected:
 TEST_F(ShareUnitTest, RecordWithEmptyStringsPacksToItsThirteenFields)
 {
     const std::string expected = "a\0v1\0\0/v\0\0\0\0"s
-                                 "2\0" "1\0" "0\0" "0\0" "26\0" "32\0"s;
+                                 "2\0"
+                                 "1\0"
+                                 "0\0"
+                                 "0\0"
+                                 "26\0"
+                                 "32\0"s;
     OwnedShare share = Alloc({.name = "a", .path = "/v"});
     ASSERT_TRUE(share);
     EXPECT_EQ(26u, share.get()->cbPacked);
@@ -59,8 +64,19 @@ TEST_F(ShareUnitTest, RecordWithEmptyStringsPacksToItsThirteenFields)
 
 TEST_F(ShareUnitTest, EveryFieldTakesItsPlaceInTheValue)
 {
-    const std::vector<std::string> expected = {"Media", "v1", "films & more", "/volume2/media", "guest,@nobody",
-                                               "admin,@writers", "@readers", "2", "0", "5", "2378", "92", "16"};
+    const std::vector<std::string> expected = {"Media",
+                                               "v1",
+                                               "films & more",
+                                               "/volume2/media",
+                                               "guest,@nobody",
+                                               "admin,@writers",
+                                               "@readers",
+                                               "2",
+                                               "0",
+                                               "5",
+                                               "2378",
+                                               "92",
+                                               "16"};
     const std::string value = PackOf({.name = "Media",
                                       .comment = "films & more",
                                       .path = "/volume2/media",
@@ -225,7 +241,13 @@ TEST_F(ShareUnitTest, UnpackGivesBackEveryFieldAsStored)
 TEST_F(ShareUnitTest, UnpackTakesNumbersAndTagAsStoredByOtherWriters)
 {
     // Version 1, a tag other than "v1" and negative numbers: read as they are.
-    const std::string value = "old\0v0\0\0/volume1/old\0\0\0\0" "1\0" "1\0" "0\0" "-8\0" "39\0" "32\0"s;
+    const std::string value = "old\0v0\0\0/volume1/old\0\0\0\0"
+                              "1\0"
+                              "1\0"
+                              "0\0"
+                              "-8\0"
+                              "39\0"
+                              "32\0"s;
     ASSERT_EQ(39u, value.size());
     OwnedShare share;
     ASSERT_EQ(0, Unpack(value, share.ptr()));
@@ -248,14 +270,70 @@ TEST_F(ShareUnitTest, UnpackRefusesMalformedValues)
         {.label = "last field without NUL", .value = good.substr(0, 25)},
         {.label = "a byte after the last field", .value = good + "x"},
         {.label = "a fourteenth field", .value = good + "1\0"s},
-        {.label = "word for a number", .value = "a\0v1\0\0/v\0\0\0\0" "two\0" "1\0" "0\0" "0\0" "28\0" "32\0"s},
-        {.label = "plus sign", .value = "a\0v1\0\0/v\0\0\0\0" "+2\0" "1\0" "0\0" "0\0" "27\0" "32\0"s},
-        {.label = "blank before a number", .value = "a\0v1\0\0/v\0\0\0\0" " 2\0" "1\0" "0\0" "0\0" "27\0" "32\0"s},
-        {.label = "empty number", .value = "a\0v1\0\0/v\0\0\0\0" "\0" "1\0" "0\0" "0\0" "25\0" "32\0"s},
-        {.label = "number past int", .value = "a\0v1\0\0/v\0\0\0\0" "2\0" "1\0" "0\0" "4294967296\0" "35\0" "32\0"s},
-        {.label = "negative packed length", .value = "a\0v1\0\0/v\0\0\0\0" "2\0" "1\0" "0\0" "0\0" "-26\0" "32\0"s},
-        {.label = "packed length not the value's", .value = "a\0v1\0\0/v\0\0\0\0" "2\0" "1\0" "0\0" "0\0" "27\0" "32\0"s},
-        {.label = "packed length huge", .value = "a\0v1\0\0/v\0\0\0\0" "2\0" "1\0" "0\0" "0\0" "4000000000\0" "32\0"s},
+        {.label = "word for a number",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "two\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "28\0"
+                  "32\0"s},
+        {.label = "plus sign",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "+2\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "27\0"
+                  "32\0"s},
+        {.label = "blank before a number",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  " 2\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "27\0"
+                  "32\0"s},
+        {.label = "empty number",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "25\0"
+                  "32\0"s},
+        {.label = "number past int",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "2\0"
+                  "1\0"
+                  "0\0"
+                  "4294967296\0"
+                  "35\0"
+                  "32\0"s},
+        {.label = "negative packed length",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "2\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "-26\0"
+                  "32\0"s},
+        {.label = "packed length not the value's",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "2\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "27\0"
+                  "32\0"s},
+        {.label = "packed length huge",
+         .value = "a\0v1\0\0/v\0\0\0\0"
+                  "2\0"
+                  "1\0"
+                  "0\0"
+                  "0\0"
+                  "4000000000\0"
+                  "32\0"s},
     };
     for (const Case &c : cases) {
         OwnedShare share;
@@ -290,8 +368,8 @@ TEST_F(ShareUnitTest, AFailedUnpackLeavesAReusedRecordAsItWas)
 TEST_F(ShareUnitTest, AReusedRecordGrowsAndShrinksWithTheValues)
 {
     const std::string small = PackOf({.name = "a", .path = "/v"});
-    const std::string big = PackOf({.name = "big", .comment = std::string(3000, 'c'), .path = "/volume1/big",
-                                    .write = std::string(500, 'w')});
+    const std::string big = PackOf(
+        {.name = "big", .comment = std::string(3000, 'c'), .path = "/volume1/big", .write = std::string(500, 'w')});
     OwnedShare share;
     for (const std::string *value : {&small, &big, &small, &big, &big}) {
         ASSERT_EQ(0, Unpack(*value, share.ptr()));
@@ -401,9 +479,17 @@ TEST_F(ShareUnitTest, NameSetsIgnoreCase)
         {.name = "printer", .defaultStatus = 0, .system = 0, .section = 0},
         // The dotless i upper-cases to I: the database takes this for the
         // key of "video", so the name rules do too.
-        {.name = "v\xC4\xB1" "deo", .defaultStatus = 0x20, .system = 1, .section = 0},
+        {.name = "v\xC4\xB1"
+                 "deo",
+         .defaultStatus = 0x20,
+         .system = 1,
+         .section = 0},
         // Nine bytes, yet "PRINTERS" once upper-cased.
-        {.name = "pr\xC4\xB1" "nters", .defaultStatus = 0, .system = 0, .section = 1},
+        {.name = "pr\xC4\xB1"
+                 "nters",
+         .defaultStatus = 0,
+         .system = 0,
+         .section = 1},
         {.name = "", .defaultStatus = 0, .system = 0, .section = 0},
     };
     for (const Case &c : cases) {
@@ -437,7 +523,9 @@ TEST_F(ShareUnitTest, StatusAccessorsReadTheirBits)
         {.label = "ACL", .get = VEXAShareAclStatusGet, .status = 0x80, .expected = 1},
         {.label = "recycle", .get = VEXAShareRecycleStatusGet, .status = 0x100, .expected = 1},
         {.label = "recycle admin only", .get = VEXAShareRecycleAdminOnlyStatusGet, .status = 0x200, .expected = 1},
-        {.label = "recycle is not admin only", .get = VEXAShareRecycleAdminOnlyStatusGet, .status = 0x100,
+        {.label = "recycle is not admin only",
+         .get = VEXAShareRecycleAdminOnlyStatusGet,
+         .status = 0x100,
          .expected = 0},
         {.label = "win share", .get = VEXAShareIsWinShareGet, .status = 0x800, .expected = 1},
         {.label = "skip smb perm", .get = VEXAShareIsSkipSmbPermGet, .status = 0x1000, .expected = 1},
@@ -469,9 +557,15 @@ TEST_F(ShareUnitTest, RecycleSettersSetOnlyForOne)
         {.label = "recycle on", .set = VEXAShareRecycleStatusSet, .before = 0x41, .value = 1, .after = 0x141},
         {.label = "recycle off", .set = VEXAShareRecycleStatusSet, .before = 0x341, .value = 0, .after = 0x241},
         {.label = "recycle: 2 clears", .set = VEXAShareRecycleStatusSet, .before = 0x100, .value = 2, .after = 0},
-        {.label = "admin only on", .set = VEXAShareRecycleAdminOnlyStatusSet, .before = 0x100, .value = 1,
+        {.label = "admin only on",
+         .set = VEXAShareRecycleAdminOnlyStatusSet,
+         .before = 0x100,
+         .value = 1,
          .after = 0x300},
-        {.label = "admin only: -1 clears", .set = VEXAShareRecycleAdminOnlyStatusSet, .before = 0x300, .value = -1,
+        {.label = "admin only: -1 clears",
+         .set = VEXAShareRecycleAdminOnlyStatusSet,
+         .before = 0x300,
+         .value = -1,
          .after = 0x100},
     };
     for (const Case &c : cases) {

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@
 #include "vexa/share.h"
 #include "vexa/smb.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
@@ -102,12 +102,22 @@ protected:
 TEST_F(SmbTest, GoldenFileOfThreeShares)
 {
     StoreShares({
-        {.name = "Archive", .comment = "old files", .path = "/volume1/Archive", .invalid = "bob", .read = "carol",
+        {.name = "Archive",
+         .comment = "old files",
+         .path = "/volume1/Archive",
+         .invalid = "bob",
+         .read = "carol",
          .status = VEXA_SHARE_STATUS_DISABLED},
-        {.name = "Secret", .path = "/volume1/Secret", .browseable = 0,
+        {.name = "Secret",
+         .path = "/volume1/Secret",
+         .browseable = 0,
          .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_LOCKED | VEXA_SHARE_STATUS_AUTODECRYPT,
          .keyLength = 16},
-        {.name = "music", .comment = "songs", .path = "/volume1/music", .write = "alice", .ftpFlags = 0x2,
+        {.name = "music",
+         .comment = "songs",
+         .path = "/volume1/music",
+         .write = "alice",
+         .ftpFlags = 0x2,
          .status = VEXA_SHARE_STATUS_MEDIAINDEX | VEXA_SHARE_STATUS_RECYCLE},
     });
     chmod(kSmbConf, 0640);
@@ -194,8 +204,14 @@ TEST_F(SmbTest, GoldenFileOfThreeShares)
 TEST_F(SmbTest, EverySectionReadsBackAsTheStoredShare)
 {
     std::vector<Rec> recs = {
-        {.name = "plain", .comment = "a \"quoted\" word", .path = "/volume1/plain", .invalid = "eve,@guests",
-         .write = "alice,@admins", .read = "bob", .ftpFlags = 0x7, .status = 0x1FE0 & ~0x20},
+        {.name = "plain",
+         .comment = "a \"quoted\" word",
+         .path = "/volume1/plain",
+         .invalid = "eve,@guests",
+         .write = "alice,@admins",
+         .read = "bob",
+         .ftpFlags = 0x7,
+         .status = 0x1FE0 & ~0x20},
         {.name = "off", .path = "/volume1/off", .invalid = "bob", .status = VEXA_SHARE_STATUS_DISABLED},
         {.name = "enc1", .path = "/volume1/enc1", .browseable = 1, .status = 0x2},
         {.name = "enc2", .path = "/volume1/enc2", .browseable = 0, .status = 0x2 | 0x4, .keyLength = 16},
@@ -359,8 +375,11 @@ TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
         std::vector<Rec> recs;
         for (int i = 0; i < c.shares; ++i) {
             const std::string name = "share" + std::to_string(10000 + i);
-            recs.push_back({.name = name, .comment = "the files of " + name, .path = "/volume1/" + name,
-                            .write = "admin", .read = "guest"});
+            recs.push_back({.name = name,
+                            .comment = "the files of " + name,
+                            .path = "/volume1/" + name,
+                            .write = "admin",
+                            .read = "guest"});
         }
         StoreShares(recs);
         // All the room taken but two pages: far less than either new file.
@@ -432,7 +451,8 @@ TEST_F(SmbTest, ReservedSectionsAreKeptFromAnywhereInTheOldFile)
         std::string reserved; // the new file up to the first share, or "" when refused
     } cases[] = {
         {.name = "spread",
-         .old = head + pad + "[printers]  \t\n\tprinting = cups\n" + longLine + "[global]\n\tworkgroup = W\n[home]\n\tpath = /h",
+         .old = head + pad + "[printers]  \t\n\tprinting = cups\n" + longLine +
+                "[global]\n\tworkgroup = W\n[home]\n\tpath = /h",
          .reserved = "\n[printers]\n\tprinting = cups\n[global]\n\tworkgroup = W\n[home]\n\tpath = /h\n"},
         {.name = "a header too long",
          .old = "[global]\n\tworkgroup = W\n[" + std::string(1100, 'z') + "]\n",
@@ -488,11 +508,13 @@ TEST_F(SmbTest, ReservedHeadersAreFoundWhereverThePiecesBreakThem)
         {.name = "names in any case",
          .old = "[GLOBAL]\n\tworkgroup = W\n[music]\n\tpath = /x\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n",
          .reserved = "\n[GLOBAL]\n\tworkgroup = W\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n"},
-        {.name = "a last header without a line break", .old = global + "[home]", .reserved = "\n" + global + "[home]\n"},
-        {.name = "a last header with blanks and no line break", .old = global + "[home] \t",
+        {.name = "a last header without a line break",
+         .old = global + "[home]",
          .reserved = "\n" + global + "[home]\n"},
-        {.name = "a header whose break falls at the end", .old = across("[home]", 6),
-         .reserved = "\n[home]\n"},
+        {.name = "a last header with blanks and no line break",
+         .old = global + "[home] \t",
+         .reserved = "\n" + global + "[home]\n"},
+        {.name = "a header whose break falls at the end", .old = across("[home]", 6), .reserved = "\n[home]\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,32 +542,52 @@ struct ReadCase {
 TEST_F(SmbTest, SectionsReadIntoRecords)
 {
     const ReadCase cases[] = {
-        {.name = "disabled share", .share = "off",
+        {.name = "disabled share",
+         .share = "off",
          .section = "forbidden=nobody,bob,nobody\ninvalid users=nobody,@users,nobody\npath=/volume1/off\n",
-         .status = 0x8, .invalid = "bob"},
-        {.name = "photo keeps its media index", .share = "photo", .section = "path=/volume1/photo\n",
+         .status = 0x8,
+         .invalid = "bob"},
+        {.name = "photo keeps its media index", .share = "photo", .section = "path=/volume1/photo\n", .status = 0x20},
+        {.name = "mediaindex no does not clear",
+         .share = "photo",
+         .section = "path=/volume1/photo\nmediaindex=no\n",
          .status = 0x20},
-        {.name = "mediaindex no does not clear", .share = "photo", .section = "path=/volume1/photo\nmediaindex=no\n",
+        {.name = "encryption of a system share ignored",
+         .share = "homes",
+         .section = "path=/volume1/homes\nencryption=show\nlenEncKey=16\n",
          .status = 0x20},
-        {.name = "encryption of a system share ignored", .share = "homes",
-         .section = "path=/volume1/homes\nencryption=show\nlenEncKey=16\n", .status = 0x20},
-        {.name = "show", .share = "s", .section = "path=/volume1/s\nbrowseable=no\nencryption=show\n",
-         .status = 0x3, .browseable = 1},
-        {.name = "hide", .share = "s", .section = "path=/volume1/s\nencryption=hide\n", .status = 0x2,
+        {.name = "show",
+         .share = "s",
+         .section = "path=/volume1/s\nbrowseable=no\nencryption=show\n",
+         .status = 0x3,
+         .browseable = 1},
+        {.name = "hide", .share = "s", .section = "path=/volume1/s\nencryption=hide\n", .status = 0x2, .browseable = 0},
+        {.name = "unknown encryption",
+         .share = "s",
+         .section = "path=/volume1/s\nbrowseable=no\nencryption=maybe\n",
+         .status = 0,
          .browseable = 0},
-        {.name = "unknown encryption", .share = "s", .section = "path=/volume1/s\nbrowseable=no\nencryption=maybe\n",
-         .status = 0, .browseable = 0},
-        {.name = "key length with encryption", .share = "s",
-         .section = "path=/volume1/s\nencryption=yes\nlenEncKey=16\nautodecrypt=yes\n", .status = 0x6,
+        {.name = "key length with encryption",
+         .share = "s",
+         .section = "path=/volume1/s\nencryption=yes\nlenEncKey=16\nautodecrypt=yes\n",
+         .status = 0x6,
          .keyLength = 16},
-        {.name = "key length and autodecrypt without encryption", .share = "s",
-         .section = "path=/volume1/s\nlenEncKey=16\nautodecrypt=yes\n", .status = 0},
-        {.name = "values compared with case", .share = "s",
-         .section = "path=/volume1/s\nbrowseable=No\nfileindex=YES\nwin share=yes\n", .status = 0x800},
-        {.name = "ftp keys", .share = "s",
+        {.name = "key length and autodecrypt without encryption",
+         .share = "s",
+         .section = "path=/volume1/s\nlenEncKey=16\nautodecrypt=yes\n",
+         .status = 0},
+        {.name = "values compared with case",
+         .share = "s",
+         .section = "path=/volume1/s\nbrowseable=No\nfileindex=YES\nwin share=yes\n",
+         .status = 0x800},
+        {.name = "ftp keys",
+         .share = "s",
          .section = "path=/volume1/s\nftp disable list=yes\nftp disable download=yes\nftp disable modify=no\n",
-         .status = 0, .ftpFlags = 0x5},
-        {.name = "empty wrapped list", .share = "s", .section = "path=/volume1/s\ninvalid users=nobody,nobody\n",
+         .status = 0,
+         .ftpFlags = 0x5},
+        {.name = "empty wrapped list",
+         .share = "s",
+         .section = "path=/volume1/s\ninvalid users=nobody,nobody\n",
          .status = 0},
     };
     for (const ReadCase &c : cases) {

@@ -8,7 +8,7 @@
 
 #include "unit_log.h"
 #include "vexa/smb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -34,8 +34,9 @@ TEST(RemoveSameUsers, NamesKeepTheOrderSmbConfHasAlwaysHad)
         {.list = "guest,user7,admin,@staff,admin", .expected = "guest,user7,admin,@staff"},
         {.list = "bob,alice,carol,dave,erin,frank,grace,heidi,ivan,judy,mallory,niaj,olivia,peggy,rupert,sybil,"
                  "trent,victor,walter,alice,bob,xavier,yvonne,zoe,amy,ben,cat,dan,eve",
-         .expected = "dan,frank,trent,mallory,yvonne,cat,bob,peggy,victor,ben,dave,eve,olivia,alice,carol,amy,heidi,ivan,"
-                     "walter,niaj,zoe,judy,sybil,grace,erin,xavier,rupert"},
+         .expected =
+             "dan,frank,trent,mallory,yvonne,cat,bob,peggy,victor,ben,dave,eve,olivia,alice,carol,amy,heidi,ivan,"
+             "walter,niaj,zoe,judy,sybil,grace,erin,xavier,rupert"},
     };
     for (const Case &c : cases) {
         std::string text = c.list;
@@ -78,12 +79,9 @@ TEST(ParseSectionName, TheNameBetweenTheBrackets)
         int size;
         const char *name;
     } cases[] = {
-        {.line = "[music]", .size = 64, .name = "music"},
-        {.line = "  [a b]  \n", .size = 64, .name = "a b"},
-        {.line = "[100%s%n]", .size = 64, .name = "100%s%n"},
-        {.line = "[a]b]", .size = 64, .name = "a]b"},
-        {.line = "no brackets", .size = 64, .name = "no brackets"},
-        {.line = "[long name]", .size = 5, .name = "long"},
+        {.line = "[music]", .size = 64, .name = "music"},           {.line = "  [a b]  \n", .size = 64, .name = "a b"},
+        {.line = "[100%s%n]", .size = 64, .name = "100%s%n"},       {.line = "[a]b]", .size = 64, .name = "a]b"},
+        {.line = "no brackets", .size = 64, .name = "no brackets"}, {.line = "[long name]", .size = 5, .name = "long"},
     };
     for (const Case &c : cases) {
         char buf[64] = "x";

@@ -16,7 +16,7 @@
 #include "vexa/recycle.h"
 #include "vexa/share.h"
 #include "vexa/update.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 
@@ -75,7 +75,7 @@ protected:
                                  "ORIGIN_SHARE_NAME=$ORIGIN_SHARE_NAME PERMISSION_CHANGE=$PERMISSION_CHANGE\" >> " +
                                      std::string(kRuns) + "\n");
         StoreShares({{.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_MEDIAINDEX},
-                  {.name = "data", .path = "/volume1/data", .status = 0}});
+                     {.name = "data", .path = "/volume1/data", .status = 0}});
         shares::internal::FindexSupportFlagsForget();
         VLIBCErrorCodeSet(0);
     }
@@ -142,12 +142,14 @@ TEST_F(UpdateTest, ChangesRefusedBeforeAnyPluginRuns)
     } cases[] = {
         {.name = "moved", .share = {.name = "data", .path = "/volume1/other"}, .code = VEXA_ERR_SHARE_PATH_ERROR},
         {.name = "moved to a folder of the name",
-         .share = {.name = "data", .path = "/volume1/data/../data"}, .code = VEXA_ERR_SHARE_PATH_ERROR},
+         .share = {.name = "data", .path = "/volume1/data/../data"},
+         .code = VEXA_ERR_SHARE_PATH_ERROR},
         {.name = "encryption on",
          .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_ENCRYPTED},
          .code = VLIBC_ERR_BAD_ARGUMENT},
         {.name = "not stored", .share = {.name = "gone", .path = "/volume1/gone"}, .code = VEXA_ERR_SHARE_NOT_FOUND},
-        {.name = "invalid", .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_WIN_SHARE},
+        {.name = "invalid",
+         .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_WIN_SHARE},
          .code = VLIBC_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases) {
@@ -182,7 +184,8 @@ TEST_F(UpdateTest, TheFileIndexIsTurnedOnOnlyWithRoom)
     ASSERT_EQ(0, mount("tmpfs", "/volume1", "tmpfs", 0, "size=10m"));
     Appliance::MakeDirs("/volume1/data");
     Appliance::WriteFile("/volume1/fill", std::string(4096, 'f'));
-    EXPECT_EQ(VLIBC_ERR_WRITE, Update({.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_FILEINDEX}));
+    EXPECT_EQ(VLIBC_ERR_WRITE,
+              Update({.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_FILEINDEX}));
     EXPECT_EQ(0, StoredStatus("data"));
     EXPECT_TRUE(Runs().empty());
 
@@ -217,7 +220,8 @@ TEST_F(UpdateTest, AnAutomaticUnlockChangeSynchronisesTheRealTimeTask)
     InstallS2s();
     StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
     Appliance::MakeDirs("/volume1/secret");
-    ASSERT_EQ(0, Update({.name = "secret", .path = "/volume1/secret",
+    ASSERT_EQ(0, Update({.name = "secret",
+                         .path = "/volume1/secret",
                          .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT}))
         << std::hex << VLIBCErrorCodeGet();
     const auto calls = app.Calls(kS2sTools[2]);
@@ -232,7 +236,8 @@ TEST_F(UpdateTest, AFailingWatchListToolFailsTheUpdate)
     InstallS2s(1);
     StoreShares({{.name = "secret", .path = "/volume1/secret", .status = VEXA_SHARE_STATUS_ENCRYPTED}});
     Appliance::MakeDirs("/volume1/secret");
-    EXPECT_NE(0, Update({.name = "secret", .path = "/volume1/secret",
+    EXPECT_NE(0, Update({.name = "secret",
+                         .path = "/volume1/secret",
                          .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_AUTODECRYPT}));
     EXPECT_TRUE(app.Logged("Sync AutoMount-changed share error. shareName:[secret]  ret:[1]"));
     // The record and smb.conf are in place; the plug-ins hear of the failure.

@@ -16,7 +16,7 @@
 #include "tests/shares/user_fixture.h"
 #include "vexa/user.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -83,7 +83,9 @@ TEST_F(UserDbTest, PasswdLinesWithoutAUsableUidAreSkippedAndTheRestIsCached)
          .line = "Bob:x:000004294967295:100::/home:/bin/sh",
          .cached = true,
          .uidKey = "0000004294967295"},
-        {.name = "eight fields", .line = "Bob:x:1027:100::/home:/bin/sh:more", .cached = true,
+        {.name = "eight fields",
+         .line = "Bob:x:1027:100::/home:/bin/sh:more",
+         .cached = true,
          .uidKey = "0000000000001027"},
     };
     for (const Case &c : cases) {
@@ -137,8 +139,9 @@ TEST_F(UserDbTest, NoPasswordHashIsInAWorldReadableCacheAndSecretsAreRootsAlone)
     VEXAUserDbClose(db);
     VEXA_USER_SECRET_DB *secret = VEXAUserSecretDbOpen();
     ASSERT_NE(nullptr, secret);
-    EXPECT_EQ(Key("Alice:1026:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:SMBNTHASHVALUE0123456789ABCDEF01:[U          ]:LCT-5F000000:"),
-              Get(secret->smb, Key("ALICE")));
+    EXPECT_EQ(
+        Key("Alice:1026:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:SMBNTHASHVALUE0123456789ABCDEF01:[U          ]:LCT-5F000000:"),
+        Get(secret->smb, Key("ALICE")));
     VEXAUserSecretDbClose(secret);
 
     std::vector<std::string> files = kUserCaches;
@@ -189,19 +192,22 @@ TEST_F(UserDbTest, DamagedCacheFilesAreRebuilt)
         void (*damage)(const char *path);
     };
     const Case cases[] = {
-        {.name = "short", .file = "/tmp/.db.user.misc.4418",
+        {.name = "short",
+         .file = "/tmp/.db.user.misc.4418",
          .damage = [](const char *p) { EXPECT_EQ(0, truncate(p, 4096)); }},
-        {.name = "missing", .file = "/tmp/.db.user.uid.4418",
-         .damage = [](const char *p) { EXPECT_EQ(0, unlink(p)); }},
-        {.name = "not a database", .file = "/tmp/.db.user.name.4418",
+        {.name = "missing", .file = "/tmp/.db.user.uid.4418", .damage = [](const char *p) { EXPECT_EQ(0, unlink(p)); }},
+        {.name = "not a database",
+         .file = "/tmp/.db.user.name.4418",
          .damage = [](const char *p) { Appliance::WriteFile(p, std::string(9000, 'x')); }},
-        {.name = "no sync time", .file = "/tmp/.db.user.shadow.4418",
-         .damage = [](const char *p) {
-             VLIBC_BDB *db = VLIBCBdbOpen(p, O_RDWR, 0);
-             ASSERT_NE(nullptr, db);
-             EXPECT_EQ(0, VLIBCBdbDelete(db, "#VEXA@SYNC@TIME", 15));
-             VLIBCBdbClose(db);
-         }},
+        {.name = "no sync time",
+         .file = "/tmp/.db.user.shadow.4418",
+         .damage =
+             [](const char *p) {
+                 VLIBC_BDB *db = VLIBCBdbOpen(p, O_RDWR, 0);
+                 ASSERT_NE(nullptr, db);
+                 EXPECT_EQ(0, VLIBCBdbDelete(db, "#VEXA@SYNC@TIME", 15));
+                 VLIBCBdbClose(db);
+             }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,20 +245,25 @@ TEST_F(UserDbTest, CacheFilesOthersCouldHaveWrittenAreReplacedNotRead)
         ASSERT_EQ(0, chmod(p, mode));
     };
     const Case cases[] = {
-        {.name = "owned by another user", .file = "/tmp/.db.user.name.4418",
+        {.name = "owned by another user",
+         .file = "/tmp/.db.user.name.4418",
          .plant = [](const char *p) { plantRecord(p, 1000, 0644); },
          .log = "not trusted"},
-        {.name = "writable by others", .file = "/tmp/.db.user.name.4418",
+        {.name = "writable by others",
+         .file = "/tmp/.db.user.name.4418",
          .plant = [](const char *p) { plantRecord(p, 0, 0666); },
          .log = "not trusted"},
-        {.name = "a link", .file = "/tmp/.db.user.name.4418",
-         .plant = [](const char *p) {
-             plantRecord("/tmp/elsewhere", 0, 0644);
-             unlink(p);
-             ASSERT_EQ(0, symlink("/tmp/elsewhere", p));
-         },
+        {.name = "a link",
+         .file = "/tmp/.db.user.name.4418",
+         .plant =
+             [](const char *p) {
+                 plantRecord("/tmp/elsewhere", 0, 0644);
+                 unlink(p);
+                 ASSERT_EQ(0, symlink("/tmp/elsewhere", p));
+             },
          .log = "open [/tmp/.db.user.name.4418] failed"},
-        {.name = "a readable shadow cache", .file = "/tmp/.db.user.shadow.4418",
+        {.name = "a readable shadow cache",
+         .file = "/tmp/.db.user.shadow.4418",
          .plant = [](const char *p) { ASSERT_EQ(0, chmod(p, 0644)); },
          .log = "not trusted"},
     };
@@ -411,19 +422,47 @@ TEST_F(UserDbTest, CheckExistAnswersAndRefusals)
     const Case cases[] = {
         {.name = "found", .key = "ALICE", .buffer = true, .cb = 64, .result = 1, .out = "Alice"},
         {.name = "exact room", .key = "ALICE", .buffer = true, .cb = 6, .result = 1, .out = "Alice"},
-        {.name = "no room for the NUL", .key = "ALICE", .buffer = true, .cb = 5, .result = 0,
-         .code = VLIBC_ERR_BUFFER_TOO_SMALL, .out = ""},
+        {.name = "no room for the NUL",
+         .key = "ALICE",
+         .buffer = true,
+         .cb = 5,
+         .result = 0,
+         .code = VLIBC_ERR_BUFFER_TOO_SMALL,
+         .out = ""},
         {.name = "no buffer", .key = "ALICE", .buffer = false, .cb = 0, .result = 1},
-        {.name = "not cached", .key = "BOB", .buffer = true, .cb = 64, .result = 0,
-         .code = VEXA_ERR_USER_NOT_FOUND, .out = "junk"},
-        {.name = "lower case is another key", .key = "alice", .buffer = false, .result = 0,
+        {.name = "not cached",
+         .key = "BOB",
+         .buffer = true,
+         .cb = 64,
+         .result = 0,
+         .code = VEXA_ERR_USER_NOT_FOUND,
+         .out = "junk"},
+        {.name = "lower case is another key",
+         .key = "alice",
+         .buffer = false,
+         .result = 0,
          .code = VEXA_ERR_USER_NOT_FOUND},
-        {.name = "domain account", .key = "DOM\\ALICE", .buffer = true, .cb = 64, .result = 0,
-         .code = VLIBC_ERR_BAD_ARGUMENT, .out = "junk"},
-        {.name = "empty buffer", .key = "ALICE", .buffer = true, .cb = 0, .result = 0,
-         .code = VLIBC_ERR_BAD_ARGUMENT, .out = "junk"},
-        {.name = "record without a name", .key = "NONAME", .buffer = true, .cb = 64, .result = 0,
-         .code = VLIBC_ERR_BAD_FORMAT, .out = ""},
+        {.name = "domain account",
+         .key = "DOM\\ALICE",
+         .buffer = true,
+         .cb = 64,
+         .result = 0,
+         .code = VLIBC_ERR_BAD_ARGUMENT,
+         .out = "junk"},
+        {.name = "empty buffer",
+         .key = "ALICE",
+         .buffer = true,
+         .cb = 0,
+         .result = 0,
+         .code = VLIBC_ERR_BAD_ARGUMENT,
+         .out = "junk"},
+        {.name = "record without a name",
+         .key = "NONAME",
+         .buffer = true,
+         .cb = 64,
+         .result = 0,
+         .code = VLIBC_ERR_BAD_FORMAT,
+         .out = ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,18 +493,43 @@ TEST_F(UserDbTest, TheLdapUserListIsCachedWhileTheClientIsBound)
         bool listTimeKept;
     };
     const Case cases[] = {
-        {.name = "not bound", .info = "ldapbinded=\"no\"\n", .pid = "123\n", .running = false, .cached = false,
+        {.name = "not bound",
+         .info = "ldapbinded=\"no\"\n",
+         .pid = "123\n",
+         .running = false,
+         .cached = false,
          .listTimeKept = false},
-        {.name = "bound, daemon not running", .info = "ldapbinded=\"yes\"\n", .pid = nullptr, .running = false,
-         .cached = true, .listTimeKept = false},
-        {.name = "bound and running", .info = "ldapbinded=\"yes\"\n", .pid = "123\n", .running = true,
-         .cached = true, .listTimeKept = true},
-        {.name = "bound and running, no list yet", .info = "ldapbinded=\"yes\"\n", .pid = "123\n",
-         .list = false, .running = true, .cached = false, .listTimeKept = false},
-        {.name = "bound, pid file holds no pid", .info = "ldapbinded=\"yes\"\n", .pid = "0\n", .running = false,
-         .cached = true, .listTimeKept = false},
-        {.name = "bound, pid file holds no number", .info = "ldapbinded=\"yes\"\n", .pid = "12a\n",
-         .running = false, .cached = true, .listTimeKept = false},
+        {.name = "bound, daemon not running",
+         .info = "ldapbinded=\"yes\"\n",
+         .pid = nullptr,
+         .running = false,
+         .cached = true,
+         .listTimeKept = false},
+        {.name = "bound and running",
+         .info = "ldapbinded=\"yes\"\n",
+         .pid = "123\n",
+         .running = true,
+         .cached = true,
+         .listTimeKept = true},
+        {.name = "bound and running, no list yet",
+         .info = "ldapbinded=\"yes\"\n",
+         .pid = "123\n",
+         .list = false,
+         .running = true,
+         .cached = false,
+         .listTimeKept = false},
+        {.name = "bound, pid file holds no pid",
+         .info = "ldapbinded=\"yes\"\n",
+         .pid = "0\n",
+         .running = false,
+         .cached = true,
+         .listTimeKept = false},
+        {.name = "bound, pid file holds no number",
+         .info = "ldapbinded=\"yes\"\n",
+         .pid = "12a\n",
+         .running = false,
+         .cached = true,
+         .listTimeKept = false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,9 +649,7 @@ TEST_F(UserDbTest, FileReplaceSetsTheModeOfTheFileItselfThenRenames)
         int code = 0;
     };
     const Case cases[] = {
-        {.name = "regular file",
-         .make = [] { Appliance::WriteFile("/tmp/new", "new", 0600); },
-         .result = 0},
+        {.name = "regular file", .make = [] { Appliance::WriteFile("/tmp/new", "new", 0600); }, .result = 0},
         {.name = "missing", .make = [] {}, .result = -1, .code = VLIBC_ERR_NOT_REGULAR},
         {.name = "a link",
          .make = [] { ASSERT_EQ(0, symlink("/etc/passwd", "/tmp/new")); },
@@ -645,9 +707,9 @@ TEST_F(UserDbTest, BuildFromConfStoresNamedLinesOnly)
     EXPECT_EQ(-1, VEXADbBuildFromConf(other, "/tmp/none", 3, nullptr, nullptr));
     EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
     // A callback that gives up ends the build.
-    EXPECT_EQ(-1, VEXADbBuildFromConf(other, "/tmp/source", 3,
-                                      [](VLIBC_BDB *, const char *, int, const char *, int, void *) { return -1; },
-                                      nullptr));
+    EXPECT_EQ(-1, VEXADbBuildFromConf(
+                      other, "/tmp/source", 3,
+                      [](VLIBC_BDB *, const char *, int, const char *, int, void *) { return -1; }, nullptr));
     EXPECT_TRUE(app.Logged("Insert DB failed"));
     VLIBCBdbClose(other);
 }

@@ -16,7 +16,7 @@
 
 #include "appliance_test.h"
 #include "vlibc/bdb.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace accounttest {
 
@@ -40,7 +40,7 @@ inline void WriteSource(const std::string &path, const std::string &content, mod
 }
 
 inline const std::vector<std::string> kUserCaches = {
-    "/tmp/.db.user.name.4418",   "/tmp/.db.user.uid.4418",    "/tmp/.db.user.misc.4418",
+    "/tmp/.db.user.name.4418",         "/tmp/.db.user.uid.4418",    "/tmp/.db.user.misc.4418",
     "/tmp/.db.user.appprivilege.4418", "/tmp/.db.user.shadow.4418",
 };
 inline const std::vector<std::string> kGroupCaches = {
@@ -205,17 +205,19 @@ inline void WriteAccountFiles()
 {
     WriteSource("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
                                "Alice:x:1026:100:Alice A:/var/services/homes/Alice:/bin/sh\n");
-    WriteSource("/etc/shadow", "root:*:19000:0:99999:7:::\n"
-                               "Alice:$6$salt$SECRETHASHVALUE:19500:0:90:14:30:20000:\n",
+    WriteSource("/etc/shadow",
+                "root:*:19000:0:99999:7:::\n"
+                "Alice:$6$salt$SECRETHASHVALUE:19500:0:90:14:30:20000:\n",
                 0600);
     WriteSource("/etc/vexauser.conf", "Alice:1:extra\n");
     WriteSource("/etc/vexaappprivilege.conf", "Alice:zeta:alpha:mid\n");
     WriteSource("/etc/group", "root:x:0:\nusers:x:100:Alice\n");
     WriteSource("/etc/group_desc", "users:The users\n");
     Appliance::MakeDirs("/usr/vexa/etc/private", 0700);
-    WriteSource("/usr/vexa/etc/private/smbpasswd",
-                "Alice:1026:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:SMBNTHASHVALUE0123456789ABCDEF01:[U          ]:LCT-5F000000:\n",
-                0600);
+    WriteSource(
+        "/usr/vexa/etc/private/smbpasswd",
+        "Alice:1026:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:SMBNTHASHVALUE0123456789ABCDEF01:[U          ]:LCT-5F000000:\n",
+        0600);
 }
 
 } // namespace accounttest

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "vexa/user.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
-template <typename T>
-struct Freed {
+template <typename T> struct Freed {
     T *p;
     ~Freed() { std::free(p); }
 };
@@ -30,16 +29,38 @@ TEST(UserUnpackTest, ShadowLines)
          .line = "alice:$6$x$y:19500:1:90:14:30:20000:",
          .user = "alice",
          .password = "$6$x$y",
-         .lastChange = 19500, .minimum = 1, .maximum = 90, .warning = 14, .inactive = 30, .expiry = 20000},
-        {.name = "ten fields",
-         .line = "bob:::::::::",
-         .code = VLIBC_ERR_BAD_FORMAT},
-        {.name = "empty fields take the defaults", .line = "bob::::::::", .user = "bob", .lastChange = 1, .minimum = 0, .maximum = 99999,
-         .warning = 0, .inactive = 0, .expiry = -1},
-        {.name = "numbers as atoi reads them", .line = "bob:x:12abc:-3:x:7::-1:", .user = "bob", .password = "x",
-         .lastChange = 12, .minimum = -3, .maximum = 0, .warning = 7, .inactive = 0, .expiry = -1},
-        {.name = "past 32 bits is held at the limit", .line = "bob:x:99999999999:0:0:0:0:-99999999999:",
-         .user = "bob", .password = "x", .lastChange = INT32_MAX, .expiry = INT32_MIN},
+         .lastChange = 19500,
+         .minimum = 1,
+         .maximum = 90,
+         .warning = 14,
+         .inactive = 30,
+         .expiry = 20000},
+        {.name = "ten fields", .line = "bob:::::::::", .code = VLIBC_ERR_BAD_FORMAT},
+        {.name = "empty fields take the defaults",
+         .line = "bob::::::::",
+         .user = "bob",
+         .lastChange = 1,
+         .minimum = 0,
+         .maximum = 99999,
+         .warning = 0,
+         .inactive = 0,
+         .expiry = -1},
+        {.name = "numbers as atoi reads them",
+         .line = "bob:x:12abc:-3:x:7::-1:",
+         .user = "bob",
+         .password = "x",
+         .lastChange = 12,
+         .minimum = -3,
+         .maximum = 0,
+         .warning = 7,
+         .inactive = 0,
+         .expiry = -1},
+        {.name = "past 32 bits is held at the limit",
+         .line = "bob:x:99999999999:0:0:0:0:-99999999999:",
+         .user = "bob",
+         .password = "x",
+         .lastChange = INT32_MAX,
+         .expiry = INT32_MIN},
         {.name = "eight fields", .line = "bob:x:1:2:3:4:5:6", .code = VLIBC_ERR_BAD_FORMAT},
         {.name = "empty name", .line = ":x:1:2:3:4:5:6:", .code = VEXA_ERR_ACCOUNT_EMPTY_NAME},
     };

@@ -7,7 +7,7 @@
 #include "appliance_test.h"
 #include "tests/shares/share_records.h"
 #include "vexa/share.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 
@@ -29,7 +29,8 @@ protected:
         Appliance::MakeDirs("/volume1");
         Appliance::MakeDirs("/volumeUSB1/usbshare/@sharebin");
         Appliance::MakeDirs("/sys/fs/vexa_acl");
-        Appliance::WriteFile(kAclAnswers, "1 1 /volume1\n1 0 /volumeUSB1/usbshare\n2 5 /volume1\n1 1 /volumeSATA1/satashare\n");
+        Appliance::WriteFile(kAclAnswers,
+                             "1 1 /volume1\n1 0 /volumeUSB1/usbshare\n2 5 /volume1\n1 1 /volumeSATA1/satashare\n");
         VLIBCErrorCodeSet(0);
     }
     static void Defaults(const char *maxdisks, const char *usbVolume)
@@ -57,29 +58,36 @@ TEST_F(ValidateTest, TheRulesOfAShareRecord)
         int code; // 0: the record may be stored
     } cases[] = {
         {.name = "ordinary", .share = {.name = "music", .path = "/volume1/music"}, .code = 0},
-        {.name = "folder differs in case", .share = {.name = "Music", .path = "/volume1/music"},
+        {.name = "folder differs in case",
+         .share = {.name = "Music", .path = "/volume1/music"},
          .code = VEXA_ERR_SHARE_PATH_ERROR},
-        {.name = "not directly in the volume", .share = {.name = "music", .path = "/volume1/a/music"},
+        {.name = "not directly in the volume",
+         .share = {.name = "music", .path = "/volume1/a/music"},
          .code = VEXA_ERR_SHARE_PATH_ERROR},
-        {.name = "unmounted volume", .share = {.name = "data", .path = "/volume2/data"},
+        {.name = "unmounted volume",
+         .share = {.name = "data", .path = "/volume2/data"},
          .code = VEXA_ERR_SHARE_PATH_ERROR},
         {.name = "no volume", .share = {.name = "data", .path = "/srv/data"}, .code = VEXA_ERR_SHARE_PATH_ERROR},
         {.name = "bad name", .share = {.name = "a*b", .path = "/volume1/a*b"}, .code = VEXA_ERR_SHARE_NAME_INVALID},
-        {.name = "ACL where supported", .share = {.name = "music", .path = "/volume1/music", .status = kAcl},
+        {.name = "ACL where supported",
+         .share = {.name = "music", .path = "/volume1/music", .status = kAcl},
          .code = 0},
-        {.name = "ACL on a USB share", .share = {.name = "data", .path = "/volumeUSB1/usbshare/data", .status = kAcl},
+        {.name = "ACL on a USB share",
+         .share = {.name = "data", .path = "/volumeUSB1/usbshare/data", .status = kAcl},
          .code = VEXA_ERR_SHARE_ACL_UNSUPPORTED},
-        {.name = "ACL on the photo share", .share = {.name = "photo", .path = "/volume1/photo", .status = kAcl},
+        {.name = "ACL on the photo share",
+         .share = {.name = "photo", .path = "/volume1/photo", .status = kAcl},
          .code = VEXA_ERR_SHARE_ACL_UNSUPPORTED},
-        {.name = "Windows ACL without ACL", .share = {.name = "music", .path = "/volume1/music", .status = kWin},
+        {.name = "Windows ACL without ACL",
+         .share = {.name = "music", .path = "/volume1/music", .status = kWin},
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "Windows ACL", .share = {.name = "music", .path = "/volume1/music", .status = kAcl | kWin},
-         .code = 0},
+        {.name = "Windows ACL", .share = {.name = "music", .path = "/volume1/music", .status = kAcl | kWin}, .code = 0},
         {.name = "skip permission without Windows ACL",
          .share = {.name = "music", .path = "/volume1/music", .status = kAcl | VEXA_SHARE_STATUS_SKIP_SMB_PERM},
          .code = VLIBC_ERR_BAD_ARGUMENT},
         {.name = "encrypted internal",
-         .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_ENCRYPTED}, .code = 0},
+         .share = {.name = "data", .path = "/volume1/data", .status = VEXA_SHARE_STATUS_ENCRYPTED},
+         .code = 0},
         {.name = "encrypted USB",
          .share = {.name = "data", .path = "/volumeUSB1/usbshare/data", .status = VEXA_SHARE_STATUS_ENCRYPTED},
          .code = VEXA_ERR_SHARE_ENCRYPT_DENIED},
@@ -89,9 +97,11 @@ TEST_F(ValidateTest, TheRulesOfAShareRecord)
         {.name = "automatic unlock without encryption",
          .share = {.name = "music", .path = "/volume1/music", .status = VEXA_SHARE_STATUS_AUTODECRYPT},
          .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "system share on a USB volume", .share = {.name = "homes", .path = "/volumeUSB1/usbshare/homes"},
+        {.name = "system share on a USB volume",
+         .share = {.name = "homes", .path = "/volumeUSB1/usbshare/homes"},
          .code = VEXA_ERR_SHARE_PATH_ERROR},
-        {.name = "USB share of the whole volume", .share = {.name = "usbshare1", .path = "/volumeUSB1/usbshare"},
+        {.name = "USB share of the whole volume",
+         .share = {.name = "usbshare1", .path = "/volumeUSB1/usbshare"},
          .code = 0},
     };
     for (const Case &c : cases) {
@@ -128,14 +138,17 @@ TEST_F(ValidateTest, AccessControlSharesAsTheKernelAndTheNamesDecide)
         {.name = "ordinary", .share = {.name = "music", .path = "/volume1/music"}, .expect = 1},
         {.name = "photo, the model supports it", .share = {.name = "photo", .path = "/volume1/photo"}, .expect = 0},
         {.name = "photo in another case", .share = {.name = "PHOTO", .path = "/volume1/PHOTO"}, .expect = 0},
-        {.name = "surveillance not supported", .share = {.name = "surveillance", .path = "/volume1/surveillance"},
+        {.name = "surveillance not supported",
+         .share = {.name = "surveillance", .path = "/volume1/surveillance"},
          .expect = 1},
         {.name = "usbshare name", .share = {.name = "UsbShare9", .path = "/volume1/UsbShare9"}, .expect = 0},
-        {.name = "kernel says no", .share = {.name = "data", .path = "/volumeUSB1/usbshare/@sharebin/data"}, .expect = 0},
-        {.name = "kernel says yes", .share = {.name = "data", .path = "/volumeSATA1/satashare/@sharebin/data"},
-         .expect = 1},
-        {.name = "not in the sharebin", .share = {.name = "data", .path = "/volumeSATA1/satashare/data"},
+        {.name = "kernel says no",
+         .share = {.name = "data", .path = "/volumeUSB1/usbshare/@sharebin/data"},
          .expect = 0},
+        {.name = "kernel says yes",
+         .share = {.name = "data", .path = "/volumeSATA1/satashare/@sharebin/data"},
+         .expect = 1},
+        {.name = "not in the sharebin", .share = {.name = "data", .path = "/volumeSATA1/satashare/data"}, .expect = 0},
         {.name = "kernel has no answer", .share = {.name = "data", .path = "/volume2/data"}, .expect = 0},
     };
     for (const Case &c : cases) {

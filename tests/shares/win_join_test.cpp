@@ -19,10 +19,10 @@
 
 namespace {
 
-using vexasim::Answer;
-using vexasim::Appliance;
 using domaintest::Request;
 using domaintest::State;
+using vexasim::Answer;
+using vexasim::Appliance;
 
 const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 const char kJoinedConf[] = "[global]\n\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n"
@@ -39,7 +39,8 @@ protected:
         Appliance::MakeDirs("/usr/vexa/etc/private");
         Appliance::MakeDirs("/etc.defaults");
         Appliance::WriteFile("/etc.defaults/vexainfo.conf", "supporttrustdomain=\"yes\"\n");
-        Appliance::WriteFile("/etc/nsswitch.conf", "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n");
+        Appliance::WriteFile("/etc/nsswitch.conf",
+                             "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n");
         Appliance::WriteFile(kSmbConf, kJoinedConf);
         vexasim::InstallInitctl();
         servicetest::WriteService({.name = "samba", .upstart = {"smbd"}});
@@ -59,9 +60,10 @@ protected:
     void InstallNet(vexasim::FakeSpec spec)
     {
         tools.Install(kNetRecorder, std::move(spec));
-        Appliance::InstallScript(vexasim::kNetTool, std::string("if flock -n -x /tmp/lock/lock_win true; then echo free; "
-                                                                "else echo held; fi >> ") +
-                                                        kLockSeen + "\nexec " + kNetRecorder + " \"$@\"\n");
+        Appliance::InstallScript(vexasim::kNetTool,
+                                 std::string("if flock -n -x /tmp/lock/lock_win true; then echo free; "
+                                             "else echo held; fi >> ") +
+                                     kLockSeen + "\nexec " + kNetRecorder + " \"$@\"\n");
     }
     vexasim::DomainTools tools{app, {kPassword}};
 };
@@ -139,8 +141,7 @@ TEST_F(WinJoinTest, AJoinFailedAfterTheRewritePutsBackEveryFileItBackedUp)
                   vexasim::Rules({Answer({"-A", "10.0.0.1"}, 0, "\tEXAMPLE        #1c$ - #GROUP$ B\n")}));
     Request join(VEXA_WIN_JOIN_DOMAIN, 0, "example.com", "admin@EXAMPLE.COM", kPassword, "10.0.0.1");
     EXPECT_EQ(-1, VEXAWinJoin1(&join.req));
-    EXPECT_EQ("445/tcp is unreachable for DC. Please check the network and firewall settings.",
-              State("VEXAWinJoin1"));
+    EXPECT_EQ("445/tcp is unreachable for DC. Please check the network and firewall settings.", State("VEXAWinJoin1"));
     EXPECT_EQ(kJoinedConf, Appliance::ReadFile(kSmbConf));
     EXPECT_EQ("Workgroup: OLD\n", Appliance::ReadFile("/usr/vexa/etc/private/workgroup"));
     const std::vector<vexasim::FakeCall> kinit = app.Calls(vexasim::kKinitTool);

@@ -11,7 +11,7 @@
 #include "domain_tools.h"
 #include "tests/services/service_fixture.h"
 #include "vexa/wins.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 
@@ -75,8 +75,9 @@ TEST_F(WinsDomainTest, DomainInfoValuesStayOnOneLine)
 TEST_F(WinsDomainTest, SidOfTheRealmElseOfTheWorkgroup)
 {
     tools.Install(vexasim::kWbinfoTool,
-                  vexasim::Rules({Answer({"-D", "EXAMPLE.COM"}, 1, "failed to call wbcDomainInfo\n"),
-                             Answer({"-D", "EXAMPLE"}, 0, "Name              : EXAMPLE\nSID               : S-1-5-21-7\n")}));
+                  vexasim::Rules(
+                      {Answer({"-D", "EXAMPLE.COM"}, 1, "failed to call wbcDomainInfo\n"),
+                       Answer({"-D", "EXAMPLE"}, 0, "Name              : EXAMPLE\nSID               : S-1-5-21-7\n")}));
     char sid[64] = "";
     ASSERT_EQ(1, VLIBWinsDomSidGet(sid, sizeof(sid)));
     EXPECT_STREQ("S-1-5-21-7", sid);
@@ -120,11 +121,10 @@ const char kVerboseListing[] = "[EXAMPLE]\nFQDN=example.com\n[TRUSTED]\nFQDN=tru
 void InstallTrustTools(vexasim::DomainTools &tools, int ownAuth)
 {
     tools.Install(vexasim::kWbinfoTool, vexasim::Rules({Answer({"-e", "--verbose"}, 0, kVerboseListing),
-                                                   Answer({"-e"}, 0, "EXAMPLE\nTRUSTED\n\nREFUSED\nev/il\n")}));
-    tools.Install(vexasim::kNetTool, vexasim::Rules({Answer({"ads", "auth", "-S", "refused.com"}, 1),
-                                                Answer({"ads", "auth", "-S"}, 0),
-                                                Answer({"ads", "auth", "-P"}, ownAuth),
-                                                Answer({"ads", "info"}, 1)}));
+                                                        Answer({"-e"}, 0, "EXAMPLE\nTRUSTED\n\nREFUSED\nev/il\n")}));
+    tools.Install(vexasim::kNetTool,
+                  vexasim::Rules({Answer({"ads", "auth", "-S", "refused.com"}, 1), Answer({"ads", "auth", "-S"}, 0),
+                                  Answer({"ads", "auth", "-P"}, ownAuth), Answer({"ads", "info"}, 1)}));
 }
 
 TEST_F(WinsDomainTest, RefreshListsTheOwnDomainAndTrustedDomainsThatAcceptTheMachineAccount)
@@ -240,12 +240,27 @@ TEST_F(WinsDomainTest, StoredWinbindAccount)
         const char *user;
         const char *password;
     } cases[] = {
-        {.name = "full", .out = "EXAMPLE\\admin%pa%ss\n", .cbUser = 64, .rc = 0, .domain = "EXAMPLE", .user = "admin",
+        {.name = "full",
+         .out = "EXAMPLE\\admin%pa%ss\n",
+         .cbUser = 64,
+         .rc = 0,
+         .domain = "EXAMPLE",
+         .user = "admin",
          .password = "pa%ss"},
-        {.name = "no password", .out = "EXAMPLE\\admin\n", .cbUser = 64, .rc = 0, .domain = "EXAMPLE",
-         .user = "admin", .password = ""},
-        {.name = "user too long", .out = "EXAMPLE\\administrator%x\n", .cbUser = 13, .rc = -1, .domain = "",
-         .user = "", .password = ""},
+        {.name = "no password",
+         .out = "EXAMPLE\\admin\n",
+         .cbUser = 64,
+         .rc = 0,
+         .domain = "EXAMPLE",
+         .user = "admin",
+         .password = ""},
+        {.name = "user too long",
+         .out = "EXAMPLE\\administrator%x\n",
+         .cbUser = 13,
+         .rc = -1,
+         .domain = "",
+         .user = "",
+         .password = ""},
         {.name = "nothing", .out = "", .cbUser = 64, .rc = -1, .domain = "", .user = "", .password = ""},
     };
     for (const Case &c : cases) {

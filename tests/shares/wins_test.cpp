@@ -9,7 +9,7 @@
 
 #include "appliance_test.h"
 #include "vexa/wins.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
@@ -35,10 +35,10 @@ protected:
     }
     void Veth(const std::string &a, const std::string &b)
     {
-        for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-                 {"/sbin/ip", "link", "add", a, "type", "veth", "peer", "name", b},
-                 {"/sbin/ip", "link", "set", a, "up"},
-                 {"/sbin/ip", "link", "set", b, "up"}}) {
+        for (const std::vector<std::string> &args :
+             std::vector<std::vector<std::string>>{{"/sbin/ip", "link", "add", a, "type", "veth", "peer", "name", b},
+                                                   {"/sbin/ip", "link", "set", a, "up"},
+                                                   {"/sbin/ip", "link", "set", b, "up"}}) {
             ASSERT_EQ(0, app.Run(args).status);
         }
     }
@@ -90,8 +90,10 @@ TEST_F(WinsTest, ExpandGroupsOutsideItsRangeReadsAsOne)
         const char *line;
         int expected;
     } cases[] = {
-        {.line = "winbind expand groups=0\n", .expected = 1},  {.line = "winbind expand groups=100\n", .expected = 1},
-        {.line = "winbind expand groups=99\n", .expected = 99}, {.line = "winbind expand groups=x\n", .expected = 1},
+        {.line = "winbind expand groups=0\n", .expected = 1},
+        {.line = "winbind expand groups=100\n", .expected = 1},
+        {.line = "winbind expand groups=99\n", .expected = 99},
+        {.line = "winbind expand groups=x\n", .expected = 1},
         {.line = "log level=2\n", .expected = 1},
     };
     for (const Case &c : cases) {
@@ -104,7 +106,8 @@ TEST_F(WinsTest, ExpandGroupsOutsideItsRangeReadsAsOne)
 
 TEST_F(WinsTest, NoSectionGivesAZeroedRecord)
 {
-    for (const char *text : {static_cast<const char *>(""), "[other]\nlog level=4\n", static_cast<const char *>(nullptr)}) {
+    for (const char *text :
+         {static_cast<const char *>(""), "[other]\nlog level=4\n", static_cast<const char *>(nullptr)}) {
         if (text) {
             Appliance::WriteFile(kSmbInfo, text);
         } else {
@@ -208,12 +211,14 @@ TEST_F(WinsTest, TextsThatWouldBreakTheFileAreRefusedAndTheFileKept)
         const char *file;
         int kind;
     } cases[] = {
-        {.name = "line feed in veto files", .veto = "/a/\n[homes]\ninclude=/x", .nics = "", .file = nullptr,
-         .kind = 3},
+        {.name = "line feed in veto files", .veto = "/a/\n[homes]\ninclude=/x", .nics = "", .file = nullptr, .kind = 3},
         {.name = "unbalanced quote in veto files", .veto = "\"/a/", .nics = "", .file = nullptr, .kind = 1},
         {.name = "carriage return in register nic", .veto = "", .nics = "eth0\r", .file = nullptr, .kind = 2},
-        {.name = "an old key with an unbalanced quote", .veto = "", .nics = "",
-         .file = "[global]\n    comment=\"x\n", .kind = 1},
+        {.name = "an old key with an unbalanced quote",
+         .veto = "",
+         .nics = "",
+         .file = "[global]\n    comment=\"x\n",
+         .kind = 1},
         {.name = "kind 0", .veto = "", .nics = "", .file = nullptr, .kind = 0},
         {.name = "kind 4", .veto = "", .nics = "", .file = nullptr, .kind = 4},
     };
@@ -267,18 +272,40 @@ TEST_F(WinsTest, DomainStateOfSmbConf)
         int ads = 0;
         const char *logged = "";
     } cases[] = {
-        {.name = "user", .global = "security=user\nworkgroup=HOME\nrealm=*\n", .result = 0, .buf = "HOME",
-         .joined = 0, .ads = 0},
-        {.name = "domain", .global = "security=domain\nworkgroup=CORP\n", .result = 0, .buf = "CORP", .joined = 1,
+        {.name = "user",
+         .global = "security=user\nworkgroup=HOME\nrealm=*\n",
+         .result = 0,
+         .buf = "HOME",
+         .joined = 0,
          .ads = 0},
-        {.name = "ads", .global = "security = ads\nworkgroup=CORP\nrealm=CORP.EXAMPLE.COM\n", .result = 0,
-         .buf = "CORP.EXAM", .joined = 1, .ads = 1},
-        {.name = "ads without realm", .global = "security=ads\nworkgroup=CORP\n", .result = -1, .ads = 1,
+        {.name = "domain",
+         .global = "security=domain\nworkgroup=CORP\n",
+         .result = 0,
+         .buf = "CORP",
+         .joined = 1,
+         .ads = 0},
+        {.name = "ads",
+         .global = "security = ads\nworkgroup=CORP\nrealm=CORP.EXAMPLE.COM\n",
+         .result = 0,
+         .buf = "CORP.EXAM",
+         .joined = 1,
+         .ads = 1},
+        {.name = "ads without realm",
+         .global = "security=ads\nworkgroup=CORP\n",
+         .result = -1,
+         .ads = 1,
          .logged = "key [realm] not found or error!!"},
-        {.name = "no security", .global = "workgroup=CORP\n", .result = -1, .ads = 0,
+        {.name = "no security",
+         .global = "workgroup=CORP\n",
+         .result = -1,
+         .ads = 0,
          .logged = "key [security] not found or error!!"},
-        {.name = "ADS in capitals", .global = "security=ADS\nworkgroup=CORP\n", .result = 0, .buf = "CORP",
-         .joined = 0, .ads = 0},
+        {.name = "ADS in capitals",
+         .global = "security=ADS\nworkgroup=CORP\n",
+         .result = 0,
+         .buf = "CORP",
+         .joined = 0,
+         .ads = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

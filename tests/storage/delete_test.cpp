@@ -10,7 +10,7 @@
 #include "vexa/delete.h"
 #include "vexa/pool.h"
 #include "vexa/vspace.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 
 namespace {

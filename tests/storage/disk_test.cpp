@@ -15,13 +15,13 @@
 
 #include "appliance_test.h"
 #include "child_process.h"
-#include "tests/core/helper_processes.h"
 #include "loop_disk.h"
 #include "port_fixture.h"
+#include "tests/core/helper_processes.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
-#include "vlibc/error.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -103,7 +103,10 @@ TEST_F(DiskDeviceTest, RunningStateAndTemperature)
         const char *path;
         int running;
     } cases[] = {
-        {"/dev/sda", 1}, {"/dev/sdb", 0}, {"/dev/sdc", 0}, {"sda", 0},
+        {"/dev/sda", 1},
+        {"/dev/sdb", 0},
+        {"/dev/sdc", 0},
+        {"sda", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -133,7 +136,8 @@ TEST_F(DiskDeviceTest, SocSataDriver)
     EXPECT_EQ(1, VEXADiskIsMvSocDriver("/dev/sda"));
     EXPECT_EQ(0, VEXADiskIsMvSocDriver("/dev/sdb"));
     EXPECT_EQ(-1, VEXADiskIsMvSocDriver("/dev/sdc"));
-    EXPECT_TRUE(app.Logged("Can't get sata chip name from pattern /sys/block/sdc/device/../../scsi_host/host*/proc_name"));
+    EXPECT_TRUE(
+        app.Logged("Can't get sata chip name from pattern /sys/block/sdc/device/../../scsi_host/host*/proc_name"));
 }
 
 TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
@@ -152,12 +156,8 @@ TEST_F(DiskDeviceTest, OneSectorByNameOrPath)
         int ret;
         char fill;
     } cases[] = {
-        {"sda", 0, 0, 'A'},
-        {"/dev/sda", 3, 0, 'D'},
-        {"sda", 2, 0, '\0'},
-        {"sda", 2047, 0, '\0'},
-        {"sda", 2048, -1, 0},
-        {"sdz", 0, -1, 0},
+        {"sda", 0, 0, 'A'},     {"/dev/sda", 3, 0, 'D'}, {"sda", 2, 0, '\0'},
+        {"sda", 2047, 0, '\0'}, {"sda", 2048, -1, 0},    {"sdz", 0, -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.dev) + " " + std::to_string(c.sector));
@@ -223,9 +223,14 @@ TEST_F(DiskPlaceTest, PathsParsedIntoTheirPlace)
         int ret;
         int bit;
     } bays[] = {
-        {"/dev/sdb3", 0, DISK_BAY_INTERNAL}, {"/dev/sde", 0, DISK_BAY_USB},   {"sdg", 0, DISK_BAY_ESATA},
-        {"/dev/sdh", 0, DISK_BAY_EUNIT},     {"sdi", 0, DISK_BAY_CACHE},      {"/dev/sdj", -1, -7},
-        {"vexaboot1", -1, -7},               {"/dev/md0", -1, -7},
+        {"/dev/sdb3", 0, DISK_BAY_INTERNAL},
+        {"/dev/sde", 0, DISK_BAY_USB},
+        {"sdg", 0, DISK_BAY_ESATA},
+        {"/dev/sdh", 0, DISK_BAY_EUNIT},
+        {"sdi", 0, DISK_BAY_CACHE},
+        {"/dev/sdj", -1, -7},
+        {"vexaboot1", -1, -7},
+        {"/dev/md0", -1, -7},
     };
     for (const Bay &b : bays) {
         SCOPED_TRACE(b.path);
@@ -496,20 +501,20 @@ TEST_F(DiskSwapTest, SettingsReadOnceWhenTheCopyIsMissing)
     WriteDefaults();
     Appliance::WriteFile("/etc/vexainfo.conf", "swap_disks=\"2\"\n");
     EXPECT_EQ(0, InChild([] {
-        // A USB disk is answered without any read.
-        if (VEXADiskIsAssignedToSwap("/dev/sde") != 0 || vexasim::Appliance::Exists("/tmp/swap_disks")) {
-            return 1;
-        }
-        if (VEXADiskIsAssignedToSwap("/dev/sdb") != 1) {
-            return 2;
-        }
-        if (vexasim::Appliance::ReadFile("/tmp/swap_disks") != "2") {
-            return 3;
-        }
-        unlink("/tmp/swap_disks");
-        // Later queries take a missing copy as an empty key.
-        return VEXADiskIsAssignedToSwap("/dev/sdb") == 2 ? 0 : 4;
-    }));
+                  // A USB disk is answered without any read.
+                  if (VEXADiskIsAssignedToSwap("/dev/sde") != 0 || vexasim::Appliance::Exists("/tmp/swap_disks")) {
+                      return 1;
+                  }
+                  if (VEXADiskIsAssignedToSwap("/dev/sdb") != 1) {
+                      return 2;
+                  }
+                  if (vexasim::Appliance::ReadFile("/tmp/swap_disks") != "2") {
+                      return 3;
+                  }
+                  unlink("/tmp/swap_disks");
+                  // Later queries take a missing copy as an empty key.
+                  return VEXADiskIsAssignedToSwap("/dev/sdb") == 2 ? 0 : 4;
+              }));
     Appliance::WriteFile("/etc/vexainfo.conf", "other=\"x\"\n");
     EXPECT_EQ(2, InChild([] { return VEXADiskIsAssignedToSwap("/dev/sdb"); }));
 }
@@ -533,16 +538,16 @@ TEST_F(DiskSwapTest, SystemAndFirstDataDevices)
         const std::string system = c.system;
         const std::string data = c.data;
         EXPECT_EQ(0, InChild([&] {
-            char path[32];
-            if (VEXADiskSysDevicePathGet(path, sizeof(path)) != 0 || system != path) {
-                return 1;
-            }
-            if (VEXADiskFirstDataDevicePathGet(path, sizeof(path)) != 0 || data != path) {
-                return 2;
-            }
-            char small[8];
-            return VEXADiskSysDevicePathGet(small, sizeof(small)) == -1 ? 0 : 3;
-        }));
+                      char path[32];
+                      if (VEXADiskSysDevicePathGet(path, sizeof(path)) != 0 || system != path) {
+                          return 1;
+                      }
+                      if (VEXADiskFirstDataDevicePathGet(path, sizeof(path)) != 0 || data != path) {
+                          return 2;
+                      }
+                      char small[8];
+                      return VEXADiskSysDevicePathGet(small, sizeof(small)) == -1 ? 0 : 3;
+                  }));
     }
     EXPECT_EQ(-1, VEXADiskSysDevicePathGet(nullptr, 32));
 }

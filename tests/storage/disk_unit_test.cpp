@@ -6,7 +6,7 @@
 
 #include "vexa/disk.h"
 #include "vexa/external.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -17,10 +17,14 @@ TEST(DiskNameTest, BayTypeBitOfEachPort)
         int ret;
         int bit;
     } cases[] = {
-        {DISK_PORT_INTERNAL, 0, DISK_BAY_INTERNAL}, {DISK_PORT_ESATA, 0, DISK_BAY_ESATA},
-        {DISK_PORT_EUNIT, 0, DISK_BAY_EUNIT},       {DISK_PORT_USB, 0, DISK_BAY_USB},
-        {DISK_PORT_CACHE, 0, DISK_BAY_CACHE},       {DISK_PORT_BOOT, -1, -7},
-        {DISK_PORT_ISD, -1, -7},                    {DISK_PORT_OTHER, -1, -7},
+        {DISK_PORT_INTERNAL, 0, DISK_BAY_INTERNAL},
+        {DISK_PORT_ESATA, 0, DISK_BAY_ESATA},
+        {DISK_PORT_EUNIT, 0, DISK_BAY_EUNIT},
+        {DISK_PORT_USB, 0, DISK_BAY_USB},
+        {DISK_PORT_CACHE, 0, DISK_BAY_CACHE},
+        {DISK_PORT_BOOT, -1, -7},
+        {DISK_PORT_ISD, -1, -7},
+        {DISK_PORT_OTHER, -1, -7},
         {DISK_PORT_UNKNOWN, -1, -7},
     };
     for (const Case &c : cases) {
@@ -39,18 +43,12 @@ TEST(DiskNameTest, PartitionNumbers)
         int ret;
         const char *name;
     } cases[] = {
-        {"md0", 32, 0, "md0"},
-        {"sda10", 32, 10, "sda"},
-        {"sdb", 32, 0, "sdb"},
-        {"/dev/sdc3", 32, 3, "/dev/sdc"},
-        {"sdaa5", 32, 5, "sdaa"},
-        {"vexaboot1", 32, 1, "vexaboot"},
-        {"md10", 32, 10, "md"},
-        {"sdb3", 4, 3, "sdb"},
-        {"sdb", 4, 0, "sdb"},
-        {"sdbc3", 4, -1, ""},
-        {"/dev/sdzz", 4, -1, ""},
-        {"sdb3", 1, -1, ""},
+        {"md0", 32, 0, "md0"},    {"sda10", 32, 10, "sda"},
+        {"sdb", 32, 0, "sdb"},    {"/dev/sdc3", 32, 3, "/dev/sdc"},
+        {"sdaa5", 32, 5, "sdaa"}, {"vexaboot1", 32, 1, "vexaboot"},
+        {"md10", 32, 10, "md"},   {"sdb3", 4, 3, "sdb"},
+        {"sdb", 4, 0, "sdb"},     {"sdbc3", 4, -1, ""},
+        {"/dev/sdzz", 4, -1, ""}, {"sdb3", 1, -1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.path) + " in " + std::to_string(c.capacity));
@@ -74,12 +72,8 @@ TEST(DiskNameTest, PartitionNumberRemoved)
         int ret;
         const char *disk;
     } cases[] = {
-        {"/dev/sdb3", 32, 0, "/dev/sdb"},
-        {"sda10", 32, 0, "sda"},
-        {"/dev/sdb", 32, 0, "/dev/sdb"},
-        {"vexaboot2", 32, 0, "vexaboot"},
-        {"/dev/md0", 32, 0, "/dev/md"},
-        {"/dev/sdb3", 10, 0, "/dev/sdb"},
+        {"/dev/sdb3", 32, 0, "/dev/sdb"}, {"sda10", 32, 0, "sda"},        {"/dev/sdb", 32, 0, "/dev/sdb"},
+        {"vexaboot2", 32, 0, "vexaboot"}, {"/dev/md0", 32, 0, "/dev/md"}, {"/dev/sdb3", 10, 0, "/dev/sdb"},
         {"/dev/sdb3", 9, -1, ""},
     };
     for (const Case &c : cases) {
@@ -100,13 +94,8 @@ TEST(DiskPartitionNameTest, NamesAndPathsOfPartitions)
         int ret;
         const char *name;
     } cases[] = {
-        {"/dev/sdb", 5, 0, "sdb5"},
-        {"sdb", 1, 0, "sdb1"},
-        {"/dev/sdaa", 3, 0, "sdaa3"},
-        {"/dev/md2", 1, 0, "md21"},
-        {"/dev/vexaboot", 1, -1, ""},
-        {"vexaboot", 2, -1, ""},
-        {"/dev/sdb", 0, -1, ""},
+        {"/dev/sdb", 5, 0, "sdb5"},   {"sdb", 1, 0, "sdb1"},   {"/dev/sdaa", 3, 0, "sdaa3"}, {"/dev/md2", 1, 0, "md21"},
+        {"/dev/vexaboot", 1, -1, ""}, {"vexaboot", 2, -1, ""}, {"/dev/sdb", 0, -1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.disk) + " " + std::to_string(c.partition));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ebox_fixture.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ TEST_F(EBox3xxxTest, LedRequestsOutsideTheChipAreRefused)
          "Unsupport disk status led control"},
         {"unknown request for all", [&] { return VEXAEBox3xxxLedDiskStatusAllControl(&h, 2); },
          "Unsupport disk status led control"},
-        {"unknown RAID state", [&] { return VEXAEBox3xxxLedRaidReadyControl(&h, 3); }, "Unsupport raid ready led control"},
+        {"unknown RAID state", [&] { return VEXAEBox3xxxLedRaidReadyControl(&h, 3); },
+         "Unsupport raid ready led control"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,21 +298,39 @@ TEST_F(EBox3xxxTest, FanFailuresOfMultiFanModels)
         {.name = "QE735 second fan", .unique = "QE735", .sensorGpio = 1, .sensors = 0x08, .off = false, .failed = 2},
         {.name = "QE735 both", .unique = "QE735", .sensorGpio = 1, .sensors = 0x0C, .off = false, .failed = 3},
         // Bits past the model's fans are no fans.
-        {.name = "QE735 beyond its fans", .unique = "QE735", .sensorGpio = 1, .sensors = 0x30, .off = false,
+        {.name = "QE735 beyond its fans",
+         .unique = "QE735",
+         .sensorGpio = 1,
+         .sensors = 0x30,
+         .off = false,
          .failed = 0},
         {.name = "QE3433 first fan", .unique = "QE3433", .sensorGpio = 6, .sensors = 0x04, .off = false, .failed = 1},
         // The QF3433 wires its first and third fan the other way round.
-        {.name = "QF3433 first sensor", .unique = "QF3433", .sensorGpio = 6, .sensors = 0x04, .off = false,
+        {.name = "QF3433 first sensor",
+         .unique = "QF3433",
+         .sensorGpio = 6,
+         .sensors = 0x04,
+         .off = false,
          .failed = 4},
-        {.name = "QF3433rp third and fourth", .unique = "QF3433rp", .sensorGpio = 6, .sensors = 0x30, .off = false,
+        {.name = "QF3433rp third and fourth",
+         .unique = "QF3433rp",
+         .sensorGpio = 6,
+         .sensors = 0x30,
+         .off = false,
          .failed = 9},
-        {.name = "no failure while off", .unique = "QF3433", .sensorGpio = 6, .sensors = 0x3C, .off = true,
+        {.name = "no failure while off",
+         .unique = "QF3433",
+         .sensorGpio = 6,
+         .sensors = 0x3C,
+         .off = true,
          .failed = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EBOX_HANDLE h = ChipOn({.deviceId = std::string(c.unique) == "QE735" ? "3826" : "3726", .unique = c.unique,
-                                .gpio = {{c.sensorGpio, c.sensors}}, .off = c.off});
+        EBOX_HANDLE h = ChipOn({.deviceId = std::string(c.unique) == "QE735" ? "3826" : "3726",
+                                .unique = c.unique,
+                                .gpio = {{c.sensorGpio, c.sensors}},
+                                .off = c.off});
         ASSERT_EQ(h.WhichFanErr, VEXAEBox3xxxWhichFanErr);
         EXPECT_EQ(c.failed, h.WhichFanErr(&h, nullptr));
         const unsigned word = static_cast<unsigned>(c.sensorGpio) << 7;
@@ -384,7 +403,11 @@ TEST_F(EBox3xxxTest, ErrorHandlingModeLeavesTheChipAlone)
         {"LedDiskStatusControl", [](EBOX_HANDLE *h) { return VEXAEBox3xxxLedDiskStatusControl(h, 4, 0); }, 1, 0},
         {"LedDiskStatusAllControl", [](EBOX_HANDLE *h) { return VEXAEBox3xxxLedDiskStatusAllControl(h, 4); }, 1, 0},
         {"FanControl", [](EBOX_HANDLE *h) { return VEXAEBox3xxxFanControl(h, 1); }, 1, 0},
-        {"RedundantPowerStatGet", [](EBOX_HANDLE *h) { int bits; return VEXAEBox3xxxRedundantPowerStatGet(h, &bits); },
+        {"RedundantPowerStatGet",
+         [](EBOX_HANDLE *h) {
+             int bits;
+             return VEXAEBox3xxxRedundantPowerStatGet(h, &bits);
+         },
          255, -1},
         {"PsuBuzzerMute", VEXAEBox3xxxPsuBuzzerMute, 1, 0},
         {"PowerBtnDisableSet", [](EBOX_HANDLE *h) { return VEXAEBox3826PowerBtnDisableSet(h, 1); }, 1, 0},
@@ -418,10 +441,18 @@ TEST_F(EBox3xxxTest, ModelNames)
         const char *unique;
         const char *name;
     } cases[] = {
-        {"QF632", "Vexamark-QF632"},       {"QF6", "Vexamark-QF6"},       {"QE732", "Vexamark-QE732"},
-        {"QE735", "Vexamark-QE735"},       {"QE7", "Vexamark-QE7"},       {"QE3433", "Vexamark-QE3433"},
-        {"QF3433rp", "Vexamark-QF3433rp"}, {"QF3433", "Vexamark-QF3433"}, {"QE435", "Vexamark-QE435"},
-        {"QF635", "Unknown"},              {"QF63", "Unknown"},           {"qf632", "Unknown"},
+        {"QF632", "Vexamark-QF632"},
+        {"QF6", "Vexamark-QF6"},
+        {"QE732", "Vexamark-QE732"},
+        {"QE735", "Vexamark-QE735"},
+        {"QE7", "Vexamark-QE7"},
+        {"QE3433", "Vexamark-QE3433"},
+        {"QF3433rp", "Vexamark-QF3433rp"},
+        {"QF3433", "Vexamark-QF3433"},
+        {"QE435", "Vexamark-QE435"},
+        {"QF635", "Unknown"},
+        {"QF63", "Unknown"},
+        {"qf632", "Unknown"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.unique);
@@ -442,9 +473,9 @@ TEST_F(EBox3xxxTest, DisksAndFansOfEachModel)
         int disks;
         int fans;
     } cases[] = {
-        {"3726", "QE7", 5, 1},      {"3726", "QE732", 5, 1},    {"3826", "QE735", 5, 2},    {"3826", "QE435", 2, 1},
-        {"3726", "QE3433", 3, 4},   {"3726", "QF6", 4, 1},      {"3726", "QF632", 4, 1},    {"3726", "QF3433", 3, 4},
-        {"3726", "QF3433rp", 3, 4}, {"9705", "QF635", 4, 3},    {"9705", "QF3436", 3, 4},   {"9705", "QF3436rp", 3, 4},
+        {"3726", "QE7", 5, 1},      {"3726", "QE732", 5, 1},   {"3826", "QE735", 5, 2},  {"3826", "QE435", 2, 1},
+        {"3726", "QE3433", 3, 4},   {"3726", "QF6", 4, 1},     {"3726", "QF632", 4, 1},  {"3726", "QF3433", 3, 4},
+        {"3726", "QF3433rp", 3, 4}, {"9705", "QF635", 4, 3},   {"9705", "QF3436", 3, 4}, {"9705", "QF3436rp", 3, 4},
         {"3726", "QF635", -1, -1},  {"9705", "QF632", -1, -1},
     };
     for (const Case &c : cases) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ebox_fixture.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -36,10 +36,7 @@ protected:
         const unsigned idle = static_cast<unsigned>(gpio - 16) << 10 | 0x300;
         return {idle, idle & ~0x200u, idle};
     }
-    static Words WriteWords(unsigned word)
-    {
-        return {word | 0x300, (word | 0x300) & ~0x100u, word | 0x300};
-    }
+    static Words WriteWords(unsigned word) { return {word | 0x300, (word | 0x300) & ~0x100u, word | 0x300}; }
     static Words Then(Words a, const Words &b)
     {
         a.insert(a.end(), b.begin(), b.end());
@@ -216,20 +213,69 @@ TEST_F(EBox9705Test, FansAndSupplies)
         int good;
         int bits;
     } cases[] = {
-        {.name = "QF635 all well at full", .unique = "QF635", .reg18 = 0x00, .reg20 = 0x03, .off = false, .failed = 0,
-         .speed = 1, .good = 0, .bits = 0},
-        {.name = "QF635 lowest", .unique = "QF635", .reg18 = 0x00, .reg20 = 0x00, .off = false, .failed = 0,
-         .speed = 6, .good = 0, .bits = 0},
-        {.name = "QF635 fans 0 and 2 failed", .unique = "QF635", .reg18 = 0x45, .reg20 = 0x01, .off = false,
-         .failed = 5, .speed = 1, .good = 1, .bits = 1},
-        {.name = "QF3436 fourth fan", .unique = "QF3436", .reg18 = 0x88, .reg20 = 0x02, .off = false, .failed = 8,
-         .speed = 1, .good = 1, .bits = 2},
-        {.name = "QF3436rp both supplies", .unique = "QF3436rp", .reg18 = 0xC0, .reg20 = 0x01, .off = false,
-         .failed = 0, .speed = 5, .good = 2, .bits = 3},
-        {.name = "QF3436rp middle", .unique = "QF3436rp", .reg18 = 0x00, .reg20 = 0x02, .off = false, .failed = 0,
-         .speed = 4, .good = 0, .bits = 0},
-        {.name = "unit off", .unique = "QF3436rp", .reg18 = 0xC3, .reg20 = 0x00, .off = true, .failed = 0, .speed = 1,
-         .good = 0, .bits = 0},
+        {.name = "QF635 all well at full",
+         .unique = "QF635",
+         .reg18 = 0x00,
+         .reg20 = 0x03,
+         .off = false,
+         .failed = 0,
+         .speed = 1,
+         .good = 0,
+         .bits = 0},
+        {.name = "QF635 lowest",
+         .unique = "QF635",
+         .reg18 = 0x00,
+         .reg20 = 0x00,
+         .off = false,
+         .failed = 0,
+         .speed = 6,
+         .good = 0,
+         .bits = 0},
+        {.name = "QF635 fans 0 and 2 failed",
+         .unique = "QF635",
+         .reg18 = 0x45,
+         .reg20 = 0x01,
+         .off = false,
+         .failed = 5,
+         .speed = 1,
+         .good = 1,
+         .bits = 1},
+        {.name = "QF3436 fourth fan",
+         .unique = "QF3436",
+         .reg18 = 0x88,
+         .reg20 = 0x02,
+         .off = false,
+         .failed = 8,
+         .speed = 1,
+         .good = 1,
+         .bits = 2},
+        {.name = "QF3436rp both supplies",
+         .unique = "QF3436rp",
+         .reg18 = 0xC0,
+         .reg20 = 0x01,
+         .off = false,
+         .failed = 0,
+         .speed = 5,
+         .good = 2,
+         .bits = 3},
+        {.name = "QF3436rp middle",
+         .unique = "QF3436rp",
+         .reg18 = 0x00,
+         .reg20 = 0x02,
+         .off = false,
+         .failed = 0,
+         .speed = 4,
+         .good = 0,
+         .bits = 0},
+        {.name = "unit off",
+         .unique = "QF3436rp",
+         .reg18 = 0xC3,
+         .reg20 = 0x00,
+         .off = true,
+         .failed = 0,
+         .speed = 1,
+         .good = 0,
+         .bits = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +301,11 @@ TEST_F(EBox9705Test, ModelNames)
     struct Case {
         const char *unique;
         const char *name;
-    } cases[] = {{"QF3436rp", "Vexamark-QF3436rp"}, {"QF3436", "Vexamark-QF3436"}, {"QF635", "Vexamark-QF635"},
-                 {"QF632", "Unknown"},              {"QF3436RP", "Unknown"}};
+    } cases[] = {{"QF3436rp", "Vexamark-QF3436rp"},
+                 {"QF3436", "Vexamark-QF3436"},
+                 {"QF635", "Vexamark-QF635"},
+                 {"QF632", "Unknown"},
+                 {"QF3436RP", "Unknown"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.unique);
         EBOX_HANDLE h = ChipOn({.unique = c.unique});
@@ -279,7 +328,11 @@ TEST_F(EBox9705Test, ErrorHandlingModeLeavesTheChipAlone)
         {"LedDiskStatusControl", [](EBOX_HANDLE *h) { return VEXAEBox9705LedDiskStatusControl(h, 4, 0); }, 1},
         {"LedDiskStatusAllControl", [](EBOX_HANDLE *h) { return VEXAEBox9705LedDiskStatusAllControl(h, 4); }, 1},
         {"FanControl", [](EBOX_HANDLE *h) { return VEXAEBox9705FanControl(h, 1); }, 1},
-        {"RedundantPowerStatGet", [](EBOX_HANDLE *h) { int bits; return VEXAEBox9705RedundantPowerStatGet(h, &bits); },
+        {"RedundantPowerStatGet",
+         [](EBOX_HANDLE *h) {
+             int bits;
+             return VEXAEBox9705RedundantPowerStatGet(h, &bits);
+         },
          255},
         {"PsuBuzzerMute", VEXAEBox9705PsuBuzzerMute, 1},
         {"PowerBtnDisableSet", [](EBOX_HANDLE *h) { return VEXAEBox9705PowerBtnDisableSet(h, 1); }, 1},

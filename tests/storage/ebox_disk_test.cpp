@@ -7,7 +7,7 @@
 #include "ebox_fixture.h"
 #include "storage/external/external_int.h"
 #include "vexa/disk.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -112,7 +112,8 @@ TEST_F(EBoxDiskTest, ContainerAndIndexOfADisk)
     }
 
     // Other disks keep their bay's numbers, whatever the path says.
-    const DISK_TOPOLOGY internal = {.diskNumber = 3, .bayType = DISK_BAY_INTERNAL, .unitIndex = 0, .partitionNumber = 1};
+    const DISK_TOPOLOGY internal = {
+        .diskNumber = 3, .bayType = DISK_BAY_INTERNAL, .unitIndex = 0, .partitionNumber = 1};
     int container = -7;
     int index = -7;
     ASSERT_EQ(0, VEXADiskCnrIdxShiftGet(&internal, "/dev/sdc1", &container, &index));

@@ -62,9 +62,9 @@ protected:
         vexasim::Appliance::MakeDirs(dir + "gpio_model");
         std::string info;
         const std::pair<const char *, const std::string *> keys[] = {
-            {"deviceid", &chip.deviceId},   {"vendorid", &chip.vendorId},     {"EMID", &chip.emid},
-            {"Unique", &chip.unique},       {"vexa_device_list", &chip.devices}, {"port_no", &chip.portNo},
-            {"sata_host", &chip.sataHost},  {"error_handle", &chip.errorHandle}, {"deepsleep_support", &chip.deepSleep},
+            {"deviceid", &chip.deviceId},  {"vendorid", &chip.vendorId},        {"EMID", &chip.emid},
+            {"Unique", &chip.unique},      {"vexa_device_list", &chip.devices}, {"port_no", &chip.portNo},
+            {"sata_host", &chip.sataHost}, {"error_handle", &chip.errorHandle}, {"deepsleep_support", &chip.deepSleep},
         };
         for (const auto &[key, value] : keys) {
             if (!value->empty()) {
@@ -89,8 +89,8 @@ protected:
     }
     static unsigned Gpio(const std::string &host, int n)
     {
-        return std::stoul(vexasim::Appliance::ReadFile(HostPath(host) + "gpio_model/gpio" + std::to_string(n)),
-                          nullptr, 0);
+        return std::stoul(vexasim::Appliance::ReadFile(HostPath(host) + "gpio_model/gpio" + std::to_string(n)), nullptr,
+                          0);
     }
     // The last output word of a 3xxx chip.
     static unsigned Outputs(const std::string &host)
@@ -107,9 +107,9 @@ protected:
     // requests of the chip fail.
     static void FailRequests(const std::string &host, int count, int after = 0)
     {
-        vexasim::Appliance::WriteFile(HostPath(host) + "gpio_model/fail",
-                                      std::to_string(count) + " " + std::to_string(EIO) + " " +
-                                          std::to_string(after) + "\n");
+        vexasim::Appliance::WriteFile(HostPath(host) + "gpio_model/fail", std::to_string(count) + " " +
+                                                                              std::to_string(EIO) + " " +
+                                                                              std::to_string(after) + "\n");
     }
 
     // Every word the chip took, oldest first; ClearRequests starts afresh.

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "ebox_fixture.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -96,7 +96,11 @@ TEST_F(EBoxHandleTest, OperationsOfEachChipKind)
         {.deviceId = "3726", .emid = "0", .unique = "QF3433", .slots = primary3xxx, .multiFan = true},
         {.deviceId = "3726", .emid = "0", .unique = "QE3433", .slots = primary3xxx, .multiFan = true},
         {.deviceId = "3726", .emid = "0", .unique = "QF3433rp", .slots = with(primary3xxx, {16, 24}), .multiFan = true},
-        {.deviceId = "3826", .emid = "0", .unique = "QE735", .slots = with(primary3xxx, {25, 26, 28}), .multiFan = true},
+        {.deviceId = "3826",
+         .emid = "0",
+         .unique = "QE735",
+         .slots = with(primary3xxx, {25, 26, 28}),
+         .multiFan = true},
         {.deviceId = "1095:3826", .emid = "0", .unique = "QE435", .slots = with(primary3xxx, {25, 26, 28})},
         {.deviceId = "3726", .emid = "1", .unique = "QF3433", .slots = secondary3xxx},
         {.deviceId = "3726", .emid = "2", .unique = "QF3433rp", .slots = secondary3xxx},

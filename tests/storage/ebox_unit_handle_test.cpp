@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ebox_fixture.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -30,7 +30,9 @@ protected:
     {
         AddChip({.host = "host3", .devices = "/dev/sdga,/dev/sdgb,/dev/sdgc"});
         AddChip({.host = "host4", .emid = "1", .devices = "/dev/sdgd,/dev/sdge,/dev/sdgf"});
-        AddChip({.host = "host5", .emid = "2", .devices = "/dev/sdgg,/dev/sdgh,/dev/sdgi",
+        AddChip({.host = "host5",
+                 .emid = "2",
+                 .devices = "/dev/sdgg,/dev/sdgh,/dev/sdgi",
                  .errorHandle = thirdErrorHandle});
         EXPECT_EQ(1, VEXAEBoxHostInfoEnum(units_.ptr()));
         for (const char *host : {"host3", "host4", "host5"}) {
@@ -117,7 +119,8 @@ TEST_F(EBoxUnitTest, DiskListOfAUnitMustFitWhole)
     EXPECT_EQ(0, unit->DiskPathGet(unit, small, sizeof(small)));
     char list[128];
     VLIBCErrorCodeSet(VLIBC_ERR_NONE);
-    AddChip({.host = "host5", .emid = "2",
+    AddChip({.host = "host5",
+             .emid = "2",
              .devices = "/dev/sdgg,/dev/sdgh,/dev/sdgi,/dev/sdgj,/dev/sdgk,/dev/sdgl,/dev/sdgm,/dev/sdgn"});
     EXPECT_EQ(0, unit->DiskPathGet(unit, list, sizeof(list)));
     EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
@@ -224,9 +227,9 @@ TEST_F(EBoxUnitTest, PowerButtonLockOnlyOnSomeModels)
         const char *unique;
         int supported;
     } cases[] = {
-        {"3826", "QE735", 1},  {"3826", "QE435", 1},  {"9705", "QF635", 1},  {"9705", "QF3436", 1},
-        {"9705", "QF3436rp", 1}, {"3726", "QF632", 0}, {"3726", "QF3433", 0}, {"3726", "QE7", 0},
-        {"3726", "QF3433rp", 0},
+        {"3826", "QE735", 1},  {"3826", "QE435", 1},    {"9705", "QF635", 1},
+        {"9705", "QF3436", 1}, {"9705", "QF3436rp", 1}, {"3726", "QF632", 0},
+        {"3726", "QF3433", 0}, {"3726", "QE7", 0},      {"3726", "QF3433rp", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.unique);

@@ -5,8 +5,8 @@
 
 #include "port_fixture.h"
 #include "vexa/external.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
-#include "vlibc/error.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -59,8 +59,7 @@ TEST_F(ExternalPortTest, PortOfEachDiskName)
 
 TEST_F(ExternalPortTest, OnlyTheLowLettersOfWideMasksCount)
 {
-    Appliance::WriteFile("/etc.defaults/vexainfo.conf",
-                         "usbportcfg=\"0xff00000000\"\ninternalportcfg=\"0x2000000\"\n");
+    Appliance::WriteFile("/etc.defaults/vexainfo.conf", "usbportcfg=\"0xff00000000\"\ninternalportcfg=\"0x2000000\"\n");
     EXPECT_EQ(DISK_PORT_INTERNAL, VEXAExternalDiskPortCheck("sdz"));
     EXPECT_EQ(DISK_PORT_OTHER, VEXAExternalDiskPortCheck("sda"));
 }
@@ -171,9 +170,14 @@ TEST_F(ExternalPortTest, DisksOfOnePortType)
         int type;
         std::vector<std::string> names;
     } cases[] = {
-        {DISK_PORT_INTERNAL, {"sda", "sdb"}}, {DISK_PORT_USB, {"sde"}},      {DISK_PORT_ESATA, {"sdg"}},
-        {DISK_PORT_EUNIT, {}},                {DISK_PORT_BOOT, {"vexaboot"}}, {DISK_PORT_ISD, {"isda"}},
-        {DISK_PORT_CACHE, {}},                {DISK_PORT_OTHER, {}},
+        {DISK_PORT_INTERNAL, {"sda", "sdb"}},
+        {DISK_PORT_USB, {"sde"}},
+        {DISK_PORT_ESATA, {"sdg"}},
+        {DISK_PORT_EUNIT, {}},
+        {DISK_PORT_BOOT, {"vexaboot"}},
+        {DISK_PORT_ISD, {"isda"}},
+        {DISK_PORT_CACHE, {}},
+        {DISK_PORT_OTHER, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);

@@ -15,7 +15,7 @@
 #include "vexa/delete.h"
 #include "vexa/flashcache.h"
 #include "vexa/vspace.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ exit "$s"
     // md5, which the library names in its statistics.
     static void Stage()
     {
-        Appliance::WriteFile(kMap, SpaceMapOf(ArrayVolumeXml("/dev/md2", "/volume1") +
-                                              SsdCacheXml("/dev/md5", "uuid-of-md2")));
+        Appliance::WriteFile(
+            kMap, SpaceMapOf(ArrayVolumeXml("/dev/md2", "/volume1") + SsdCacheXml("/dev/md5", "uuid-of-md2")));
         for (const int number : {2, 5}) {
             MdArray array;
             array.number = number;
@@ -74,8 +74,8 @@ exit "$s"
                              {.name = number == 2 ? "sdb5" : "sdd1", .state = "in_sync", .slot = "1"}};
             WriteArray(array);
         }
-        Appliance::WriteFile(kStatus, std::string("uuid-of-md2=\"SPACE:/dev/md2,FCACHE:") + kCache +
-                                          ",REFERENCE:/volume1\"\n");
+        Appliance::WriteFile(kStatus,
+                             std::string("uuid-of-md2=\"SPACE:/dev/md2,FCACHE:") + kCache + ",REFERENCE:/volume1\"\n");
         Appliance::WriteFile("/.vexasim/mdadm.status", "0");
         for (const auto &[key, value] : {std::pair{"VEXAFlashCacheStatGet.ret", "1"},
                                          {"VEXAFlashCacheStatGet.name", "/dev/md5"},
@@ -145,8 +145,8 @@ TEST_F(FlashCacheDeleteTest, UnloadsTheCacheDeletesItsSsdSpaceThenItsConfigurati
          .destroyed = {"/dev/md5"}},
         {.name = "kept after the unload",
          .destroy = "0",
-         .steps = {"VEXAFlashCacheStatGet", "VEXAFlashCacheUnload", "mdadm -S /dev/md5",
-                   "VEXAFlashCacheConfigDelete", "VEXAFlashCacheStatFree"},
+         .steps = {"VEXAFlashCacheStatGet", "VEXAFlashCacheUnload", "mdadm -S /dev/md5", "VEXAFlashCacheConfigDelete",
+                   "VEXAFlashCacheStatFree"},
          .sysctl = {},
          .destroyed = {}},
     };
@@ -158,8 +158,7 @@ TEST_F(FlashCacheDeleteTest, UnloadsTheCacheDeletesItsSsdSpaceThenItsConfigurati
         const VSPACE_DELETE_INPUT input{.szLayerDev = kCache, .pSpace = &space, .szDevUnder = "/dev/md2"};
         ASSERT_EQ(0, FlashCache_Delete(&input));
         EXPECT_EQ(c.steps, Steps());
-        EXPECT_EQ((Names{"kind=6", "key=/dev/mapper/cachedev_0", "reference=(null)"}),
-                  ArgsOf("VEXAFlashCacheStatGet"));
+        EXPECT_EQ((Names{"kind=6", "key=/dev/mapper/cachedev_0", "reference=(null)"}), ArgsOf("VEXAFlashCacheStatGet"));
         EXPECT_EQ(c.sysctl, ArgsOf("VEXAFlashCacheDoSysctlSet"));
         EXPECT_EQ((Names{kCache}), ArgsOf("VEXAFlashCacheUnload"));
         EXPECT_EQ(c.destroyed, ArgsOf("VEXAFlashCacheDestroy"));
@@ -265,17 +264,17 @@ TEST_F(FlashCacheDeleteTest, DeletingACachedVolumeTakesItsCacheFirst)
     closedlib::SetFlashCacheAnswer("VEXAFlashCacheUnload.ret", "-1");
     const std::string status = Appliance::ReadFile(kStatus);
     EXPECT_EQ(-1, VEXASpaceDelete("/dev/md2"));
-    EXPECT_EQ((Names{"VEXAFlashCacheStatGet", "VEXAFlashCacheDoSysctlSet", "VEXAFlashCacheUnload",
-                     "VEXAFlashCacheStatFree"}),
-              Steps());
+    EXPECT_EQ(
+        (Names{"VEXAFlashCacheStatGet", "VEXAFlashCacheDoSysctlSet", "VEXAFlashCacheUnload", "VEXAFlashCacheStatFree"}),
+        Steps());
     EXPECT_EQ(status, Appliance::ReadFile(kStatus));
 
     Stage();
     ASSERT_EQ(0, VEXASpaceDelete("/dev/md2"));
-    EXPECT_EQ((Names{"VEXAFlashCacheStatGet", "VEXAFlashCacheDoSysctlSet", "VEXAFlashCacheUnload",
-                     "VEXAFlashCacheDestroy", "mdadm -S /dev/md5", "VEXAFlashCacheConfigDelete",
-                     "VEXAFlashCacheStatFree", "mdadm -S /dev/md2"}),
-              Steps());
+    EXPECT_EQ(
+        (Names{"VEXAFlashCacheStatGet", "VEXAFlashCacheDoSysctlSet", "VEXAFlashCacheUnload", "VEXAFlashCacheDestroy",
+               "mdadm -S /dev/md5", "VEXAFlashCacheConfigDelete", "VEXAFlashCacheStatFree", "mdadm -S /dev/md2"}),
+        Steps());
     // The cache is taken off the device the volume sits on.
     EXPECT_EQ((Names{"4", "0", "/dev/md5", "/dev/md2"}), ArgsOf("VEXAFlashCacheDoSysctlSet"));
     EXPECT_EQ("", Appliance::ReadFile(kStatus));

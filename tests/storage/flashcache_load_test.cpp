@@ -16,7 +16,7 @@
 #include "space_fixture.h"
 #include "vexa/flashcache.h"
 #include "vexa/ssdcache.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -252,8 +252,8 @@ TEST_F(FlashCacheLoadTest, SsdSpaceOfACache)
     // The statistics are asked by the cache device.
     closedlib::ClearCalls();
     SPACE_INFO *pList = nullptr;
-    const SSD_CACHE_INFO_QUERY byDevice{.szSpaceDevice = "/dev/md2", .szSpaceReference = nullptr,
-                                        .szSsdSpacePath = nullptr};
+    const SSD_CACHE_INFO_QUERY byDevice{
+        .szSpaceDevice = "/dev/md2", .szSpaceReference = nullptr, .szSsdSpacePath = nullptr};
     ASSERT_EQ(0, VEXASpaceSsdCacheInfoGet(&byDevice, &pList));
     VEXASpaceInfoListFree(pList);
     EXPECT_EQ((std::vector<std::string>{"kind=6", "key=/dev/mapper/cachedev_0", "reference=(null)"}),
@@ -299,9 +299,10 @@ TEST_F(FlashCacheLoadTest, ChangeKeepsTheStoredConfiguration)
     closedlib::SetFlashCacheAnswer("VEXAFlashCacheStatGet.ret", "1");
     closedlib::SetFlashCacheAnswer("VEXAFlashCacheStatGet.name", "/dev/md5");
     const std::vector<std::pair<std::string, std::string>> stored = {
-        {"ssd", "uuid-of-md5"}, {"cache", "/dev/mapper/cachedev_0"}, {"uuid", "uuid-of-md2"},
-        {"sizedev", "/dev/mapper/cached"}, {"reference", "/volume1"}, {"mode", "3"}, {"disks", "0-3,0-4"},
-        {"size", "2147483648"}};
+        {"ssd", "uuid-of-md5"},    {"cache", "/dev/mapper/cachedev_0"},
+        {"uuid", "uuid-of-md2"},   {"sizedev", "/dev/mapper/cached"},
+        {"reference", "/volume1"}, {"mode", "3"},
+        {"disks", "0-3,0-4"},      {"size", "2147483648"}};
     for (const auto &[field, value] : stored) {
         closedlib::SetFlashCacheAnswer("VEXAFlashCacheConfSearch." + field, value);
     }
@@ -316,14 +317,20 @@ TEST_F(FlashCacheLoadTest, ChangeKeepsTheStoredConfiguration)
     };
     const Case cases[] = {
         {.name = "new reference",
-         .input = {.mask = VSPACE_CHANGE_REFERENCE, .pSpace = &space, .szOldUuid = nullptr, .szNewUuid = nullptr,
+         .input = {.mask = VSPACE_CHANGE_REFERENCE,
+                   .pSpace = &space,
+                   .szOldUuid = nullptr,
+                   .szNewUuid = nullptr,
                    .szNewReference = "/volume3"},
          .stored = "ssd=uuid-of-md5\tcache=/dev/mapper/cachedev_0\tuuid=uuid-of-md2\tsizedev=/dev/mapper/cached\t"
                    "reference=/volume3\tmode=3\tdisks=0-3,0-4\tusable=0\tsize=2147483648",
          .calls = {"VEXAFlashCacheConfigGet", "VEXAFlashCacheConfSearch", "VEXAFlashCacheConfigSet",
                    "VEXAFlashCacheConfigFree"}},
         {.name = "new array UUID",
-         .input = {.mask = VSPACE_CHANGE_UUID, .pSpace = &space, .szOldUuid = "uuid-of-md2", .szNewUuid = "u-new",
+         .input = {.mask = VSPACE_CHANGE_UUID,
+                   .pSpace = &space,
+                   .szOldUuid = "uuid-of-md2",
+                   .szNewUuid = "u-new",
                    .szNewReference = nullptr},
          .stored = "ssd=uuid-of-md5\tcache=/dev/mapper/cachedev_0\tuuid=u-new\tsizedev=/dev/mapper/cached\t"
                    "reference=/volume1\tmode=3\tdisks=0-3,0-4\tusable=0\tsize=2147483648",
@@ -363,13 +370,16 @@ TEST_F(FlashCacheLoadTest, ChangeKeepsTheStoredConfiguration)
     // Bits the layer does not follow change nothing; a missing new value is
     // refused.
     closedlib::ClearCalls();
-    const VSPACE_LAYER_CHANGE_INPUT other{.mask = 4, .pSpace = &space, .szOldUuid = nullptr, .szNewUuid = nullptr,
-                                          .szNewReference = nullptr};
+    const VSPACE_LAYER_CHANGE_INPUT other{
+        .mask = 4, .pSpace = &space, .szOldUuid = nullptr, .szNewUuid = nullptr, .szNewReference = nullptr};
     EXPECT_EQ(0, FlashCache_Change(&other));
     EXPECT_TRUE(closedlib::FlashCacheCalls().empty());
     closedlib::SetFlashCacheAnswer("VEXAFlashCacheConfSearch.ret", "1");
-    const VSPACE_LAYER_CHANGE_INPUT noReference{.mask = VSPACE_CHANGE_REFERENCE, .pSpace = &space,
-                                                .szOldUuid = nullptr, .szNewUuid = nullptr, .szNewReference = nullptr};
+    const VSPACE_LAYER_CHANGE_INPUT noReference{.mask = VSPACE_CHANGE_REFERENCE,
+                                                .pSpace = &space,
+                                                .szOldUuid = nullptr,
+                                                .szNewUuid = nullptr,
+                                                .szNewReference = nullptr};
     EXPECT_EQ(-1, FlashCache_Change(&noReference));
     EXPECT_TRUE(app.Logged("bad parameters, please provide szNewReferencePath"));
 }

@@ -9,7 +9,7 @@
 #include "closedlib_fixture.h"
 #include "vexa/flashcache.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ TEST_F(FlashCacheTest, CreateBuildsTheCacheAndStoresItsConfiguration)
     SPACE_INFO space = Volume("/dev/md2", "/volume1");
     Config config;
     char out[128] = "";
-    const VSPACE_CREATE_INPUT input{.szDevUnder = "/dev/mapper/vol1-origin", .pSpace = &space, .pConfig = &config.config};
+    const VSPACE_CREATE_INPUT input{
+        .szDevUnder = "/dev/mapper/vol1-origin", .pSpace = &space, .pConfig = &config.config};
     ASSERT_EQ(0, FlashCache_Create(&input, out));
     EXPECT_STREQ("/dev/mapper/cachedev_7", out);
     const auto calls = closedlib::FlashCacheCalls();
@@ -201,13 +202,27 @@ TEST_F(FlashCacheTest, CanDoByTypeActionAndConfiguration)
         int ret;
     };
     const Case cases[] = {
-        {.name = "pool", .input = {.spaceType = SPACE_TYPE_POOL, .pConfig = &config, .action = 1, .flags = 1}, .ret = 0},
-        {.name = "ssd cache", .input = {.spaceType = SPACE_TYPE_SSD_CACHE, .pConfig = &config, .action = 3, .flags = 0}, .ret = 0},
-        {.name = "create flag", .input = {.spaceType = SPACE_TYPE_VOLUME, .pConfig = nullptr, .action = 0, .flags = 1}, .ret = 1},
-        {.name = "load without config", .input = {.spaceType = SPACE_TYPE_LUN, .pConfig = nullptr, .action = 2, .flags = 0}, .ret = 0},
-        {.name = "load with config", .input = {.spaceType = SPACE_TYPE_LUN, .pConfig = &config, .action = 2, .flags = 0}, .ret = 1},
-        {.name = "action 4 without config", .input = {.spaceType = SPACE_TYPE_VOLUME, .pConfig = nullptr, .action = 4, .flags = 0}, .ret = 0},
-        {.name = "unload without config", .input = {.spaceType = SPACE_TYPE_VOLUME, .pConfig = nullptr, .action = 3, .flags = 0}, .ret = 1},
+        {.name = "pool",
+         .input = {.spaceType = SPACE_TYPE_POOL, .pConfig = &config, .action = 1, .flags = 1},
+         .ret = 0},
+        {.name = "ssd cache",
+         .input = {.spaceType = SPACE_TYPE_SSD_CACHE, .pConfig = &config, .action = 3, .flags = 0},
+         .ret = 0},
+        {.name = "create flag",
+         .input = {.spaceType = SPACE_TYPE_VOLUME, .pConfig = nullptr, .action = 0, .flags = 1},
+         .ret = 1},
+        {.name = "load without config",
+         .input = {.spaceType = SPACE_TYPE_LUN, .pConfig = nullptr, .action = 2, .flags = 0},
+         .ret = 0},
+        {.name = "load with config",
+         .input = {.spaceType = SPACE_TYPE_LUN, .pConfig = &config, .action = 2, .flags = 0},
+         .ret = 1},
+        {.name = "action 4 without config",
+         .input = {.spaceType = SPACE_TYPE_VOLUME, .pConfig = nullptr, .action = 4, .flags = 0},
+         .ret = 0},
+        {.name = "unload without config",
+         .input = {.spaceType = SPACE_TYPE_VOLUME, .pConfig = nullptr, .action = 3, .flags = 0},
+         .ret = 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

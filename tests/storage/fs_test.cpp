@@ -13,7 +13,7 @@
 
 #include "appliance_test.h"
 #include "vexa/fs.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -53,10 +53,9 @@ using FsInfoTest = vexasim::ApplianceTest;
 TEST_F(FsInfoTest, ReadOnlyExt4VolumeFromTheMountTable)
 {
     Appliance::MakeDirs("/volume2");
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md0 / ext4 rw,relatime 0 0\n"
-                    "/dev/md2 /volume1 ext4 ro,relatime,data=ordered 0 0\n"
-                    "/dev/md3 /volume2 ext3 rw,relatime 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md0 / ext4 rw,relatime 0 0\n"
+                                    "/dev/md2 /volume1 ext4 ro,relatime,data=ordered 0 0\n"
+                                    "/dev/md3 /volume2 ext3 rw,relatime 0 0\n");
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
     const FsInfoPtr infoOwner(raw);
@@ -81,10 +80,9 @@ TEST_F(FsInfoTest, ReadOnlyExt4VolumeFromTheMountTable)
 TEST_F(FsInfoTest, PathsThatAreNotReported)
 {
     Appliance::MakeDirs("/volume3");
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md0 / ext4 rw 0 0\n"
-                    "none /volume3 aufs rw 0 0\n"
-                    "/dev/md9 /volume9 ext4 rw 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md0 / ext4 rw 0 0\n"
+                                    "none /volume3 aufs rw 0 0\n"
+                                    "/dev/md9 /volume9 ext4 rw 0 0\n");
     struct Case {
         const char *name;
         const char *path;
@@ -104,9 +102,8 @@ TEST_F(FsInfoTest, PathsThatAreNotReported)
 
 TEST_F(FsInfoTest, LaterEntryOfTheSameMountPointWins)
 {
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md2 /volume1 ext4 rw 0 0\n"
-                    "/dev/vg1/volume_1 /volume1 btrfs ro 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md2 /volume1 ext4 rw 0 0\n"
+                                    "/dev/vg1/volume_1 /volume1 btrfs ro 0 0\n");
     FS_INFO *raw = nullptr;
     ASSERT_EQ(1, FSInfoGet("/volume1", &raw));
     const FsInfoPtr infoOwner(raw);
@@ -161,10 +158,9 @@ ListPtr List(std::initializer_list<const char *> items)
 TEST_F(FsInfoTest, ManyMountPointsInOneCall)
 {
     Appliance::MakeDirs("/volume2");
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md0 / ext4 rw 0 0\n"
-                    "/dev/md2 /volume1 ext4 rw 0 0\n"
-                    "/dev/md3 /volume2 btrfs ro 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md0 / ext4 rw 0 0\n"
+                                    "/dev/md2 /volume1 ext4 rw 0 0\n"
+                                    "/dev/md3 /volume2 btrfs ro 0 0\n");
     const ListPtr paths = List({"/volume2", "/", "/volume9", "/volume1"});
     FS_INFO **infos = nullptr;
     ASSERT_EQ(3, FSInfoGetAll(paths.get(), &infos));
@@ -190,13 +186,12 @@ TEST_F(FsInfoTest, ManyMountPointsInOneCall)
 
 TEST_F(FsInfoTest, MountPointsByPrefixAndAccess)
 {
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md0 / ext4 rw 0 0\n"
-                    "/dev/md2 /volume1 ext4 rw,relatime 0 0\n"
-                    "none /volume1/@eaDir aufs rw 0 0\n"
-                    "/dev/md3 /volume2 btrfs ro,relatime 0 0\n"
-                    "/dev/sdq1 /volumeUSB1/usbshare vfat rw 0 0\n"
-                    "tmpfs /tmp tmpfs ro 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md0 / ext4 rw 0 0\n"
+                                    "/dev/md2 /volume1 ext4 rw,relatime 0 0\n"
+                                    "none /volume1/@eaDir aufs rw 0 0\n"
+                                    "/dev/md3 /volume2 btrfs ro,relatime 0 0\n"
+                                    "/dev/sdq1 /volumeUSB1/usbshare vfat rw 0 0\n"
+                                    "tmpfs /tmp tmpfs ro 0 0\n");
     const FS_PATH_FILTER rwVolumes = {"/volume", FS_ACCESS_RW};
     const FS_PATH_FILTER roVolumes = {"/volume", FS_ACCESS_RO};
     const FS_PATH_FILTER allVolumes = {"/volume", 0};
@@ -259,12 +254,11 @@ using FsMountTableTest = vexasim::ApplianceTest;
 
 TEST_F(FsMountTableTest, EntryOfExactlyThePath)
 {
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md0 / ext4 rw 0 0\n"
-                    "/dev/md2 /volume1 btrfs rw 0 0\n"
-                    "/dev/sdq1 /volumeUSB1/usbshare vfat rw 0 0\n"
-                    "tmpfs /tmp tmpfs rw 0 0\n"
-                    "gl:/v /volumeGluster1 fuse.glusterfs rw 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md0 / ext4 rw 0 0\n"
+                                    "/dev/md2 /volume1 btrfs rw 0 0\n"
+                                    "/dev/sdq1 /volumeUSB1/usbshare vfat rw 0 0\n"
+                                    "tmpfs /tmp tmpfs rw 0 0\n"
+                                    "gl:/v /volumeGluster1 fuse.glusterfs rw 0 0\n");
     struct Case {
         const char *path;
         int expected;
@@ -307,11 +301,10 @@ TEST_F(FsMountTableTest, DeviceOfTheVolumeThatHoldsAPath)
     }
     Appliance::WriteFile("/volume10/share/file", "x");
     ASSERT_EQ(0, symlink("/volume10/share", "/volume1/link"));
-    app.SetProcFile("/proc/mounts",
-                    "/dev/md0 / ext4 rw 0 0\n"
-                    "/dev/md2 /volume1 ext4 rw 0 0\n"
-                    "/dev/md3 /volume10 btrfs rw 0 0\n"
-                    "none /volume2 aufs rw 0 0\n");
+    app.SetProcFile("/proc/mounts", "/dev/md0 / ext4 rw 0 0\n"
+                                    "/dev/md2 /volume1 ext4 rw 0 0\n"
+                                    "/dev/md3 /volume10 btrfs rw 0 0\n"
+                                    "none /volume2 aufs rw 0 0\n");
     struct Case {
         const char *path;
         int ret;

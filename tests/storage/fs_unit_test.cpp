@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "vexa/fs.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -15,12 +15,14 @@ TEST(FsMagicTest, TypeOfEachMagic)
         long magic;
         int type;
     } cases[] = {
-        {0x4D44, FS_TYPE_VFAT},      {0xEF53, FS_TYPE_EXT3},       {0x6969, FS_TYPE_EXT3},
-        {0x01021994, FS_TYPE_EXT3},  {0x9123683E, FS_TYPE_BTRFS},  {0x2FC12FC1, FS_TYPE_ZFS},
-        {0x5346544E, FS_TYPE_NTFS},  {0x65735546, FS_TYPE_NTFS},   {0xFF534D42, FS_TYPE_CIFS},
-        {0x482B, FS_TYPE_HFSPLUS},   {0x9660, FS_TYPE_ISO9660},    {0x15013346, FS_TYPE_UDF},
-        {0x24051905, FS_TYPE_UBIFS}, {0x9FA0, FS_TYPE_UNKNOWN},    {0, FS_TYPE_UNKNOWN},
-        {static_cast<long>(static_cast<int32_t>(0xFF534D42)), FS_TYPE_CIFS},
+        {0x4D44, FS_TYPE_VFAT},      {0xEF53, FS_TYPE_EXT3},
+        {0x6969, FS_TYPE_EXT3},      {0x01021994, FS_TYPE_EXT3},
+        {0x9123683E, FS_TYPE_BTRFS}, {0x2FC12FC1, FS_TYPE_ZFS},
+        {0x5346544E, FS_TYPE_NTFS},  {0x65735546, FS_TYPE_NTFS},
+        {0xFF534D42, FS_TYPE_CIFS},  {0x482B, FS_TYPE_HFSPLUS},
+        {0x9660, FS_TYPE_ISO9660},   {0x15013346, FS_TYPE_UDF},
+        {0x24051905, FS_TYPE_UBIFS}, {0x9FA0, FS_TYPE_UNKNOWN},
+        {0, FS_TYPE_UNKNOWN},        {static_cast<long>(static_cast<int32_t>(0xFF534D42)), FS_TYPE_CIFS},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.magic);
@@ -36,8 +38,8 @@ TEST(FsMagicTest, LittleEndianValues)
         int count;
         uint32_t value;
     } cases[] = {
-        {bytes, 1, 0x0C},       {bytes, 2, 0xB10C}, {bytes, 3, 0xBAB10C}, {bytes, 4, 0x00BAB10C},
-        {bytes + 1, 4, 0xFF00BAB1}, {bytes, 0, 0},  {bytes, -1, 0},       {nullptr, 2, 0},
+        {bytes, 1, 0x0C},           {bytes, 2, 0xB10C}, {bytes, 3, 0xBAB10C}, {bytes, 4, 0x00BAB10C},
+        {bytes + 1, 4, 0xFF00BAB1}, {bytes, 0, 0},      {bytes, -1, 0},       {nullptr, 2, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);

@@ -35,7 +35,8 @@ TEST_F(GlusterRoleTest, RoleFromTheSettingsAndTheClusterFile)
         {"no member id", "join_krm_cms=\"yes\"\n", "role=\"1\"\n", 0, 0},
         {"no role", "join_krm_cms=\"yes\"\n", "gluster_id=\"a1b2\"\n", 0, 0},
         {"no cluster file", "join_krm_cms=\"yes\"\n", nullptr, 0, 0},
-        {"a role that does not fit its field", "join_krm_cms=\"yes\"\n", "gluster_id=\"a\"\nrole=\"00000001\"\n", -1, -1},
+        {"a role that does not fit its field", "join_krm_cms=\"yes\"\n", "gluster_id=\"a\"\nrole=\"00000001\"\n", -1,
+         -1},
     };
     Appliance::MakeDirs("/var/packages/ZavezuredOrud/etc");
     for (const Case &c : cases) {
@@ -87,8 +88,7 @@ TEST_F(GlusterRoleTest, VolumesThatHoldBricks)
         const char *path;
         int used;
     } cases[] = {
-        {"/volume1", 1}, {"/volume1/share", 1}, {"/volume2", 0},
-        {"/volume3", 0}, {"/volumeUSB1/usbshare", 0},
+        {"/volume1", 1}, {"/volume1/share", 1}, {"/volume2", 0}, {"/volume3", 0}, {"/volumeUSB1/usbshare", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

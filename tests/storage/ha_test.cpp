@@ -15,7 +15,7 @@
 #include "appliance_test.h"
 #include "closedlib_fixture.h"
 #include "vexa/ha.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -73,17 +73,24 @@ TEST_F(HaTest, RunningFromTheMarkersThenTheSettings)
         bool markedNotRunning = {}; // "/tmp/.ha.not.running" exists afterwards
     } cases[] = {
         {.name = "running marker", .marker = kRunning, .running = 1},
-        {.name = "running marker beats the settings", .marker = kRunning, .settings = "runha=\"no\"\n",
-         .running = 1},
-        {.name = "not-running marker beats the settings", .marker = kNotRunning, .defaults = "support_ha=\"yes\"\n",
-         .settings = "runha=\"yes\"\n", .running = 0, .markedNotRunning = true},
-        {.name = "not supported", .settings = "runha=\"yes\"\n", .running = 0, .markedNotRunning = true},
-        {.name = "supported, switched on", .defaults = "support_ha=\"YES\"\n", .settings = "runha=\"yes\"\n",
-         .running = 1},
-        {.name = "supported, switched off", .defaults = "support_ha=\"yes\"\n", .settings = "runha=\"no\"\n",
-         .running = 0, .markedNotRunning = true},
-        {.name = "supported, no setting", .defaults = "support_ha=\"yes\"\n", .running = 0,
+        {.name = "running marker beats the settings", .marker = kRunning, .settings = "runha=\"no\"\n", .running = 1},
+        {.name = "not-running marker beats the settings",
+         .marker = kNotRunning,
+         .defaults = "support_ha=\"yes\"\n",
+         .settings = "runha=\"yes\"\n",
+         .running = 0,
          .markedNotRunning = true},
+        {.name = "not supported", .settings = "runha=\"yes\"\n", .running = 0, .markedNotRunning = true},
+        {.name = "supported, switched on",
+         .defaults = "support_ha=\"YES\"\n",
+         .settings = "runha=\"yes\"\n",
+         .running = 1},
+        {.name = "supported, switched off",
+         .defaults = "support_ha=\"yes\"\n",
+         .settings = "runha=\"no\"\n",
+         .running = 0,
+         .markedNotRunning = true},
+        {.name = "supported, no setting", .defaults = "support_ha=\"yes\"\n", .running = 0, .markedNotRunning = true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +128,11 @@ std::vector<ProxyCase> Proxies(const int &space, char *buf)
     const std::string at = Address(&space);
     return {
         {.name = "HAGetHeartbeatIF", .call = [=] { return HAGetHeartbeatIF(buf, 16); }, .args = {"16"}},
-        {.name = "VEXADrbdNameGet", .call = [=, &space] { return VEXADrbdNameGet(Space(space), buf, 128); },
+        {.name = "VEXADrbdNameGet",
+         .call = [=, &space] { return VEXADrbdNameGet(Space(space), buf, 128); },
          .args = {at, "128"}},
-        {.name = "VEXAHASpaceCreate", .call = [&space] { return VEXAHASpaceCreate(Space(space), "/dev/md2"); },
+        {.name = "VEXAHASpaceCreate",
+         .call = [&space] { return VEXAHASpaceCreate(Space(space), "/dev/md2"); },
          .args = {at, "/dev/md2"}},
         {.name = "VEXAHASpaceDelete", .call = [&space] { return VEXAHASpaceDelete(Space(space)); }, .args = {at}},
         {.name = "VEXAHASpaceExpandResize",
@@ -132,7 +141,8 @@ std::vector<ProxyCase> Proxies(const int &space, char *buf)
         {.name = "VEXAHADumpDiskConf", .call = [] { return VEXAHADumpDiskConf(nullptr); }, .args = {"(nil)"}},
         {.name = "VEXAHAGetPartitionSize",
          .call = [] { return static_cast<long long>(VEXAHAGetPartitionSize("/dev/sdb", 3)); },
-         .args = {"/dev/sdb", "3"}, .failure = 0},
+         .args = {"/dev/sdb", "3"},
+         .failure = 0},
     };
 }
 

@@ -9,7 +9,7 @@
 #include "vexa/ha.h"
 #include "vexa/halayer.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 

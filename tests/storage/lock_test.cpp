@@ -18,7 +18,7 @@
 #include "appliance_test.h"
 #include "child_process.h"
 #include "vexa/lock.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -27,7 +27,10 @@ using storage_test::InChild;
 
 constexpr const char *kVgLockFile = "/tmp/space/lock/action_lvm_vg.lock";
 
-int SemValue(int semid) { return semctl(semid, 0, GETVAL); }
+int SemValue(int semid)
+{
+    return semctl(semid, 0, GETVAL);
+}
 
 using SpaceLockTest = vexasim::ApplianceTest;
 
@@ -75,9 +78,8 @@ TEST_F(SpaceLockTest, SecondProcessFailsWithTimeoutWhileTheLockIsHeld)
     const int semid = VEXASpaceLock(SPACE_LOCK_BATCH, 10);
     ASSERT_GE(semid, 0);
     const auto start = Clock::now();
-    const int status = InChild([] {
-        return VEXASpaceLock(SPACE_LOCK_BATCH, 1) == -1 && VLIBCErrorCodeGet() == VLIBC_ERR_TIMEOUT ? 0 : 1;
-    });
+    const int status = InChild(
+        [] { return VEXASpaceLock(SPACE_LOCK_BATCH, 1) == -1 && VLIBCErrorCodeGet() == VLIBC_ERR_TIMEOUT ? 0 : 1; });
     EXPECT_EQ(0, status);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
     // Another lock is not held by the first.

@@ -14,7 +14,7 @@
 #include "port_fixture.h"
 #include "storage/lvm/lvm_int.h"
 #include "vexa/lvm.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 
@@ -80,9 +80,9 @@ protected:
 
     void InstallLvmFakes(int status = 0)
     {
-        for (const char *tool : {"/sbin/vgchange", "/sbin/pvcreate", "/sbin/pvremove", "/sbin/vgextend",
-                                 "/sbin/lvextend", "/sbin/lvremove", "/sbin/vgremove", "/sbin/lvm",
-                                 "/sbin/dmsetup", "/bin/rm", "/bin/umount"}) {
+        for (const char *tool :
+             {"/sbin/vgchange", "/sbin/pvcreate", "/sbin/pvremove", "/sbin/vgextend", "/sbin/lvextend",
+              "/sbin/lvremove", "/sbin/vgremove", "/sbin/lvm", "/sbin/dmsetup", "/bin/rm", "/bin/umount"}) {
             app.InstallFake(tool, Answers({Reply("", status)}));
         }
     }
@@ -134,15 +134,14 @@ int EnumInChild()
 TEST_F(LvmTest, RecordedVgsOutputsGiveTheGroupRecords)
 {
     WriteDefaults("supportraid=\"yes\"\n");
-    app.InstallFake("/sbin/vgs",
-                    Answers({
-                        Reply("  vg1|AbCd-1111|3992977408B|1073741824B|4194304B\n"
-                                "  vg2|EfGh-2222|1996488704B|0B|4194304B\n"),
-                        Reply("  /dev/md2\n  /dev/md3\n"),
-                        Reply("  volume_1|LvUu-0001|1073741824\n  iscsi_2|LvUu-0002|2147483648\n"),
-                        Reply("  /dev/md4\n"),
-                        Reply(""),
-                    }));
+    app.InstallFake("/sbin/vgs", Answers({
+                                     Reply("  vg1|AbCd-1111|3992977408B|1073741824B|4194304B\n"
+                                           "  vg2|EfGh-2222|1996488704B|0B|4194304B\n"),
+                                     Reply("  /dev/md2\n  /dev/md3\n"),
+                                     Reply("  volume_1|LvUu-0001|1073741824\n  iscsi_2|LvUu-0002|2147483648\n"),
+                                     Reply("  /dev/md4\n"),
+                                     Reply(""),
+                                 }));
     EXPECT_EQ(2, EnumInChild());
     // The list is the reverse of the tool's order.
     EXPECT_EQ("vg2|/dev/vg2|EfGh-2222|1996488704|0|4194304|pv:/dev/md4|lv:\n"
@@ -151,8 +150,8 @@ TEST_F(LvmTest, RecordedVgsOutputsGiveTheGroupRecords)
               Appliance::ReadFile(kDump));
     const std::vector<Args> vgs = ArgsOf("/sbin/vgs");
     ASSERT_EQ(5u, vgs.size());
-    EXPECT_EQ((Args{"--noheading", "-o", "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size", "--separator", "|",
-                    "--unit", "b"}),
+    EXPECT_EQ((Args{"--noheading", "-o", "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size", "--separator", "|", "--unit",
+                    "b"}),
               vgs[0]);
     EXPECT_EQ((Args{"--noheading", "-o", "pv_name", "/dev/vg1"}), vgs[1]);
     EXPECT_EQ((Args{"--noheading", "/dev/vg1", "-o", "lv_name,lv_uuid,lv_size", "--units", "b", "--nosuffix",
@@ -189,11 +188,7 @@ TEST_F(LvmTest, VgListEdges)
          .answers = {Reply("  vg1|U|big|0B|1B\n")},
          .expect = 0,
          .vgsStarts = 1},
-        {.name = "vgs fails",
-         .supported = true,
-         .answers = {Reply("", 5)},
-         .expect = 200,
-         .vgsStarts = 1},
+        {.name = "vgs fails", .supported = true, .answers = {Reply("", 5)}, .expect = 200, .vgsStarts = 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,9 +237,9 @@ TEST_F(LvmTest, VgListSearchByUuidOrPhysicalVolume)
 TEST_F(LvmTest, RecordedPvsOutputGivesThePhysicalVolumes)
 {
     app.InstallFake("/sbin/pvs", Answers({Reply("  /dev/md2|vg1|AbCd-1111|2\n"
-                                                  "  /dev/md3|vg1|AbCd-1111|2\n"
-                                                  "  /dev/sdf1|backup|XyZ|1\n"
-                                                  "  /dev/sdg1|||\n")}));
+                                                "  /dev/md3|vg1|AbCd-1111|2\n"
+                                                "  /dev/sdf1|backup|XyZ|1\n"
+                                                "  /dev/sdg1|||\n")}));
     LVM_PV_SB_LIST *pList = nullptr;
     ASSERT_EQ(4, VEXALvmPvSbEnum(&pList));
     const vlibc::Owned<LVM_PV_SB_LIST, VEXALvmPvSbListFree> owner(pList);
@@ -263,8 +258,8 @@ TEST_F(LvmTest, RecordedPvsOutputGivesThePhysicalVolumes)
 TEST_F(LvmTest, LvPathOfAPhysicalVolumeMatchesTheWholeName)
 {
     app.InstallFake("/sbin/pvs", Answers({Reply("  /dev/md20:vg3:volume_9:\n"
-                                                  "  /dev/md2:vg1:volume_1:\n"
-                                                  "  /dev/md4:vg4::\n")}));
+                                                "  /dev/md2:vg1:volume_1:\n"
+                                                "  /dev/md4:vg4::\n")}));
     struct Case {
         const char *name;
         const char *pv;
@@ -309,7 +304,12 @@ TEST_F(LvmTest, PathParse)
         const char *vgName = "";
         const char *lvName = "";
     } cases[] = {
-        {.path = "/dev/vg2/volume_3", .expect = 0, .number = 2, .vgPath = "/dev/vg2", .vgName = "vg2", .lvName = "volume_3"},
+        {.path = "/dev/vg2/volume_3",
+         .expect = 0,
+         .number = 2,
+         .vgPath = "/dev/vg2",
+         .vgName = "vg2",
+         .lvName = "volume_3"},
         {.path = "/dev/vg1000", .expect = 0, .number = 1000, .vgPath = "/dev/vg1000", .vgName = "vg1000", .lvName = ""},
         {.path = "/dev/md2", .expect = -1},
         {.path = "/dev/vg", .expect = -1},
@@ -343,17 +343,26 @@ TEST_F(LvmTest, ChangesAskTheToolsWithoutAShell)
     } cases[] = {
         {.name = "activate", .call = [] { return VEXALvmVgActivate("vg1"); }, .start = "/sbin/vgchange -ay vg1"},
         {.name = "activate all", .call = [] { return VEXALvmVgActivate(nullptr); }, .start = "/sbin/vgchange -ay"},
-        {.name = "deactivate", .call = [] { return VEXALvmVgDeactivate("/dev/vg2"); }, .start = "/sbin/vgchange -an /dev/vg2"},
-        {.name = "pvcreate", .call = [] { return VEXALvmPvCreate("/dev/md2"); },
+        {.name = "deactivate",
+         .call = [] { return VEXALvmVgDeactivate("/dev/vg2"); },
+         .start = "/sbin/vgchange -an /dev/vg2"},
+        {.name = "pvcreate",
+         .call = [] { return VEXALvmPvCreate("/dev/md2"); },
          .start = "/sbin/pvcreate -ff -y --metadatasize 512K /dev/md2"},
-        {.name = "pvremove", .call = [] { return VEXALvmPvRemove("/dev/md2"); }, .start = "/sbin/pvremove -ff -y /dev/md2"},
-        {.name = "vgextend", .call = [] { return VEXALvmVgExpand("/dev/vg1", "/dev/md3"); },
+        {.name = "pvremove",
+         .call = [] { return VEXALvmPvRemove("/dev/md2"); },
+         .start = "/sbin/pvremove -ff -y /dev/md2"},
+        {.name = "vgextend",
+         .call = [] { return VEXALvmVgExpand("/dev/vg1", "/dev/md3"); },
          .start = "/sbin/vgextend /dev/vg1 /dev/md3"},
-        {.name = "lvextend by a size", .call = [] { return VEXALvmLvExpand("/dev/vg1", "volume_1", 2048); },
+        {.name = "lvextend by a size",
+         .call = [] { return VEXALvmLvExpand("/dev/vg1", "volume_1", 2048); },
          .start = "/sbin/lvextend --alloc inherit /dev/vg1/volume_1 --size 2048M"},
-        {.name = "lvextend over all free space", .call = [] { return VEXALvmLvExpand("/dev/vg1", "volume_1", 0); },
+        {.name = "lvextend over all free space",
+         .call = [] { return VEXALvmLvExpand("/dev/vg1", "volume_1", 0); },
          .start = "/sbin/lvextend --alloc inherit /dev/vg1/volume_1 -l +100%FREE"},
-        {.name = "lvremove", .call = [] { return VEXALvmLvRemove("/dev/vg1", "iscsi_2"); },
+        {.name = "lvremove",
+         .call = [] { return VEXALvmLvRemove("/dev/vg1", "iscsi_2"); },
          .start = "/sbin/lvremove -f /dev/vg1/iscsi_2"},
         {.name = "a name with shell text stays one argument",
          .call = [] { return VEXALvmPvCreate("/dev/md2; touch /tmp/owned"); },
@@ -391,8 +400,8 @@ TEST_F(LvmTest, VgRemoveTakesOnlyAGroupOfTheSystemsForm)
     InstallLvmFakes();
     EXPECT_EQ(0, VEXALvmVgRemove("/dev/vg1"));
     EXPECT_EQ((std::vector<std::string>{"/sbin/vgremove -f /dev/vg1", "/bin/rm -rf /dev/vg1"}), Starts());
-    for (const char *bad : {"/dev/md2", "/dev/vg", "/dev/vg1/volume_1", "/dev/vg1/../../etc", "/dev/vg1 /etc",
-                            "/dev/vg01", "/dev/vgx"}) {
+    for (const char *bad :
+         {"/dev/md2", "/dev/vg", "/dev/vg1/volume_1", "/dev/vg1/../../etc", "/dev/vg1 /etc", "/dev/vg01", "/dev/vgx"}) {
         SCOPED_TRACE(bad);
         unlink(vexasim::kCallLog);
         VLIBCErrorSet(VLIBC_ERR_NONE, "", 0);
@@ -457,12 +466,10 @@ TEST_F(LvmTest, RmLvpathTearsDownSnapshotsVolumeGroupAndLabel)
                                     "/dev/vg1/volume_1snap2 /volume1/@aufs aufs ro 0 0\n"
                                     "/dev/vg3/volume_9snap1 /volume9/@snap ext4 ro 0 0\n");
     EXPECT_EQ(0, VEXALvmRmLvpath("/dev/md2"));
-    EXPECT_EQ((std::vector<std::string>{"/sbin/pvs -o pv_name,vg_name,lv_name,origin --noheading --separator :",
-                                        "/bin/umount -f -k /volume1/@snap one",
-                                        "/sbin/lvremove -f /dev/vg1/volume_1snap1",
-                                        "/sbin/lvremove -f /dev/vg1/volume_1",
-                                        "/sbin/vgremove -f /dev/vg1",
-                                        "/sbin/pvremove -f /dev/md2"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "/sbin/pvs -o pv_name,vg_name,lv_name,origin --noheading --separator :",
+                  "/bin/umount -f -k /volume1/@snap one", "/sbin/lvremove -f /dev/vg1/volume_1snap1",
+                  "/sbin/lvremove -f /dev/vg1/volume_1", "/sbin/vgremove -f /dev/vg1", "/sbin/pvremove -f /dev/md2"}),
               Starts());
     EXPECT_EQ(std::vector<unsigned>{1}, gPauses);
     EXPECT_FALSE(Appliance::Exists("/volume1/@snap one"));
@@ -494,7 +501,7 @@ TEST_F(LvmTest, RemoveAllRunsRoundsOverTheAppliancesDisks)
         app.InstallFake("/sbin/pvremove", Answers({Reply("", c.pvremoveStatus)}));
         // sda is an internal bay, sdi a cache port, md2 no disk of a port.
         app.InstallFake("/sbin/pvs", Answers({Reply("  /dev/sda3|vg1|U1|1\n  /dev/sdi3|vg2|U2|1\n"
-                                                      "  /dev/md2|vg3|U3|1\n"),
+                                                    "  /dev/md2|vg3|U3|1\n"),
                                               Reply("")}));
         unlink(vexasim::kCallLog);
         EXPECT_EQ(0, VEXALvmInternalVgRemoveAll());

@@ -34,11 +34,9 @@ TEST(LvmNames, GroupPathOfTheSystemsForm)
         const char *path;
         bool ok;
     } cases[] = {
-        {.path = "/dev/vg1", .ok = true},     {.path = "/dev/vg0", .ok = true},
-        {.path = "/dev/vg1000", .ok = true},  {.path = "/dev/vg", .ok = false},
-        {.path = "/dev/vg01", .ok = false},   {.path = "/dev/vg1/", .ok = false},
-        {.path = "/dev/vg1x", .ok = false},   {.path = "/dev/md2", .ok = false},
-        {.path = "/dev/vg1 -rf", .ok = false},
+        {.path = "/dev/vg1", .ok = true},   {.path = "/dev/vg0", .ok = true},   {.path = "/dev/vg1000", .ok = true},
+        {.path = "/dev/vg", .ok = false},   {.path = "/dev/vg01", .ok = false}, {.path = "/dev/vg1/", .ok = false},
+        {.path = "/dev/vg1x", .ok = false}, {.path = "/dev/md2", .ok = false},  {.path = "/dev/vg1 -rf", .ok = false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

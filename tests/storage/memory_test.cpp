@@ -2,7 +2,7 @@
 #include <string>
 
 #include "appliance_test.h"
-#include "vexa/memory.h"
+#include "vexa/memory_size.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "closedlib_fixture.h"
 #include "loop_disk.h"
 #include "vexa/partition.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 
 namespace {
@@ -42,9 +42,13 @@ std::string Line(const char *dev, unsigned long long start, unsigned long long s
 void InstallDisk(const std::string &p1, const std::string &p2)
 {
     Appliance::InstallScript(kTool, "case \"$3\" in\n"
-                                    "-N1) printf '" + p1 + "' ;;\n"
-                                    "-N2) printf '" + p2 + "' ;;\n"
-                                    "esac\n");
+                                    "-N1) printf '" +
+                                        p1 +
+                                        "' ;;\n"
+                                        "-N2) printf '" +
+                                        p2 +
+                                        "' ;;\n"
+                                        "esac\n");
 }
 
 void SetBuildinStorage(bool on)
@@ -143,27 +147,24 @@ TEST_F(PartitionTest, RecognisesTheLayoutOfADisk)
         int result;
         int version;
     } cases[] = {
-        {"version 7", Line("/dev/sda1", 256, 4980480, 0x83), Line("/dev/sda2", 4980736, 4194304, 0x82), 0, false,
-         1, 7},
+        {"version 7", Line("/dev/sda1", 256, 4980480, 0x83), Line("/dev/sda2", 4980736, 4194304, 0x82), 0, false, 1, 7},
         {"version 7 on a platform with built-in storage", Line("/dev/sda1", 256, 4980480, 0x83),
          Line("/dev/sda2", 4980736, 4194304, 0x82), 0, true, 0, 0},
-        {"built-in storage version 7", Line("/dev/sda1", 256, 2097152, 0x83),
-         Line("/dev/sda2", 2097408, 3145728, 0x82), 0, true, 1, 7},
+        {"built-in storage version 7", Line("/dev/sda1", 256, 2097152, 0x83), Line("/dev/sda2", 2097408, 3145728, 0x82),
+         0, true, 1, 7},
         {"built-in storage layout elsewhere", Line("/dev/sda1", 256, 2097152, 0x83),
          Line("/dev/sda2", 2097408, 3145728, 0x82), 0, false, 0, 0},
         {"version 1", Line("/dev/sda1", 63, 273042, 0x83), Line("/dev/sda2", 273105, 787185, 0x82), 0, false, 1, 1},
-        {"version 2", Line("/dev/sda1", 63, 4980087, 0x83), Line("/dev/sda2", 4980150, 1044225, 0x82), 0, false, 1,
-         2},
+        {"version 2", Line("/dev/sda1", 63, 4980087, 0x83), Line("/dev/sda2", 4980150, 1044225, 0x82), 0, false, 1, 2},
         {"version 3", Line("/dev/sda1", 63, 530082, 0x83), Line("/dev/sda2", 530145, 787185, 0x82), 0, false, 1, 3},
         {"version 5", Line("/dev/sda1", 63, 722862, 0x83), Line("/dev/sda2", 722925, 594405, 0x82), 0, false, 1, 5},
-        {"version 6", Line("/dev/sda1", 63, 4980087, 0x83), Line("/dev/sda2", 4980150, 4192965, 0x82), 0, false, 1,
+        {"version 6", Line("/dev/sda1", 63, 4980087, 0x83), Line("/dev/sda2", 4980150, 4192965, 0x82), 0, false, 1, 6},
+        {"RAID version 1", Line("/dev/sda1", 63, 1574307, 0xfd), Line("/dev/sda2", 1574370, 787185, 0xfd), 1, false, 1,
+         1},
+        {"RAID version 2", Line("/dev/sda1", 63, 4980087, 0xfd), Line("/dev/sda2", 4980150, 1044225, 0xfd), 1, false, 1,
+         2},
+        {"RAID version 6", Line("/dev/sda1", 63, 4980087, 0xfd), Line("/dev/sda2", 4980150, 4192965, 0xfd), 1, false, 1,
          6},
-        {"RAID version 1", Line("/dev/sda1", 63, 1574307, 0xfd), Line("/dev/sda2", 1574370, 787185, 0xfd), 1, false,
-         1, 1},
-        {"RAID version 2", Line("/dev/sda1", 63, 4980087, 0xfd), Line("/dev/sda2", 4980150, 1044225, 0xfd), 1, false,
-         1, 2},
-        {"RAID version 6", Line("/dev/sda1", 63, 4980087, 0xfd), Line("/dev/sda2", 4980150, 4192965, 0xfd), 1, false,
-         1, 6},
         {"RAID version 7", Line("/dev/sda1", 256, 4980480, 0xfd), Line("/dev/sda2", 4980736, 4194304, 0xfd), 1, false,
          1, 7},
         {"RAID layout asked without RAID", Line("/dev/sda1", 256, 4980480, 0xfd),
@@ -172,8 +173,8 @@ TEST_F(PartitionTest, RecognisesTheLayoutOfADisk)
          Line("/dev/sda2", 4980736, 4194304, 0x82), 1, false, 0, 0},
         {"partition 2 one sector short", Line("/dev/sda1", 256, 4980480, 0x83),
          Line("/dev/sda2", 4980736, 4194303, 0x82), 0, false, 0, 0},
-        {"partition 1 moved", Line("/dev/sda1", 63, 4980480, 0x83), Line("/dev/sda2", 4980736, 4194304, 0x82), 0,
-         false, 0, 0},
+        {"partition 1 moved", Line("/dev/sda1", 63, 4980480, 0x83), Line("/dev/sda2", 4980736, 4194304, 0x82), 0, false,
+         0, 0},
         {"no partition 2", Line("/dev/sda1", 256, 4980480, 0x83), "", 0, false, 0, 0},
     };
     for (const Case &c : cases) {
@@ -195,7 +196,7 @@ TEST_F(PartitionTest, LayoutRows)
         bool buildin;
         int row;
     } cases[] = {
-        {0, 0, false, 5}, {7, 0, false, 5}, {7, 1, false, 9}, {0, 0, true, 10}, {7, 1, true, -1},
+        {0, 0, false, 5}, {7, 0, false, 5}, {7, 1, false, 9}, {0, 0, true, 10},  {7, 1, true, -1},
         {1, 0, false, 0}, {1, 1, false, 6}, {6, 1, false, 8}, {3, 1, false, -1}, {4, 0, false, -1},
     };
     for (const Case &c : cases) {
@@ -208,15 +209,14 @@ TEST_F(PartitionTest, LayoutRows)
 TEST_F(PartitionTest, LayoutCommonToSeveralDisks)
 {
     // sda and sdb carry version 7, sdc version 6, sdd nothing known.
-    Appliance::InstallScript(kTool,
-                             "case \"$4$3\" in\n"
-                             "/dev/sd[ab]-N1) echo '/dev/sdx1 256 0 4980480 83' ;;\n"
-                             "/dev/sd[ab]-N2) echo '/dev/sdx2 4980736 0 4194304 82' ;;\n"
-                             "/dev/sdc-N1) echo '/dev/sdc1 63 0 4980087 83' ;;\n"
-                             "/dev/sdc-N2) echo '/dev/sdc2 4980150 0 4192965 82' ;;\n"
-                             "/dev/sdd-N1) echo '/dev/sdd1 63 0 1000 83' ;;\n"
-                             "/dev/sdd-N2) echo '/dev/sdd2 1063 0 1000 82' ;;\n"
-                             "esac\n");
+    Appliance::InstallScript(kTool, "case \"$4$3\" in\n"
+                                    "/dev/sd[ab]-N1) echo '/dev/sdx1 256 0 4980480 83' ;;\n"
+                                    "/dev/sd[ab]-N2) echo '/dev/sdx2 4980736 0 4194304 82' ;;\n"
+                                    "/dev/sdc-N1) echo '/dev/sdc1 63 0 4980087 83' ;;\n"
+                                    "/dev/sdc-N2) echo '/dev/sdc2 4980150 0 4192965 82' ;;\n"
+                                    "/dev/sdd-N1) echo '/dev/sdd1 63 0 1000 83' ;;\n"
+                                    "/dev/sdd-N2) echo '/dev/sdd2 1063 0 1000 82' ;;\n"
+                                    "esac\n");
     struct Case {
         const char *name;
         std::vector<const char *> disks;
@@ -225,9 +225,16 @@ TEST_F(PartitionTest, LayoutCommonToSeveralDisks)
         const char *logged;
     } cases[] = {
         {"all alike", {"/dev/sda", "/dev/sdb"}, 0, 7, nullptr},
-        {"one other version", {"/dev/sda", "/dev/sdc"}, -1, 0,
+        {"one other version",
+         {"/dev/sda", "/dev/sdc"},
+         -1,
+         0,
          "Partition layout is not the same of disk '/dev/sdc' (layout version: 6), last version layout is '7'"},
-        {"one not recognised", {"/dev/sdc", "/dev/sdd"}, -1, 0, "Partition layout is not recognized on disk '/dev/sdd'"},
+        {"one not recognised",
+         {"/dev/sdc", "/dev/sdd"},
+         -1,
+         0,
+         "Partition layout is not recognized on disk '/dev/sdd'"},
         {"empty list", {}, -1, 0, "BAD PARAMETERS"},
     };
     for (const Case &c : cases) {
@@ -468,8 +475,8 @@ TEST_F(PartitionTest, CreateWritesTheLayoutsPartitions)
         const int version = c.version;
         const int flags = c.flags;
         EXPECT_EQ(0, storage_test::InChild([=] {
-            return VEXAPartitionCreate("/dev/sdb", flags, version ? &version : nullptr) == 0 ? 0 : 1;
-        }));
+                      return VEXAPartitionCreate("/dev/sdb", flags, version ? &version : nullptr) == 0 ? 0 : 1;
+                  }));
         EXPECT_EQ(c.calls, CallArgs(app));
         const std::vector<vexasim::closedlib::LibraryCall> ha = vexasim::closedlib::HaCalls();
         if (c.haCall.empty()) {
@@ -490,13 +497,19 @@ TEST_F(PartitionTest, CreateStopsAtTheFirstFailedStep)
         size_t calls = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "signature", .answers = {{1, "", ""}, {0, "", ""}}, .calls = 1,
+        {.name = "signature",
+         .answers = {{1, "", ""}, {0, "", ""}},
+         .calls = 1,
          .logged = "Failed to partition disk /dev/sdb"},
         // Partition 2 written after a failed partition 1 would be reported
         // as a good system layout.
-        {.name = "partition 1", .answers = {{0, "", ""}, {1, "", ""}, {0, "", ""}}, .calls = 2,
+        {.name = "partition 1",
+         .answers = {{0, "", ""}, {1, "", ""}, {0, "", ""}},
+         .calls = 2,
          .logged = "Failed to [/sbin/sfdisk -N1 -uS -q -f -j256 -z4980480 -t83 -F /dev/sdb], err=1"},
-        {.name = "partition 2", .answers = {{0, "", ""}, {0, "", ""}, {3, "", ""}}, .calls = 3,
+        {.name = "partition 2",
+         .answers = {{0, "", ""}, {0, "", ""}, {3, "", ""}},
+         .calls = 3,
          .logged = "Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z4194304 -t82 -F /dev/sdb], err=3"},
     };
     Appliance::WriteFile("/tmp/.ha.not.running", "");
@@ -546,8 +559,8 @@ void InstallPartitioner(const std::vector<std::pair<int, std::string>> &partitio
 std::vector<std::string> Writes()
 {
     std::vector<std::string> lines;
-    std::string text = Appliance::Exists("/.vexasim/sfdisk.writes") ? Appliance::ReadFile("/.vexasim/sfdisk.writes")
-                                                                      : "";
+    std::string text =
+        Appliance::Exists("/.vexasim/sfdisk.writes") ? Appliance::ReadFile("/.vexasim/sfdisk.writes") : "";
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find('\n', at);
         lines.push_back(text.substr(at, end - at));
@@ -637,8 +650,7 @@ TEST_F(PartitionTest, LogicalPartitionsFollowTheirPredecessor)
         {.name = "first on a GPT disk: after partition 2 and the layout's gap",
          .gpt = true,
          .number = 5,
-         .writes = {"--fast-delete 3:128 /dev/sdb", "-M1 /dev/sdb",
-                    "-N5 -uS -q -f -o9453280 -z-1 -tfd -F /dev/sdb"}},
+         .writes = {"--fast-delete 3:128 /dev/sdb", "-M1 /dev/sdb", "-N5 -uS -q -f -o9453280 -z-1 -tfd -F /dev/sdb"}},
         {.name = "partition 6 after the end of partition 5",
          .number = 6,
          .size = 500000,
@@ -666,8 +678,8 @@ TEST_F(PartitionTest, LogicalPartitionsFollowTheirPredecessor)
         }
         Appliance::WriteFile("/dev/sdb", std::string(4096, '\0'));
         WriteTable("/dev/sdb", c.gpt);
-        InstallPartitioner({{2, "/dev/sdb2 4980736 9175039 4194304 fd\\n"},
-                            {5, "/dev/sdb5 9453280 10453279 1000000 fd\\n"}});
+        InstallPartitioner(
+            {{2, "/dev/sdb2 4980736 9175039 4194304 fd\\n"}, {5, "/dev/sdb5 9453280 10453279 1000000 fd\\n"}});
         const int version = 7;
         EXPECT_EQ(0, VEXAPartitionLogicalCreate("/dev/sdb", &version, c.number, c.size, kRaidType));
         EXPECT_EQ(c.writes, Writes());
@@ -704,8 +716,8 @@ TEST_F(PartitionTest, LogicalWriteIsTriedTwice)
         EXPECT_EQ(c.result != 0,
                   app.Logged("Failed to [/sbin/sfdisk -N6 -uS -q -f -o10469376 -z-1 -t83 -F /dev/sdb], err=1"));
         // The tool's output goes to the partitioning log.
-        const std::string log = Appliance::Exists("/var/log/partition") ? Appliance::ReadFile("/var/log/partition")
-                                                                          : "";
+        const std::string log =
+            Appliance::Exists("/var/log/partition") ? Appliance::ReadFile("/var/log/partition") : "";
         EXPECT_EQ(c.failures > 0, log.find("device busy") != std::string::npos) << log;
     }
 }

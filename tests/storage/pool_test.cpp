@@ -20,7 +20,7 @@
 #include "space_fixture.h"
 #include "vexa/pool.h"
 #include "vexa/sblock.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
 
@@ -31,11 +31,13 @@ constexpr const char *kStore = "/dev/vg1/vexa_vg_reserved_area";
 
 std::string Be(uint32_t v)
 {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
-std::string Field(const std::string &text) { return text + std::string(1024 - text.size(), '\0'); }
+std::string Field(const std::string &text)
+{
+    return text + std::string(1024 - text.size(), '\0');
+}
 
 struct Slot {
     std::string key;
@@ -55,7 +57,10 @@ std::string Store(uint32_t count, const std::vector<Slot> &slots, int spare = 2,
     return img;
 }
 
-std::string SlotKey(const std::string &img, int i) { return img.substr(72 + 2048 * i, 1024).c_str(); }
+std::string SlotKey(const std::string &img, int i)
+{
+    return img.substr(72 + 2048 * i, 1024).c_str();
+}
 uint32_t Count(const std::string &img)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(img.data() + 68);
@@ -192,8 +197,8 @@ TEST_F(PoolMetaTest, AFailedHeaderRewriteLosesNoLiveEntry)
                 return 2;
             }
             FailHeaderRewrites();
-            const int ret = c.set ? store.ops.Set(&store.handle, "iscsi_9", "LUN-Z")
-                                  : store.ops.Delete(&store.handle, "iscsi_0");
+            const int ret =
+                c.set ? store.ops.Set(&store.handle, "iscsi_9", "LUN-Z") : store.ops.Delete(&store.handle, "iscsi_0");
             return ret == -1 ? 0 : 1;
         });
         ASSERT_EQ(0, status);
@@ -284,9 +289,11 @@ TEST_F(PoolMetaTest, StoresThatDoNotOpen)
         const char *logged;
     };
     const Case cases[] = {
-        {.name = "other magic", .store = Store(0, {}, 1, "VEXAMARK_POOL_META_SUPER_BLOCX"),
+        {.name = "other magic",
+         .store = Store(0, {}, 1, "VEXAMARK_POOL_META_SUPER_BLOCX"),
          .logged = "bad magic number: VEXAMARK_POOL_META_SUPER_BLOCX"},
-        {.name = "version 2", .store = Store(0, {}, 1, "VEXAMARK_POOL_META_SUPER_BLOCK", 2),
+        {.name = "version 2",
+         .store = Store(0, {}, 1, "VEXAMARK_POOL_META_SUPER_BLOCK", 2),
          .logged = "failed to init pool meta operators, version: 2"},
         {.name = "short header", .store = Store(0, {}).substr(0, 70), .logged = "failed to read counts"},
     };
@@ -346,11 +353,12 @@ TEST_F(PoolMetaTest, NamesOfNewLvs)
     Put(Store(1, {{"iscsi_4", "LUN-Four"}}));
     // The pool's LUN LVs are numbered 0 and 2.
     app.MakeDirs("/tmp/space");
-    app.WriteFile("/tmp/space/space_mapping.xml",
-                  storage_test::SpaceMapOf(storage_test::PoolXml(
-                      {.vg = 1,
-                       .arrays = {"/dev/md2"},
-                       .luns = {{.reference = "LUN-A", .name = "iscsi_0"}, {.reference = "LUN-C", .name = "iscsi_2"}}})));
+    app.WriteFile(
+        "/tmp/space/space_mapping.xml",
+        storage_test::SpaceMapOf(storage_test::PoolXml(
+            {.vg = 1,
+             .arrays = {"/dev/md2"},
+             .luns = {{.reference = "LUN-A", .name = "iscsi_0"}, {.reference = "LUN-C", .name = "iscsi_2"}}})));
     storage_test::MdArray md2;
     md2.raidDisks = md2.activeDisks = 1;
     md2.members = {{.name = "sda3", .state = "in_sync", .slot = "0"}};

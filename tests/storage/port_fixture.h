@@ -17,13 +17,12 @@ protected:
     // internal, sde and sdf USB, sdg and sdh eSATA, sdi a cache port.
     static void WriteDefaults(const std::string &extra = "")
     {
-        vexasim::Appliance::WriteFile("/etc.defaults/vexainfo.conf",
-                                      "maxdisks=\"4\"\n"
-                                      "usbportcfg=\"0x30\"\n"
-                                      "internalportcfg=\"0xf\"\n"
-                                      "esataportcfg=\"0xc0\"\n"
-                                      "cacheportcfg=\"0x100\"\n" +
-                                          extra);
+        vexasim::Appliance::WriteFile("/etc.defaults/vexainfo.conf", "maxdisks=\"4\"\n"
+                                                                     "usbportcfg=\"0x30\"\n"
+                                                                     "internalportcfg=\"0xf\"\n"
+                                                                     "esataportcfg=\"0xc0\"\n"
+                                                                     "cacheportcfg=\"0x100\"\n" +
+                                                                         extra);
     }
 
     // An expansion unit's chip on one SCSI host, listing its disks.

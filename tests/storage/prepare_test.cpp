@@ -131,7 +131,8 @@ TEST_F(PrepareTest, ANewMultiArraySpaceGetsEqualLogicalSlices)
     }
     // The extended partition the logical ones go into, as the tool lists it.
     vexasim::FakeSpec tool;
-    tool.rules = {{.words = {"-l", "-N3"}, .response = {.status = 0, .out = "/dev/sdb3 9437184 12569855 3132672 5\n", .err = ""}}};
+    tool.rules = {{.words = {"-l", "-N3"},
+                   .response = {.status = 0, .out = "/dev/sdb3 9437184 12569855 3132672 5\n", .err = ""}}};
     app.InstallFake("/sbin/sfdisk", tool);
     vlibc::OwnedList disks = Disks({"/dev/sdb", "/dev/sdc", "/dev/sdd"});
     const SPACE_DISK_INIT_REQUEST request{SPACE_DEVICE_MULTI_ARRAY, disks.get(), RAID_LEVEL_RAID5, nullptr, -1};

@@ -22,7 +22,9 @@ TEST(ReservedSizeTest, TermsAddUp)
         uint64_t value = 0;
         uint64_t sectors;
     } cases[] = {
-        {.name = "layout 2 and the gap", .flags = SPACE_RESERVED_LAYOUT | SPACE_RESERVED_GAP, .layout = 2,
+        {.name = "layout 2 and the gap",
+         .flags = SPACE_RESERVED_LAYOUT | SPACE_RESERVED_GAP,
+         .layout = 2,
          .sectors = 6297511},
         {.name = "layout 1", .flags = SPACE_RESERVED_LAYOUT, .layout = 1, .sectors = 2634660},
         {.name = "layout 3", .flags = SPACE_RESERVED_LAYOUT, .layout = 3, .sectors = 9437184},
@@ -151,29 +153,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SliceCase{.name = "HalfSizedDiskIsInTheFirstSliceOnly",
                   .newDisks = {Disk("/dev/sda", kU), Disk("/dev/sdb", kU), Disk("/dev/sdc", kU / 2)},
-                  .plan = "5:" + std::to_string(Slice(kU / 2)) + ":/dev/sda,/dev/sdb,/dev/sdc 6:" +
-                          std::to_string(Slice(kU / 2)) + ":/dev/sda,/dev/sdb "},
+                  .plan = "5:" + std::to_string(Slice(kU / 2)) +
+                          ":/dev/sda,/dev/sdb,/dev/sdc 6:" + std::to_string(Slice(kU / 2)) + ":/dev/sda,/dev/sdb "},
         SliceCase{.name = "LessThanOneGibMakesNoSlice",
                   .newDisks = {Disk("/dev/sda", 5000000), Disk("/dev/sdb", 5000000), Disk("/dev/sdc", 2097151)},
                   .plan = "5:" + std::to_string(Slice(5000000)) + ":/dev/sda,/dev/sdb "},
-        SliceCase{.name = "ALoneSliceNeedsTwoDisks", .newDisks = {Disk("/dev/sda", 5000000), Disk("/dev/sdb", 2000000)},
+        SliceCase{.name = "ALoneSliceNeedsTwoDisks",
+                  .newDisks = {Disk("/dev/sda", 5000000), Disk("/dev/sdb", 2000000)},
                   .plan = ""},
-        SliceCase{.name = "OneDiskGetsItsWholeRoom", .newDisks = {Disk("/dev/sda", 3000000)},
+        SliceCase{.name = "OneDiskGetsItsWholeRoom",
+                  .newDisks = {Disk("/dev/sda", 3000000)},
                   .plan = "5:" + std::to_string(Slice(3000000)) + ":/dev/sda "},
-        SliceCase{.name = "RedundancyTwoNeedsFourDisks", .redundancy = 2,
-                  .newDisks = {Disk("/dev/sda", kU), Disk("/dev/sdb", kU), Disk("/dev/sdc", kU)}, .plan = ""},
-        SliceCase{.name = "RedundancyTwoWithFourDisks", .redundancy = 2,
+        SliceCase{.name = "RedundancyTwoNeedsFourDisks",
+                  .redundancy = 2,
+                  .newDisks = {Disk("/dev/sda", kU), Disk("/dev/sdb", kU), Disk("/dev/sdc", kU)},
+                  .plan = ""},
+        SliceCase{.name = "RedundancyTwoWithFourDisks",
+                  .redundancy = 2,
                   .newDisks = {Disk("/dev/sda", kU), Disk("/dev/sdb", kU), Disk("/dev/sdc", kU), Disk("/dev/sdd", kU)},
                   .plan = "5:" + std::to_string(Slice(kU)) + ":/dev/sda,/dev/sdb,/dev/sdc,/dev/sdd "},
         // The space's disks come first; full ones take no part; numbering
         // goes on from the number asked.
-        SliceCase{.name = "SpaceDisksAndNewDisksFromTheNextNumber", .firstPartNo = 7,
+        SliceCase{.name = "SpaceDisksAndNewDisksFromTheNextNumber",
+                  .firstPartNo = 7,
                   .spaceDisks = {Disk("/dev/sda", 0), Disk("/dev/sdb", 8000000)},
                   .newDisks = {Disk("/dev/sdc", 8000000), Disk("/dev/sdd", 4000000)},
-                  .plan = "7:" + std::to_string(Slice(4000000)) + ":/dev/sdb,/dev/sdc,/dev/sdd 8:" +
-                          std::to_string(Slice(4000000)) + ":/dev/sdb,/dev/sdc "},
-        SliceCase{.name = "UnknownRedundancy", .redundancy = 3,
-                  .newDisks = {Disk("/dev/sda", kU), Disk("/dev/sdb", kU)}, .result = -1, .plan = ""},
+                  .plan = "7:" + std::to_string(Slice(4000000)) +
+                          ":/dev/sdb,/dev/sdc,/dev/sdd 8:" + std::to_string(Slice(4000000)) + ":/dev/sdb,/dev/sdc "},
+        SliceCase{.name = "UnknownRedundancy",
+                  .redundancy = 3,
+                  .newDisks = {Disk("/dev/sda", kU), Disk("/dev/sdb", kU)},
+                  .result = -1,
+                  .plan = ""},
         SliceCase{.name = "NoRoomNoPlan", .newDisks = {Disk("/dev/sda", 0), Disk("/dev/sdb", 0)}, .plan = ""}),
     [](const testing::TestParamInfo<SliceCase> &info) { return info.param.name; });
 

@@ -58,10 +58,10 @@ inline void WriteArray(const MdArray &a)
     if (a.running) {
         Appliance::WriteFile(model + "/array_info",
                              "major_version " + std::to_string(a.metaMajor) + "\nminor_version " +
-                                 std::to_string(a.metaMinor) + "\nlevel " + std::to_string(a.kernelLevel) +
-                                 "\nsize " + std::to_string(a.sizeKiB) + "\nraid_disks " +
-                                 std::to_string(a.raidDisks) + "\nactive_disks " + std::to_string(a.activeDisks) +
-                                 "\nspare_disks " + std::to_string(a.spareDisks) + "\nmd_minor " + n + "\n");
+                                 std::to_string(a.metaMinor) + "\nlevel " + std::to_string(a.kernelLevel) + "\nsize " +
+                                 std::to_string(a.sizeKiB) + "\nraid_disks " + std::to_string(a.raidDisks) +
+                                 "\nactive_disks " + std::to_string(a.activeDisks) + "\nspare_disks " +
+                                 std::to_string(a.spareDisks) + "\nmd_minor " + n + "\n");
     } else {
         unlink((model + "/array_info").c_str());
     }
@@ -113,10 +113,16 @@ inline std::string ExamineOutput12(const std::string &uuid, const std::string &n
            "          Magic : a92b4efc\n"
            "        Version : 1.2\n"
            "    Feature Map : 0x0\n"
-           "     Array UUID : " + uuid + "\n"
-           "           Name : " + name + "  (local to host nas)\n"
+           "     Array UUID : " +
+           uuid +
+           "\n"
+           "           Name : " +
+           name +
+           "  (local to host nas)\n"
            "  Creation Time : Tue Mar  5 10:11:12 2024\n"
-           "     Raid Level : " + level + "\n"
+           "     Raid Level : " +
+           level +
+           "\n"
            "   Raid Devices : 4\n"
            "\n"
            " Avail Dev Size : 7804858368 (3721.65 GiB 3996.09 GB)\n"
@@ -126,7 +132,9 @@ inline std::string ExamineOutput12(const std::string &uuid, const std::string &n
            "    Update Time : Wed Mar  6 01:02:03 2024\n"
            "         Events : 1234\n"
            "\n"
-           "   Device Role : " + role + "\n"
+           "   Device Role : " +
+           role +
+           "\n"
            "   Array State : AAAA ('A' == active, '.' == missing, 'R' == replacing)\n";
 }
 
@@ -136,18 +144,25 @@ inline std::string ExamineOutput090(const std::string &uuid, int preferredMinor,
     return "/dev/sda1:\n"
            "          Magic : a92b4efc\n"
            "        Version : 0.90.00\n"
-           "           UUID : " + uuid + " (local to host nas)\n"
+           "           UUID : " +
+           uuid +
+           " (local to host nas)\n"
            "  Creation Time : Sat Jan  1 00:00:01 2022\n"
-           "     Raid Level : " + level + "\n"
+           "     Raid Level : " +
+           level +
+           "\n"
            "  Used Dev Size : 2490176 (2.37 GiB 2.55 GB)\n"
            "   Raid Devices : 2\n"
            "  Total Devices : 2\n"
-           "Preferred Minor : " + std::to_string(preferredMinor) + "\n"
+           "Preferred Minor : " +
+           std::to_string(preferredMinor) +
+           "\n"
            "\n"
            "         Events : 0.3071\n"
            "\n"
            "      Number   Major   Minor   RaidDevice State\n"
-           "this     " + std::to_string(thisRole) + "       8        1        " + std::to_string(thisRole) +
+           "this     " +
+           std::to_string(thisRole) + "       8        1        " + std::to_string(thisRole) +
            "      active sync   /dev/sda1\n"
            "\n"
            "   0     0       8        1        0      active sync   /dev/sda1\n"

@@ -18,7 +18,7 @@
 #include "raid_fixture.h"
 #include "storage/raid/raid_int.h"
 #include "vexa/raid.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 
@@ -191,8 +191,8 @@ TEST_F(RaidOpsTest, CreateAsksForTheLevelSlotsAndOptions)
         app.InstallFake(kMdadm);
         unlink("/.vexasim/calls.log");
         const vlibc::OwnedList devices = Devices(c.devices);
-        RAID_CREATE_SPEC spec{"/dev/md2", c.version, c.level, c.spares, c.designed, c.size, devices.get(), c.resync,
-                              c.dataOffset};
+        RAID_CREATE_SPEC spec{"/dev/md2", c.version,     c.level,  c.spares,    c.designed,
+                              c.size,     devices.get(), c.resync, c.dataOffset};
         EXPECT_EQ(0, VEXARaidCreate(&spec));
         EXPECT_EQ((std::vector<Args>{c.args}), MdadmArgs());
     }
@@ -299,17 +299,19 @@ TEST_F(RaidOpsTest, VolumeMarkerSizesTheArray)
          .sizeArgs = {}},
         {.name = "no marker", .marker = [] {}, .found = 0, .sizeArgs = {}},
         {.name = "a link is no marker",
-         .marker = [] {
-             Appliance::WriteFile("/var/run/volume.1", "");
-             symlink("/var/run/volume.1", "/tmp/volume.1");
-         },
+         .marker =
+             [] {
+                 Appliance::WriteFile("/var/run/volume.1", "");
+                 symlink("/var/run/volume.1", "/tmp/volume.1");
+             },
          .found = 0,
          .sizeArgs = {}},
         {.name = "another user's file is no marker",
-         .marker = [] {
-             Appliance::WriteFile("/tmp/volume.1", "");
-             chown("/tmp/volume.1", 1000, 1000);
-         },
+         .marker =
+             [] {
+                 Appliance::WriteFile("/tmp/volume.1", "");
+                 chown("/tmp/volume.1", 1000, 1000);
+             },
          .found = 0,
          .sizeArgs = {}},
         {.name = "a name without a number is no marker",
@@ -317,10 +319,11 @@ TEST_F(RaidOpsTest, VolumeMarkerSizesTheArray)
          .found = 0,
          .sizeArgs = {}},
         {.name = "the first true marker counts",
-         .marker = [] {
-             Appliance::WriteFile("/tmp/volume.0x", "");
-             Appliance::WriteFile("/tmp/volume.1", "");
-         },
+         .marker =
+             [] {
+                 Appliance::WriteFile("/tmp/volume.0x", "");
+                 Appliance::WriteFile("/tmp/volume.1", "");
+             },
          .found = 1,
          .markerKiB = 1 << 20,
          .sizeArgs = {"-z", "1048576"}},
@@ -338,7 +341,7 @@ TEST_F(RaidOpsTest, VolumeMarkerSizesTheArray)
         app.InstallFake(kMdadm);
         unlink("/.vexasim/calls.log");
         const vlibc::OwnedList devices = Devices(c.devices);
-        RAID_CREATE_SPEC spec{"/dev/md2", nullptr, RAID_LEVEL_RAID1, 0, static_cast<int>(c.devices.size()), c.size,
+        RAID_CREATE_SPEC spec{"/dev/md2",    nullptr, RAID_LEVEL_RAID1, 0, static_cast<int>(c.devices.size()), c.size,
                               devices.get(), 1};
         EXPECT_EQ(0, VEXARaidCreate(&spec));
         const std::vector<Args> calls = MdadmArgs();
@@ -361,12 +364,12 @@ TEST_F(RaidOpsTest, AssembleAsksForTheArrayItsUuidAndMembers)
     RAID_ASSEMBLE_SPEC plain{"/dev/md3", nullptr, 0, devices.get()};
     EXPECT_EQ(0, VEXARaidAssemble(&forced));
     EXPECT_EQ(0, VEXARaidAssemble(&plain));
-    EXPECT_EQ((std::vector<Args>{
-                  {"/dev/md2", "-A", "-f", "-u", "1b2c3d4e:5f607182:93a4b5c6:d7e8f901", "--run", "/dev/sda5",
-                   "/dev/sdb5"},
-                  {"/dev/md3", "-A", "--run", "/dev/sda5", "/dev/sdb5"},
-              }),
-              MdadmArgs());
+    EXPECT_EQ(
+        (std::vector<Args>{
+            {"/dev/md2", "-A", "-f", "-u", "1b2c3d4e:5f607182:93a4b5c6:d7e8f901", "--run", "/dev/sda5", "/dev/sdb5"},
+            {"/dev/md3", "-A", "--run", "/dev/sda5", "/dev/sdb5"},
+        }),
+        MdadmArgs());
     EXPECT_TRUE(app.Logged("Do cmd: '/sbin/mdadm /dev/md3 -A --run /dev/sda5 /dev/sdb5 > /dev/null 2>&1'"));
 
     // An array that did not come up is not reported as assembled.
@@ -394,8 +397,8 @@ TEST_F(RaidOpsTest, AssembleFromAnArrayRecord)
     }
     app.InstallFake(kMdadm);
     EXPECT_EQ(0, VEXARaidAssembleByInfo(pInfo));
-    EXPECT_EQ((std::vector<Args>{{"/dev/md4", "-A", "-u", "6a5b4c3d:2e1f0a9b:8c7d6e5f:4a3b2c1d", "--run", "/dev/sdb6",
-                                  "/dev/sda6"}}),
+    EXPECT_EQ((std::vector<Args>{
+                  {"/dev/md4", "-A", "-u", "6a5b4c3d:2e1f0a9b:8c7d6e5f:4a3b2c1d", "--run", "/dev/sdb6", "/dev/sda6"}}),
               MdadmArgs());
 
     app.InstallFake(kMdadm, Answers({{2, "", ""}}));
@@ -451,8 +454,7 @@ TEST_F(RaidOpsTest, AddLogIsRootsOwnFile)
     } cases[] = {
         {"nothing there", [] {}},
         {"an old log of root's", [] { Appliance::WriteFile("/tmp/raid_add.log", std::string(300, 'x')); }},
-        {"a link to a file of the system",
-         [] { symlink("/etc/vexainfo.conf", "/tmp/raid_add.log"); }},
+        {"a link to a file of the system", [] { symlink("/etc/vexainfo.conf", "/tmp/raid_add.log"); }},
         {"another user's file",
          [] {
              Appliance::WriteFile("/tmp/raid_add.log", "planted\n", 0666);
@@ -539,7 +541,10 @@ TEST_F(RaidOpsTest, RemoveAMember)
          .fault = 1,
          .ret = 0,
          .calls = {"/dev/md2 -f /dev/sdc5", "/dev/md2 -r /dev/sdc5"}},
-        {.name = "removed without failing it", .kernelLetsGo = true, .fault = 0, .ret = 0,
+        {.name = "removed without failing it",
+         .kernelLetsGo = true,
+         .fault = 0,
+         .ret = 0,
          .calls = {"/dev/md2 -r /dev/sdc5"}},
         {.name = "a member the kernel keeps using is not removed",
          .kernelLetsGo = false,
@@ -547,9 +552,17 @@ TEST_F(RaidOpsTest, RemoveAMember)
          .ret = -1,
          .calls = {"/dev/md2 -f /dev/sdc5"},
          .pauses = {1, 1, 1, 1, 1}},
-        {.name = "mdadm refuses", .kernelLetsGo = true, .fault = 1, .status = "1", .ret = 1 << 8,
+        {.name = "mdadm refuses",
+         .kernelLetsGo = true,
+         .fault = 1,
+         .status = "1",
+         .ret = 1 << 8,
          .calls = {"/dev/md2 -f /dev/sdc5"}},
-        {.name = "mdadm refuses the removal", .kernelLetsGo = true, .fault = 0, .status = "4", .ret = 4 << 8,
+        {.name = "mdadm refuses the removal",
+         .kernelLetsGo = true,
+         .fault = 0,
+         .status = "4",
+         .ret = 4 << 8,
          .calls = {"/dev/md2 -r /dev/sdc5"}},
     };
     for (const Case &c : cases) {
@@ -600,8 +613,8 @@ void WriteRemovedArray(Appliance &app)
     for (const char *dev : {"/dev/sda5", "/dev/sdb5", "/dev/sdc5"}) {
         storage_test::SetExamine(dev, storage_test::ExamineOutput12(kUuid, "nas:2", "Active device 0"));
     }
-    storage_test::SetExamine("/dev/sdd5", storage_test::ExamineOutput12("00000000:11111111:22222222:33333333",
-                                                                        "nas:3", "Active device 0"));
+    storage_test::SetExamine(
+        "/dev/sdd5", storage_test::ExamineOutput12("00000000:11111111:22222222:33333333", "nas:3", "Active device 0"));
     app.SetProcFile("/proc/partitions", "major minor  #blocks  name\n\n"
                                         " 254        0   10485760 vda\n"
                                         "   8        5 1948692480 sda5\n"
@@ -833,9 +846,9 @@ TEST_F(RaidOpsTest, HowADiskStandsInTheSystemArrays)
                                             {"/dev/sdb1", RAID_DISK_FAULTY},
                                             {"/dev/sdc1", RAID_DISK_IN_SYNC},
                                             {"/dev/sdd1", RAID_DISK_REBUILDING}});
-    system.pSwap = SystemArray("/dev/md1", {{"/dev/sda2", RAID_DISK_IN_SYNC},
-                                            {"/dev/sdb2", RAID_DISK_IN_SYNC},
-                                            {"/dev/sdd2", RAID_DISK_ERROR}});
+    system.pSwap = SystemArray(
+        "/dev/md1",
+        {{"/dev/sda2", RAID_DISK_IN_SYNC}, {"/dev/sdb2", RAID_DISK_IN_SYNC}, {"/dev/sdd2", RAID_DISK_ERROR}});
     struct Case {
         const char *name;
         const char *disk;
@@ -855,8 +868,8 @@ TEST_F(RaidOpsTest, HowADiskStandsInTheSystemArrays)
          RAID_DISK_NOT_MEMBER},
         {"no swap but found in the swap array", "/dev/sda", "2", 1, RAID_SYSTEM_DISK_DAMAGED, RAID_DISK_IN_SYNC,
          RAID_DISK_IN_SYNC},
-        {"no list: every disk carries swap", "/dev/sdd", nullptr, 1, RAID_SYSTEM_DISK_DAMAGED,
-         RAID_DISK_REBUILDING, RAID_DISK_ERROR},
+        {"no list: every disk carries swap", "/dev/sdd", nullptr, 1, RAID_SYSTEM_DISK_DAMAGED, RAID_DISK_REBUILDING,
+         RAID_DISK_ERROR},
         {"no list, sound", "/dev/sda", nullptr, 1, RAID_SYSTEM_DISK_SOUND, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC},
         {"in neither", "/dev/sde", "1 2 3 4", 0, RAID_SYSTEM_DISK_NOT_MEMBER, RAID_DISK_NOT_MEMBER,
          RAID_DISK_NOT_MEMBER},
@@ -869,20 +882,20 @@ TEST_F(RaidOpsTest, HowADiskStandsInTheSystemArrays)
         const std::string disk = c.disk;
         const Case want = c;
         EXPECT_EQ(0, InChild([&] {
-            int root = -7;
-            int swap = -7;
-            if (VEXARaidSystemDiskStatusDetailGet(&system, disk.c_str(), &root, &swap) != want.ret) {
-                return 1;
-            }
-            if (root != want.root || swap != want.swap) {
-                return 2;
-            }
-            int cls = -7;
-            if (VEXARaidSystemDiskStatusGet(&system, disk.c_str(), &cls) != want.ret) {
-                return 3;
-            }
-            return cls == want.cls ? 0 : 4;
-        }));
+                      int root = -7;
+                      int swap = -7;
+                      if (VEXARaidSystemDiskStatusDetailGet(&system, disk.c_str(), &root, &swap) != want.ret) {
+                          return 1;
+                      }
+                      if (root != want.root || swap != want.swap) {
+                          return 2;
+                      }
+                      int cls = -7;
+                      if (VEXARaidSystemDiskStatusGet(&system, disk.c_str(), &cls) != want.ret) {
+                          return 3;
+                      }
+                      return cls == want.cls ? 0 : 4;
+                  }));
     }
     RAID_SYSTEM half{system.pRoot, nullptr};
     int root = 0;

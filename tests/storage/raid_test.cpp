@@ -18,7 +18,7 @@
 #include "raid_fixture.h"
 #include "vexa/partition.h"
 #include "vexa/raid.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 
@@ -129,7 +129,9 @@ TEST_F(RaidInfoTest, StatusFromTheMembersOrFromTheKernel)
         {.name = "a member in error crashes a whole raid6",
          .kernelLevel = 6,
          .raidDisks = 4,
-         .members = {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}, {"sdc3", "in_sync", "2"},
+         .members = {{"sda3", "in_sync", "0"},
+                     {"sdb3", "in_sync", "1"},
+                     {"sdc3", "in_sync", "2"},
                      {"sdd3", "write_error", "3"}},
          .status = RAID_STATUS_CRASHED},
         {.name = "a rebuilding member is not yet in sync",
@@ -142,11 +144,7 @@ TEST_F(RaidInfoTest, StatusFromTheMembersOrFromTheKernel)
          .raidDisks = 2,
          .members = {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}, {"sdc3", "spare", "none"}},
          .status = RAID_STATUS_NORMAL},
-        {.name = "no member at all",
-         .kernelLevel = 1,
-         .raidDisks = 2,
-         .members = {},
-         .status = RAID_STATUS_CRASHED},
+        {.name = "no member at all", .kernelLevel = 1, .raidDisks = 2, .members = {}, .status = RAID_STATUS_CRASHED},
         {.name = "raid10 asks the kernel, whatever its members say",
          .kernelLevel = 10,
          .raidDisks = 4,
@@ -286,7 +284,9 @@ TEST_F(RaidInfoTest, ComponentSize)
          .attr = "3221225472",
          .componentBytes = 3221225472ULL * 1024},
         {.name = "sysfs says nothing", .sizeKiB = 0, .attr = "", .componentBytes = 0},
-        {.name = "sysfs holds no short number", .sizeKiB = 0, .attr = "1234567890123456789012345678901234567890123456789",
+        {.name = "sysfs holds no short number",
+         .sizeKiB = 0,
+         .attr = "1234567890123456789012345678901234567890123456789",
          .componentBytes = 0},
         {.name = "raid0", .kernelLevel = 0, .componentBytes = 0},
         {.name = "linear", .kernelLevel = -1, .componentBytes = 0},
@@ -329,10 +329,8 @@ TEST_F(RaidInfoTest, ArraysThatAreNotThereOrNotArrays)
         const char *path;
         int code;
     } cases[] = {
-        {"/dev/sda", VEXA_ERR_RAID_BAD_PATH},
-        {"/dev/md", VEXA_ERR_RAID_BAD_PATH},
-        {"/dev/md2x", VEXA_ERR_RAID_BAD_PATH},
-        {"/dev/md_d0", VEXA_ERR_RAID_BAD_PATH},
+        {"/dev/sda", VEXA_ERR_RAID_BAD_PATH},  {"/dev/md", VEXA_ERR_RAID_BAD_PATH},
+        {"/dev/md2x", VEXA_ERR_RAID_BAD_PATH}, {"/dev/md_d0", VEXA_ERR_RAID_BAD_PATH},
         {"/dev/md9", VLIBC_ERR_OPEN},
     };
     for (const Case &c : cases) {
@@ -360,7 +358,8 @@ TEST_F(RaidInfoTest, EveryFailedReadClosesTheDevice)
         {"array gone", [] { storage_test::FailMdCall(2, "info", 1, ENODEV); }, 0},
         {"size", [] { storage_test::FailMdCall(2, "size", 1); }, -1},
         {"sync status", [] { storage_test::FailMdCall(2, "sync", 1); }, -1},
-        {"kernel status", [] {
+        {"kernel status",
+         [] {
              Appliance::WriteFile(storage_test::MdModelDir(2) + "/array_info", "level 10\nraid_disks 4\n");
              storage_test::FailMdCall(2, "status", 1);
          },
@@ -470,9 +469,9 @@ TEST_F(RaidInfoTest, ComponentSizeOfPartitionableArraysComesFromTheirOwnFolder)
         // The mdp major is read once per process.
         const uint64_t want = c.sectors;
         EXPECT_EQ(0, InChild([want] {
-            const vlibc::UniqueFd fd(open("/dev/md3", O_RDONLY | O_CLOEXEC));
-            return VEXARaidComponentSizeGet(fd.get()) == want ? 0 : 1;
-        }));
+                      const vlibc::UniqueFd fd(open("/dev/md3", O_RDONLY | O_CLOEXEC));
+                      return VEXARaidComponentSizeGet(fd.get()) == want ? 0 : 1;
+                  }));
     }
     EXPECT_EQ(0u, VEXARaidComponentSizeGet(-1));
 }
@@ -545,10 +544,14 @@ TEST_F(RaidInfoTest, AttributesOfTheArray)
         int ret;
         int code;
     } actions[] = {
-        {"idle\n", 0, RAID_SYNC_ACTION_IDLE},       {"frozen\n", 0, RAID_SYNC_ACTION_FROZEN},
-        {"reshape\n", 0, RAID_SYNC_ACTION_RESHAPE}, {"resync\n", 0, RAID_SYNC_ACTION_RESYNC},
-        {"check\n", 0, RAID_SYNC_ACTION_CHECK},     {"repair\n", 0, RAID_SYNC_ACTION_REPAIR},
-        {"recover\n", 0, RAID_SYNC_ACTION_RECOVER}, {"recovering\n", -1, -7},
+        {"idle\n", 0, RAID_SYNC_ACTION_IDLE},
+        {"frozen\n", 0, RAID_SYNC_ACTION_FROZEN},
+        {"reshape\n", 0, RAID_SYNC_ACTION_RESHAPE},
+        {"resync\n", 0, RAID_SYNC_ACTION_RESYNC},
+        {"check\n", 0, RAID_SYNC_ACTION_CHECK},
+        {"repair\n", 0, RAID_SYNC_ACTION_REPAIR},
+        {"recover\n", 0, RAID_SYNC_ACTION_RECOVER},
+        {"recovering\n", -1, -7},
         {"idle now\n", -1, -7},
     };
     for (const ActionCase &c : actions) {
@@ -662,11 +665,14 @@ TEST_F(RaidSearchTest, FindsArraysByPathMemberPartitionOrSync)
         int ret;
         const char *found = nullptr;
     } cases[] = {
-        {.name = "array path", .filter = {"/dev/md4", nullptr, nullptr, RAID_FILTER_ARRAY_PATH}, .ret = 1,
+        {.name = "array path",
+         .filter = {"/dev/md4", nullptr, nullptr, RAID_FILTER_ARRAY_PATH},
+         .ret = 1,
          .found = "/dev/md4"},
-        {.name = "array path of no array", .filter = {"/dev/md9", nullptr, nullptr, RAID_FILTER_ARRAY_PATH},
-         .ret = 0},
-        {.name = "member disk", .filter = {"/dev/sdd", nullptr, nullptr, RAID_FILTER_MEMBER_DISK}, .ret = 1,
+        {.name = "array path of no array", .filter = {"/dev/md9", nullptr, nullptr, RAID_FILTER_ARRAY_PATH}, .ret = 0},
+        {.name = "member disk",
+         .filter = {"/dev/sdd", nullptr, nullptr, RAID_FILTER_MEMBER_DISK},
+         .ret = 1,
          .found = "/dev/md3"},
         {.name = "member partition stands for its disk",
          .filter = {"/dev/sdc5", nullptr, nullptr, RAID_FILTER_MEMBER_DISK},
@@ -739,7 +745,9 @@ TEST_F(RaidSuperblockTest, RecordedExamineOutputs)
          .out = storage_test::ExamineOutput090(kUuid090, 0, 1),
          .ret = 1,
          .sb = {0, 90, "", "/dev/md0", RAID_LEVEL_RAID1, 2, 1, 0}},
-        {.name = "0.90 linear", .out = storage_test::ExamineOutput090(kUuid090, 1, 0, "linear"), .ret = 1,
+        {.name = "0.90 linear",
+         .out = storage_test::ExamineOutput090(kUuid090, 1, 0, "linear"),
+         .ret = 1,
          .sb = {0, 90, "", "/dev/md1", RAID_LEVEL_LINEAR, 2, 0, 0}},
         {.name = "a role mdadm should not print",
          .out = storage_test::ExamineOutput12(kUuid12, "nas:2", "Replacement device 3"),
@@ -851,8 +859,8 @@ TEST_F(RaidSuperblockTest, DisksInUseByAnArray)
         int ret;
         int n;
     } cases[] = {
-        {"/dev/sdb", true, 1, 2},    {"/dev/sdc", true, 1, 3},   {"/dev/sdd", false, 1, 101},
-        {"/dev/sdd", true, 0, -1},   {"/dev/sde", false, 0, -1}, {"/dev/sdf", false, 0, -1},
+        {"/dev/sdb", true, 1, 2},  {"/dev/sdc", true, 1, 3},   {"/dev/sdd", false, 1, 101},
+        {"/dev/sdd", true, 0, -1}, {"/dev/sde", false, 0, -1}, {"/dev/sdf", false, 0, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.disk) + (c.standardLayout ? " with the layout" : " without it"));
@@ -868,12 +876,12 @@ TEST_F(RaidSuperblockTest, DisksInUseByAnArray)
         const int expectRet = c.ret;
         const int expectN = c.n;
         EXPECT_EQ(0, InChild([&] {
-            int n = -1;
-            if (VEXARaidDiskIsUsedByRaid(disk.c_str(), &n) != expectRet) {
-                return 1;
-            }
-            return n == expectN ? 0 : 2;
-        }));
+                      int n = -1;
+                      if (VEXARaidDiskIsUsedByRaid(disk.c_str(), &n) != expectRet) {
+                          return 1;
+                      }
+                      return n == expectN ? 0 : 2;
+                  }));
     }
     EXPECT_EQ(-1, VEXARaidDiskIsUsedByRaid(nullptr, nullptr));
 }
@@ -888,8 +896,8 @@ TEST_F(RaidMemberTest, DiskOfAnArray)
     WriteArray(a);
     storage_test::SetExamine("/dev/sdd5", storage_test::ExamineOutput12(kUuid12, "nas:2", "Active device 3"));
     storage_test::SetExamine("/dev/sdb5", storage_test::ExamineOutput12(kUuid12, "nas:2", "Active device 1"));
-    storage_test::SetExamine("/dev/sdf5", storage_test::ExamineOutput12("00000000:11111111:22222222:33333333",
-                                                                        "nas:2", "Active device 1"));
+    storage_test::SetExamine(
+        "/dev/sdf5", storage_test::ExamineOutput12("00000000:11111111:22222222:33333333", "nas:2", "Active device 1"));
     storage_test::SetExamine("/dev/sdb3", storage_test::ExamineOutput12(kUuid12, "nas:2", "Active device 1"));
     RAID_INFO *pRaw = nullptr;
     ASSERT_EQ(1, VEXARaidInfoGet("/dev/md2", &pRaw));
@@ -899,11 +907,9 @@ TEST_F(RaidMemberTest, DiskOfAnArray)
         const char *disk;
         int ret;
     } cases[] = {
-        {0, "/dev/sdb", 1},  // the members' partition, 5
-        {5, "/dev/sdb", 1},
-        {3, "/dev/sdb", 1},
-        {0, "/dev/sdf", 0},  // another array's superblock
-        {0, "/dev/sdg", 0},  // none at all
+        {0, "/dev/sdb", 1},                                         // the members' partition, 5
+        {5, "/dev/sdb", 1}, {3, "/dev/sdb", 1}, {0, "/dev/sdf", 0}, // another array's superblock
+        {0, "/dev/sdg", 0},                                         // none at all
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.disk) + " " + std::to_string(c.partition));
@@ -940,15 +946,27 @@ TEST_F(RaidMemberTest, PartitionLayoutOfTheSystemDisks)
         bool raid;
         int version;
     } cases[] = {
-        {.name = "the first member of md0 by name", .rootMembers = {"sdd1", "sdb1", "sda1"},
-         .internalDisks = {"sdc"}, .raid = true, .version = 6},
-        {.name = "md0's members unknown: the default, not the internal disks", .rootMembers = {"sdd1"},
-         .internalDisks = {"sda", "sdb"}, .raid = true, .version = PARTITION_LAYOUT_VERSION_DEFAULT},
+        {.name = "the first member of md0 by name",
+         .rootMembers = {"sdd1", "sdb1", "sda1"},
+         .internalDisks = {"sdc"},
+         .raid = true,
+         .version = 6},
+        {.name = "md0's members unknown: the default, not the internal disks",
+         .rootMembers = {"sdd1"},
+         .internalDisks = {"sda", "sdb"},
+         .raid = true,
+         .version = PARTITION_LAYOUT_VERSION_DEFAULT},
         {.name = "no md0: an internal disk whose data partition serves md2, not md101",
-         .internalDisks = {"sda", "sdb"}, .raid = true, .version = 2},
+         .internalDisks = {"sda", "sdb"},
+         .raid = true,
+         .version = 2},
         {.name = "no md0 and no RAID: the first internal disk with a plain layout",
-         .internalDisks = {"sda", "sdc"}, .raid = false, .version = 6},
-        {.name = "nothing recognised", .internalDisks = {"sdd"}, .raid = true,
+         .internalDisks = {"sda", "sdc"},
+         .raid = false,
+         .version = 6},
+        {.name = "nothing recognised",
+         .internalDisks = {"sdd"},
+         .raid = true,
          .version = PARTITION_LAYOUT_VERSION_DEFAULT},
     };
     for (const Case &c : cases) {
@@ -964,12 +982,12 @@ TEST_F(RaidMemberTest, PartitionLayoutOfTheSystemDisks)
         }
         const int want = c.version;
         EXPECT_EQ(0, InChild([want] {
-            int version = 0;
-            if (VEXAPartitionLayoutGet(&version) != 0) {
-                return 1;
-            }
-            return version == want ? 0 : 2;
-        }));
+                      int version = 0;
+                      if (VEXAPartitionLayoutGet(&version) != 0) {
+                          return 1;
+                      }
+                      return version == want ? 0 : 2;
+                  }));
     }
     EXPECT_EQ(-1, VEXAPartitionLayoutGet(nullptr));
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());

@@ -11,7 +11,7 @@
 
 #include "storage/raid/raid_int.h"
 #include "vexa/raid.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ TEST(RaidListTest, MembersAndCopies)
 {
     RAID_INFO *pInfo = Array(2);
     for (const char *path : {"/dev/sda5", "/dev/sdb5", "/dev/sdc5"}) {
-        VEXARaidDiskListPush(&pInfo->pDisks, Disk(path, std::strcmp(path, "/dev/sdb5") ? RAID_DISK_IN_SYNC
-                                                                                        : RAID_DISK_HOT_SPARE));
+        VEXARaidDiskListPush(&pInfo->pDisks,
+                             Disk(path, std::strcmp(path, "/dev/sdb5") ? RAID_DISK_IN_SYNC : RAID_DISK_HOT_SPARE));
     }
     EXPECT_EQ((std::vector<std::string>{"/dev/sdc5", "/dev/sdb5", "/dev/sda5"}), Paths(pInfo->pDisks));
     EXPECT_EQ(2, VEXARaidDiskCount(pInfo->pDisks, RAID_DISK_IN_SYNC));
@@ -138,9 +138,8 @@ TEST(RaidLevelTest, MembersEachLevelCanLose)
         int raidDisks;
         int parity;
     } cases[] = {
-        {RAID_LEVEL_RAID0, 4, 0},  {RAID_LEVEL_LINEAR, 3, 0}, {RAID_LEVEL_RAID1, 3, 2},
-        {RAID_LEVEL_RAID5, 8, 1},  {RAID_LEVEL_RAID6, 8, 2},  {RAID_LEVEL_RAID10, 4, 2},
-        {RAID_LEVEL_RAID10, 5, 2},
+        {RAID_LEVEL_RAID0, 4, 0}, {RAID_LEVEL_LINEAR, 3, 0}, {RAID_LEVEL_RAID1, 3, 2},  {RAID_LEVEL_RAID5, 8, 1},
+        {RAID_LEVEL_RAID6, 8, 2}, {RAID_LEVEL_RAID10, 4, 2}, {RAID_LEVEL_RAID10, 5, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " of " + std::to_string(c.raidDisks));
@@ -158,16 +157,26 @@ TEST(RaidLevelTest, StatusFromTheMembers)
         int status;
     } cases[] = {
         {"all in sync", 5, 3, {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC}, RAID_STATUS_NORMAL},
-        {"one short of raid5", 5, 3, {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_REBUILDING}, RAID_STATUS_DEGRADED},
+        {"one short of raid5",
+         5,
+         3,
+         {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_REBUILDING},
+         RAID_STATUS_DEGRADED},
         {"two short of raid6", 6, 4, {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_FAULTY}, RAID_STATUS_DEGRADED},
         {"three short of raid6", 6, 4, {RAID_DISK_IN_SYNC}, RAID_STATUS_CRASHED},
         {"one short of raid0", 0, 2, {RAID_DISK_IN_SYNC}, RAID_STATUS_CRASHED},
         {"one short of linear", -1, 2, {RAID_DISK_IN_SYNC, RAID_DISK_FAULTY}, RAID_STATUS_CRASHED},
         {"raid1 with one of three", 1, 3, {RAID_DISK_IN_SYNC, RAID_DISK_HOT_SPARE}, RAID_STATUS_DEGRADED},
-        {"an error beats everything", 1, 2, {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_ERROR},
+        {"an error beats everything",
+         1,
+         2,
+         {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_ERROR},
          RAID_STATUS_CRASHED},
         {"no member", 1, 2, {}, RAID_STATUS_CRASHED},
-        {"more in sync than slots", 1, 2, {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC},
+        {"more in sync than slots",
+         1,
+         2,
+         {RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC, RAID_DISK_IN_SYNC},
          RAID_STATUS_NORMAL},
     };
     for (const Case &c : cases) {
@@ -193,9 +202,9 @@ TEST(RaidTextTest, MdDevicePaths)
         bool ok;
         int minor;
     } cases[] = {
-        {"/dev/md0", true, 0},     {"/dev/md127", true, 127}, {"/dev/md", false, 0},
-        {"/dev/md2p1", false, 0},  {"/dev/md_d0", false, 0},  {"/dev/md-1", false, 0},
-        {"/dev/sda", false, 0},    {"md2", false, 0},          {"/dev/md99999999999", false, 0},
+        {"/dev/md0", true, 0},    {"/dev/md127", true, 127}, {"/dev/md", false, 0},
+        {"/dev/md2p1", false, 0}, {"/dev/md_d0", false, 0},  {"/dev/md-1", false, 0},
+        {"/dev/sda", false, 0},   {"md2", false, 0},         {"/dev/md99999999999", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -276,11 +285,16 @@ TEST(RaidTextTest, LevelNames)
         int exact;  // the text as a whole name
         int prefix; // the longest name the text begins with
     } cases[] = {
-        {"raid0", RAID_LEVEL_RAID0, RAID_LEVEL_RAID0},     {"raid1", RAID_LEVEL_RAID1, RAID_LEVEL_RAID1},
-        {"raid5", RAID_LEVEL_RAID5, RAID_LEVEL_RAID5},     {"raid6", RAID_LEVEL_RAID6, RAID_LEVEL_RAID6},
-        {"raid10", RAID_LEVEL_RAID10, RAID_LEVEL_RAID10},  {"linear", RAID_LEVEL_LINEAR, RAID_LEVEL_LINEAR},
-        {"raid10+spare", 0, RAID_LEVEL_RAID10},            {"raid1+spare", 0, RAID_LEVEL_RAID1},
-        {"raid4", 0, 0},                                   {"raid", 0, 0},
+        {"raid0", RAID_LEVEL_RAID0, RAID_LEVEL_RAID0},
+        {"raid1", RAID_LEVEL_RAID1, RAID_LEVEL_RAID1},
+        {"raid5", RAID_LEVEL_RAID5, RAID_LEVEL_RAID5},
+        {"raid6", RAID_LEVEL_RAID6, RAID_LEVEL_RAID6},
+        {"raid10", RAID_LEVEL_RAID10, RAID_LEVEL_RAID10},
+        {"linear", RAID_LEVEL_LINEAR, RAID_LEVEL_LINEAR},
+        {"raid10+spare", 0, RAID_LEVEL_RAID10},
+        {"raid1+spare", 0, RAID_LEVEL_RAID1},
+        {"raid4", 0, 0},
+        {"raid", 0, 0},
         {"", 0, 0},
     };
     for (const Case &c : cases) {

@@ -41,8 +41,8 @@ struct Case {
     int deviceType = SPACE_DEVICE_MULTI_ARRAY;
     int redundancy = 1;
     std::vector<ArraySpec> arrays = {};
-    std::vector<int> partitions = {};     // one plan entry per number
-    std::vector<std::string> disks = {};  // the new disks of every entry
+    std::vector<int> partitions = {};    // one plan entry per number
+    std::vector<std::string> disks = {}; // the new disks of every entry
     int result = 0;
     std::vector<std::string> actions = {}; // "code path level: parts" in list order
     const char *logged = nullptr;
@@ -134,42 +134,97 @@ INSTANTIATE_TEST_SUITE_P(
     Plans, RaidActionTest,
     testing::Values(
         // The first action stays first; later ones follow it newest first.
-        Case{.name = "TwoNewDisksJoinTheArraysAndMakeARaid1", .arrays = {kMd2, kMd3}, .partitions = {5, 6, 7},
+        Case{.name = "TwoNewDisksJoinTheArraysAndMakeARaid1",
+             .arrays = {kMd2, kMd3},
+             .partitions = {5, 6, 7},
              .disks = {"/dev/sdd", "/dev/sde"},
              .actions = {"5 /dev/md2 4: /dev/sdd5 /dev/sde5", "1 /dev/md4 2: /dev/sdd7 /dev/sde7",
                          "5 /dev/md3 4: /dev/sdd6 /dev/sde6"}},
-        Case{.name = "ThreeNewDisksMakeARaid5", .arrays = {kMd2, kMd3}, .partitions = {7},
+        Case{.name = "ThreeNewDisksMakeARaid5",
+             .arrays = {kMd2, kMd3},
+             .partitions = {7},
              .disks = {"/dev/sdd", "/dev/sde", "/dev/sdf"},
              .actions = {"1 /dev/md4 4: /dev/sdd7 /dev/sde7 /dev/sdf7"}},
-        Case{.name = "RedundancyTwoMakesARaid6", .redundancy = 2, .arrays = {kMd2}, .partitions = {6},
+        Case{.name = "RedundancyTwoMakesARaid6",
+             .redundancy = 2,
+             .arrays = {kMd2},
+             .partitions = {6},
              .disks = {"/dev/sdd", "/dev/sde", "/dev/sdf", "/dev/sdg"},
              .actions = {"1 /dev/md4 8: /dev/sdd6 /dev/sde6 /dev/sdf6 /dev/sdg6"}},
         Case{.name = "OneNewPartitionIsNoNewArray", .arrays = {kMd2}, .partitions = {6}, .disks = {"/dev/sdd"}},
-        Case{.name = "OneDiskRaid1GetsAMirror", .arrays = {kMirrorOne}, .partitions = {5}, .disks = {"/dev/sdd"},
+        Case{.name = "OneDiskRaid1GetsAMirror",
+             .arrays = {kMirrorOne},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
              .actions = {"7 /dev/md2 2: /dev/sdd5"}},
-        Case{.name = "OneDiskRaid1WithTwoBecomesRaid5", .arrays = {kMirrorOne}, .partitions = {5},
-             .disks = {"/dev/sdd", "/dev/sde"}, .actions = {"8 /dev/md2 2: /dev/sdd5", "5 /dev/md2 2: /dev/sde5"}},
-        Case{.name = "TwoDiskRaid1MigratesOnItsSecondMember", .arrays = {kMirrorTwo}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .actions = {"8 /dev/md2 2: /dev/sdb5", "5 /dev/md2 2: /dev/sdd5"}},
+        Case{.name = "OneDiskRaid1WithTwoBecomesRaid5",
+             .arrays = {kMirrorOne},
+             .partitions = {5},
+             .disks = {"/dev/sdd", "/dev/sde"},
+             .actions = {"8 /dev/md2 2: /dev/sdd5", "5 /dev/md2 2: /dev/sde5"}},
+        Case{.name = "TwoDiskRaid1MigratesOnItsSecondMember",
+             .arrays = {kMirrorTwo},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .actions = {"8 /dev/md2 2: /dev/sdb5", "5 /dev/md2 2: /dev/sdd5"}},
         Case{.name = "DegradedRaid5IsRepairedFirst",
-             .arrays = {{.status = RAID_STATUS_DEGRADED, .members = {"/dev/sda5", "/dev/sdb5"}}}, .partitions = {5},
-             .disks = {"/dev/sdd", "/dev/sde"}, .actions = {"4 /dev/md2 4: /dev/sdd5", "5 /dev/md2 4: /dev/sde5"}},
-        Case{.name = "CrashedArray", .arrays = {{.status = RAID_STATUS_CRASHED}}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .result = -1, .logged = "RAID should not be crashed"},
-        Case{.name = "Raid0InTheSpace", .arrays = {{.level = RAID_LEVEL_RAID0}}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .result = -1, .logged = "KZB RAID should not contains RAID other than RAID 1/5/6"},
-        Case{.name = "ThreeDiskRaid1", .arrays = {{.level = RAID_LEVEL_RAID1, .raidDisks = 3}}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .result = -1, .logged = "illegal designed disk count: 3 "},
-        Case{.name = "SingleDiskSpace", .deviceType = SPACE_DEVICE_DISK, .arrays = {kMd2}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .result = -1, .logged = "Single Disk Space can not decide RAID action"},
-        Case{.name = "OneArraySpace", .deviceType = SPACE_DEVICE_ARRAY, .arrays = {kMd2}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .result = -1, .logged = "Not support customize and Multiple RAID yet"},
-        Case{.name = "MixedArraySpace", .deviceType = SPACE_DEVICE_MIXED_ARRAYS, .arrays = {kMd2},
-             .partitions = {5}, .disks = {"/dev/sdd"}, .result = -1, .logged = "Not support old EBox RAID yet"},
-        Case{.name = "ChangeIsNotPlanned", .task = SPACE_TASK_CHANGE, .arrays = {kMd2}, .partitions = {5},
-             .disks = {"/dev/sdd"}, .result = -1, .logged = "Not support task for sysdef RAID: 6"},
-        Case{.name = "UnknownRedundancy", .redundancy = 0, .arrays = {kMd2}, .partitions = {9},
-             .disks = {"/dev/sdd", "/dev/sde"}, .result = -1, .logged = "Failed to get minimal disk for KZB"}),
+             .arrays = {{.status = RAID_STATUS_DEGRADED, .members = {"/dev/sda5", "/dev/sdb5"}}},
+             .partitions = {5},
+             .disks = {"/dev/sdd", "/dev/sde"},
+             .actions = {"4 /dev/md2 4: /dev/sdd5", "5 /dev/md2 4: /dev/sde5"}},
+        Case{.name = "CrashedArray",
+             .arrays = {{.status = RAID_STATUS_CRASHED}},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "RAID should not be crashed"},
+        Case{.name = "Raid0InTheSpace",
+             .arrays = {{.level = RAID_LEVEL_RAID0}},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "KZB RAID should not contains RAID other than RAID 1/5/6"},
+        Case{.name = "ThreeDiskRaid1",
+             .arrays = {{.level = RAID_LEVEL_RAID1, .raidDisks = 3}},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "illegal designed disk count: 3 "},
+        Case{.name = "SingleDiskSpace",
+             .deviceType = SPACE_DEVICE_DISK,
+             .arrays = {kMd2},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "Single Disk Space can not decide RAID action"},
+        Case{.name = "OneArraySpace",
+             .deviceType = SPACE_DEVICE_ARRAY,
+             .arrays = {kMd2},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "Not support customize and Multiple RAID yet"},
+        Case{.name = "MixedArraySpace",
+             .deviceType = SPACE_DEVICE_MIXED_ARRAYS,
+             .arrays = {kMd2},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "Not support old EBox RAID yet"},
+        Case{.name = "ChangeIsNotPlanned",
+             .task = SPACE_TASK_CHANGE,
+             .arrays = {kMd2},
+             .partitions = {5},
+             .disks = {"/dev/sdd"},
+             .result = -1,
+             .logged = "Not support task for sysdef RAID: 6"},
+        Case{.name = "UnknownRedundancy",
+             .redundancy = 0,
+             .arrays = {kMd2},
+             .partitions = {9},
+             .disks = {"/dev/sdd", "/dev/sde"},
+             .result = -1,
+             .logged = "Failed to get minimal disk for KZB"}),
     [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
 
 TEST(RaidActionListTest, PushKeepsTheHeadFirst)
@@ -201,8 +256,8 @@ void InstallTool(const std::string &path, const std::string &behaviour = "")
 {
     const std::string name = path.substr(path.rfind('/') + 1);
     Appliance::MakeDirs("/.vexasim/fail");
-    const std::string fail = "f=/.vexasim/fail/" + name +
-                             "\nif [ -f \"$f\" ]; then case \"$*\" in *\"$(cat \"$f\")\"*) exit 1;; esac; fi\n";
+    const std::string fail =
+        "f=/.vexasim/fail/" + name + "\nif [ -f \"$f\" ]; then case \"$*\" in *\"$(cat \"$f\")\"*) exit 1;; esac; fi\n";
     Appliance::InstallScript(path, "echo \"" + name + " $*\" >> " + kToolLog + "\n" + fail + behaviour + "exit 0\n");
 }
 
@@ -478,23 +533,18 @@ INSTANTIATE_TEST_SUITE_P(
         // arrays are grown; the new array's remapping is off again at the end.
         OrderCase{.name = "TwoNewDisksMigrateRepairCreateAndGrow",
                   .disks = {"/dev/sdc", "/dev/sdd"},
-                  .changes = {"vgchange -an /dev/vg1",
-                              "mdadm -S /dev/md2",
+                  .changes = {"vgchange -an /dev/vg1", "mdadm -S /dev/md2",
                               "mdadm -C /dev/md2 -e 1.2 -amd -R -l1 -n2 -x0 -z 1048576 --data-offset=1024K /dev/sda5 "
                               "/dev/sdc5",
-                              "vgchange -ay /dev/vg1",
-                              "mdadm /dev/md3 -a /dev/sdc6",
+                              "vgchange -ay /dev/vg1", "mdadm /dev/md3 -a /dev/sdc6",
                               "mdadm -C /dev/md5 -e 1.2 -amd -R -l1 -n2 -x0 /dev/sdc8 /dev/sdd8",
-                              "pvcreate -ff -y --metadatasize 512K /dev/md5",
-                              "vgextend /dev/vg1 /dev/md5",
-                              "lvextend --alloc inherit /dev/vg1/lv -l +100%FREE",
-                              "mdadm /dev/md4 -a /dev/sdc7",
+                              "pvcreate -ff -y --metadatasize 512K /dev/md5", "vgextend /dev/vg1 /dev/md5",
+                              "lvextend --alloc inherit /dev/vg1/lv -l +100%FREE", "mdadm /dev/md4 -a /dev/sdc7",
                               "mdadm /dev/md4 -a /dev/sdd7",
                               "mdadm --grow /dev/md4 -n 4 --backup-file=/etc/raid/bkp_reshape/md4_TIME",
                               "mdadm /dev/md3 -a /dev/sdd6",
                               "mdadm --grow /dev/md3 -n 4 --backup-file=/etc/raid/bkp_reshape/md3_TIME",
-                              "mdadm /dev/md2 -a /dev/sdd5",
-                              "mdadm --grow /dev/md2 -n 2"},
+                              "mdadm /dev/md2 -a /dev/sdd5", "mdadm --grow /dev/md2 -n 2"},
                   .md2Level = "raid5\n",
                   .notices = {"8", "10 /volume1", "5 /dev/md2", "11 /volume1", "9", "4", "5"},
                   .remap = {"open bad sector of RAID: /dev/md5", "close bad sector of RAID: /dev/md5"}}),
@@ -579,7 +629,7 @@ struct MigrateCase {
     int metaMinor = 2; // of metadata 1.x; 90 for 0.90
     std::vector<MdMember> members = {{.name = "sda5", .state = "in_sync", .slot = "0"}};
     const char *newPartition = "/dev/sdc5";
-    bool examineOffset = true; // the kept member's examination names its data offset
+    bool examineOffset = true;  // the kept member's examination names its data offset
     std::string failWords = {}; // of mdadm
     bool levelFile = true;
     int result = 0;

@@ -11,9 +11,9 @@
 
 #include "port_fixture.h"
 #include "raid_fixture.h"
-#include "vexa/space.h"
 #include "vexa/sblock.h"
-#include "vlibc/error.h"
+#include "vexa/space.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -38,7 +38,10 @@ void PutLe(std::string &img, size_t at, uint32_t v)
     img.replace(at, 4, b, 4);
 }
 
-void PutText(std::string &img, size_t at, std::string_view text) { img.replace(at, text.size(), text); }
+void PutText(std::string &img, size_t at, std::string_view text)
+{
+    img.replace(at, text.size(), text);
+}
 
 // A zeroed disk whose MS-DOS table has partition 1 at the sector, or no
 // table at all for sector 0.
@@ -93,14 +96,46 @@ struct Layout {
 
 const Layout kLayouts[] = {
     {.version = 1, .lvm = 328, .vgPath = 332, .vgUuid = 460, .pvCount = 716, .size = 720},
-    {.version = 2, .lvm = 328, .vgPath = 332, .vgUuid = 460, .pvCount = 716, .arrayCount = 720,
-     .firstArray = 724, .size = 724 + 128},
-    {.version = 3, .cross = 328, .lvm = 332, .vgPath = 336, .vgUuid = 464, .pvCount = 720, .arrayCount = 724,
-     .firstArray = 728, .size = 728 + 128},
-    {.version = 4, .reuse = 328, .description = 456, .cross = 968, .lvm = 972, .vgPath = 976, .vgUuid = 1104,
-     .pvCount = 1360, .arrayCount = 1364, .firstArray = 1368, .size = 1368 + 128},
-    {.version = 5, .reuse = 328, .description = 456, .cross = 968, .cacheMode = 972, .cacheUuid = 976,
-     .lvm = 1232, .vgPath = 1236, .vgUuid = 1364, .pvCount = 1620, .arrayCount = 1624, .firstArray = 1628,
+    {.version = 2,
+     .lvm = 328,
+     .vgPath = 332,
+     .vgUuid = 460,
+     .pvCount = 716,
+     .arrayCount = 720,
+     .firstArray = 724,
+     .size = 724 + 128},
+    {.version = 3,
+     .cross = 328,
+     .lvm = 332,
+     .vgPath = 336,
+     .vgUuid = 464,
+     .pvCount = 720,
+     .arrayCount = 724,
+     .firstArray = 728,
+     .size = 728 + 128},
+    {.version = 4,
+     .reuse = 328,
+     .description = 456,
+     .cross = 968,
+     .lvm = 972,
+     .vgPath = 976,
+     .vgUuid = 1104,
+     .pvCount = 1360,
+     .arrayCount = 1364,
+     .firstArray = 1368,
+     .size = 1368 + 128},
+    {.version = 5,
+     .reuse = 328,
+     .description = 456,
+     .cross = 968,
+     .cacheMode = 972,
+     .cacheUuid = 976,
+     .lvm = 1232,
+     .vgPath = 1236,
+     .vgUuid = 1364,
+     .pvCount = 1620,
+     .arrayCount = 1624,
+     .firstArray = 1628,
      .size = 1628 + 128},
 };
 
@@ -251,11 +286,17 @@ TEST_F(SpaceBlockTest, DisksWithoutABlockOrWithADamagedOne)
         {.name = "other magic", .disk = otherMagic, .result = 0},
         {.name = "version 0", .disk = version0, .result = 0},
         {.name = "version 6", .disk = version6, .result = -1, .logged = "bad vexablock version 6 of /dev/sdb"},
-        {.name = "huge array count", .disk = hugeCount, .result = -1,
+        {.name = "huge array count",
+         .disk = hugeCount,
+         .result = -1,
          .logged = "failed to read RAID Count from disk vexablock"},
-        {.name = "arrays past partition 1", .disk = pastPartition1, .result = -1,
+        {.name = "arrays past partition 1",
+         .disk = pastPartition1,
+         .result = -1,
          .logged = "failed to read vexablock from /dev/sdb"},
-        {.name = "disk ends inside the block", .disk = Golden(kLayouts[4]).substr(0, kAt + 1000), .result = -1,
+        {.name = "disk ends inside the block",
+         .disk = Golden(kLayouts[4]).substr(0, kAt + 1000),
+         .result = -1,
          .logged = "failed to read space info from disk vexablock"},
     };
     for (const Case &c : cases) {
@@ -477,14 +518,30 @@ TEST_F(SpaceBlockTest, BlocksFilledFromRequestValues)
         {.name = "default", .kind = SPACE_BLOCK_DEFAULT, .reference = "/volume1"},
         {.name = "arrays replaced", .kind = SPACE_BLOCK_ARRAYS, .uuids = "uuid-a uuid-b "},
         {.name = "arrays without disks", .kind = SPACE_BLOCK_ARRAYS, .withDisks = false, .rc = -1},
-        {.name = "a VG", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/vg2", .reference = "/volume2",
-         .uuids = "uuid-a uuid-b ", .lvm = 1},
-        {.name = "a VG from 1000", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/vg1001", .reference = "/volume2",
-         .uuids = "uuid-a uuid-b ", .lvm = 1},
-        {.name = "an array", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/md3", .reference = "/volume2",
-         .uuids = "uuid-a uuid-b ", .lvm = 1},
-        {.name = "a whole-disk array", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/md102",
-         .reference = "/volumeX2", .uuids = "uuid-a uuid-b ", .lvm = 1},
+        {.name = "a VG",
+         .kind = SPACE_BLOCK_FROM_DEVICE,
+         .device = "/dev/vg2",
+         .reference = "/volume2",
+         .uuids = "uuid-a uuid-b ",
+         .lvm = 1},
+        {.name = "a VG from 1000",
+         .kind = SPACE_BLOCK_FROM_DEVICE,
+         .device = "/dev/vg1001",
+         .reference = "/volume2",
+         .uuids = "uuid-a uuid-b ",
+         .lvm = 1},
+        {.name = "an array",
+         .kind = SPACE_BLOCK_FROM_DEVICE,
+         .device = "/dev/md3",
+         .reference = "/volume2",
+         .uuids = "uuid-a uuid-b ",
+         .lvm = 1},
+        {.name = "a whole-disk array",
+         .kind = SPACE_BLOCK_FROM_DEVICE,
+         .device = "/dev/md102",
+         .reference = "/volumeX2",
+         .uuids = "uuid-a uuid-b ",
+         .lvm = 1},
         {.name = "a bad VG path", .kind = SPACE_BLOCK_FROM_DEVICE, .device = "/dev/vgx", .rc = -1},
         {.name = "values without disks", .kind = SPACE_BLOCK_FROM_VALUES, .withDisks = false, .rc = -1},
         {.name = "values", .kind = SPACE_BLOCK_FROM_VALUES, .reference = "LUN-7", .lvm = 1},
@@ -529,7 +586,8 @@ protected:
         }
         storage_test::MdArray md2;
         md2.raidDisks = md2.activeDisks = 2;
-        md2.members = {{.name = "sdb5", .state = "in_sync", .slot = "0"}, {.name = "sdc5", .state = "in_sync", .slot = "1"}};
+        md2.members = {{.name = "sdb5", .state = "in_sync", .slot = "0"},
+                       {.name = "sdc5", .state = "in_sync", .slot = "1"}};
         storage_test::WriteArray(md2);
         storage_test::SetExamine("/dev/sdc5", storage_test::ExamineOutput12("11111111:22222222:33333333:44444444",
                                                                             "nas:2", "Active device 1"));
@@ -613,8 +671,7 @@ TEST_F(SpaceBlockArrayTest, ExpandingASpaceWritesTheNewArrayToOldAndNewDisks)
         EXPECT_STREQ("reuse_1", read->reuseSpaceId);
         EXPECT_EQ(2, read->designedPvCount);
         EXPECT_EQ(1, read->crossEbox);
-        EXPECT_EQ("11111111:22222222:33333333:44444444 55555555:66666666:77777777:88888888 ",
-                  Items(read->pArrayUuids));
+        EXPECT_EQ("11111111:22222222:33333333:44444444 55555555:66666666:77777777:88888888 ", Items(read->pArrayUuids));
     }
 }
 
@@ -642,8 +699,12 @@ TEST_F(SpaceBlockArrayTest, AnUpdateReplacesTheOldArrayUuid)
         EXPECT_EQ(1, read->crossEbox);
         EXPECT_EQ(1, read->designedPvCount);
     }
-    const SPACE_BLOCK_UPDATE bad{.pSpace = nullptr, .reserved = 0, .szNewArrayPath = nullptr, .szOldUuid = nullptr,
-                                 .szNewUuid = nullptr, .pNewDisks = nullptr};
+    const SPACE_BLOCK_UPDATE bad{.pSpace = nullptr,
+                                 .reserved = 0,
+                                 .szNewArrayPath = nullptr,
+                                 .szOldUuid = nullptr,
+                                 .szNewUuid = nullptr,
+                                 .pNewDisks = nullptr};
     EXPECT_EQ(-1, VEXASpaceBlockUpdate(&bad));
 }
 

@@ -13,7 +13,7 @@
 #include "port_fixture.h"
 #include "vexa/disk.h"
 #include "vexa/smartctl.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -175,7 +175,7 @@ TEST_F(SmartTest, EachInterfaceLaysOutEachCommand)
 {
     struct Case {
         int cmd;
-        Lines ata;     // empty: refused without a call
+        Lines ata; // empty: refused without a call
         Lines marvell;
         Lines sat;
         char data = 0; // the first byte that comes back
@@ -305,10 +305,8 @@ TEST_F(SmartTest, InterfaceOfEachDisk)
         SMART_COMMAND_INTERFACE fn;
     } cases[] = {
         // A USB bridge speaks only the translation, even on the SoC's driver.
-        {"sde", "mvSata", sat_command_interface},
-        {"sdf", "ahci", sat_command_interface},
-        {"sdb", "mvSata", marvell_command_interface},
-        {"sdc", "ahci", ata_command_interface},
+        {"sde", "mvSata", sat_command_interface},     {"sdf", "ahci", sat_command_interface},
+        {"sdb", "mvSata", marvell_command_interface}, {"sdc", "ahci", ata_command_interface},
         {"sdg", "ahci", ata_command_interface},
     };
     for (const Case &c : cases) {
@@ -340,7 +338,10 @@ TEST_F(SmartTest, SerialAndFirmwareComeBackBare)
          .ret = 0,
          .serial = "S1234567890123456789",
          .firmware = "SC60"},
-        {.name = "blank", .id = {.serial = std::string(20, ' '), .firmware = "  1.0   "}, .ret = 0, .serial = "",
+        {.name = "blank",
+         .id = {.serial = std::string(20, ' '), .firmware = "  1.0   "},
+         .ret = 0,
+         .serial = "",
          .firmware = "1.0"},
         {.name = "no checksum announced",
          .id = {.serial = "ZA1B2C3D            ", .firmware = "EN01    ", .checksum = false},
@@ -464,9 +465,7 @@ TEST_F(SmartTest, TemperatureOfADisk)
     } cases[] = {
         {.name = "attribute 194", .attrs = kTemperatures, .degrees = 38},
         {.name = "only the airflow temperature", .attrs = {{190, {41, 0, 0, 0, 0, 0}}}, .degrees = 41},
-        {.name = "194 before 190",
-         .attrs = {{190, {41, 0, 0, 0, 0, 0}}, {194, {36, 0, 0, 0, 0, 0}}},
-         .degrees = 36},
+        {.name = "194 before 190", .attrs = {{190, {41, 0, 0, 0, 0, 0}}, {194, {36, 0, 0, 0, 0, 0}}}, .degrees = 36},
         {.name = "no temperature attribute", .attrs = {{9, {1, 2, 3, 4, 5, 6}}}, .degrees = -1},
         {.name = "a reading above 200", .attrs = {{194, {230, 0, 0, 0, 0, 0}}}, .degrees = 0},
         {.name = "a reading of 200", .attrs = {{194, {200, 0, 0, 0, 0, 0}}}, .degrees = 200},

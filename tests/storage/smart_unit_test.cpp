@@ -10,8 +10,8 @@
 
 namespace {
 
-SMART_ATTRIBUTE Attribute(uint8_t id, std::initializer_list<uint8_t> raw, uint8_t current = 0x64,
-                          uint8_t worst = 0x5A, uint8_t reserved = 0x77)
+SMART_ATTRIBUTE Attribute(uint8_t id, std::initializer_list<uint8_t> raw, uint8_t current = 0x64, uint8_t worst = 0x5A,
+                          uint8_t reserved = 0x77)
 {
     SMART_ATTRIBUTE attr{};
     attr.id = id;
@@ -34,8 +34,7 @@ TEST(SmartRawValueTest, FormatsByByteOrderAndAttribute)
         long long value;
         const char *text;
     } cases[] = {
-        {"power-on hours keep the low 32 bits", Attribute(9, {1, 2, 3, 4, 5, 6}), "raw48", 0x04030201,
-         "67305985"},
+        {"power-on hours keep the low 32 bits", Attribute(9, {1, 2, 3, 4, 5, 6}), "raw48", 0x04030201, "67305985"},
         {"raw64 puts worst and current below the raw bytes", Attribute(9, {1, 2, 3, 4, 5, 6}), "raw64", 0x02015A64,
          "33643108"},
         {"msec24hour32 puts the reserved byte on top", Attribute(12, {1, 2, 3, 4, 5, 6}), "msec24hour32",
@@ -43,12 +42,11 @@ TEST(SmartRawValueTest, FormatsByByteOrderAndAttribute)
         {"hex64 is raw64", Attribute(12, {1, 0, 0, 0, 0, 0}), "hex64", 0x015A64, "88676"},
         {"reallocated sectors keep 16 bits", Attribute(5, {0x10, 0x01, 0xFF, 0, 0, 0}), "raw48", 0x0110, "272"},
         {"read error rate keeps 16 bits", Attribute(3, {0x34, 0x12, 0x01, 0, 0, 0}), "raw48", 0x1234, "4660"},
-        {"reallocation events keep 16 bits", Attribute(196, {0xFF, 0xFF, 0xFF, 0, 0, 0}), "raw48", 0xFFFF,
-         "65535"},
+        {"reallocation events keep 16 bits", Attribute(196, {0xFF, 0xFF, 0xFF, 0, 0, 0}), "raw48", 0xFFFF, "65535"},
         {"temperature is its first byte", Attribute(194, {38, 0, 20, 0, 45, 0}), "raw64", 38, "38"},
         {"airflow temperature is its first byte", Attribute(190, {41, 0, 25, 0, 40, 0}), "raw48", 41, "41"},
-        {"any other attribute keeps all 48 bits", Attribute(241, {1, 2, 3, 4, 5, 6}), "raw48",
-         0x060504030201LL, "6618611909121"},
+        {"any other attribute keeps all 48 bits", Attribute(241, {1, 2, 3, 4, 5, 6}), "raw48", 0x060504030201LL,
+         "6618611909121"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

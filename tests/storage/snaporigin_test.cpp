@@ -10,7 +10,7 @@
 #include "raid_fixture.h"
 #include "space_fixture.h"
 #include "vexa/snaporigin.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -236,8 +236,8 @@ TEST_F(SnapOriginTest, LayerSlots)
     int alive = 0;
     EXPECT_EQ(0, SnapshotOrigin_Status(nullptr, &alive));
     EXPECT_EQ(1, alive);
-    for (const auto &[type, allowed] : {std::pair{SPACE_TYPE_VOLUME, 1}, std::pair{SPACE_TYPE_LUN, 0},
-                                        std::pair{SPACE_TYPE_POOL, 0}}) {
+    for (const auto &[type, allowed] :
+         {std::pair{SPACE_TYPE_VOLUME, 1}, std::pair{SPACE_TYPE_LUN, 0}, std::pair{SPACE_TYPE_POOL, 0}}) {
         const VSPACE_CANDO_INPUT cando{.spaceType = type, .pConfig = nullptr, .action = 0, .flags = 1};
         EXPECT_EQ(allowed, SnapshotOrigin_CanDo(&cando)) << type;
     }
@@ -339,7 +339,9 @@ TEST_F(SnapOriginSwitchTest, EnableKeepsTheSwitchWhenSomeVolumeGotTheLayer)
          .rules = {FakeRule{.words = {"create", "vol2-origin"}, .response = failed}},
          .ret = 0,
          .setting = "enable_snapshot_origin=\"yes\"\n"},
-        {.name = "all fail", .rules = {FakeRule{.words = {"create"}, .response = failed}}, .ret = -1,
+        {.name = "all fail",
+         .rules = {FakeRule{.words = {"create"}, .response = failed}},
+         .ret = -1,
          .setting = "enable_snapshot_origin=\"no\"\n"},
     };
     for (const Case &c : cases) {
@@ -357,7 +359,8 @@ TEST_F(SnapOriginSwitchTest, EnableKeepsTheSwitchWhenSomeVolumeGotTheLayer)
     // Switched on, then off: every volume loses its origin.
     app.InstallFake(kDmsetup);
     ASSERT_EQ(0, VEXASpaceSnapshotOriginEnable());
-    EXPECT_NE(std::string::npos, Appliance::ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:/dev/mapper/vol2-origin"));
+    EXPECT_NE(std::string::npos,
+              Appliance::ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:/dev/mapper/vol2-origin"));
     ASSERT_EQ(0, VEXASpaceSnapshotOriginDisable());
     EXPECT_EQ(std::string::npos, Appliance::ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG"));
 }

@@ -127,6 +127,6 @@ inline vexasim::FakeSpec VgsOf(const std::string &lvLines)
 }
 
 inline const std::string kLvs = "  volume_1|LV-1|1073741824\n  iscsi_0|LV-2|2147483648\n"
-                         "  vexa_vg_reserved_area|LV-3|12582912\n";
+                                "  vexa_vg_reserved_area|LV-3|12582912\n";
 
 } // namespace storage_test

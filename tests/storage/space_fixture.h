@@ -32,11 +32,12 @@ struct PoolXmlSpec {
 inline std::string PoolXml(const PoolXmlSpec &spec)
 {
     const std::string vg = "/dev/vg" + std::to_string(spec.vg);
-    std::string xml = "\t<space path=\"" + vg + "\" reference=\"@storage_pool\" >\n\t\t<device>\n"
-                      "\t\t\t<lvm path=\"" + vg + "\" uuid=\"vg-uuid-" + std::to_string(spec.vg) +
-                      "\" designed_pv_counts=\"" + std::to_string(spec.arrays.size()) + "\" status=\"" +
-                      spec.status + "\" total_size=\"" + std::to_string(spec.totalSize) +
-                      "\" free_size=\"0\" pe_size=\"4194304\">\n\t\t\t\t<raids>\n";
+    std::string xml = "\t<space path=\"" + vg +
+                      "\" reference=\"@storage_pool\" >\n\t\t<device>\n"
+                      "\t\t\t<lvm path=\"" +
+                      vg + "\" uuid=\"vg-uuid-" + std::to_string(spec.vg) + "\" designed_pv_counts=\"" +
+                      std::to_string(spec.arrays.size()) + "\" status=\"" + spec.status + "\" total_size=\"" +
+                      std::to_string(spec.totalSize) + "\" free_size=\"0\" pe_size=\"4194304\">\n\t\t\t\t<raids>\n";
     for (const std::string &md : spec.arrays) {
         xml += "\t\t\t\t\t<raid path=\"" + md + "\" uuid=\"uuid-of-" + md.substr(5) +
                "\" level=\"raid5\" version=\"1.2\">\n\t\t\t\t\t</raid>\n";
@@ -58,17 +59,20 @@ inline std::string PoolXml(const PoolXmlSpec &spec)
 inline std::string ArrayVolumeXml(const std::string &md, const std::string &reference)
 {
     return "\t<space path=\"" + md + "\" reference=\"" + reference + "\" >\n\t\t<device>\n\t\t\t<raid path=\"" + md +
-           "\" uuid=\"uuid-of-" + md.substr(5) + "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n"
-           "\t\t</device>\n\t\t<reference>\n\t\t\t<volume path=\"" + reference + "\" dev_path=\"" + md +
-           "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
+           "\" uuid=\"uuid-of-" + md.substr(5) +
+           "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n"
+           "\t\t</device>\n\t\t<reference>\n\t\t\t<volume path=\"" +
+           reference + "\" dev_path=\"" + md + "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
 }
 
 // An SSD-cache space on one array, caching the space whose UUID is
 // cachedUuid.
 inline std::string SsdCacheXml(const std::string &md, const std::string &cachedUuid)
 {
-    return "\t<space path=\"" + md + "\" reference=\"@ssd_cache_" + cachedUuid + "\" >\n\t\t<device>\n"
-           "\t\t\t<raid path=\"" + md + "\" uuid=\"uuid-of-" + md.substr(5) +
+    return "\t<space path=\"" + md + "\" reference=\"@ssd_cache_" + cachedUuid +
+           "\" >\n\t\t<device>\n"
+           "\t\t\t<raid path=\"" +
+           md + "\" uuid=\"uuid-of-" + md.substr(5) +
            "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n"
            "\t\t</device>\n\t\t<reference>\n\t\t</reference>\n\t</space>\n";
 }

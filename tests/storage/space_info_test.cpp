@@ -16,7 +16,7 @@
 #include "raid_fixture.h"
 #include "space_fixture.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -65,8 +65,8 @@ struct Filter {
 
     SPACE_FILTER Get() const
     {
-        return {szReference, szPath, szMemberDisk, szVgPath, szVgUuid, szArrayPath, szDevicePath, pBuildState,
-                pSpaceTypeMask};
+        return {szReference, szPath,       szMemberDisk, szVgPath,      szVgUuid,
+                szArrayPath, szDevicePath, pBuildState,  pSpaceTypeMask};
     }
 };
 
@@ -191,23 +191,36 @@ TEST_F(SpaceInfoTest, DeviceTypeAndRedundancyFollowTheArrays)
         int deviceType;
         int redundancy;
     } cases[] = {
-        {.name = "one array", .map = ArrayVolumeXml("/dev/md2", "/volume1"), .arrays = {Array(2, {"sda3", "sdb3"})},
-         .deviceType = SPACE_DEVICE_ARRAY, .redundancy = 0},
-        {.name = "whole-disk arrays only", .map = ArrayVolumeXml("/dev/md101", "/volumeX1"),
-         .arrays = {Array(101, {"sda", "sdb"})}, .deviceType = SPACE_DEVICE_HIGH_ARRAYS, .redundancy = 0},
+        {.name = "one array",
+         .map = ArrayVolumeXml("/dev/md2", "/volume1"),
+         .arrays = {Array(2, {"sda3", "sdb3"})},
+         .deviceType = SPACE_DEVICE_ARRAY,
+         .redundancy = 0},
+        {.name = "whole-disk arrays only",
+         .map = ArrayVolumeXml("/dev/md101", "/volumeX1"),
+         .arrays = {Array(101, {"sda", "sdb"})},
+         .deviceType = SPACE_DEVICE_HIGH_ARRAYS,
+         .redundancy = 0},
         {.name = "arrays below and from 101",
          .map = PoolXml({.vg = 1, .arrays = {"/dev/md2", "/dev/md101"}}),
          .arrays = {Array(2, {"sda3", "sdb3"}), Array(101, {"sdc", "sdd"})},
-         .deviceType = SPACE_DEVICE_MIXED_ARRAYS, .redundancy = 0},
+         .deviceType = SPACE_DEVICE_MIXED_ARRAYS,
+         .redundancy = 0},
         {.name = "a VG over logical partitions, RAID 6",
-         .map = PoolXml({.vg = 1, .arrays = {"/dev/md2"}}), .arrays = {Array(2, {"sda5", "sdb5", "sdc5", "sdd5"}, 6)},
-         .deviceType = SPACE_DEVICE_MULTI_ARRAY, .redundancy = 2},
+         .map = PoolXml({.vg = 1, .arrays = {"/dev/md2"}}),
+         .arrays = {Array(2, {"sda5", "sdb5", "sdc5", "sdd5"}, 6)},
+         .deviceType = SPACE_DEVICE_MULTI_ARRAY,
+         .redundancy = 2},
         {.name = "a VG over several arrays on partition 3",
          .map = PoolXml({.vg = 1, .arrays = {"/dev/md2", "/dev/md3"}}),
          .arrays = {Array(2, {"sda3", "sdb3"}), Array(3, {"sdc3", "sdd3"})},
-         .deviceType = SPACE_DEVICE_PARTITION3_VG, .redundancy = 0},
-        {.name = "a VG over one array on partition 3", .map = PoolXml({.vg = 1, .arrays = {"/dev/md2"}}),
-         .arrays = {Array(2, {"sda3", "sdb3"})}, .deviceType = SPACE_DEVICE_ARRAY, .redundancy = 0},
+         .deviceType = SPACE_DEVICE_PARTITION3_VG,
+         .redundancy = 0},
+        {.name = "a VG over one array on partition 3",
+         .map = PoolXml({.vg = 1, .arrays = {"/dev/md2"}}),
+         .arrays = {Array(2, {"sda3", "sdb3"})},
+         .deviceType = SPACE_DEVICE_ARRAY,
+         .redundancy = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,18 +253,50 @@ TEST_F(SpaceInfoTest, SyncDegradedAndCrashedArraysSetStateTaskAndFlags)
         int flags;
         int crashed;
     } cases[] = {
-        {.name = "in sync", .kernelLevel = 5, .sync = "0 0 0", .kernelStatus = 0,
-         .states = {"in_sync", "in_sync", "in_sync"}, .buildState = SPACE_BUILD_READY, .task = -1, .done = 0,
-         .total = 0, .flags = 0, .crashed = 0},
-        {.name = "RAID 5 rebuilding", .kernelLevel = 5, .sync = "1 300 1000", .kernelStatus = 1,
-         .states = {"in_sync", "in_sync", "spare"}, .buildState = SPACE_BUILD_WORKING, .task = 13, .done = 300,
-         .total = 1000, .flags = SPACE_STATUS_DEGRADED, .crashed = 0},
-        {.name = "RAID 1 resync", .kernelLevel = 1, .sync = "1 5 50", .kernelStatus = 0,
-         .states = {"in_sync", "in_sync"}, .buildState = SPACE_BUILD_WORKING, .task = 12, .done = 5, .total = 50,
-         .flags = 0, .crashed = 0},
-        {.name = "crashed", .kernelLevel = 5, .sync = "0 0 0", .kernelStatus = 2,
-         .states = {"in_sync", "faulty", "faulty"}, .buildState = SPACE_BUILD_READY, .task = -1, .done = 0,
-         .total = 0, .flags = SPACE_STATUS_CRASHED, .crashed = 1},
+        {.name = "in sync",
+         .kernelLevel = 5,
+         .sync = "0 0 0",
+         .kernelStatus = 0,
+         .states = {"in_sync", "in_sync", "in_sync"},
+         .buildState = SPACE_BUILD_READY,
+         .task = -1,
+         .done = 0,
+         .total = 0,
+         .flags = 0,
+         .crashed = 0},
+        {.name = "RAID 5 rebuilding",
+         .kernelLevel = 5,
+         .sync = "1 300 1000",
+         .kernelStatus = 1,
+         .states = {"in_sync", "in_sync", "spare"},
+         .buildState = SPACE_BUILD_WORKING,
+         .task = 13,
+         .done = 300,
+         .total = 1000,
+         .flags = SPACE_STATUS_DEGRADED,
+         .crashed = 0},
+        {.name = "RAID 1 resync",
+         .kernelLevel = 1,
+         .sync = "1 5 50",
+         .kernelStatus = 0,
+         .states = {"in_sync", "in_sync"},
+         .buildState = SPACE_BUILD_WORKING,
+         .task = 12,
+         .done = 5,
+         .total = 50,
+         .flags = 0,
+         .crashed = 0},
+        {.name = "crashed",
+         .kernelLevel = 5,
+         .sync = "0 0 0",
+         .kernelStatus = 2,
+         .states = {"in_sync", "faulty", "faulty"},
+         .buildState = SPACE_BUILD_READY,
+         .task = -1,
+         .done = 0,
+         .total = 0,
+         .flags = SPACE_STATUS_CRASHED,
+         .crashed = 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +304,8 @@ TEST_F(SpaceInfoTest, SyncDegradedAndCrashedArraysSetStateTaskAndFlags)
         MdArray a = Array(2, {}, c.kernelLevel);
         for (std::size_t i = 0; i < c.states.size(); ++i) {
             a.members.push_back({.name = "sd" + std::string(1, static_cast<char>('a' + i)) + "3",
-                                 .state = c.states[i], .slot = std::to_string(i)});
+                                 .state = c.states[i],
+                                 .slot = std::to_string(i)});
         }
         a.raidDisks = static_cast<int>(c.states.size());
         a.activeDisks = a.raidDisks;
@@ -293,21 +339,25 @@ TEST_F(SpaceInfoTest, FilterFieldsSelectSpaces)
         Filter filter;
         std::string paths;
     } cases[] = {
-        {.name = "reference of a volume", .filter = {.szReference = "/volume2"},
+        {.name = "reference of a volume",
+         .filter = {.szReference = "/volume2"},
          .paths = "/dev/vg1/volume_2(/volume2) "},
         {.name = "a pool has no reference", .filter = {.szReference = "/dev/vg1"}, .paths = ""},
         {.name = "member disk", .filter = {.szMemberDisk = "/dev/sdc3"}, .paths = "/dev/md4(/volume4) "},
-        {.name = "array path and type", .filter = {.szArrayPath = "/dev/md2", .pSpaceTypeMask = &poolMask},
+        {.name = "array path and type",
+         .filter = {.szArrayPath = "/dev/md2", .pSpaceTypeMask = &poolMask},
          .paths = "/dev/vg1(/dev/vg1) "},
         {.name = "device path: only spaces that sit on another device",
          .filter = {.szDevicePath = "/dev/vg1"},
          .paths = "/dev/vg1/volume_1(/volume1) /dev/vg1/volume_2(/volume2) /dev/vg1/iscsi_0(LUN-A) "},
         {.name = "device path equal to the space's own path", .filter = {.szDevicePath = "/dev/md4"}, .paths = ""},
-        {.name = "VG UUID and build state", .filter = {.szVgUuid = "vg-uuid-1", .pBuildState = &ready},
+        {.name = "VG UUID and build state",
+         .filter = {.szVgUuid = "vg-uuid-1", .pBuildState = &ready},
          .paths = "/dev/vg1/volume_1(/volume1) /dev/vg1/volume_2(/volume2) /dev/vg1/iscsi_0(LUN-A) "
                   "/dev/vg1(/dev/vg1) "},
         {.name = "build state of none", .filter = {.pBuildState = &building}, .paths = ""},
-        {.name = "VG path of a space without one", .filter = {.szPath = "/dev/md4", .szVgPath = "/dev/vg1"},
+        {.name = "VG path of a space without one",
+         .filter = {.szPath = "/dev/md4", .szVgPath = "/dev/vg1"},
          .paths = ""},
     };
     for (const Case &c : cases) {
@@ -332,8 +382,8 @@ TEST_F(SpaceInfoTest, FilterFieldsSelectSpaces)
 
 TEST_F(SpaceInfoTest, ALayerDevicePathSelectsTheSpaceUnderIt)
 {
-    Appliance::WriteFile(kMap, SpaceMapOf(ArrayVolumeXml("/dev/md2", "/volume1") +
-                                          ArrayVolumeXml("/dev/md3", "/volume2")));
+    Appliance::WriteFile(kMap,
+                         SpaceMapOf(ArrayVolumeXml("/dev/md2", "/volume1") + ArrayVolumeXml("/dev/md3", "/volume2")));
     WriteArray(Array(2, {"sda3", "sdb3"}, 1));
     WriteArray(Array(3, {"sdc3", "sdd3"}, 1));
     Appliance::WriteFile("/tmp/vspace_layer.status",
@@ -354,11 +404,14 @@ TEST_F(SpaceInfoTest, BuildingFilesJoinTheirSpacesOrAreListedAfterTheMap)
     // A pool being created, not in the map yet: listed from its file with
     // the array it will have.
     Appliance::WriteFile("/tmp/space/space_building_" + pid + "_1",
-                         "pid=" + pid + "\npath=/dev/vg2\nspace_type=4\ndevice_type=2\nstep=9\nbuild_task=15\n"
-                         "disks=/dev/sdc3,/dev/sdd3,/dev/sde3\nraid_level=4\nis_add_spare=1\n");
+                         "pid=" + pid +
+                             "\npath=/dev/vg2\nspace_type=4\ndevice_type=2\nstep=9\nbuild_task=15\n"
+                             "disks=/dev/sdc3,/dev/sdd3,/dev/sde3\nraid_level=4\nis_add_spare=1\n");
     // The mapped volume, being expanded.
-    Appliance::WriteFile("/tmp/space/space_building_" + pid + "_2",
-                         "pid=" + pid + "\npath=/volume1\nspace_type=1\ndevice_type=2\nstep=8\nbuild_task=5\nbuilding_devices=/dev/md2\n");
+    Appliance::WriteFile(
+        "/tmp/space/space_building_" + pid + "_2",
+        "pid=" + pid +
+            "\npath=/volume1\nspace_type=1\ndevice_type=2\nstep=8\nbuild_task=5\nbuilding_devices=/dev/md2\n");
     // A builder that is gone.
     Appliance::WriteFile("/tmp/space/space_building_999999999_3",
                          "pid=999999999\npath=/dev/vg3\nspace_type=4\nbuild_task=15\n");
@@ -385,8 +438,9 @@ TEST_F(SpaceInfoTest, ANewSpaceOfBuildTaskOneGetsItsArrayFromTheFile)
 {
     const std::string pid = std::to_string(getpid());
     Appliance::WriteFile("/tmp/space/space_building_" + pid + "_1",
-                         "pid=" + pid + "\npath=/dev/md5\nspace_type=16\ndevice_type=2\nstep=3\nbuild_task=1\n"
-                         "disks=/dev/sdc3,/dev/sdd3,/dev/sde3\nraid_level=4\nis_add_spare=1\n");
+                         "pid=" + pid +
+                             "\npath=/dev/md5\nspace_type=16\ndevice_type=2\nstep=3\nbuild_task=1\n"
+                             "disks=/dev/sdc3,/dev/sdd3,/dev/sde3\nraid_level=4\nis_add_spare=1\n");
     int count = 0;
     const SpaceList list = Enum(nullptr, &count);
     ASSERT_EQ(1, count);
@@ -407,8 +461,9 @@ TEST_F(SpaceInfoTest, ABuildingVolumeSitsOnItsPoolWhereRaidGroupsAreSupported)
 {
     const std::string pid = std::to_string(getpid());
     Appliance::WriteFile("/tmp/space/space_building_" + pid + "_1",
-                         "pid=" + pid + "\npath=/volume5\nspace_type=1\ndevice_type=2\nstep=0\nbuild_task=2\n"
-                         "pool_path=/dev/vg1\n");
+                         "pid=" + pid +
+                             "\npath=/volume5\nspace_type=1\ndevice_type=2\nstep=0\nbuild_task=2\n"
+                             "pool_path=/dev/vg1\n");
     struct Case {
         const char *defaults;
         const char *path;
@@ -423,16 +478,17 @@ TEST_F(SpaceInfoTest, ABuildingVolumeSitsOnItsPoolWhereRaidGroupsAreSupported)
         // the test process itself must not have asked it before (ctest runs
         // every test in a process of its own).
         EXPECT_EQ(0, storage_test::InChild([&] {
-            int count = 0;
-            const SpaceList list = Enum(nullptr, &count);
-            if (count != 1) {
-                return 1;
-            }
-            if (std::strcmp(list->reference, "/volume5") != 0 || std::strcmp(list->devicePath, "/dev/vg1") != 0) {
-                return 2;
-            }
-            return std::strcmp(list->path, c.path) == 0 && list->buildState == SPACE_BUILD_BUILDING ? 0 : 3;
-        }));
+                      int count = 0;
+                      const SpaceList list = Enum(nullptr, &count);
+                      if (count != 1) {
+                          return 1;
+                      }
+                      if (std::strcmp(list->reference, "/volume5") != 0 ||
+                          std::strcmp(list->devicePath, "/dev/vg1") != 0) {
+                          return 2;
+                      }
+                      return std::strcmp(list->path, c.path) == 0 && list->buildState == SPACE_BUILD_BUILDING ? 0 : 3;
+                  }));
     }
 }
 
@@ -455,15 +511,25 @@ TEST_F(SpaceInfoTest, ContainerTypeOfDiskLists)
         int rc;
         SPACE_CONTAINER_INFO answer;
     } cases[] = {
-        {.name = "internal", .disks = {"/dev/sda3", "/dev/sdb3"}, .rc = 0,
+        {.name = "internal",
+         .disks = {"/dev/sda3", "/dev/sdb3"},
+         .rc = 0,
          .answer = {.containerType = SPACE_CONTAINER_INTERNAL, .internalCount = 2, .eboxCount = 0}},
-        {.name = "one unit", .disks = {"/dev/sdha3", "/dev/sdhb3"}, .rc = 0,
+        {.name = "one unit",
+         .disks = {"/dev/sdha3", "/dev/sdhb3"},
+         .rc = 0,
          .answer = {.containerType = SPACE_CONTAINER_EBOX, .internalCount = 0, .eboxCount = 2}},
-        {.name = "internal and a unit", .disks = {"/dev/sda3", "/dev/sdha3"}, .rc = 0,
+        {.name = "internal and a unit",
+         .disks = {"/dev/sda3", "/dev/sdha3"},
+         .rc = 0,
          .answer = {.containerType = SPACE_CONTAINER_CROSS_EBOX, .internalCount = 1, .eboxCount = 1}},
-        {.name = "two units", .disks = {"/dev/sdha3", "/dev/sdga3"}, .rc = 0,
+        {.name = "two units",
+         .disks = {"/dev/sdha3", "/dev/sdga3"},
+         .rc = 0,
          .answer = {.containerType = SPACE_CONTAINER_CROSS_EBOX, .internalCount = 0, .eboxCount = 2}},
-        {.name = "none of either", .disks = {"/dev/sde1", "bogus"}, .rc = -1,
+        {.name = "none of either",
+         .disks = {"/dev/sde1", "bogus"},
+         .rc = -1,
          .answer = {.containerType = 0, .internalCount = 0, .eboxCount = 0}},
     };
     for (const Case &c : cases) {

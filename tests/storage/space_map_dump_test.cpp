@@ -166,7 +166,8 @@ std::string Summary(const SPACE_INFO *pList)
     for (const SPACE_INFO *p = pList; p; p = p->pNext) {
         text += std::string(p->path) + " type=" + std::to_string(p->spaceType) + " ref=" + p->reference;
         for (const RAID_LIST *r = p->pRaidList; r; r = r->pNext) {
-            text += std::string(" raid=") + r->pInfo->path + "/" + r->pInfo->uuid + "/" + std::to_string(r->pInfo->level);
+            text +=
+                std::string(" raid=") + r->pInfo->path + "/" + r->pInfo->uuid + "/" + std::to_string(r->pInfo->level);
         }
         if (p->pVgInfo) {
             text += std::string(" vg=") + p->pVgInfo->path + "/" + p->pVgInfo->uuid + "/" +

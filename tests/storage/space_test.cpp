@@ -14,7 +14,7 @@
 
 #include "appliance_test.h"
 #include "vexa/space.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -158,20 +158,25 @@ TEST_F(SpaceTest, MapCases)
          .file = "<?xml version=\"1.0\"?>\n<pools>\n" + std::string(kPoolSpace) + "</pools>\n",
          .expect = -1,
          .logged = "Bad root tag name pools"},
-        {.name = "not XML", .file = "<spaces><space></spaces>\n", .expect = -1, .logged = "Failed to parse " + std::string(kMap)},
+        {.name = "not XML",
+         .file = "<spaces><space></spaces>\n",
+         .expect = -1,
+         .logged = "Failed to parse " + std::string(kMap)},
         {.name = "empty map", .file = MapOf(""), .expect = 0},
         {.name = "reference before device attaches no volumes",
-         .file = MapOf("<space path=\"/dev/vg2\" reference=\"@storage_pool\">"
-                       "<reference><volumes><volume path=\"/volume4\" dev_path=\"/dev/vg2/volume_4\"/></volumes></reference>"
-                       "<device><lvm path=\"/dev/vg2\" uuid=\"U2\"><raids><raid path=\"/dev/md6\" level=\"raid5\"/>"
-                       "</raids></lvm></device></space>\n"),
+         .file = MapOf(
+             "<space path=\"/dev/vg2\" reference=\"@storage_pool\">"
+             "<reference><volumes><volume path=\"/volume4\" dev_path=\"/dev/vg2/volume_4\"/></volumes></reference>"
+             "<device><lvm path=\"/dev/vg2\" uuid=\"U2\"><raids><raid path=\"/dev/md6\" level=\"raid5\"/>"
+             "</raids></lvm></device></space>\n"),
          .expect = 1,
          .summary = "4|/dev/vg2|@storage_pool|/dev/vg2|vg:vg2,/dev/vg2,U2,0,0,0,0,0,pv=/dev/md6|md:/dev/md6,,raid5\n",
          .logged = "<reference> SHOULD not be in front of <devices>"},
         {.name = "lvm with an extra attribute loses its group, the space stays",
-         .file = MapOf("<space path=\"/dev/vg2\" reference=\"@storage_pool\"><device>"
-                       "<lvm path=\"/dev/vg2\" extra=\"1\"><raids><raid path=\"/dev/md6\" level=\"raid5\"/></raids></lvm>"
-                       "</device></space>\n"),
+         .file =
+             MapOf("<space path=\"/dev/vg2\" reference=\"@storage_pool\"><device>"
+                   "<lvm path=\"/dev/vg2\" extra=\"1\"><raids><raid path=\"/dev/md6\" level=\"raid5\"/></raids></lvm>"
+                   "</device></space>\n"),
          .expect = 1,
          .summary = "4|/dev/vg2|@storage_pool|/dev/vg2\n",
          .logged = "Unknown attr: 'extra'"},
@@ -181,7 +186,8 @@ TEST_F(SpaceTest, MapCases)
                        "<raid path=\"/dev/md4\" level=\"raid6\"/><raid path=\"/dev/md5\" level=\"raid7\"/>"
                        "<raid path=\"/dev/md6\" bogus=\"x\"/></device></space>\n"),
          .expect = 1,
-         .summary = "2|/dev/md2|LUN-A|/dev/md2|md:/dev/md2,,raid1|md:/dev/md5,,0|md:/dev/md4,,raid6|md:/dev/md3,,linear\n",
+         .summary =
+             "2|/dev/md2|LUN-A|/dev/md2|md:/dev/md2,,raid1|md:/dev/md5,,0|md:/dev/md4,,raid6|md:/dev/md3,,linear\n",
          .logged = "bad parameters: raid_level='raid7'"},
         {.name = "a volume under unused disks is refused",
          .file = MapOf("<space path=\"/dev/sdc\" reference=\"@unused\"><reference><volumes>"
@@ -195,9 +201,10 @@ TEST_F(SpaceTest, MapCases)
          .expect = 1,
          .summary = "2|/dev/md7|LUN-7|/dev/md7\n"},
         {.name = "a pool volume whose dev_path has no slash",
-         .file = MapOf("<space path=\"/dev/vg2\" reference=\"@storage_pool\"><device><lvm path=\"/dev/vg2\"/></device>"
-                       "<reference><volumes><volume path=\"/volume4\" dev_path=\"volume_4\"/>"
-                       "<volume path=\"/volume5\" dev_path=\"/dev/vg2/volume_5\" size=\"1\"/></volumes></reference></space>\n"),
+         .file = MapOf(
+             "<space path=\"/dev/vg2\" reference=\"@storage_pool\"><device><lvm path=\"/dev/vg2\"/></device>"
+             "<reference><volumes><volume path=\"/volume4\" dev_path=\"volume_4\"/>"
+             "<volume path=\"/volume5\" dev_path=\"/dev/vg2/volume_5\" size=\"1\"/></volumes></reference></space>\n"),
          .expect = 1,
          .summary = "4|/dev/vg2|@storage_pool|/dev/vg2|vg:vg2,/dev/vg2,,0,0,0,0,0,pv=\n",
          .logged = "not lv path: volume_4"},
@@ -443,7 +450,8 @@ TEST_F(SpaceTest, MetaEnumFilterGetAndSearch)
         {.name = "by description and reuse id",
          .filter = {.szSection = nullptr, .szReuseSpaceId = "reuse_4", .szDesc = "vol"},
          .sections = "/dev/md3|vol|reuse_4\n"},
-        {.name = "by section", .filter = {.szSection = "/dev/vg1", .szReuseSpaceId = nullptr, .szDesc = nullptr},
+        {.name = "by section",
+         .filter = {.szSection = "/dev/vg1", .szReuseSpaceId = nullptr, .szDesc = nullptr},
          .sections = "/dev/vg1|pool|reuse_1\n"},
     };
     for (const Case &c : cases) {
@@ -516,7 +524,8 @@ TEST_F(SpaceTest, FirstFreeReuseId)
         std::string id;
     } cases[] = {
         {.name = "no meta file", .meta = "", .id = "reuse_1"},
-        {.name = "1 and 3 taken", .meta = "[a]\n\t reuse_space_id=\"reuse_1\"\n[b]\n\t reuse_space_id=\"reuse_3\"\n",
+        {.name = "1 and 3 taken",
+         .meta = "[a]\n\t reuse_space_id=\"reuse_1\"\n[b]\n\t reuse_space_id=\"reuse_3\"\n",
          .id = "reuse_2"},
         {.name = "1 to 3 taken, out of order",
          .meta = "[a]\n\t reuse_space_id=\"reuse_3\"\n[b]\n\t reuse_space_id=\"reuse_1\"\n"

@@ -14,7 +14,7 @@
 #include "port_fixture.h"
 #include "raid_fixture.h"
 #include "vexa/ssdcache.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 
@@ -66,13 +66,25 @@ TEST_F(SsdCacheTest, LookupThatCannotOpenOrFindKeepsTheHandleEmpty)
         int code = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "no library", .path = "/lib/missing.so", .func = "VEXAFlashCacheCacheSizeGet",
-         .code = VLIBC_ERR_OPEN, .logged = "Failed to dlopen [/lib/missing.so], errno="},
-        {.name = "no function", .path = kFlashCacheLibraryPath, .func = "VEXAFlashCacheMissing",
-         .code = VEXA_ERR_SSDCACHE_LIBRARY, .logged = "Failed to dlsym, errno="},
-        {.name = "no path", .path = nullptr, .func = "VEXAFlashCacheCacheSizeGet", .code = VLIBC_ERR_BAD_ARGUMENT,
+        {.name = "no library",
+         .path = "/lib/missing.so",
+         .func = "VEXAFlashCacheCacheSizeGet",
+         .code = VLIBC_ERR_OPEN,
+         .logged = "Failed to dlopen [/lib/missing.so], errno="},
+        {.name = "no function",
+         .path = kFlashCacheLibraryPath,
+         .func = "VEXAFlashCacheMissing",
+         .code = VEXA_ERR_SSDCACHE_LIBRARY,
+         .logged = "Failed to dlsym, errno="},
+        {.name = "no path",
+         .path = nullptr,
+         .func = "VEXAFlashCacheCacheSizeGet",
+         .code = VLIBC_ERR_BAD_ARGUMENT,
          .logged = "Invaild Argument"},
-        {.name = "no name", .path = kFlashCacheLibraryPath, .func = nullptr, .code = VLIBC_ERR_BAD_ARGUMENT,
+        {.name = "no name",
+         .path = kFlashCacheLibraryPath,
+         .func = nullptr,
+         .code = VLIBC_ERR_BAD_ARGUMENT,
          .logged = "Invaild Argument"},
     };
     for (const Case &c : cases) {
@@ -99,7 +111,8 @@ TEST_F(SsdCacheTest, WholeNumberSettings)
         {.name = "zero", .settings = "ssd_cache_free_reserved_mb=\"0\"\n", .value = 200},
         {.name = "no number", .settings = "ssd_cache_free_reserved_mb=\"lots\"\n", .value = 200},
         {.name = "digits first", .settings = "ssd_cache_free_reserved_mb=\"64MB\"\n", .value = 64},
-        {.name = "too large", .settings = "ssd_cache_free_reserved_mb=\"99999999999999999999999\"\n",
+        {.name = "too large",
+         .settings = "ssd_cache_free_reserved_mb=\"99999999999999999999999\"\n",
          .value = INT64_MAX},
     };
     for (const Case &c : cases) {
@@ -119,9 +132,14 @@ TEST_F(SsdCacheTest, WholeNumberSettings)
 void Memory(vexasim::Appliance &app, unsigned long long freeKiB)
 {
     app.SetProcFile("/proc/meminfo", "MemTotal:        8388608 kB\n"
-                                     "MemFree:         " + std::to_string(freeKiB / 2) + " kB\n"
-                                     "Buffers:         " + std::to_string(freeKiB / 4) + " kB\n"
-                                     "Cached:          " + std::to_string(freeKiB / 4) + " kB\n");
+                                     "MemFree:         " +
+                                         std::to_string(freeKiB / 2) +
+                                         " kB\n"
+                                         "Buffers:         " +
+                                         std::to_string(freeKiB / 4) +
+                                         " kB\n"
+                                         "Cached:          " +
+                                         std::to_string(freeKiB / 4) + " kB\n");
 }
 
 TEST_F(SsdCacheTest, CacheSizeThatTheMemoryAllows)
@@ -141,34 +159,61 @@ TEST_F(SsdCacheTest, CacheSizeThatTheMemoryAllows)
         const char *logged = {};
     } cases[] = {
         {.name = "the memory set aside, a quarter of the platform's extended",
-         .allowed = 1, .size = 20ULL << 30, .memory = (4096 + 1024 - 256) * kMiB,
+         .allowed = 1,
+         .size = 20ULL << 30,
+         .memory = (4096 + 1024 - 256) * kMiB,
          .logged = "Remaining memory=4864MB default=4096MB (percent=0.250000) expanded=1024MB used for caches=256MB"},
         {.name = "a fraction of the platform's memory",
          .settings = "ssd_cache_default_mem_percent=\"0.5\"\n",
-         .allowed = 1, .size = 20ULL << 30, .memory = (4096 + 2048 - 256) * kMiB},
+         .allowed = 1,
+         .size = 20ULL << 30,
+         .memory = (4096 + 2048 - 256) * kMiB},
         {.name = "a fraction that reads as none",
          .settings = "ssd_cache_default_mem_percent=\"0\"\n",
-         .allowed = 1, .size = 20ULL << 30, .memory = (4096 + 1024 - 256) * kMiB},
+         .allowed = 1,
+         .size = 20ULL << 30,
+         .memory = (4096 + 1024 - 256) * kMiB},
         {.name = "a fraction that is no number",
          .settings = "ssd_cache_default_mem_percent=\"nan\"\n",
-         .allowed = 1, .size = 20ULL << 30, .memory = (4096 + 1024 - 256) * kMiB},
+         .allowed = 1,
+         .size = 20ULL << 30,
+         .memory = (4096 + 1024 - 256) * kMiB},
         {.name = "bounded by the free memory",
          .freeKiB = 2ULL << 20,
-         .allowed = 1, .size = 20ULL << 30, .memory = (2048 - 200) * kMiB,
+         .allowed = 1,
+         .size = 20ULL << 30,
+         .memory = (2048 - 200) * kMiB,
          .logged = "Free usable memory=1848MB free=2048MB reserved=200MB"},
-        {.name = "a cache below the minimum", .countSize = "10736369664", .allowed = 0, .size = 0,
+        {.name = "a cache below the minimum",
+         .countSize = "10736369664",
+         .allowed = 0,
+         .size = 0,
          .memory = (4096 + 1024 - 256) * kMiB},
-        {.name = "a cache of the minimum", .countSize = "10737418240", .allowed = 1, .size = 10240 * kMiB,
+        {.name = "a cache of the minimum",
+         .countSize = "10737418240",
+         .allowed = 1,
+         .size = 10240 * kMiB,
          .memory = (4096 + 1024 - 256) * kMiB,
          .logged = "Choose Mem =4864MB (5100273664Byte) allowable cache=10240MB mininum cache = 10240MB"},
         {.name = "a minimum of the settings",
-         .settings = "ssd_cache_min_cache_size_mb=\"5000\"\n", .countSize = "6291456000",
-         .allowed = 1, .size = 6000 * kMiB, .memory = (4096 + 1024 - 256) * kMiB},
-        {.name = "caches use all the memory", .cacheSize = "1442840576000", .allowed = 0, .size = 0,
+         .settings = "ssd_cache_min_cache_size_mb=\"5000\"\n",
+         .countSize = "6291456000",
+         .allowed = 1,
+         .size = 6000 * kMiB,
+         .memory = (4096 + 1024 - 256) * kMiB},
+        {.name = "caches use all the memory",
+         .cacheSize = "1442840576000",
+         .allowed = 0,
+         .size = 0,
          .logged = "Remaining memory is less than zero"},
-        {.name = "no free memory past the reserve", .settings = "ssd_cache_free_reserved_mb=\"20000\"\n",
-         .allowed = 0, .size = 0, .logged = "No free usable memory"},
-        {.name = "the library cannot sum its caches", .cacheSize = "-1", .ret = -1,
+        {.name = "no free memory past the reserve",
+         .settings = "ssd_cache_free_reserved_mb=\"20000\"\n",
+         .allowed = 0,
+         .size = 0,
+         .logged = "No free usable memory"},
+        {.name = "the library cannot sum its caches",
+         .cacheSize = "-1",
+         .ret = -1,
          .logged = "Fail to get total cache size"},
     };
     Appliance::WriteFile("/etc.defaults/vexainfo.conf", "mem_default_mb=\"4096\"\n");
@@ -210,10 +255,13 @@ TEST_F(SsdCacheTest, CacheSizeNeedsThePlatformsMemoryAndTheLibrary)
         const char *countRet = "0";
         const char *logged = {};
     } cases[] = {
-        {.name = "no platform memory", .defaults = "",
+        {.name = "no platform memory",
+         .defaults = "",
          .logged = "Fail to get [mem_default_mb] from [/etc.defaults/vexainfo.conf]"},
         {.name = "platform memory not positive", .defaults = "mem_default_mb=\"-4096\"\n"},
-        {.name = "the library cannot size a cache", .defaults = "mem_default_mb=\"4096\"\n", .countRet = "-1",
+        {.name = "the library cannot size a cache",
+         .defaults = "mem_default_mb=\"4096\"\n",
+         .countRet = "-1",
          .logged = "VEXAFlashCacheCountByMemSize fail"},
     };
     Memory(app, 16ULL << 20);
@@ -328,18 +376,20 @@ TEST_F(SsdCacheTest, SsdsLeaveTheSystemArraysForTheirCachePartition)
         std::vector<std::string> partitioned = {}; // the disks given cache partitions, in order
         const char *swapLeft = {};
     } cases[] = {
-        {.name = "an SSD outside the system arrays", .disks = {"/dev/sdc"}, .partitioned = {"/dev/sdc"},
+        {.name = "an SSD outside the system arrays",
+         .disks = {"/dev/sdc"},
+         .partitioned = {"/dev/sdc"},
          .swapLeft = "1 2"},
         {.name = "an SSD in both system arrays",
          .disks = {"/dev/sdb"},
-         .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1", "/dev/md1 -f /dev/sdb2",
-                   "/dev/md1 -r /dev/sdb2"},
+         .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1", "/dev/md1 -f /dev/sdb2", "/dev/md1 -r /dev/sdb2"},
          .partitioned = {"/dev/sdb"},
          .swapLeft = "1 3"},
-        {.name = "two SSDs", .disks = {"/dev/sdc", "/dev/sdb"},
-         .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1", "/dev/md1 -f /dev/sdb2",
-                   "/dev/md1 -r /dev/sdb2"},
-         .partitioned = {"/dev/sdc", "/dev/sdb"}, .swapLeft = "1"},
+        {.name = "two SSDs",
+         .disks = {"/dev/sdc", "/dev/sdb"},
+         .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1", "/dev/md1 -f /dev/sdb2", "/dev/md1 -r /dev/sdb2"},
+         .partitioned = {"/dev/sdc", "/dev/sdb"},
+         .swapLeft = "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,16 +432,27 @@ TEST_F(SsdCacheTest, SystemArraysKeepTheirLastMember)
         std::vector<std::string> mdadm = {};
         const char *logged = {};
     } cases[] = {
-        {.name = "the last active root member", .root = {"sda1", "sdb1"}, .rootActive = 1, .swap = {"sda2", "sdb2"},
-         .disks = {"/dev/sdb"}, .logged = "Not enough root device. Can't remove [/dev/sdb] from md0"},
+        {.name = "the last active root member",
+         .root = {"sda1", "sdb1"},
+         .rootActive = 1,
+         .swap = {"sda2", "sdb2"},
+         .disks = {"/dev/sdb"},
+         .logged = "Not enough root device. Can't remove [/dev/sdb] from md0"},
         // Counted once before the first disk, md0 would still show two
         // active members when the second disk asks.
-        {.name = "two SSDs holding all root members", .root = {"sda1", "sdb1"}, .rootActive = 2,
-         .swap = {"sdc2"}, .disks = {"/dev/sda", "/dev/sdb"},
+        {.name = "two SSDs holding all root members",
+         .root = {"sda1", "sdb1"},
+         .rootActive = 2,
+         .swap = {"sdc2"},
+         .disks = {"/dev/sda", "/dev/sdb"},
          .mdadm = {"/dev/md0 -f /dev/sda1", "/dev/md0 -r /dev/sda1"},
          .logged = "Not enough root device. Can't remove [/dev/sdb] from md0"},
-        {.name = "the last swap member", .root = {"sda1", "sdb1"}, .rootActive = 2, .swap = {"sdb2"},
-         .disks = {"/dev/sdb"}, .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1"},
+        {.name = "the last swap member",
+         .root = {"sda1", "sdb1"},
+         .rootActive = 2,
+         .swap = {"sdb2"},
+         .disks = {"/dev/sdb"},
+         .mdadm = {"/dev/md0 -f /dev/sdb1", "/dev/md0 -r /dev/sdb1"},
          .logged = "Not enough swap device. Can't remove [/dev/sdb] from md1"},
     };
     WriteDefaults();
@@ -425,12 +486,15 @@ TEST_F(SsdCacheTest, FailedStepsEndThePreparation)
         std::vector<vexasim::FakeResponse> sfdisk = {{0, "", ""}};
         const char *logged = {};
     } cases[] = {
-        {.name = "no swap array", .swapArray = false,
+        {.name = "no swap array",
+         .swapArray = false,
          .logged = "Can not render volume status since System RAID can NOT be open."},
         {.name = "mdadm refuses", .mdadmStatus = "1", .logged = "Fail to remove [/dev/sdb] from root device. ["},
-        {.name = "cache partition not written", .sfdisk = {{0, "", ""}, {0, "", ""}, {0, "", ""}, {1, "", ""}},
+        {.name = "cache partition not written",
+         .sfdisk = {{0, "", ""}, {0, "", ""}, {0, "", ""}, {1, "", ""}},
          .logged = "failed to create ssd cache on disk [/dev/sdb]. ["},
-        {.name = "old partitions not deleted", .sfdisk = {{1, "", ""}, {0, "", ""}},
+        {.name = "old partitions not deleted",
+         .sfdisk = {{1, "", ""}, {0, "", ""}},
          .logged = "failed to create ssd cache on disk [/dev/sdb]. ["},
     };
     WriteDefaults();

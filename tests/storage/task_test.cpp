@@ -9,7 +9,7 @@
 #include "raid_fixture.h"
 #include "space_fixture.h"
 #include "vexa/task.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -67,7 +67,8 @@ protected:
         a.number = 2;
         a.kernelLevel = 1;
         a.raidDisks = a.activeDisks = 2;
-        a.members = {{.name = "sda5", .state = "in_sync", .slot = "0"}, {.name = "sdb5", .state = "in_sync", .slot = "1"}};
+        a.members = {{.name = "sda5", .state = "in_sync", .slot = "0"},
+                     {.name = "sdb5", .state = "in_sync", .slot = "1"}};
         WriteArray(a);
         Appliance::WriteFile("/tmp/space/space_mapping.xml", SpaceMapOf(ArrayVolumeXml("/dev/md2", "/volume1")));
     }
@@ -89,19 +90,32 @@ TEST_F(TaskTest, DiskCountsAgainstTheLimitsOfALevel)
         const char *logged = nullptr;
     };
     const Case cases[] = {
-        {.name = "five disks for RAID 1", .level = RAID_LEVEL_RAID1,
-         .disks = {"/dev/sdb", "/dev/sdc", "/dev/sdd", "/dev/sde", "/dev/sdf"}, .result = -1,
+        {.name = "five disks for RAID 1",
+         .level = RAID_LEVEL_RAID1,
+         .disks = {"/dev/sdb", "/dev/sdc", "/dev/sdd", "/dev/sde", "/dev/sdf"},
+         .result = -1,
          .logged = "Disks count is too much for building : diskCount=5, maximal: 4"},
-        {.name = "three disks for RAID 6", .level = RAID_LEVEL_RAID6, .disks = {"/dev/sdb", "/dev/sdc", "/dev/sdd"},
-         .result = -1, .logged = "Disks is not enough for building : diskCount=3, minimal: 4"},
-        {.name = "four disks for RAID 6", .level = RAID_LEVEL_RAID6,
-         .disks = {"/dev/sdb", "/dev/sdc", "/dev/sdd", "/dev/sde"}, .result = 0},
+        {.name = "three disks for RAID 6",
+         .level = RAID_LEVEL_RAID6,
+         .disks = {"/dev/sdb", "/dev/sdc", "/dev/sdd"},
+         .result = -1,
+         .logged = "Disks is not enough for building : diskCount=3, minimal: 4"},
+        {.name = "four disks for RAID 6",
+         .level = RAID_LEVEL_RAID6,
+         .disks = {"/dev/sdb", "/dev/sdc", "/dev/sdd", "/dev/sde"},
+         .result = 0},
         // Only the one disk that holds a whole component counts.
-        {.name = "disks smaller than the component", .level = RAID_LEVEL_RAID0,
-         .disks = {"/dev/sdb", "/dev/sdg"}, .componentSize = 12 * kMiB, .result = -1,
+        {.name = "disks smaller than the component",
+         .level = RAID_LEVEL_RAID0,
+         .disks = {"/dev/sdb", "/dev/sdg"},
+         .componentSize = 12 * kMiB,
+         .result = -1,
          .logged = "Disks is not enough for building : diskCount=1, minimal: 2"},
         // A disk whose size cannot be read does not count.
-        {.name = "an unreadable disk", .level = RAID_LEVEL_RAID1, .disks = {"/dev/sdz"}, .result = -1,
+        {.name = "an unreadable disk",
+         .level = RAID_LEVEL_RAID1,
+         .disks = {"/dev/sdz"},
+         .result = -1,
          .logged = "Failed to get disk information '/dev/sdz'"},
     };
     for (const Case &c : cases) {
@@ -244,10 +258,15 @@ TEST_F(TaskTest, RepairEntriesAreCheckedAgainstTheirArrays)
     };
     const Case cases[] = {
         {.name = "the degraded array", .array = {0, "/dev/md2"}, .result = 1},
-        {.name = "an array of another space", .array = {0, "/dev/md9"}, .result = 0,
+        {.name = "an array of another space",
+         .array = {0, "/dev/md9"},
+         .result = 0,
          .logged = "RAID [/dev/md9] can NOT be [4]"},
         // A new RAID 5 needs three disks.
-        {.name = "a new array", .array = {1, nullptr}, .result = 0, .logged = "disk count does not meet specification."},
+        {.name = "a new array",
+         .array = {1, nullptr},
+         .result = 0,
+         .logged = "disk count does not meet specification."},
     };
     vlibc::OwnedList disks = Disks({"/dev/sdc"});
     for (const Case &c : cases) {

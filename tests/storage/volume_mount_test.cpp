@@ -14,7 +14,7 @@
 #include "vexa/fs.h"
 #include "vexa/space.h"
 #include "vexa/volume.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -42,8 +42,11 @@ protected:
     {
         return {
             {.reference = "/volume2", .topDevice = "", .path = "/dev/vg1/volume_2", .containerType = 2},
-            {.reference = "/volume1", .topDevice = "/dev/mapper/cachedev_1", .path = "/dev/md2",
-             .containerType = 4, .crashed = true},
+            {.reference = "/volume1",
+             .topDevice = "/dev/mapper/cachedev_1",
+             .path = "/dev/md2",
+             .containerType = 4,
+             .crashed = true},
             {.reference = "/volume3", .topDevice = "", .path = "/dev/vg1/volume_3", .containerType = 2},
             {.reference = "/volume4", .topDevice = "", .path = "/dev/vg1/volume_4", .containerType = 1},
         };
@@ -63,13 +66,29 @@ TEST_F(MountVolTest, VolumesAreListedByNumberWithTheirMountState)
         int containerType;
     };
     const Want want[] = {
-        {.number = 1, .device = "/dev/mapper/cachedev_1", .mounted = 1, .writable = 0, .fsType = FS_TYPE_EXT4,
+        {.number = 1,
+         .device = "/dev/mapper/cachedev_1",
+         .mounted = 1,
+         .writable = 0,
+         .fsType = FS_TYPE_EXT4,
          .containerType = 4},
-        {.number = 2, .device = "/dev/vg1/volume_2", .mounted = 1, .writable = 0, .fsType = FS_TYPE_EXT4,
+        {.number = 2,
+         .device = "/dev/vg1/volume_2",
+         .mounted = 1,
+         .writable = 0,
+         .fsType = FS_TYPE_EXT4,
          .containerType = 2},
-        {.number = 3, .device = "/dev/vg1/volume_3", .mounted = 0, .writable = 0, .fsType = FS_TYPE_UNKNOWN,
+        {.number = 3,
+         .device = "/dev/vg1/volume_3",
+         .mounted = 0,
+         .writable = 0,
+         .fsType = FS_TYPE_UNKNOWN,
          .containerType = 2},
-        {.number = 4, .device = "/dev/vg1/volume_4", .mounted = 1, .writable = 1, .fsType = FS_TYPE_EXT4,
+        {.number = 4,
+         .device = "/dev/vg1/volume_4",
+         .mounted = 1,
+         .writable = 1,
+         .fsType = FS_TYPE_EXT4,
          .containerType = 1},
     };
     const MOUNT_VOL_INFO *v = list.get();
@@ -156,23 +175,25 @@ protected:
         for (const char *dir : {"/tmp/space", "/volume2", "/volume3", "/volumeUSB1/usbshare", "/volumeGluster1"}) {
             app.MakeDirs(dir);
         }
-        app.WriteFile("/tmp/space/space_mapping.xml",
-                      storage_test::SpaceMapOf(
-                          storage_test::PoolXml({.vg = 1,
-                                                 .arrays = {"/dev/md2"},
-                                                 .volumes = {{.reference = "/volume2", .name = "volume_2"},
-                                                             {.reference = "/volume1", .name = "volume_1"}},
-                                                 .luns = {{.reference = "LUN-A", .name = "iscsi_0"}}}) +
-                          storage_test::ArrayVolumeXml("/dev/md3", "/volume3")));
+        app.WriteFile(
+            "/tmp/space/space_mapping.xml",
+            storage_test::SpaceMapOf(storage_test::PoolXml({.vg = 1,
+                                                            .arrays = {"/dev/md2"},
+                                                            .volumes = {{.reference = "/volume2", .name = "volume_2"},
+                                                                        {.reference = "/volume1", .name = "volume_1"}},
+                                                            .luns = {{.reference = "LUN-A", .name = "iscsi_0"}}}) +
+                                     storage_test::ArrayVolumeXml("/dev/md3", "/volume3")));
         storage_test::MdArray pool;
         pool.number = 2;
         pool.raidDisks = pool.activeDisks = 2;
-        pool.members = {{.name = "sda3", .state = "in_sync", .slot = "0"}, {.name = "sdb3", .state = "in_sync", .slot = "1"}};
+        pool.members = {{.name = "sda3", .state = "in_sync", .slot = "0"},
+                        {.name = "sdb3", .state = "in_sync", .slot = "1"}};
         storage_test::WriteArray(pool);
         storage_test::MdArray crashed = pool;
         crashed.number = 3;
         crashed.kernelStatus = 2;
-        crashed.members = {{.name = "sdc3", .state = "faulty", .slot = "0"}, {.name = "sdd3", .state = "faulty", .slot = "1"}};
+        crashed.members = {{.name = "sdc3", .state = "faulty", .slot = "0"},
+                           {.name = "sdd3", .state = "faulty", .slot = "1"}};
         storage_test::WriteArray(crashed);
         app.SetProcFile("/proc/mounts", "/dev/vg1/volume_2 /volume2 ext4 rw,relatime 0 0\n"
                                         "/dev/md3 /volume3 ext4 rw,relatime 0 0\n"
@@ -233,13 +254,29 @@ TEST_F(MountVolEnumTest, TheRecordOfTheVolumeThatHoldsAPath)
         const char *device = "";
         int containerType = 0;
     } cases[] = {
-        {.path = "/volume2/photos/2024", .rc = 0, .err = 0, .mountPath = "/volume2", .device = "/dev/vg1/volume_2",
+        {.path = "/volume2/photos/2024",
+         .rc = 0,
+         .err = 0,
+         .mountPath = "/volume2",
+         .device = "/dev/vg1/volume_2",
          .containerType = SPACE_CONTAINER_INTERNAL},
-        {.path = "/volume3", .rc = 0, .err = 0, .mountPath = "/volume3", .device = "/dev/md3",
+        {.path = "/volume3",
+         .rc = 0,
+         .err = 0,
+         .mountPath = "/volume3",
+         .device = "/dev/md3",
          .containerType = SPACE_CONTAINER_INTERNAL},
-        {.path = "/volumeUSB1/usbshare/dir/file", .rc = 0, .err = 0, .mountPath = "/volumeUSB1/usbshare",
-         .device = "/dev/sdq1", .containerType = MOUNT_VOL_CONTAINER_OUTSIDE},
-        {.path = "/volumeGluster1/x", .rc = 0, .err = 0, .mountPath = "/volumeGluster1", .device = "gluster:/v",
+        {.path = "/volumeUSB1/usbshare/dir/file",
+         .rc = 0,
+         .err = 0,
+         .mountPath = "/volumeUSB1/usbshare",
+         .device = "/dev/sdq1",
+         .containerType = MOUNT_VOL_CONTAINER_OUTSIDE},
+        {.path = "/volumeGluster1/x",
+         .rc = 0,
+         .err = 0,
+         .mountPath = "/volumeGluster1",
+         .device = "gluster:/v",
          .containerType = MOUNT_VOL_CONTAINER_OUTSIDE},
         {.path = "/volume9/share", .rc = -1, .err = VLIBC_ERR_NO_SOURCE},
         {.path = "/volumeUSB2/usbshare", .rc = -1, .err = VLIBC_ERR_NO_SOURCE},

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "vexa/volume.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -109,16 +109,11 @@ TEST(VolumePathTest, ComponentsCut)
         int ret;
         const char *cut;
     } cases[] = {
-        {"/a/b/c", 1, 64, 0, "/a"},
-        {"/a/b/c", 2, 64, 0, "/a/b"},
-        {"/a/b/c", 3, 64, 0, "/a/b/c"},
-        {"/a/b/c", 4, 64, -1, ""},
-        {"/a/b/", 2, 64, 0, "/a/b"},
-        {"/volumeUSB1/usbshare/x/y", 2, 64, 0, "/volumeUSB1/usbshare"},
-        {"/a/b/c", 0, 64, -1, ""},
-        {"a/b", 1, 64, -1, ""},
-        {"/a/b/c", 1, 6, -1, ""},
-        {"/a/b/c", 1, 7, 0, "/a"},
+        {"/a/b/c", 1, 64, 0, "/a"},     {"/a/b/c", 2, 64, 0, "/a/b"},
+        {"/a/b/c", 3, 64, 0, "/a/b/c"}, {"/a/b/c", 4, 64, -1, ""},
+        {"/a/b/", 2, 64, 0, "/a/b"},    {"/volumeUSB1/usbshare/x/y", 2, 64, 0, "/volumeUSB1/usbshare"},
+        {"/a/b/c", 0, 64, -1, ""},      {"a/b", 1, 64, -1, ""},
+        {"/a/b/c", 1, 6, -1, ""},       {"/a/b/c", 1, 7, 0, "/a"},
         {"/a/b/c", 1, -1, -1, ""},
     };
     for (const Case &c : cases) {

@@ -9,7 +9,7 @@
 #include "appliance_test.h"
 #include "storage/vspace/vspace_int.h"
 #include "vexa/vspace.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ int Answer(const std::string &call)
     return it == gAnswers.end() ? 0 : it->second;
 }
 
-template <int Kind>
-struct Slots {
+template <int Kind> struct Slots {
     static std::string Name(const char *action) { return std::string(action) + ":" + NameOf(Kind); }
     static int Create(const VSPACE_CREATE_INPUT *p, char *out)
     {
@@ -69,17 +68,15 @@ struct Slots {
     static int UnLoad(const VSPACE_UNLOAD_INPUT *p) { return Answer(Name("unload") + " " + p->szLayerDev); }
     static int Change(const VSPACE_LAYER_CHANGE_INPUT *p)
     {
-        return Answer(Name("change") + " " + std::to_string(p->mask) + " " + (p->szOldUuid ? p->szOldUuid : "-") +
-                      " " + (p->szNewUuid ? p->szNewUuid : "-") + " " +
-                      (p->szNewReference ? p->szNewReference : "-"));
+        return Answer(Name("change") + " " + std::to_string(p->mask) + " " + (p->szOldUuid ? p->szOldUuid : "-") + " " +
+                      (p->szNewUuid ? p->szNewUuid : "-") + " " + (p->szNewReference ? p->szNewReference : "-"));
     }
     static int Resize(const VSPACE_RESIZE_INPUT *p) { return Answer(Name("resize") + " over " + p->szDevUnder); }
     static int CanDo(const VSPACE_CANDO_INPUT *p) { return p->spaceType == SPACE_TYPE_VOLUME ? 1 : 0; }
     static int IsSupport() { return (gSupported & Kind) ? 1 : 0; }
 };
 
-template <int Kind>
-constexpr VSPACE_IMPL Row(bool change, bool resize)
+template <int Kind> constexpr VSPACE_IMPL Row(bool change, bool resize)
 {
     using S = Slots<Kind>;
     return VSPACE_IMPL{.kind = Kind,
@@ -132,8 +129,8 @@ protected:
     // The space's line with these items between SPACE and REFERENCE.
     static void Entry(const std::string &items)
     {
-        Appliance::WriteFile(kStatus, "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n" +
-                                          Line("u-md2", items));
+        Appliance::WriteFile(kStatus,
+                             "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n" + Line("u-md2", items));
     }
     static std::string Line(const std::string &key, const std::string &items)
     {
@@ -155,7 +152,8 @@ TEST_F(VspaceOpsTest, OriginUnderACacheGoesOnTheHaDevice)
                      "load:FCACHE on /dev/mapper/vol1-origin"}),
               gCalls);
     EXPECT_STREQ("/dev/mapper/cachedev_0", out);
-    EXPECT_EQ(Other() + Line("u-md2", "HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,FCACHE:/dev/mapper/cachedev_0"),
+    EXPECT_EQ(Other() +
+                  Line("u-md2", "HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,FCACHE:/dev/mapper/cachedev_0"),
               Appliance::ReadFile(kStatus));
     EXPECT_STREQ("/dev/mapper/cachedev_0", space_.topLayerDevice);
     EXPECT_STREQ("/dev/mapper/vol1-origin", space_.snapOriginDevice);
@@ -255,14 +253,15 @@ TEST_F(VspaceOpsTest, ReloadFailureAboveFailsTheOperation)
     EXPECT_TRUE(app.Logged("failed to reload layer for [2] on device [/dev/mapper/vol1-origin] of space [/dev/md2]"));
     // What is on top now.
     EXPECT_STREQ("/dev/mapper/vol1-origin", out);
-    EXPECT_EQ(Other() + Line("u-md2", "HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,FCACHE:/dev/mapper/cachedev_0"),
+    EXPECT_EQ(Other() +
+                  Line("u-md2", "HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,FCACHE:/dev/mapper/cachedev_0"),
               Appliance::ReadFile(kStatus));
 
     // The same after a delete below the cache.
     gCalls.clear();
     EXPECT_EQ(-1, VEXAVirtualSpaceDelete(&space_, VSPACE_KIND_SNAPSHOT_ORG, out, sizeof(out)));
-    EXPECT_EQ((Calls{"unload:FCACHE /dev/mapper/cachedev_0", "delete:SNAPSHOT_ORG /dev/mapper/vol1-origin over /dev/drbd0",
-                     "load:FCACHE on /dev/drbd0"}),
+    EXPECT_EQ((Calls{"unload:FCACHE /dev/mapper/cachedev_0",
+                     "delete:SNAPSHOT_ORG /dev/mapper/vol1-origin over /dev/drbd0", "load:FCACHE on /dev/drbd0"}),
               gCalls);
     EXPECT_STREQ("/dev/drbd0", out);
 }
@@ -272,8 +271,8 @@ TEST_F(VspaceOpsTest, DeleteTakesOneLayerOut)
     Entry("HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,FCACHE:/dev/mapper/cachedev_0");
     char out[128] = "";
     ASSERT_EQ(0, VEXAVirtualSpaceDelete(&space_, VSPACE_KIND_SNAPSHOT_ORG, out, sizeof(out)));
-    EXPECT_EQ((Calls{"unload:FCACHE /dev/mapper/cachedev_0", "delete:SNAPSHOT_ORG /dev/mapper/vol1-origin over /dev/drbd0",
-                     "load:FCACHE on /dev/drbd0"}),
+    EXPECT_EQ((Calls{"unload:FCACHE /dev/mapper/cachedev_0",
+                     "delete:SNAPSHOT_ORG /dev/mapper/vol1-origin over /dev/drbd0", "load:FCACHE on /dev/drbd0"}),
               gCalls);
     EXPECT_STREQ("/dev/mapper/cachedev_0", out);
     EXPECT_EQ(Other() + Line("u-md2", "HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0"), Appliance::ReadFile(kStatus));
@@ -308,9 +307,10 @@ TEST_F(VspaceOpsTest, LastLayerLeavesTheLineOrDeleteAllRemovesIt)
     Entry("HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,FCACHE:/dev/mapper/cachedev_0");
     gCalls.clear();
     ASSERT_EQ(0, VEXAVirtualSpaceDeleteAll(&space_, out, sizeof(out)));
-    EXPECT_EQ((Calls{"delete:FCACHE /dev/mapper/cachedev_0 over /dev/mapper/vol1-origin",
-                     "delete:SNAPSHOT_ORG /dev/mapper/vol1-origin over /dev/drbd0", "delete:HA /dev/drbd0 over /dev/md2"}),
-              gCalls);
+    EXPECT_EQ(
+        (Calls{"delete:FCACHE /dev/mapper/cachedev_0 over /dev/mapper/vol1-origin",
+               "delete:SNAPSHOT_ORG /dev/mapper/vol1-origin over /dev/drbd0", "delete:HA /dev/drbd0 over /dev/md2"}),
+        gCalls);
     EXPECT_STREQ("/dev/md2", out);
     EXPECT_EQ(Other(), Appliance::ReadFile(kStatus));
 
@@ -351,11 +351,14 @@ TEST_F(VspaceOpsTest, ChangeAllMovesTheLineAndTellsTheLayers)
     EXPECT_EQ(Other() + "u-new=\"SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume3\"\n",
               Appliance::ReadFile(kStatus));
 
-    const VSPACE_CHANGE_INPUT none{.mask = 0, .pSpace = &space_, .szNewReference = nullptr, .szNewUuid = nullptr,
-                                   .pfnNotify = nullptr};
+    const VSPACE_CHANGE_INPUT none{
+        .mask = 0, .pSpace = &space_, .szNewReference = nullptr, .szNewUuid = nullptr, .pfnNotify = nullptr};
     EXPECT_EQ(-1, VEXAVirtualSpaceChangeAll(&none));
-    const VSPACE_CHANGE_INPUT noUuid{.mask = VSPACE_CHANGE_UUID, .pSpace = &space_, .szNewReference = nullptr,
-                                     .szNewUuid = nullptr, .pfnNotify = nullptr};
+    const VSPACE_CHANGE_INPUT noUuid{.mask = VSPACE_CHANGE_UUID,
+                                     .pSpace = &space_,
+                                     .szNewReference = nullptr,
+                                     .szNewUuid = nullptr,
+                                     .pfnNotify = nullptr};
     EXPECT_EQ(-1, VEXAVirtualSpaceChangeAll(&noUuid));
 }
 
@@ -377,7 +380,10 @@ TEST_F(VspaceOpsTest, CanDoAnswersByAction)
         {.items = "FCACHE:/dev/mapper/cachedev_0", .action = 4, .kind = VSPACE_KIND_FCACHE, .ret = 1, .answer = 1},
         {.items = "", .action = 11, .kind = VSPACE_KIND_ALL, .ret = 1, .answer = 0},
         {.items = "HA:/dev/drbd0", .action = 11, .kind = VSPACE_KIND_ALL, .ret = 1, .answer = 0},
-        {.items = "HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0", .action = 11, .kind = VSPACE_KIND_ALL, .ret = 1,
+        {.items = "HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0",
+         .action = 11,
+         .kind = VSPACE_KIND_ALL,
+         .ret = 1,
          .answer = 1},
         {.items = "HA:/dev/drbd0", .action = 12, .kind = VSPACE_KIND_ALL, .ret = 1, .answer = 0},
         {.items = "", .action = 13, .kind = VSPACE_KIND_ALL, .ret = 0, .answer = -5},

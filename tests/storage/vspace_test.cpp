@@ -15,7 +15,7 @@
 #include "appliance_test.h"
 #include "storage/vspace/vspace_int.h"
 #include "vexa/vspace.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -81,10 +81,8 @@ TEST_F(VspaceTest, WrittenEntryIsTheLineAndTheArchiveIsIdentical)
 {
     Appliance::WriteFile(kStatus, "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n");
     // The hash's own order and its UUID key do not reach the file.
-    const vlibc::OwnedHash hash = HashOf({{"REFERENCE", "/volume1"},
-                                          {"UUID", "stale"},
-                                          {"FCACHE", "/dev/mapper/cachedev_0"},
-                                          {"SPACE", "/dev/md2"}});
+    const vlibc::OwnedHash hash = HashOf(
+        {{"REFERENCE", "/volume1"}, {"UUID", "stale"}, {"FCACHE", "/dev/mapper/cachedev_0"}, {"SPACE", "/dev/md2"}});
     ASSERT_EQ(0, VEXAVirtualSpaceLayerSet("7c1f:2a", hash.get()));
     const std::string expect = "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n"
                                "7c1f:2a=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1\"\n";
@@ -179,14 +177,20 @@ TEST_F(VspaceTest, EntryParse)
         std::string items;
         std::string hashHa = "<none>";
     } cases[] = {
-        {.name = "items in order", .entry = "SPACE:/dev/md2,SNAPSHOT_ORG:/dev/mapper/vol1-origin,REFERENCE:/volume1",
+        {.name = "items in order",
+         .entry = "SPACE:/dev/md2,SNAPSHOT_ORG:/dev/mapper/vol1-origin,REFERENCE:/volume1",
          .items = "-1 SPACE=/dev/md2;2 SNAPSHOT_ORG=/dev/mapper/vol1-origin;-1 REFERENCE=/volume1;"},
-        {.name = "only the first colon splits", .entry = "SPACE:/dev/md2,FCACHE:a:b:c",
+        {.name = "only the first colon splits",
+         .entry = "SPACE:/dev/md2,FCACHE:a:b:c",
          .items = "-1 SPACE=/dev/md2;1 FCACHE=a:b:c;"},
-        {.name = "an item without a colon ends the parse", .entry = "SPACE:/dev/md2,broken,HA:/dev/drbd0",
-         .items = "-1 SPACE=/dev/md2;", .hashHa = "<none>"},
-        {.name = "a later item replaces in the hash", .entry = "HA:/dev/drbd0,HA:/dev/drbd9",
-         .items = "4 HA=/dev/drbd0;4 HA=/dev/drbd9;", .hashHa = "/dev/drbd9"},
+        {.name = "an item without a colon ends the parse",
+         .entry = "SPACE:/dev/md2,broken,HA:/dev/drbd0",
+         .items = "-1 SPACE=/dev/md2;",
+         .hashHa = "<none>"},
+        {.name = "a later item replaces in the hash",
+         .entry = "HA:/dev/drbd0,HA:/dev/drbd9",
+         .items = "4 HA=/dev/drbd0;4 HA=/dev/drbd9;",
+         .hashHa = "/dev/drbd9"},
         {.name = "empty", .entry = "", .items = ""},
     };
     for (const Case &c : cases) {
@@ -215,12 +219,15 @@ TEST_F(VspaceTest, TopDeviceIsTheHighestLayerPresent)
         std::vector<std::pair<std::string, std::string>> pairs;
         std::string top;
     } cases[] = {
-        {.name = "HA and FCACHE", .pairs = {{"FCACHE", "/dev/cache"}, {"SPACE", "/dev/md2"}, {"HA", "/dev/drbd0"}},
+        {.name = "HA and FCACHE",
+         .pairs = {{"FCACHE", "/dev/cache"}, {"SPACE", "/dev/md2"}, {"HA", "/dev/drbd0"}},
          .top = "/dev/cache"},
         {.name = "HA only", .pairs = {{"SPACE", "/dev/md2"}, {"HA", "/dev/drbd0"}}, .top = "/dev/drbd0"},
-        {.name = "HA and SNAPSHOT_ORG", .pairs = {{"SNAPSHOT_ORG", "/dev/mapper/o"}, {"HA", "/dev/drbd0"}},
+        {.name = "HA and SNAPSHOT_ORG",
+         .pairs = {{"SNAPSHOT_ORG", "/dev/mapper/o"}, {"HA", "/dev/drbd0"}},
          .top = "/dev/mapper/o"},
-        {.name = "no layer leaves the buffer", .pairs = {{"SPACE", "/dev/md2"}, {"REFERENCE", "/volume1"}},
+        {.name = "no layer leaves the buffer",
+         .pairs = {{"SPACE", "/dev/md2"}, {"REFERENCE", "/volume1"}},
          .top = "untouched"},
     };
     for (const Case &c : cases) {
@@ -273,15 +280,30 @@ TEST_F(VspaceTest, ScansKeepTheLastCharacterOfALineWithoutBreak)
         int expect;
         std::string device;
     } cases[] = {
-        {.name = "by reference, last line", .filter = {.szReference = "/volume2", .szDevice = nullptr},
-         .kind = VSPACE_KIND_FCACHE, .expect = 0, .device = "/dev/cache7"},
-        {.name = "by device", .filter = {.szReference = nullptr, .szDevice = "/dev/md2"}, .kind = VSPACE_KIND_HA,
-         .expect = 0, .device = "/dev/drbd0"},
-        {.name = "kind absent", .filter = {.szReference = "/volume1", .szDevice = nullptr},
-         .kind = VSPACE_KIND_FCACHE, .expect = -1, .device = ""},
-        {.name = "no such space", .filter = {.szReference = "/volume9", .szDevice = nullptr},
-         .kind = VSPACE_KIND_HA, .expect = -1, .device = ""},
-        {.name = "unknown kind", .filter = {.szReference = "/volume1", .szDevice = nullptr}, .kind = 8, .expect = -1,
+        {.name = "by reference, last line",
+         .filter = {.szReference = "/volume2", .szDevice = nullptr},
+         .kind = VSPACE_KIND_FCACHE,
+         .expect = 0,
+         .device = "/dev/cache7"},
+        {.name = "by device",
+         .filter = {.szReference = nullptr, .szDevice = "/dev/md2"},
+         .kind = VSPACE_KIND_HA,
+         .expect = 0,
+         .device = "/dev/drbd0"},
+        {.name = "kind absent",
+         .filter = {.szReference = "/volume1", .szDevice = nullptr},
+         .kind = VSPACE_KIND_FCACHE,
+         .expect = -1,
+         .device = ""},
+        {.name = "no such space",
+         .filter = {.szReference = "/volume9", .szDevice = nullptr},
+         .kind = VSPACE_KIND_HA,
+         .expect = -1,
+         .device = ""},
+        {.name = "unknown kind",
+         .filter = {.szReference = "/volume1", .szDevice = nullptr},
+         .kind = 8,
+         .expect = -1,
          .device = ""},
     };
     for (const Case &c : cases) {
@@ -338,12 +360,14 @@ TEST_F(VspaceTest, FilesInTmpAreTrustedOnlyAsRootsOwn)
         std::function<void()> plant;
     } cases[] = {
         {.name = "a link to a file of root's", .plant = [] { ASSERT_EQ(0, symlink("/etc/secret", kStatus)); }},
-        {.name = "a link to a file that reads like an entry", .plant = [] { ASSERT_EQ(0, symlink("/tmp/other", kStatus)); }},
+        {.name = "a link to a file that reads like an entry",
+         .plant = [] { ASSERT_EQ(0, symlink("/tmp/other", kStatus)); }},
         {.name = "another user's file",
-         .plant = [&] {
-             Appliance::WriteFile(kStatus, line);
-             ASSERT_EQ(0, chown(kStatus, 1000, 1000));
-         }},
+         .plant =
+             [&] {
+                 Appliance::WriteFile(kStatus, line);
+                 ASSERT_EQ(0, chown(kStatus, 1000, 1000));
+             }},
         {.name = "a second name of a file of root's", .plant = [] { ASSERT_EQ(0, link("/tmp/other", kStatus)); }},
     };
     for (const Case &c : cases) {
@@ -473,23 +497,70 @@ TEST_F(VspaceTest, SystemTableHasTheThreeKindsInStackingOrder)
 TEST_F(VspaceTest, TableOperationsGoThroughTheSlots)
 {
     const VSPACE_IMPL table[] = {
-        {.kind = VSPACE_KIND_HA, .szName = "HA", .pfnCreate = nullptr, .pfnDelete = nullptr, .pfnLoad = nullptr,
-         .pfnUnLoad = nullptr, .pfnChange = nullptr, .pfnResize = FakeResize, .pfnStatus = nullptr,
-         .pfnInit = nullptr, .pfnCanDo = nullptr, .pfnIsSupport = nullptr, .pfnConfSearch = nullptr,
-         .pfnConfigGet = nullptr, .pfnConfigFree = nullptr, .pfnReserved = nullptr},
-        {.kind = VSPACE_KIND_SNAPSHOT_ORG, .szName = "SNAPSHOT_ORG", .pfnCreate = nullptr, .pfnDelete = nullptr,
-         .pfnLoad = nullptr, .pfnUnLoad = nullptr, .pfnChange = nullptr, .pfnResize = FakeResize,
-         .pfnStatus = nullptr, .pfnInit = nullptr, .pfnCanDo = nullptr, .pfnIsSupport = nullptr,
-         .pfnConfSearch = nullptr, .pfnConfigGet = nullptr, .pfnConfigFree = nullptr, .pfnReserved = nullptr},
-        {.kind = VSPACE_KIND_FCACHE, .szName = "FCACHE", .pfnCreate = nullptr, .pfnDelete = nullptr,
-         .pfnLoad = nullptr, .pfnUnLoad = nullptr, .pfnChange = nullptr, .pfnResize = nullptr,
-         .pfnStatus = nullptr, .pfnInit = nullptr, .pfnCanDo = nullptr, .pfnIsSupport = nullptr,
-         .pfnConfSearch = FakeConfSearch, .pfnConfigGet = FakeConfigGet, .pfnConfigFree = FakeConfigFree,
+        {.kind = VSPACE_KIND_HA,
+         .szName = "HA",
+         .pfnCreate = nullptr,
+         .pfnDelete = nullptr,
+         .pfnLoad = nullptr,
+         .pfnUnLoad = nullptr,
+         .pfnChange = nullptr,
+         .pfnResize = FakeResize,
+         .pfnStatus = nullptr,
+         .pfnInit = nullptr,
+         .pfnCanDo = nullptr,
+         .pfnIsSupport = nullptr,
+         .pfnConfSearch = nullptr,
+         .pfnConfigGet = nullptr,
+         .pfnConfigFree = nullptr,
          .pfnReserved = nullptr},
-        {.kind = 0, .szName = nullptr, .pfnCreate = nullptr, .pfnDelete = nullptr, .pfnLoad = nullptr,
-         .pfnUnLoad = nullptr, .pfnChange = nullptr, .pfnResize = nullptr, .pfnStatus = nullptr, .pfnInit = nullptr,
-         .pfnCanDo = nullptr, .pfnIsSupport = nullptr, .pfnConfSearch = nullptr, .pfnConfigGet = nullptr,
-         .pfnConfigFree = nullptr, .pfnReserved = nullptr},
+        {.kind = VSPACE_KIND_SNAPSHOT_ORG,
+         .szName = "SNAPSHOT_ORG",
+         .pfnCreate = nullptr,
+         .pfnDelete = nullptr,
+         .pfnLoad = nullptr,
+         .pfnUnLoad = nullptr,
+         .pfnChange = nullptr,
+         .pfnResize = FakeResize,
+         .pfnStatus = nullptr,
+         .pfnInit = nullptr,
+         .pfnCanDo = nullptr,
+         .pfnIsSupport = nullptr,
+         .pfnConfSearch = nullptr,
+         .pfnConfigGet = nullptr,
+         .pfnConfigFree = nullptr,
+         .pfnReserved = nullptr},
+        {.kind = VSPACE_KIND_FCACHE,
+         .szName = "FCACHE",
+         .pfnCreate = nullptr,
+         .pfnDelete = nullptr,
+         .pfnLoad = nullptr,
+         .pfnUnLoad = nullptr,
+         .pfnChange = nullptr,
+         .pfnResize = nullptr,
+         .pfnStatus = nullptr,
+         .pfnInit = nullptr,
+         .pfnCanDo = nullptr,
+         .pfnIsSupport = nullptr,
+         .pfnConfSearch = FakeConfSearch,
+         .pfnConfigGet = FakeConfigGet,
+         .pfnConfigFree = FakeConfigFree,
+         .pfnReserved = nullptr},
+        {.kind = 0,
+         .szName = nullptr,
+         .pfnCreate = nullptr,
+         .pfnDelete = nullptr,
+         .pfnLoad = nullptr,
+         .pfnUnLoad = nullptr,
+         .pfnChange = nullptr,
+         .pfnResize = nullptr,
+         .pfnStatus = nullptr,
+         .pfnInit = nullptr,
+         .pfnCanDo = nullptr,
+         .pfnIsSupport = nullptr,
+         .pfnConfSearch = nullptr,
+         .pfnConfigGet = nullptr,
+         .pfnConfigFree = nullptr,
+         .pfnReserved = nullptr},
     };
     storage::internal::VspaceImplTableSet(table);
     gConfigGets = 0;

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/mount.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
@@ -12,7 +13,6 @@
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
-#include <linux/mount.h>
 
 #include <cerrno>
 #include <chrono>
@@ -73,8 +73,7 @@ void Symlink(const std::string &target, const std::string &path)
 
 void BindReadOnly(const std::string &source, const std::string &target)
 {
-    Check(mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0,
-          "bind " + source);
+    Check(mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0, "bind " + source);
     Check(mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_REC, nullptr) == 0,
           "remount read-only " + target);
 }
@@ -134,8 +133,8 @@ std::string Dirname(const std::string &path)
 // binding process's own entry.
 void BindOverNoFollow(const std::string &source, const std::string &target)
 {
-    const int tree = static_cast<int>(
-        syscall(SYS_open_tree, AT_FDCWD, source.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC));
+    const int tree =
+        static_cast<int>(syscall(SYS_open_tree, AT_FDCWD, source.c_str(), OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC));
     Check(tree >= 0, "open_tree " + source);
     const long rc = syscall(SYS_move_mount, tree, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH);
     const int saved = errno;
@@ -224,10 +223,28 @@ void Appliance::BuildRoot()
     const std::string &r = hostRoot_;
     Check(mount("vexasim", r.c_str(), "tmpfs", 0, "mode=0755") == 0, "mount root tmpfs");
 
-    for (const char *dir : {"/.vexasim", "/.vexasim/bin", "/.vexasim/build", "/.vexasim/fakes",
-                            "/.vexasim/proc", "/.vexasim/shadow", "/.vexasim/host", "/.vexasim/host/usr",
-                            "/.vexasim/realproc", "/usr", "/etc", "/etc.defaults", "/dev", "/proc", "/sys",
-                            "/var", "/var/log", "/var/run", "/run", "/root", "/volume1", "/mnt"}) {
+    for (const char *dir : {"/.vexasim",
+                            "/.vexasim/bin",
+                            "/.vexasim/build",
+                            "/.vexasim/fakes",
+                            "/.vexasim/proc",
+                            "/.vexasim/shadow",
+                            "/.vexasim/host",
+                            "/.vexasim/host/usr",
+                            "/.vexasim/realproc",
+                            "/usr",
+                            "/etc",
+                            "/etc.defaults",
+                            "/dev",
+                            "/proc",
+                            "/sys",
+                            "/var",
+                            "/var/log",
+                            "/var/run",
+                            "/run",
+                            "/root",
+                            "/volume1",
+                            "/mnt"}) {
         MkDir(r + dir, 0755);
     }
     MkDir(r + "/tmp", 01777);
@@ -285,8 +302,7 @@ void Appliance::BuildRoot()
 
     // The kernel's own /proc (so /proc/self and /proc/net stay real), and a
     // second view of it that the fixture folders link into.
-    Check(mount("proc", (r + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
-          "mount proc");
+    Check(mount("proc", (r + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0, "mount proc");
     Check(mount("proc", (r + "/.vexasim/realproc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
           "mount second proc");
 
@@ -580,8 +596,8 @@ RunResult Appliance::Run(const std::vector<std::string> &argv, const std::string
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             kill(pid, SIGKILL);
             break;

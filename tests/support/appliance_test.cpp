@@ -6,8 +6,8 @@
 
 #include <fstream>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest-spi.h>
 
@@ -64,8 +64,7 @@ TEST_F(ApplianceTest, AFakeMountIsTheOneThatRuns)
     app.InstallFake("/bin/mount", spec);
     ASSERT_TRUE(Appliance::Exists("/bin/mount"));
 
-    const vexasim::RunResult r =
-        app.Run({"/bin/sh", "-c", "/bin/mount -t ext2 '/dev/vexa boot2' /tmp/bootmnt"});
+    const vexasim::RunResult r = app.Run({"/bin/sh", "-c", "/bin/mount -t ext2 '/dev/vexa boot2' /tmp/bootmnt"});
     EXPECT_EQ(3, r.status);
     EXPECT_EQ("fake mount output\n", r.out);
     EXPECT_EQ("fake mount error\n", r.err);

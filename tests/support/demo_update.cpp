@@ -50,10 +50,10 @@ void PrintChanges(const Files &before, const Files &after, const std::string &wh
     for (const std::string &name : names) {
         const auto b = before.find(name);
         const auto a = after.find(name);
-        const char *what = b == before.end()    ? "new"
-                           : a == after.end()    ? "gone"
+        const char *what = b == before.end()        ? "new"
+                           : a == after.end()       ? "gone"
                            : b->second != a->second ? "replaced"
-                                                   : "unchanged";
+                                                    : "unchanged";
         if (!showUnchanged && a != after.end() && b != before.end() && b->second == a->second) {
             continue;
         }
@@ -160,9 +160,9 @@ int main()
     for (const vexasim::ConfigUpdateRow &row : rows) {
         failed += row.failed;
         std::printf("  build %d: %s\n", row.build,
-                    row.failed                ? "FAILED"
-                    : row.lines.empty()       ? "converted (or nothing to convert), no message"
-                                              : "converted");
+                    row.failed          ? "FAILED"
+                    : row.lines.empty() ? "converted (or nothing to convert), no message"
+                                        : "converted");
         for (const std::string &line : row.lines) {
             std::printf("      %s\n", line.c_str());
         }

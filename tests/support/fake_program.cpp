@@ -119,8 +119,7 @@ int main(int argc, char *argv[])
             continue;
         }
         const char *value = std::getenv(name.c_str());
-        record += "E\t" + vexasim::EscapeField(name) + "\t" + (value ? "=" + vexasim::EscapeField(value) : "") +
-                  "\n";
+        record += "E\t" + vexasim::EscapeField(name) + "\t" + (value ? "=" + vexasim::EscapeField(value) : "") + "\n";
     }
     bool recordStdin = false;
     Slurp(dir + "/stdin", &recordStdin);

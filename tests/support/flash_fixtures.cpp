@@ -96,8 +96,8 @@ std::string WriteChecksumList(const std::string &dir, const std::vector<std::str
         samples += static_cast<uint32_t>(line.sample);
     }
     if (totals) {
-        text += "# Vexacksum " + std::to_string(sizes) + " " + std::to_string(offsets) + " " +
-                std::to_string(samples) + "\n";
+        text += "# Vexacksum " + std::to_string(sizes) + " " + std::to_string(offsets) + " " + std::to_string(samples) +
+                "\n";
     }
     Appliance::WriteFile(dir + "/checksum.vexa", text);
     return text;

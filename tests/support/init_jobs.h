@@ -108,8 +108,12 @@ inline void InstallSysvScript(const std::string &job, bool running = false, bool
                                  "if [ \"$1\" = status ]; then [ -f " + mark + " ]; exit $?; fi\n" +
                                  (fails ? "exit 1\n" : "") +
                                  "case \"$1\" in\n"
-                                 "start|restart) : > " + mark + " ;;\n"
-                                 "stop) rm -f " + mark + " ;;\n"
+                                 "start|restart) : > " +
+                                 mark +
+                                 " ;;\n"
+                                 "stop) rm -f " +
+                                 mark +
+                                 " ;;\n"
                                  "esac\n");
     if (running) {
         Appliance::WriteFile(mark, "");

@@ -100,11 +100,13 @@ void InstallKillingTool(const std::string &path, const std::string &match, const
         throw std::runtime_error("kill point: move " + path + ": " + std::strerror(errno));
     }
     Appliance::InstallScript(path, "case \" $* \" in\n"
-                                   "*" + Quoted(match) + "*)\n" +
-                                       partial + "\n" + kKillScript + "\n"
-                                   "  exit 1;;\n"
-                                   "esac\n"
-                                   "exec " + Quoted(real) + " \"$@\"\n");
+                                   "*" +
+                                       Quoted(match) + "*)\n" + partial + "\n" + kKillScript +
+                                       "\n"
+                                       "  exit 1;;\n"
+                                       "esac\n"
+                                       "exec " +
+                                       Quoted(real) + " \"$@\"\n");
 }
 
 void RestoreTool(const std::string &path)

@@ -26,8 +26,7 @@ void InstallKillPoint(const std::string &root);
 // Runs the program as Appliance::Run does, preloaded with the kill point
 // `at` ("log:TEXT", "sleep:N", "record:TEXT"), reached for the count-th
 // time. A run that reached the point has signaled set and status 137.
-RunResult RunKilledAt(const Appliance &app, const std::vector<std::string> &argv, const std::string &at,
-                      int count = 1);
+RunResult RunKilledAt(const Appliance &app, const std::vector<std::string> &argv, const std::string &at, int count = 1);
 
 // Replaces the tool at `path`: when its arguments (joined by blanks)
 // contain `match`, it runs the shell text `partial` (its arguments are "$@"),

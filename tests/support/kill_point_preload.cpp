@@ -35,8 +35,7 @@ struct Point {
     pid_t pid = 0;
 } gPoint;
 
-template <typename Fn>
-Fn Next(const char *name)
+template <typename Fn> Fn Next(const char *name)
 {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }

@@ -63,8 +63,7 @@ void WriteGeometry(int number, const std::string &name, uint32_t size, uint32_t 
 
 } // namespace
 
-void AddMtdPartition(int number, const std::string &name, uint32_t size, uint32_t eraseSize,
-                     const std::string &content)
+void AddMtdPartition(int number, const std::string &name, uint32_t size, uint32_t eraseSize, const std::string &content)
 {
     WriteGeometry(number, name, size, eraseSize);
     Appliance::WriteFile(DevPath(number), Erased(content, size), 0600);

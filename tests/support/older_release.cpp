@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The folders whose files the steps read or write.
-const char *const kConfigRoots[] = {"/etc", "/etc.defaults", "/usr/vexa/etc", "/usr/vexa/etc.defaults",
-                                    "/var/log", "/var/lib", "/volume1", "/usr/local/etc", "/var/packages"};
+const char *const kConfigRoots[] = {"/etc",     "/etc.defaults", "/usr/vexa/etc",  "/usr/vexa/etc.defaults", "/var/log",
+                                    "/var/lib", "/volume1",      "/usr/local/etc", "/var/packages"};
 
 void Append(const std::string &path, const std::string &text)
 {
@@ -42,9 +42,9 @@ void WriteOlderRelease(const OlderReleaseSize &size)
                                                           "\"\nsmallfixnumber=\"0\"\nunique=\"krm_x86_64_nas4\"\n");
     }
     Append("/etc.defaults/vexainfo.conf", "maxlanport=\"1\"\nsupportdomain=\"yes\"\n"
-                                                        "support_pci_wifi=\"no\"\nsata_deep_sleep_en=\"yes\"\n");
+                                          "support_pci_wifi=\"no\"\nsata_deep_sleep_en=\"yes\"\n");
     Append("/etc/vexainfo.conf", "hostname=\"krm-old\"\nconfigured=\"yes\"\nmaxlanport=\"1\"\n"
-                                               "timezone=\"Dubai\"\nsata_deep_sleep_en=\"yes\"\n");
+                                 "timezone=\"Dubai\"\nsata_deep_sleep_en=\"yes\"\n");
     // Installed through the web assistant: the boot step keeps "configured".
     Appliance::WriteFile("/.WEBINST_OK", "");
 
@@ -104,8 +104,7 @@ void WriteOlderRelease(const OlderReleaseSize &size)
 
     // The network.
     Appliance::WriteFile("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"krm-old\"\nGATEWAY=192.168.1.1\n");
-    Appliance::WriteFile("/etc/sysconfig/network-scripts/ifcfg-eth0",
-                         "DEVICE=eth0\nBOOTPROTO=dhcp\nONBOOT=yes\n");
+    Appliance::WriteFile("/etc/sysconfig/network-scripts/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=dhcp\nONBOOT=yes\n");
     Appliance::WriteFile("/etc/nsswitch.conf", "passwd: files\nshadow: files\ngroup: files\nhosts: files dns\n");
 
     // Local backup tasks, each scheduled by a crontab line.

@@ -147,13 +147,11 @@ void WriteInstalledUbiSystem(Appliance &app, const BootImages &images, const X86
     }
     WriteChecksumList(patch, names);
 
-    for (const auto &[file, name] : {std::pair<const char *, const char *>{"zImage", "zImage"},
-                                     {"rd.bin", "rd.gz"},
-                                     {"vendor", "vendor"}}) {
+    for (const auto &[file, name] :
+         {std::pair<const char *, const char *>{"zImage", "zImage"}, {"rd.bin", "rd.gz"}, {"vendor", "vendor"}}) {
         const int number = UbiMtdNumber(file);
         const auto image = images.find(file);
-        AddMtdPartition(number, name, flash.partitionSize, flash.eraseSize,
-                        image == images.end() ? "" : image->second);
+        AddMtdPartition(number, name, flash.partitionSize, flash.eraseSize, image == images.end() ? "" : image->second);
         Appliance::WriteFile("/sys/class/mtd/mtd" + std::to_string(number) + "/writesize",
                              std::to_string(flash.pageSize) + "\n");
     }

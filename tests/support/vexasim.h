@@ -57,7 +57,7 @@ struct LogLine {
 };
 
 struct RunResult {
-    int status = -1;   // exit status, or 128 + signal when killed
+    int status = -1; // exit status, or 128 + signal when killed
     bool signaled = false;
     std::string out;
     std::string err;
@@ -103,8 +103,8 @@ public:
     // Runs a program of the appliance in a child and waits for it (with a
     // limit of `timeoutSec`, after which it is killed). `env` adds
     // "NAME=value" entries, replacing those of the same name.
-    RunResult Run(const std::vector<std::string> &argv, const std::string &stdinText = "",
-                  int timeoutSec = 120, const std::vector<std::string> &env = {}) const;
+    RunResult Run(const std::vector<std::string> &argv, const std::string &stdinText = "", int timeoutSec = 120,
+                  const std::vector<std::string> &env = {}) const;
     // The program under test, linked into the appliance at `path`.
     static void InstallUpdater(const std::string &path);
 

@@ -94,8 +94,8 @@ void WriteInstalledX86System(Appliance &app, const X86Release &installed)
 
 std::string PatchVersionText(const X86Release &release, long long extractKb, long long packageKb)
 {
-    return "unique=\"" + release.unique + "\"\n" + VersionKeys(release) + "extractsize=\"" +
-           std::to_string(extractKb) + "\"\npackageextractsize=\"" + std::to_string(packageKb) +
+    return "unique=\"" + release.unique + "\"\n" + VersionKeys(release) + "extractsize=\"" + std::to_string(extractKb) +
+           "\"\npackageextractsize=\"" + std::to_string(packageKb) +
            "\"\nindexdbextractsize=\"10\"\nvexahdpackimgextractsize=\"10\"\n";
 }
 
@@ -118,18 +118,16 @@ std::string WriteSamplePatch(const Appliance &app, const std::string &dir, const
     }
     if (spec.padBytes > 0) {
         Appliance::MakeDirs(tree);
-        const RunResult pad = app.Run({"/bin/sh", "-c",
-                                       "head -c " + std::to_string(spec.padBytes) + " /dev/urandom > " + tree +
-                                           "/pad.bin"});
+        const RunResult pad = app.Run(
+            {"/bin/sh", "-c", "head -c " + std::to_string(spec.padBytes) + " /dev/urandom > " + tree + "/pad.bin"});
         if (pad.status != 0) {
             throw std::runtime_error("x86 appliance: padding the archive: " + pad.err);
         }
     }
     const std::string tar = std::string(kSimDir) + "/hda1.tar";
-    const RunResult made = app.Run({"/bin/sh", "-c",
-                                    "tar -cf " + tar + " -C " + tree + " . && xz -T1 -0 -c " + tar + " > " + dir +
-                                        "/hda1.tgz"},
-                                   "", 600);
+    const RunResult made = app.Run(
+        {"/bin/sh", "-c", "tar -cf " + tar + " -C " + tree + " . && xz -T1 -0 -c " + tar + " > " + dir + "/hda1.tgz"},
+        "", 600);
     if (made.status != 0) {
         throw std::runtime_error("x86 appliance: making hda1.tgz: " + made.err);
     }
@@ -137,8 +135,8 @@ std::string WriteSamplePatch(const Appliance &app, const std::string &dir, const
     unlink(tar.c_str());
     app.Run({"/bin/rm", "-rf", tree});
 
-    const long long extractKb = spec.extractKb >= 0 ? spec.extractKb
-                                                    : static_cast<long long>(tarBytes.size() / 1024 + 1);
+    const long long extractKb =
+        spec.extractKb >= 0 ? spec.extractKb : static_cast<long long>(tarBytes.size() / 1024 + 1);
     Appliance::WriteFile(dir + "/VERSION", PatchVersionText(spec.release, extractKb, spec.packageKb));
     if (spec.packages) {
         Appliance::MakeDirs(dir + "/packages");

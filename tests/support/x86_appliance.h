@@ -27,7 +27,8 @@ using BootImages = std::map<std::string, std::string>;
 // What the sample patch carries.
 struct SamplePatchSpec {
     X86Release release{"vexa_x86_nas4", 6, 2, 4, 25556};
-    BootImages images = {{"zImage", "kernel of build 25556\n"}, {"rd.bin", "ramdisk of build 25556\n"},
+    BootImages images = {{"zImage", "kernel of build 25556\n"},
+                         {"rd.bin", "ramdisk of build 25556\n"},
                          {"vendor", "vendor data of build 25556\n"}};
     // Files of the system archive "hda1.tgz": path inside it to bytes.
     std::map<std::string, std::string> archive = {

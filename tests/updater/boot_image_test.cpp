@@ -109,8 +109,12 @@ TEST_F(BootImageTest, InitMarksTheCarriedImages)
         const char *logged;
     } cases[] = {
         {"all three", {"zImage", "rd.bin", "vendor"}, true, 0, {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 1}}, nullptr},
-        {"no vendor: the installed one's room", {"zImage", "rd.bin"}, true, 0,
-         {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 0}}, nullptr},
+        {"no vendor: the installed one's room",
+         {"zImage", "rd.bin"},
+         true,
+         0,
+         {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 0}},
+         nullptr},
         {"no vendor anywhere", {"zImage", "rd.bin"}, false, 0, {{"zImage", 1}, {"rd.bin", 1}, {"vendor", 0}}, nullptr},
         {"no ramdisk", {"zImage", "vendor"}, true, -1, {}, "Lake of rd.bin for upgrade"},
         {"no kernel", {"rd.bin", "vendor"}, true, -1, {}, "Lake of zImage for upgrade"},
@@ -170,7 +174,8 @@ TEST_F(BootImageTest, BackupFailures)
         int result;
         const char *logged;
     } cases[] = {
-        {"a required image cannot be copied", "rd.bin", false, -1, "fail to backup images. /bin/cp -f /tmp/bootmnt/rd.bin"},
+        {"a required image cannot be copied", "rd.bin", false, -1,
+         "fail to backup images. /bin/cp -f /tmp/bootmnt/rd.bin"},
         {"an optional image cannot be copied", "vendor", false, 0, nullptr},
         {"the folder cannot be made", nullptr, true, -1, "fail to create /volume2/vexab@ckup."},
     };
@@ -360,14 +365,13 @@ TEST_F(BootImageTest, MergeChecksumLine)
     } cases[] = {
         {"moved last", "9 9 rd.bin 9 9\n1 1 zImage 1 1\n", "2 2 zImage 2 2\n3 3 rd.bin 3 3\n4 4 zImage.old 4 4\n", 0,
          "2 2 zImage 2 2\n4 4 zImage.old 4 4\n9 9 rd.bin 9 9\n", nullptr},
-        {"first line of the name taken", "9 9 rd.bin 9 9\n8 8 rd.bin 8 8\n", "3 3 rd.bin 3 3\n", 0,
-         "9 9 rd.bin 9 9\n", nullptr},
+        {"first line of the name taken", "9 9 rd.bin 9 9\n8 8 rd.bin 8 8\n", "3 3 rd.bin 3 3\n", 0, "9 9 rd.bin 9 9\n",
+         nullptr},
         {"before the totals line, which is written again", "9 9 rd.bin 9 9\n",
          "2 2 zImage 2 2\n3 3 rd.bin 3 3\n# Vexacksum 5 5 5\n", 0,
          "2 2 zImage 2 2\n9 9 rd.bin 9 9\n# Vexacksum 11 11 11\n", nullptr},
-        {"sums kept modulo 2^32", "9 9 rd.bin 4294967295 9\n",
-         "2 2 zImage 2 2\n3 3 rd.bin 3 3\n  #Vexacksum 5 5 5\n", 0,
-         "2 2 zImage 2 2\n9 9 rd.bin 4294967295 9\n# Vexacksum 11 1 11\n", nullptr},
+        {"sums kept modulo 2^32", "9 9 rd.bin 4294967295 9\n", "2 2 zImage 2 2\n3 3 rd.bin 3 3\n  #Vexacksum 5 5 5\n",
+         0, "2 2 zImage 2 2\n9 9 rd.bin 4294967295 9\n# Vexacksum 11 1 11\n", nullptr},
         {"lines after the totals line stay after it", "9 9 rd.bin 9 9\n",
          "2 2 zImage 2 2\n# Vexacksum 2 2 2\n3 3 rd.bin 3 3\n4 4 vendor 4 4\n", 0,
          "2 2 zImage 2 2\n9 9 rd.bin 9 9\n# Vexacksum 11 11 11\n4 4 vendor 4 4\n", nullptr},
@@ -375,7 +379,8 @@ TEST_F(BootImageTest, MergeChecksumLine)
          "2 2 zImage\n3 3 rd.bin 3 3\n# Vexacksum 5 5 5\n", 0, "2 2 zImage\n9 9 rd.bin 9 9\n", nullptr},
         {"not in the new list", "1 1 zImage 1 1\n5 5 rd.bin.sig 5 5\n", "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n",
          "Pattern [rd.bin] doesn't present in [/volume1/upd@te/checksum.vexa]"},
-        {"no new list", nullptr, "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n", "Failed to open /volume1/upd@te/checksum.vexa"},
+        {"no new list", nullptr, "3 3 rd.bin 3 3\n", -1, "3 3 rd.bin 3 3\n",
+         "Failed to open /volume1/upd@te/checksum.vexa"},
     };
     for (const Case &c : cases) {
         app.ClearLog();

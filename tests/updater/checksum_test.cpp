@@ -86,22 +86,21 @@ TEST_F(ChecksumTest, ListCases)
         {"offset below the size", z.crc + " " + size + " zImage " + std::to_string(std::stoul(size) - 1) + " 0\n", 0,
          VEXA_CKSUM_ERR_POSITION},
         {"wrong sample total", Line("zImage") + Totals({"zImage"}, 1), 0, VEXA_CKSUM_ERR_MISMATCH},
-        {"wrong CRC", badCrc + " " + size + " zImage " + std::to_string(z.offset) + " " + std::to_string(z.sample) +
-                          "\n",
-         0, VEXA_CKSUM_ERR_MISMATCH},
-        {"wrong size", z.crc + " 9" + size + " zImage " + std::to_string(z.offset) + " " +
-                           std::to_string(z.sample) + "\n",
-         0, VEXA_CKSUM_ERR_MISMATCH},
-        {"wrong sample", z.crc + " " + size + " zImage " + std::to_string(z.offset) + " " +
-                             std::to_string(z.sample + 1) + "\n",
-         0, VEXA_CKSUM_ERR_MISMATCH},
+        {"wrong CRC",
+         badCrc + " " + size + " zImage " + std::to_string(z.offset) + " " + std::to_string(z.sample) + "\n", 0,
+         VEXA_CKSUM_ERR_MISMATCH},
+        {"wrong size",
+         z.crc + " 9" + size + " zImage " + std::to_string(z.offset) + " " + std::to_string(z.sample) + "\n", 0,
+         VEXA_CKSUM_ERR_MISMATCH},
+        {"wrong sample",
+         z.crc + " " + size + " zImage " + std::to_string(z.offset) + " " + std::to_string(z.sample + 1) + "\n", 0,
+         VEXA_CKSUM_ERR_MISMATCH},
         {"other comment", Line("zImage") + "# generated 1 2 3\n", 0, VEXA_CKSUM_ERR_MISMATCH},
         {"totals without blank", Line("zImage") + "#" + Totals({"zImage"}).substr(2), 1, 0},
         {"data line of four tokens", "1 2 zImage 3\n", 0, VEXA_CKSUM_ERR_MISMATCH},
         {"totals line only", "# Vexacksum 0 0 0\n", 0, VEXA_CKSUM_ERR_MISMATCH},
         {"lines after the totals are not read", Line("zImage") + Totals({"zImage"}) + "anything\n\n", 1, 0},
-        {"tokens after the fifth ignored", Line("zImage").substr(0, Line("zImage").size() - 1) + " extra more\n",
-         0, 0},
+        {"tokens after the fifth ignored", Line("zImage").substr(0, Line("zImage").size() - 1) + " extra more\n", 0, 0},
         {"symbolic link", "0 6 kernel.lnk 10 4\n", 0, 0},
         {"name leaving the folder", "0 0 ../img/fifo 51 1824\n", 0, VEXA_CKSUM_ERR_MISMATCH},
         {"absolute name", "0 0 /volume1/img/fifo 51 1824\n", 0, VEXA_CKSUM_ERR_MISMATCH},
@@ -245,7 +244,8 @@ TEST_F(ChecksumTest, GeneratedListOfImagesPassesAndOneChangedByteFails)
         const char *name;
         const char *file;
         std::size_t at;
-    } cases[] = {{"kernel middle", "zImage", 150001}, {"ramdisk last byte", "rd.bin", 90000},
+    } cases[] = {{"kernel middle", "zImage", 150001},
+                 {"ramdisk last byte", "rd.bin", 90000},
                  {"small file first byte", "VERSION", 0}};
     for (const Case &c : cases) {
         const std::string path = std::string(kDir) + "/" + c.file;

@@ -98,7 +98,8 @@ TEST_F(ConfigModeTest, BothTablesAreWalkedForTheEventAndBuild)
     EXPECT_LT(-1, everyRun);
     EXPECT_LT(everyRun, lastVersioned);
     EXPECT_LT(lastVersioned, boot);
-    EXPECT_TRUE(app.Logged("Original info before upgrade, krmversion: 4401, smallfixnumber: 0, event: before_service_start"));
+    EXPECT_TRUE(
+        app.Logged("Original info before upgrade, krmversion: 4401, smallfixnumber: 0, event: before_service_start"));
     EXPECT_EQ("A:0:      ", Appliance::ReadFile("/tmp/update.progress"));
     EXPECT_NE(std::string::npos, Appliance::ReadFile("/var/log/vexaupdate.log").find("\tStart of the update...\n"));
 }
@@ -110,13 +111,16 @@ TEST_F(ConfigModeTest, BeforeNetworkStartOnAModelWithoutWifi)
     Appliance::WriteFile("/tmp/VERSION", "buildnumber=\"4500\"\n");
     Appliance::WriteFile("/etc.defaults/vexainfo.conf", "maxlanport=\"1\"\nsupport_pci_wifi=\"no\"\n");
     Appliance::WriteFile("/etc/vexainfo.conf", "maxlanport=\"2\"\n");
-    const std::vector<std::string> wireless = {
-        "/etc/sysconfig/network-scripts/ifcfg-wlan0", "/etc/sysconfig/network-scripts/ifcfg-lbr0",
-        "/etc/sysconfig/network-scripts/ifcfg-br0",   "/usr/vexa/etc/pci-wireless.info",
-        "/etc/dhcpd/dhcpd-lbr0-lbr0.info",            "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
-        "/etc/hostapd/hostapd-wlan0.info",            "/etc/hostapd/hostapd-wlan0.conf"};
-    for (const char *dir : {"/etc/sysconfig/network-scripts", "/usr/vexa/etc", "/etc/dhcpd", "/etc/hostapd",
-                            "/var/lib/dpkg"}) {
+    const std::vector<std::string> wireless = {"/etc/sysconfig/network-scripts/ifcfg-wlan0",
+                                               "/etc/sysconfig/network-scripts/ifcfg-lbr0",
+                                               "/etc/sysconfig/network-scripts/ifcfg-br0",
+                                               "/usr/vexa/etc/pci-wireless.info",
+                                               "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
+                                               "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+                                               "/etc/hostapd/hostapd-wlan0.info",
+                                               "/etc/hostapd/hostapd-wlan0.conf"};
+    for (const char *dir :
+         {"/etc/sysconfig/network-scripts", "/usr/vexa/etc", "/etc/dhcpd", "/etc/hostapd", "/var/lib/dpkg"}) {
         Appliance::MakeDirs(dir);
     }
     for (const std::string &path : wireless) {

@@ -24,9 +24,14 @@ TEST_F(OrigInfoTest, EventNames)
         int result;
         int parsed;
     } cases[] = {
-        {"before_network_start", 0, 1}, {"before_space_assemble", 0, 2}, {"before_scemd_start", 0, 3},
-        {"before_service_start", 0, 4}, {"all", 0, 5},                   {"before_service_start ", -1, 0},
-        {"Before_service_start", -1, 0}, {"", -1, 0},
+        {"before_network_start", 0, 1},
+        {"before_space_assemble", 0, 2},
+        {"before_scemd_start", 0, 3},
+        {"before_service_start", 0, 4},
+        {"all", 0, 5},
+        {"before_service_start ", -1, 0},
+        {"Before_service_start", -1, 0},
+        {"", -1, 0},
     };
     for (const Case &c : cases) {
         CONFIG_UPDATE_INFO info{};
@@ -88,8 +93,7 @@ TEST_F(OrigInfoTest, BuildAndSmallFixNumbers)
 std::vector<int> gRan;
 std::vector<int> gFailing;
 
-template <int N>
-int RecordingStep()
+template <int N> int RecordingStep()
 {
     gRan.push_back(N);
     for (int f : gFailing) {
@@ -101,9 +105,9 @@ int RecordingStep()
 }
 
 const CONFIG_UPDATE_STEP kTestTable[] = {
-    {0, RecordingStep<0>, 4},    {0, RecordingStep<1>, 1},    {3000, RecordingStep<2>, 4},
-    {2000, RecordingStep<3>, 4}, {4401, RecordingStep<4>, 4}, {4401, RecordingStep<5>, 1},
-    {5000, RecordingStep<6>, 2}, {0, nullptr, 5},             {9999, RecordingStep<7>, 4},
+    {0, RecordingStep<0>, 4},    {0, RecordingStep<1>, 1},    {3000, RecordingStep<2>, 4}, {2000, RecordingStep<3>, 4},
+    {4401, RecordingStep<4>, 4}, {4401, RecordingStep<5>, 1}, {5000, RecordingStep<6>, 2}, {0, nullptr, 5},
+    {9999, RecordingStep<7>, 4},
 };
 
 class RunnerTest : public ::testing::Test {

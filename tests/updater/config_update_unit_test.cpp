@@ -16,14 +16,9 @@ struct Row {
 };
 
 const Row kBootSteps[] = {
-    {0, MigrateSetConfigureToNo, 2},
-    {0, MigrateCheckInfoMaxLanPort, 1},
-    {0, MigrateCheckDomainConf, 2},
-    {0, MigrateCheckWifiConf, 1},
-    {0, MigrateCheckSataDeepSleepConf, 4},
-    {0, MigrateRemoveSmbMaxProtocol, 4},
-    {0, MigrateCheckSmbRegisterNic, 4},
-    {0, MigrateTruncateDpkgStatus, 1},
+    {0, MigrateSetConfigureToNo, 2},    {0, MigrateCheckInfoMaxLanPort, 1},    {0, MigrateCheckDomainConf, 2},
+    {0, MigrateCheckWifiConf, 1},       {0, MigrateCheckSataDeepSleepConf, 4}, {0, MigrateRemoveSmbMaxProtocol, 4},
+    {0, MigrateCheckSmbRegisterNic, 4}, {0, MigrateTruncateDpkgStatus, 1},
 };
 
 const Row kVersionSteps[] = {
@@ -86,8 +81,7 @@ const Row kVersionSteps[] = {
     {4416, UpdatePgsqlDump, 4},
 };
 
-template <std::size_t N>
-void ExpectTable(const CONFIG_UPDATE_STEP *table, const Row (&expected)[N])
+template <std::size_t N> void ExpectTable(const CONFIG_UPDATE_STEP *table, const Row (&expected)[N])
 {
     for (std::size_t i = 0; i < N; ++i) {
         SCOPED_TRACE(i);

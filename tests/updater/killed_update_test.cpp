@@ -53,9 +53,10 @@ std::string PointName(const testing::TestParamInfo<KillPoint> &info)
 }
 
 // Points of stage C and R that every platform passes.
-const KillPoint kPayloadExtraction = {
-    .name = "payload_extraction", .tool = "/usr/bin/xz", .match = "-cd",
-    .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 6000"};
+const KillPoint kPayloadExtraction = {.name = "payload_extraction",
+                                      .tool = "/usr/bin/xz",
+                                      .match = "-cd",
+                                      .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 6000"};
 const KillPoint kPackagesMove = {.name = "payload_packages_move", .tool = "/bin/mv", .match = "upd@te/packages "};
 const KillPoint kIndexdbMove = {.name = "payload_indexdb_move", .tool = "/bin/mv", .match = "indexdb.tgz"};
 const KillPoint kHdpackMove = {.name = "payload_hdpack_move", .tool = "/bin/mv", .match = "vexahdpack_img.tgz"};
@@ -175,25 +176,37 @@ TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
 
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledX86UpdateTest,
-    testing::Values(
-        KillPoint{.name = "analysis_system_partition_size", .tool = "/sbin/sfdisk", .match = "-N1"},
-        KillPoint{.name = "backup_of_rd_bin", .tool = "/bin/cp", .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
-        KillPoint{.name = "write_of_zImage", .tool = "/bin/cp", .match = "upd@te/zImage /tmp/bootmnt/zImage ",
-                  .partial = "head -c 10 \"$2\" > \"$3\""},
-        KillPoint{.name = "write_of_rd_bin", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
-                  .partial = "head -c 10 \"$2\" > \"$3\""},
-        KillPoint{.name = "write_of_vendor", .tool = "/bin/cp", .match = "upd@te/vendor /tmp/bootmnt/vendor ",
-                  .partial = "head -c 10 \"$2\" > \"$3\""},
-        KillPoint{.name = "checksum_list_install", .tool = "/bin/cp", .match = " /tmp/bootmnt/checksum.vexa ",
-                  .partial = "head -c 30 \"$2\" > \"$3\""},
-        KillPoint{.name = "sync_after_the_write", .tool = "/bin/sync"},
-        KillPoint{.name = "verification_pause", .at = "sleep:5"},
-        KillPoint{.name = "verification_read_back", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
-        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
-        KillPoint{.name = "system_migration_copy", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmpRoot/.vexa/patch ",
-                  .partial = "head -c 5 \"$2\" > \"$3/rd.bin\""},
-        kConfigurationUpdate, kCompletion, kDumpRemoval),
+    testing::Values(KillPoint{.name = "analysis_system_partition_size", .tool = "/sbin/sfdisk", .match = "-N1"},
+                    KillPoint{.name = "backup_of_rd_bin",
+                              .tool = "/bin/cp",
+                              .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
+                              .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
+                    KillPoint{.name = "write_of_zImage",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/zImage /tmp/bootmnt/zImage ",
+                              .partial = "head -c 10 \"$2\" > \"$3\""},
+                    KillPoint{.name = "write_of_rd_bin",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
+                              .partial = "head -c 10 \"$2\" > \"$3\""},
+                    KillPoint{.name = "write_of_vendor",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/vendor /tmp/bootmnt/vendor ",
+                              .partial = "head -c 10 \"$2\" > \"$3\""},
+                    KillPoint{.name = "checksum_list_install",
+                              .tool = "/bin/cp",
+                              .match = " /tmp/bootmnt/checksum.vexa ",
+                              .partial = "head -c 30 \"$2\" > \"$3\""},
+                    KillPoint{.name = "sync_after_the_write", .tool = "/bin/sync"},
+                    KillPoint{.name = "verification_pause", .at = "sleep:5"},
+                    KillPoint{
+                        .name = "verification_read_back", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
+                    kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
+                    KillPoint{.name = "system_migration_copy",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/rd.bin /tmpRoot/.vexa/patch ",
+                              .partial = "head -c 5 \"$2\" > \"$3/rd.bin\""},
+                    kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
 // The images a later run writes into the boot partition come out with a
@@ -214,9 +227,10 @@ void CorruptImageCopies()
 TEST_F(X86KillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
 {
     const Files before = vexasim::ReadBootPartition(part_->DevPath());
-    const vexasim::RunResult first = RunKilled(
-        app, {.name = "write_of_rd_bin", .tool = "/bin/cp", .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
-              .partial = "head -c 10 \"$2\" > \"$3\""});
+    const vexasim::RunResult first = RunKilled(app, {.name = "write_of_rd_bin",
+                                                     .tool = "/bin/cp",
+                                                     .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
+                                                     .partial = "head -c 10 \"$2\" > \"$3\""});
     EXPECT_TRUE(first.signaled) << first.status;
     CorruptImageCopies();
     const vexasim::RunResult second = app.Run({kProgram});
@@ -266,15 +280,27 @@ TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledUbiUpdateTest,
     testing::Values(
-        KillPoint{.name = "backup_of_rd_bin", .tool = "/bin/cp", .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
+        KillPoint{.name = "backup_of_rd_bin",
+                  .tool = "/bin/cp",
+                  .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
                   .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
-        KillPoint{.name = "erase_of_the_zImage_partition", .tool = "/usr/vexa/bin/flash_erase", .match = "/dev/mtd3",
+        KillPoint{.name = "erase_of_the_zImage_partition",
+                  .tool = "/usr/vexa/bin/flash_erase",
+                  .match = "/dev/mtd3",
                   .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\""},
-        KillPoint{.name = "write_of_the_rd_bin_partition", .tool = "/usr/vexa/bin/nandwrite", .match = "/dev/mtd4",
-                  .partial = "head -c 700 \"$3\" > /tmp/part.bin; /.vexasim/real/usr/vexa/bin/nandwrite \"$1\" \"$2\" /tmp/part.bin"},
-        KillPoint{.name = "copy_of_vendor_into_the_volume", .tool = "/bin/cp",
-                  .match = "upd@te/vendor /tmp/bootmnt/vendor ", .partial = "head -c 3 \"$2\" > \"$3\""},
-        KillPoint{.name = "checksum_list_install", .tool = "/bin/cp", .match = " /tmp/bootmnt/checksum.vexa ",
+        KillPoint{
+            .name = "write_of_the_rd_bin_partition",
+            .tool = "/usr/vexa/bin/nandwrite",
+            .match = "/dev/mtd4",
+            .partial =
+                "head -c 700 \"$3\" > /tmp/part.bin; /.vexasim/real/usr/vexa/bin/nandwrite \"$1\" \"$2\" /tmp/part.bin"},
+        KillPoint{.name = "copy_of_vendor_into_the_volume",
+                  .tool = "/bin/cp",
+                  .match = "upd@te/vendor /tmp/bootmnt/vendor ",
+                  .partial = "head -c 3 \"$2\" > \"$3\""},
+        KillPoint{.name = "checksum_list_install",
+                  .tool = "/bin/cp",
+                  .match = " /tmp/bootmnt/checksum.vexa ",
                   .partial = "head -c 30 \"$2\" > \"$3\""},
         KillPoint{.name = "verification_of_the_volume", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
         KillPoint{.name = "verification_of_the_MTD_copies", .tool = "/usr/vexa/bin/nanddump", .match = "/dev/mtd4"},
@@ -286,9 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UbiKillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
 {
     const Files before = vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch"));
-    const vexasim::RunResult first = RunKilled(
-        app, {.name = "copy_of_vendor_into_the_volume", .tool = "/bin/cp",
-              .match = "upd@te/vendor /tmp/bootmnt/vendor ", .partial = "head -c 3 \"$2\" > \"$3\""});
+    const vexasim::RunResult first = RunKilled(app, {.name = "copy_of_vendor_into_the_volume",
+                                                     .tool = "/bin/cp",
+                                                     .match = "upd@te/vendor /tmp/bootmnt/vendor ",
+                                                     .partial = "head -c 3 \"$2\" > \"$3\""});
     EXPECT_TRUE(first.signaled) << first.status;
     // The kernel written to its partition loses a bit of its first byte.
     Appliance::MakeDirs("/usr/vexa/real");
@@ -335,8 +362,8 @@ struct FlashPart {
     uint32_t length;
 };
 constexpr FlashPart kFlash[] = {
-    {"RedBoot", 0x0, 0x4000, 0x2800},       {"zImage", 0x4000, 0x8000, 0x6000},
-    {"rd.gz", 0xC000, 0xC000, 0x7000},      {"vendor", 0x18000, 0x2000, 0x800},
+    {"RedBoot", 0x0, 0x4000, 0x2800},           {"zImage", 0x4000, 0x8000, 0x6000},
+    {"rd.gz", 0xC000, 0xC000, 0x7000},          {"vendor", 0x18000, 0x2000, 0x800},
     {"RedBoot Config", 0x1A000, 0x1000, 0x100}, {"FIS Directory", 0x1B000, 0x1000, 6 * 256},
 };
 
@@ -373,8 +400,7 @@ protected:
         }
         Appliance::WriteFile(kChip, chip, 0600);
         for (std::size_t i = 0; i < std::size(kFlash); ++i) {
-            vexasim::AddMtdWindow(static_cast<int>(i), kFlash[i].name, kChip, kFlash[i].base, kFlash[i].size,
-                                  kBlock);
+            vexasim::AddMtdWindow(static_cast<int>(i), kFlash[i].name, kChip, kFlash[i].base, kFlash[i].size, kBlock);
         }
     }
 
@@ -411,26 +437,31 @@ TEST_P(KilledRedBootUpdateTest, TheNextRunCompletesTheUpdate)
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
-    EXPECT_TRUE(expected == Flash()) << "the flash directory, the chip and the partitions as after an uninterrupted update";
+    EXPECT_TRUE(expected == Flash())
+        << "the flash directory, the chip and the partitions as after an uninterrupted update";
     ExpectPayloadStagedWhole(tar_);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledRedBootUpdateTest,
-    testing::Values(
-        KillPoint{.name = "dump_of_the_zImage_partition", .tool = "/bin/dd", .match = "if=/dev/mtd1 ",
-                  .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
-        KillPoint{.name = "erase_of_the_rd_gz_partition", .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
-        // The progress records after the first chunk of each image:
-        // 60 + 40 x bytes written and verified / twice the three images.
-        KillPoint{.name = "write_of_zImage", .at = "record:P:64:"},
-        KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
-        KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
-        KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
-        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
-        KillPoint{.name = "system_migration_copy", .tool = "/bin/cp", .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
-                  .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
-        kConfigurationUpdate, kCompletion, kDumpRemoval),
+    testing::Values(KillPoint{.name = "dump_of_the_zImage_partition",
+                              .tool = "/bin/dd",
+                              .match = "if=/dev/mtd1 ",
+                              .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
+                    KillPoint{.name = "erase_of_the_rd_gz_partition",
+                              .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
+                    // The progress records after the first chunk of each image:
+                    // 60 + 40 x bytes written and verified / twice the three images.
+                    KillPoint{.name = "write_of_zImage", .at = "record:P:64:"},
+                    KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
+                    KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
+                    KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
+                    kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
+                    KillPoint{.name = "system_migration_copy",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
+                              .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
+                    kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
 // As on x86: a run stopped while it wrote the kernel, then a run whose
@@ -468,9 +499,10 @@ TEST_F(RedBootKillTest, AnExtractionStoppedOnANearlyFullVolumeIsDoneAgainWhole)
     Appliance::WriteFile(std::string(kPatch) + "/VERSION",
                          vexasim::PatchVersionText(spec_.release, extractKb, spec_.packageKb));
 
-    const vexasim::RunResult first =
-        RunKilled(app, {.name = "payload_extraction", .tool = "/usr/bin/xz", .match = "-cd",
-                        .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 2000000"});
+    const vexasim::RunResult first = RunKilled(app, {.name = "payload_extraction",
+                                                     .tool = "/usr/bin/xz",
+                                                     .match = "-cd",
+                                                     .partial = "/.vexasim/real/usr/bin/xz \"$@\" | head -c 2000000"});
     EXPECT_TRUE(first.signaled) << first.status;
     ASSERT_TRUE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
     const vexasim::RunResult second = app.Run({kProgram});

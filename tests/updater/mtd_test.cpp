@@ -306,8 +306,8 @@ TEST_F(MtdTest, DriverBufferAroundTheRun)
             EXPECT_FALSE(app.Logged("fail to malloc mtd driver buffer")) << c.name;
         } else {
             EXPECT_EQ("Please reboot the system and upgrade immediately.", MessageValue("extramsg")) << c.name;
-            const std::string logged = "fail to malloc mtd driver buffer, error = " + std::to_string(c.err) + ", " +
-                                       std::strerror(c.err);
+            const std::string logged =
+                "fail to malloc mtd driver buffer, error = " + std::to_string(c.err) + ", " + std::strerror(c.err);
             EXPECT_TRUE(app.Logged(logged)) << c.name;
         }
     }

@@ -213,7 +213,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
     struct Case {
         const char *name;
         std::function<void(Appliance &, vexasim::SamplePatchSpec &)> patch = nullptr; // before the patch is written
-        std::function<void(Appliance &)> arrange = nullptr;                              // after it
+        std::function<void(Appliance &)> arrange = nullptr;                           // after it
         std::function<void()> options = nullptr;
         int code = UPDT_EXIT_OK;
         int rounds = 0;     // read-backs, each after a pause of 5 s
@@ -228,11 +228,12 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
     const auto cksumFailing = [](int failures) {
         return [failures](Appliance &) {
             rename("/usr/bin/cksum", "/usr/bin/cksum.real");
-            Appliance::InstallScript("/usr/bin/cksum",
-                                     "n=$(cat /.vexasim/cksum.count 2>/dev/null || echo 0)\n"
-                                     "echo $((n + 1)) > /.vexasim/cksum.count\n"
-                                     "[ \"$n\" -lt " + std::to_string(failures) + " ] && exit 1\n"
-                                     "exec /usr/bin/cksum.real \"$@\"\n");
+            Appliance::InstallScript("/usr/bin/cksum", "n=$(cat /.vexasim/cksum.count 2>/dev/null || echo 0)\n"
+                                                       "echo $((n + 1)) > /.vexasim/cksum.count\n"
+                                                       "[ \"$n\" -lt " +
+                                                           std::to_string(failures) +
+                                                           " ] && exit 1\n"
+                                                           "exec /usr/bin/cksum.real \"$@\"\n");
             unlink("/.vexasim/cksum.count");
         };
     };
@@ -253,11 +254,12 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
         },
         {
             .name = "a copy into the boot partition fails",
-            .arrange = [](Appliance &) {
-                unlink("/bin/cp");
-                Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
-                                                    "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
-            },
+            .arrange =
+                [](Appliance &) {
+                    unlink("/bin/cp");
+                    Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
+                                                        "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+                },
             .code = UPDT_EXIT_INSTALL,
             .record = "P:-16:",
             .backup = true,
@@ -287,10 +289,11 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
         },
         {
             .name = "the decompressor's child killed",
-            .arrange = [](Appliance &) {
-                unlink("/usr/bin/xz");
-                Appliance::InstallScript("/usr/bin/xz", "kill -9 $PPID\n");
-            },
+            .arrange =
+                [](Appliance &) {
+                    unlink("/usr/bin/xz");
+                    Appliance::InstallScript("/usr/bin/xz", "kill -9 $PPID\n");
+                },
             .code = UPDT_EXIT_STAGING,
             .rounds = 1,
             .record = "C:-26:",
@@ -376,8 +379,9 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
             .staged = true,
             .backup = true,
             .dumpsGone = true,
-            .logged = {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
-                       "Congratulation!! The update has been completed!!"},
+            .logged =
+                {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
+                 "Congratulation!! The update has been completed!!"},
             .notLogged = {"Original info before upgrade"},
         },
         {
@@ -481,6 +485,5 @@ TEST_F(NormalUpdateTest, ThePatchsBootLoaderScriptRunsFromTheUpdateDirectory)
     EXPECT_EQ(std::string(kPatch) + "\n", Appliance::ReadFile("/volume1/uboot.ran"));
     EXPECT_FALSE(app.Logged("Skip bootloader update"));
 }
-
 
 } // namespace

@@ -100,8 +100,8 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
     CONFIG_UPDATE_INFO info{};
     ASSERT_EQ(0, ConfigUpdateGetOrigInfo("/etc.defaults/VERSION", "all", &info));
     ASSERT_EQ(vexasim::kOlderReleaseBuild, info.build);
-    EXPECT_EQ(expectedRun, ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), info.event,
-                                                gConfigUpdateVersionSteps));
+    EXPECT_EQ(expectedRun,
+              ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), info.event, gConfigUpdateVersionSteps));
     const std::vector<vexasim::ConfigUpdateRow> first = RowResults(app.LogLines());
     std::vector<int> ran;
     std::vector<std::string> placeholders;
@@ -140,8 +140,8 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
     EXPECT_EQ(std::string::npos, Appliance::ReadFile("/usr/vexa/etc/smb.conf").find("max protocol"));
 
     // The next boot: each event with the same recorded build.
-    for (const char *event : {"before_space_assemble", "before_network_start", "before_scemd_start",
-                              "before_service_start"}) {
+    for (const char *event :
+         {"before_space_assemble", "before_network_start", "before_scemd_start", "before_service_start"}) {
         SCOPED_TRACE(event);
         app.ClearLog();
         const vexasim::RunResult r = app.Run({"/usr/vexa/bin/updater", "-c", event, "-p", "/etc.defaults/VERSION"});

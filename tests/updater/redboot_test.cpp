@@ -6,8 +6,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,8 +77,8 @@ std::string DirectoryOf(const std::vector<Part> &parts)
 {
     std::string dir;
     for (const Part &p : parts) {
-        const uint32_t length =
-            p.name == "FIS Directory" ? static_cast<uint32_t>(parts.size() * 256) : static_cast<uint32_t>(p.data.size());
+        const uint32_t length = p.name == "FIS Directory" ? static_cast<uint32_t>(parts.size() * 256)
+                                                          : static_cast<uint32_t>(p.data.size());
         dir += vexasim::FisEntryBytes(p.name, p.base, p.size, length);
     }
     return dir;
@@ -351,7 +351,8 @@ TEST_F(RedBootTest, TheBootLoaderBuildRule)
         {"build 3798 is updated", "buildnumber=\"3798\"\n", true, 1, "fneedupdate[1]"},
         {"an old build is updated", "buildnumber=\"1200\"\n", true, 1, "fneedupdate[1]"},
         {"an unreadable build keeps it", nullptr, true, 0, "Failed to get build number"},
-        {"no image keeps it", "buildnumber=\"1200\"\n", false, 0, "file [RedBoot.msys] not included in the patch package"},
+        {"no image keeps it", "buildnumber=\"1200\"\n", false, 0,
+         "file [RedBoot.msys] not included in the patch package"},
     };
     MakeFlash(InstalledLayout());
     const std::string loader = Pattern("new RedBoot", 0x3800);
@@ -500,8 +501,8 @@ TEST_F(RedBootTest, CopyAndVerify)
     const std::string bytes = Pattern("img", 0x1900);
     const std::size_t differs = bytes.find_first_not_of('\xFF', 0x1801);
     ASSERT_NE(std::string::npos, differs);
-    EXPECT_TRUE(app.Logged("compare file [/volume1/upd@te/img] vs [/dev/mtd1] error at offset 0x" +
-                           std::to_string(differs)));
+    EXPECT_TRUE(
+        app.Logged("compare file [/volume1/upd@te/img] vs [/dev/mtd1] error at offset 0x" + std::to_string(differs)));
 
     // Descriptor 0 is a descriptor like any other.
     const int saved = dup(0);
@@ -527,10 +528,9 @@ TEST_F(RedBootTest, NamesAndDevices)
         const char *device;
         int fixed;
     } cases[] = {
-        {"RedBoot", 0, "/dev/mtd0", 0},       {"ZIMAGE", 1, "/dev/mtd1", 0},
-        {"rd.gz", 2, "/dev/mtd2", 0},         {"Vendor", 3, "/dev/mtd3", 1},
-        {"redboot config", 4, "/dev/mtd4", 1}, {"FIS Directory", 5, "/dev/mtd5", 1},
-        {"rd", -1, nullptr, 0},               {"FIS Directory2", -1, nullptr, 0},
+        {"RedBoot", 0, "/dev/mtd0", 0}, {"ZIMAGE", 1, "/dev/mtd1", 0},         {"rd.gz", 2, "/dev/mtd2", 0},
+        {"Vendor", 3, "/dev/mtd3", 1},  {"redboot config", 4, "/dev/mtd4", 1}, {"FIS Directory", 5, "/dev/mtd5", 1},
+        {"rd", -1, nullptr, 0},         {"FIS Directory2", -1, nullptr, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,10 +666,7 @@ protected:
         umount2("/volume1", MNT_DETACH);
     }
 
-    vexasim::RunResult RunUpdater()
-    {
-        return app.Run({std::string(vexasim::kSamplePatchDir) + "/updater"});
-    }
+    vexasim::RunResult RunUpdater() { return app.Run({std::string(vexasim::kSamplePatchDir) + "/updater"}); }
     static std::string Progress() { return Appliance::ReadFile("/tmp/update.progress"); }
 
     vexasim::SamplePatchSpec spec_;
@@ -769,13 +766,29 @@ TEST_F(MSysTest, PartitionTableAndPlans)
         std::vector<int> flags;
         const char *logged;
     } cases[] = {
-        {"nothing carried", {}, 0, {2, 72, 144, 1, 0, 0}, {0, 0, 0, 0, 0, 0},
+        {"nothing carried",
+         {},
+         0,
+         {2, 72, 144, 1, 0, 0},
+         {0, 0, 0, 0, 0, 0},
          "Available flash units = 967 blocks, eraseblock = 16384 bytes"},
-        {"a larger kernel", {{"zImage", 201 * kMBlock}}, 0, {2, -1, 144, 1, 0, 0}, {0, 1, 0, 0, 0, 0},
+        {"a larger kernel",
+         {{"zImage", 201 * kMBlock}},
+         0,
+         {2, -1, 144, 1, 0, 0},
+         {0, 1, 0, 0, 0, 0},
          "nblock[201] balance[-1]"},
-        {"kernel and ramdisk", {{"zImage", 0x100000}, {"rd.bin", 400 * kMBlock + 1}}, 0, {2, 136, -1, 1, 0, 0},
-         {0, 1, 1, 0, 0, 0}, "nblock[401]"},
-        {"more than the flash", {{"zImage", 600 * kMBlock}, {"rd.bin", 400 * kMBlock}}, -1, {}, {},
+        {"kernel and ramdisk",
+         {{"zImage", 0x100000}, {"rd.bin", 400 * kMBlock + 1}},
+         0,
+         {2, 136, -1, 1, 0, 0},
+         {0, 1, 1, 0, 0, 0},
+         "nblock[401]"},
+        {"more than the flash",
+         {{"zImage", 600 * kMBlock}, {"rd.bin", 400 * kMBlock}},
+         -1,
+         {},
+         {},
          "the binary size exceeds flash size limit(total = 1000 blocks)"},
     };
     for (const Case &c : cases) {
@@ -803,7 +816,7 @@ TEST_F(MSysTest, ARePartitionFormatsWritesEveryPartitionAndRollsBack)
 {
     // Small partitions, so that the images stay small.
     const std::vector<std::pair<uint32_t, uint32_t>> layout = {{2, 0x5000}, {3, 0x9000}, {4, 0x4000}, {1, 0x100},
-                                                               {1, 0x80},   {1, 0x600},  {955, 0}, {0, 0}};
+                                                               {1, 0x80},   {1, 0x600},  {955, 0},    {0, 0}};
     MakeMSys(layout);
     std::vector<UPDT_FIS_ENTRY> dir = ReadMSys();
     for (int i = 0; i < 6; ++i) {

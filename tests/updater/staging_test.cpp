@@ -182,7 +182,7 @@ TEST_F(StagingTest, WhatAnEarlierRunLeftIsClearedBeforeStaging)
     const Files newPackages = {{"photo.vpk", "a package\n"}};
     struct Case {
         const char *name;
-        Files left; // on the volume before the run
+        Files left;           // on the volume before the run
         bool packages = true; // the patch carries a packages folder
     } cases[] = {
         {.name = "an earlier packages folder", .left = {{"VexaUpgradePackages/old.spk", "an old package\n"}}},
@@ -305,7 +305,7 @@ TEST_F(StagingTest, AFailedSystemArchiveRemovesWhatWasStaged)
 {
     struct Case {
         const char *name;
-        const char *xz;   // the decompressor's body; nullptr: the real one
+        const char *xz; // the decompressor's body; nullptr: the real one
         const char *volume;
         bool extract;
         const char *logged;

@@ -113,11 +113,8 @@ TEST_F(StatusTest, LogRotation)
         int result;
         long sizeAfter;
     } cases[] = {
-        {"no log", -1, -1, -1},
-        {"empty", 0, 0, 0},
-        {"exactly the limit", 10000, 0, 10000},
-        {"one byte over", 10001, 0, 0},
-        {"far over", 50000, 0, 0},
+        {"no log", -1, -1, -1},         {"empty", 0, 0, 0},        {"exactly the limit", 10000, 0, 10000},
+        {"one byte over", 10001, 0, 0}, {"far over", 50000, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,7 +38,10 @@ const vexasim::BootImages kNew = {{"zImage", std::string(700, 'K') + "new kernel
                                   {"rd.bin", std::string(1500, 'R') + "new ramdisk\n"},
                                   {"vendor", "new vendor data\n"}};
 
-std::string Volume() { return vexasim::UbiVolumeDir("ubi0:patch"); }
+std::string Volume()
+{
+    return vexasim::UbiVolumeDir("ubi0:patch");
+}
 
 // The volume's files after an installation of `images`: those images, the
 // old ones of the rest, and a list of exactly the new ones.
@@ -105,10 +108,7 @@ protected:
     }
     void UnmountVolume() { app.Run({"/bin/umount", "-f", "/tmp/bootmnt"}); }
 
-    static bool Mounted()
-    {
-        return Appliance::ReadFile("/proc/mounts").find(" /tmp/bootmnt ") != std::string::npos;
-    }
+    static bool Mounted() { return Appliance::ReadFile("/proc/mounts").find(" /tmp/bootmnt ") != std::string::npos; }
     static std::string Mtd(const std::string &file) { return vexasim::MtdContent(vexasim::UbiMtdNumber(file)); }
     // Empty when the partition holds the image followed by erased bytes;
     // else where the first difference lies.
@@ -174,8 +174,7 @@ TEST_F(UbiVolumeTest, EraseAndWriteThroughTheFlashTools)
     EXPECT_LT(0u, vexasim::MtdCounter(4, "unerased_bytes"));
 
     // The dump tool gives whole pages: 700 bytes are two pages of 512.
-    const vexasim::RunResult dump =
-        app.Run({"/usr/vexa/bin/nanddump", "-l", "700", "-f", "/tmp/dump", "/dev/mtd3"});
+    const vexasim::RunResult dump = app.Run({"/usr/vexa/bin/nanddump", "-l", "700", "-f", "/tmp/dump", "/dev/mtd3"});
     ASSERT_EQ(0, dump.status) << dump.err;
     EXPECT_TRUE(vexasim::UbiMtdBytes(kNew.at("zImage")).substr(0, 1024) == Appliance::ReadFile("/tmp/dump"));
 }
@@ -322,7 +321,7 @@ TEST_F(UbiVolumeTest, RestorePutsBackWhatWasSaved)
         const char *name;
         std::function<void()> arrange; // after the backup and installation
         int result;
-        Files volume;                         // the volume afterwards
+        Files volume;                           // the volume afterwards
         std::map<std::string, std::string> mtd; // file -> image the partition holds
         std::vector<const char *> logged;
     } cases[] = {
@@ -382,34 +381,68 @@ TEST_F(UbiVolumeTest, StagePatch)
         std::vector<const char *> logged;
     } cases[] = {
         {"the images installed and verified", nullptr, false, 0, false, After::New, true, {}},
-        {"one byte of an MTD copy differs", [] { CorruptKernelWrites(); }, false, UPDT_EXIT_VERIFY, true,
-         After::Old, true,
+        {"one byte of an MTD copy differs",
+         [] { CorruptKernelWrites(); },
+         false,
+         UPDT_EXIT_VERIFY,
+         true,
+         After::Old,
+         true,
          {"Checksum of [zImage] and MTD [/dev/mtd3] are not match.", "failed to verify images"}},
         {"a group update backs up and installs but does not verify",
-         [] { CorruptKernelWrites(); }, true, 0, false, After::NewUnverified, true, {}},
+         [] { CorruptKernelWrites(); },
+         true,
+         0,
+         false,
+         After::NewUnverified,
+         true,
+         {}},
         {"the volume cannot be mounted",
          [] {
              rmdir("/tmp/bootmnt");
              Appliance::WriteFile("/tmp/bootmnt", "a file in the way\n");
          },
-         false, UPDT_EXIT_VERIFY,
-         false, After::Old, false, {"Fail to mount [ubi0:patch]"}},
+         false,
+         UPDT_EXIT_VERIFY,
+         false,
+         After::Old,
+         false,
+         {"Fail to mount [ubi0:patch]"}},
         {"a patch without rd.bin",
          [this] {
              vexasim::BootImages images = kNew;
              images.erase("rd.bin");
              WritePatch(images);
          },
-         false, UPDT_EXIT_PATCH_INFO,
-         false, After::Old, false, {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
-        {"the backup fails",
-         [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); }, false, UPDT_EXIT_BACKUP, false,
-         After::Old, false, {"failed to backup images"}},
-        {"the ramdisk's partition cannot be erased", [] { vexasim::InjectMtdFault(4, "erase", 1, EIO); },
          false,
-         UPDT_EXIT_INSTALL, false, After::Old, true, {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
+         UPDT_EXIT_PATCH_INFO,
+         false,
+         After::Old,
+         false,
+         {"Lake of rd.bin for upgrade", "Fail to initialize patch info"}},
+        {"the backup fails",
+         [] { Appliance::WriteFile("/volume1/vexab@ckup", "a file in the way\n"); },
+         false,
+         UPDT_EXIT_BACKUP,
+         false,
+         After::Old,
+         false,
+         {"failed to backup images"}},
+        {"the ramdisk's partition cannot be erased",
+         [] { vexasim::InjectMtdFault(4, "erase", 1, EIO); },
+         false,
+         UPDT_EXIT_INSTALL,
+         false,
+         After::Old,
+         true,
+         {"Fail to erase MTD [/dev/mtd4]", "failed to install images"}},
         {"a group update whose installation fails is restored too",
-         [] { vexasim::InjectMtdFault(5, "write", 1, EIO); }, true, UPDT_EXIT_INSTALL, false, After::Old, true,
+         [] { vexasim::InjectMtdFault(5, "write", 1, EIO); },
+         true,
+         UPDT_EXIT_INSTALL,
+         false,
+         After::Old,
+         true,
          {"Fail to write [/volume1/upd@te/vendor] to MTD [/dev/mtd5]", "failed to install images"}},
     };
     for (const auto &c : cases) {
@@ -562,8 +595,7 @@ TEST_F(UbiUpdateTest, DiskCheckReadsTheRootVolume)
             vexasim::X86Release installed;
             installed.build = c.installedBuild;
             Appliance::MakeDirs(root + "/etc.defaults");
-            Appliance::WriteFile(root + "/etc.defaults/VERSION",
-                                 vexasim::PatchVersionText(installed, 1, 1));
+            Appliance::WriteFile(root + "/etc.defaults/VERSION", vexasim::PatchVersionText(installed, 1, 1));
             Appliance::WriteFile(root + "/etc.defaults/vexainfo.conf", "unique=\"" + installed.unique + "\"\n");
         }
         Appliance::WriteFile("/.vexasim/ubi/calls", "");

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "updt/checksum.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 #include "vlibc/owner.h"
 
 namespace {

@@ -14,8 +14,8 @@
 namespace {
 
 using updater::internal::ChecksumDataTokens;
-using updater::internal::ChecksumTokens;
 using updater::internal::ChecksumNumber;
+using updater::internal::ChecksumTokens;
 using updater::internal::ChecksumTotals;
 using updater::internal::kChecksumLineSize;
 using updater::internal::kChecksumNumberMax;

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr char kNames[VEXA_SYSTEM_PATCH_FILES][VEXA_SYSTEM_PATCH_NAME_SIZE] = {
-    "zImage", "rd.bin", "updater", "VERSION"};
+constexpr char kNames[VEXA_SYSTEM_PATCH_FILES][VEXA_SYSTEM_PATCH_NAME_SIZE] = {"zImage", "rd.bin", "updater",
+                                                                               "VERSION"};
 
 } // namespace
 

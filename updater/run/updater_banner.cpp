@@ -18,8 +18,7 @@ constexpr unsigned char BannerKey(std::size_t i)
 }
 
 // Evaluated by the compiler: only the scrambled bytes reach the program.
-template <std::size_t N>
-consteval auto Scramble(const char (&plain)[N])
+template <std::size_t N> consteval auto Scramble(const char (&plain)[N])
 {
     std::array<unsigned char, N - 1> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -28,9 +27,8 @@ consteval auto Scramble(const char (&plain)[N])
     return out;
 }
 
-constexpr auto kBannerScrambled =
-    Scramble("KRM updater: upgrades the KRM operating system of this storage appliance\n"
-             "from an unpacked upgrade patch, with backup, verification and rollback.");
+constexpr auto kBannerScrambled = Scramble("KRM updater: upgrades the KRM operating system of this storage appliance\n"
+                                           "from an unpacked upgrade patch, with backup, verification and rollback.");
 
 constexpr const char *kUsage[] = {
     "updater [-h] [[-g][-v vol][-x]] [[-c before_network_start|before_service_start][-p version file]] [-d vol]",

@@ -90,8 +90,8 @@ int PrepareStaging()
         }
     }
     UPDTRemoveUpgradeFiles();
-    for (const char *staged : {UPDT_STAGED_TAR, UPDT_STAGED_TAR_GZ, UPDT_STAGED_PACKAGES, UPDT_STAGED_INDEXDB,
-                               UPDT_STAGED_HDPACK}) {
+    for (const char *staged :
+         {UPDT_STAGED_TAR, UPDT_STAGED_TAR_GZ, UPDT_STAGED_PACKAGES, UPDT_STAGED_INDEXDB, UPDT_STAGED_HDPACK}) {
         if (Exists(VolumePath(staged))) {
             VLIBC_LOG("fail to clear %s of an earlier run", VolumePath(staged).c_str());
             return -1;
@@ -214,8 +214,7 @@ int RecordStaging()
     const std::string markerPath = PatchPath(kStagingBegun);
     vlibc::Rewrite marker;
     vlibc::UniqueFile old;
-    if (!version ||
-        marker.OpenOrCreate(markerPath.c_str(), "re", vlibc::Rewrite::CreateMode(), old, VLIBC_HERE) != 0 ||
+    if (!version || marker.OpenOrCreate(markerPath.c_str(), "re", vlibc::Rewrite::CreateMode(), old, VLIBC_HERE) != 0 ||
         std::fwrite(version->data(), 1, version->size(), marker.Out()) != version->size() ||
         marker.Commit(VLIBC_HERE) != 0) {
         VLIBC_LOG("fail to record the staging in %s", markerPath.c_str());

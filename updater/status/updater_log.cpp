@@ -6,7 +6,7 @@
 #include <string>
 
 #include "updt/status.h"
-#include "vlibc/error.h"
+#include "vlibc/error_state.h"
 
 void UPDTLogWrite(const char *szText)
 {

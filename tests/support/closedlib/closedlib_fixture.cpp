@@ -14,7 +14,7 @@
 #include "vexa/closed_libs.h"
 #include "vexasim.h"
 
-#if !defined(VEXASIM_HA_HOST_PATH) || !defined(VEXASIM_HA_NO_INIT_HOST_PATH) || \
+#if !defined(VEXASIM_HA_HOST_PATH) || !defined(VEXASIM_HA_NO_INIT_HOST_PATH) ||                                        \
     !defined(VEXASIM_HA_INIT_ONLY_HOST_PATH) || !defined(VEXASIM_FLASHCACHE_HOST_PATH)
 #error "the built doubles' paths must be given"
 #endif

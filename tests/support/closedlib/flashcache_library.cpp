@@ -85,8 +85,8 @@ void FillConfig(FLASHCACHE_CONFIG *p, const std::string &prefix)
 
 void FreeConfigFields(FLASHCACHE_CONFIG *p)
 {
-    for (char *sz : {p->szSsdUuid, p->szCacheDevice, p->szSpaceUuid, p->szSizeDevice, p->szReferencePath,
-                     p->szSsdDisks}) {
+    for (char *sz :
+         {p->szSsdUuid, p->szCacheDevice, p->szSpaceUuid, p->szSizeDevice, p->szReferencePath, p->szSsdDisks}) {
         std::free(sz);
     }
     for (char **pp = p->ppszCacheIds; pp && *pp; ++pp) {
@@ -205,8 +205,7 @@ int VEXAFlashCacheStatGet(const FLASHCACHE_SEARCH *pSearch, FLASHCACHE_STAT **pp
         return ret;
     }
     // One more record, left empty, ends the array for the free.
-    auto *stats =
-        static_cast<FLASHCACHE_STAT *>(std::calloc(static_cast<size_t>(ret) + 1, sizeof(FLASHCACHE_STAT)));
+    auto *stats = static_cast<FLASHCACHE_STAT *>(std::calloc(static_cast<size_t>(ret) + 1, sizeof(FLASHCACHE_STAT)));
     if (!stats) {
         return -1;
     }
@@ -232,8 +231,7 @@ void VEXAFlashCacheStatFree(FLASHCACHE_STAT **ppStat)
 
 int VEXAFlashCacheDoSysctlSet(int iSwitch, int iValue, const char *szCacheName, const char *szDevice)
 {
-    Log(kLib, Text("VEXAFlashCacheDoSysctlSet\t%d\t%d\t%s\t%s", iSwitch, iValue, Shown(szCacheName),
-                   Shown(szDevice)));
+    Log(kLib, Text("VEXAFlashCacheDoSysctlSet\t%d\t%d\t%s\t%s", iSwitch, iValue, Shown(szCacheName), Shown(szDevice)));
     return static_cast<int>(Ret("VEXAFlashCacheDoSysctlSet"));
 }
 
@@ -246,13 +244,12 @@ int64_t VEXAFlashCacheCacheSizeGet(const char *szCacheDevice)
 // ".size" when scripted, else 256 bytes of cache for each byte of memory.
 int VEXAFlashCacheCountByMemSize(uint64_t ullMemory, uint32_t uBlockSize, int iFlags, uint64_t *pullCacheSize)
 {
-    Log(kLib, Text("VEXAFlashCacheCountByMemSize\t%llu\t%u\t%d", static_cast<unsigned long long>(ullMemory),
-                   uBlockSize, iFlags));
+    Log(kLib, Text("VEXAFlashCacheCountByMemSize\t%llu\t%u\t%d", static_cast<unsigned long long>(ullMemory), uBlockSize,
+                   iFlags));
     if (pullCacheSize) {
         *pullCacheSize = static_cast<uint64_t>(
             AnswerNumber(kLib, "VEXAFlashCacheCountByMemSize.size", static_cast<long long>(ullMemory * 256)));
     }
     return static_cast<int>(Ret("VEXAFlashCacheCountByMemSize"));
 }
-
 }

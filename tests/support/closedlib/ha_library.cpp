@@ -115,5 +115,4 @@ uint64_t VEXAHAGetPartitionSize(const char *szPath, int iPartNum)
     return AnswerUnsigned(kLib, "VEXAHAGetPartitionSize.ret", 0);
 }
 #endif
-
 }

@@ -24,8 +24,7 @@ bool PartitionsApart(const UPDT_FIS_ENTRY *pEntries, int cEntries)
             if (aStart < bEnd && bStart < aEnd) {
                 VLIBC_LOG_FN("partitions [%s] and [%s] overlap in the flash directory: an earlier update was "
                              "interrupted, restore the flash from %s",
-                             EntryName(pEntries[i]).c_str(), EntryName(pEntries[j]).c_str(),
-                             DumpDir().c_str());
+                             EntryName(pEntries[i]).c_str(), EntryName(pEntries[j]).c_str(), DumpDir().c_str());
                 return false;
             }
         }

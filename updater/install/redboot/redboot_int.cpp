@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "redboot_int.h"
+#include "run/run_int.h"
 #include "updt/analysis.h"
 #include "updt/mtd.h"
 #include "updt/status.h"
 #include "updt/updater.h"
-#include "run/run_int.h"
 #include "vlibc/file.h"
 #include "vlibc/tool.h"
 

@@ -4,13 +4,8 @@
 #include "updt/redboot.h"
 
 const UPDT_REDBOOT_DEV gRedBootDevTable[UPDT_REDBOOT_PART_TEMPLATE_ROWS + 1] = {
-    {"RedBoot", "/dev/mtd0"},
-    {"zImage", "/dev/mtd1"},
-    {"rd.gz", "/dev/mtd2"},
-    {"vendor", "/dev/mtd3"},
-    {"RedBoot Config", "/dev/mtd4"},
-    {"FIS Directory", "/dev/mtd5"},
-    {nullptr, nullptr},
+    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},        {"rd.gz", "/dev/mtd2"}, {"vendor", "/dev/mtd3"},
+    {"RedBoot Config", "/dev/mtd4"}, {"FIS Directory", "/dev/mtd5"}, {nullptr, nullptr},
 };
 
 char gszDevMtdPartition[32];

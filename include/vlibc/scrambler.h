@@ -20,5 +20,4 @@ char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int iCap);
 // least ((length + 3) / 4) x 3 + 1. The destination, or NULL (0x0D00,
 // 0x0100, 0x0200, 0x4000 for a text that is not whole Base64).
 char *VLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int iCap);
-
 }

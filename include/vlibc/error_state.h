@@ -27,10 +27,10 @@ enum : int {
     VLIBC_ERR_TIMEOUT = 0x2E00,
     VLIBC_ERR_FORMAT = 0x3100,
     VLIBC_ERR_BAD_FORMAT = 0x4000,
-    VLIBC_ERR_CHILD = 0x8000,       // a child, tool or library call failed
-    VLIBC_ERR_SIGNAL = 0x8100,      // sending a signal failed, or a status text does not parse
+    VLIBC_ERR_CHILD = 0x8000,  // a child, tool or library call failed
+    VLIBC_ERR_SIGNAL = 0x8100, // sending a signal failed, or a status text does not parse
     VLIBC_ERR_FORK = 0x9700,
-    VLIBC_ERR_NOT_DIR = 0xA000,     // the path exists but is no folder
+    VLIBC_ERR_NOT_DIR = 0xA000, // the path exists but is no folder
     VLIBC_ERR_DB_FORMAT = 0xB100,
     VLIBC_ERR_NOT_SUPPORTED = 0xD900,
 };
@@ -47,5 +47,4 @@ int VLIBCErrorLineGet(void);
 int VLIBCErrorLogSet(const char *path, const char *message);
 // Empties the file, creating it when missing.
 int VLIBCErrorLogReset(const char *path);
-
 }

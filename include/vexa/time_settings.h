@@ -25,5 +25,4 @@ int VEXAZoneIsDayLightSaving(int *pblDST);
 // Switches to the zone of "/usr/share/zoneinfo/Timezone/": 1 when the new
 // zone is in force, -1.
 int VEXAZoneSet(const char *szZone);
-
 }

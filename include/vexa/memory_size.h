@@ -13,5 +13,4 @@ extern "C" {
 
 // 0 with the figures found filled (the others left as they were); -1.
 int VEXASystemMemInfoGet(MEM_INFO *pMemInfo);
-
 }

@@ -26,8 +26,8 @@ int32_t GetLE32(const unsigned char *at)
 // the last byte the NUL that ends every string.
 bool Consistent(const unsigned char *pBytes, size_t cbData, const VLIBC_SZ_LIST &h)
 {
-    if (h.blockSize < 0 || static_cast<size_t>(h.blockSize) != cbData ||
-        cbData <= VLIBC_SZ_LIST_HEADER_BYTES || pBytes[cbData - 1] != '\0') {
+    if (h.blockSize < 0 || static_cast<size_t>(h.blockSize) != cbData || cbData <= VLIBC_SZ_LIST_HEADER_BYTES ||
+        pBytes[cbData - 1] != '\0') {
         return false;
     }
     if (h.sortMode != VLIBC_SZ_LIST_UNSORTED && h.sortMode != VLIBC_SZ_LIST_SORT_BYTE &&
