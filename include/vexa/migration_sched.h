@@ -3,11 +3,19 @@
 // scheduled tasks of a task file to the tool that runs them.
 #pragma once
 
+// The task types of backup tasks in the task scheduler.
+enum : int {
+    BACKUP_TASK_TYPE_LOCAL = 0,
+    BACKUP_TASK_TYPE_NETWORK = 1,
+    BACKUP_TASK_TYPE_S3 = 2,
+    BACKUP_TASK_TYPE_LUN_LOCAL = 3,   // a LUN backed up to a local destination
+    BACKUP_TASK_TYPE_LUN_NETWORK = 4, // a LUN backed up to a backup server
+};
+
 extern "C" {
 
 // Makes the crontab line of the command (the backup command as the older
-// release wrote it) a scheduled task of the type (0 local, 1 network, 2
-// S3, 3 LUN to a local destination, 4 LUN to a network one) for the task
+// release wrote it) a scheduled task of the type (BACKUP_TASK_TYPE_*) for the task
 // of the file, records the task's id as its schedule_id and removes the
 // line. A task without a line gets schedule_id -1, unless it has one
 // already. 0; -1 (logged).

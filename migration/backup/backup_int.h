@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vexa/migration_sched.h"
 #include "vlibc/hash.h"
 
 namespace migration::internal {
@@ -27,7 +28,7 @@ inline constexpr const char *kBackupOldConfDir = "/usr/vexa/etc/vexabackup/";
 
 // One kind of backup task: its task file, the tool that runs a task of it
 // with its option, and its task type in the task scheduler (a LUN task is
-// of type 3 or 4 by its destination).
+// of the local or the network LUN type by its destination).
 struct BackupKind {
     const char *file;
     const char *tool;
@@ -35,10 +36,10 @@ struct BackupKind {
     int type;
 };
 
-inline constexpr BackupKind kLocalBackup = {kLocalBkpConf, "/usr/vexa/bin/vexalocalbkp", "-a", 0};
-inline constexpr BackupKind kNetBackup = {kNetBkpConf, "/usr/vexa/bin/vexanetbkp", "-a", 1};
-inline constexpr BackupKind kS3Backup = {kS3BkpConf, "/usr/vexa/bin/vexanetbkps3", "--s3add", 2};
-inline constexpr BackupKind kLunBackup = {kLunBkpConf, "/usr/vexa/bin/vexalunbkp", "--eq", 3};
+inline constexpr BackupKind kLocalBackup = {kLocalBkpConf, "/usr/vexa/bin/vexalocalbkp", "-a", BACKUP_TASK_TYPE_LOCAL};
+inline constexpr BackupKind kNetBackup = {kNetBkpConf, "/usr/vexa/bin/vexanetbkp", "-a", BACKUP_TASK_TYPE_NETWORK};
+inline constexpr BackupKind kS3Backup = {kS3BkpConf, "/usr/vexa/bin/vexanetbkps3", "--s3add", BACKUP_TASK_TYPE_S3};
+inline constexpr BackupKind kLunBackup = {kLunBkpConf, "/usr/vexa/bin/vexalunbkp", "--eq", BACKUP_TASK_TYPE_LUN_LOCAL};
 
 // The command of a task as the older release wrote it into the crontab:
 // the task's name between double quotes. Used only to find that line.

@@ -286,8 +286,9 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
         }
     }
     for (size_t i = 0; i < n; ++i) {
-        if (!failed[i] && jobs[i].type >= 3 && !DestTypeIsWord(jobs[i].section)) {
-            values.push_back({jobs[i].section.name.c_str(), "dest_type", jobs[i].type == 3 ? "0" : "1", kPairFormat});
+        if (!failed[i] && jobs[i].type >= BACKUP_TASK_TYPE_LUN_LOCAL && !DestTypeIsWord(jobs[i].section)) {
+            values.push_back({jobs[i].section.name.c_str(), "dest_type",
+                              jobs[i].type == BACKUP_TASK_TYPE_LUN_LOCAL ? "0" : "1", kPairFormat});
             destOf.push_back(i);
         }
     }

@@ -10,7 +10,8 @@ using namespace migration::internal;
 
 int BackupSchedToTask(const char *szCommand, const char *szFile, const char *szTaskName, int iType)
 {
-    if (!szCommand || !szFile || !szTaskName || iType < 0 || iType > 4) {
+    if (!szCommand || !szFile || !szTaskName || iType < BACKUP_TASK_TYPE_LOCAL ||
+        iType > BACKUP_TASK_TYPE_LUN_NETWORK) {
         return -1;
     }
     BackupJob job{szCommand, {}, iType};

@@ -47,7 +47,7 @@ struct BackupJobSection {
 int BackupJobSections(const char *szFile, std::vector<BackupJobSection> &sections);
 
 // One backup job: the command of its crontab line as the older release
-// wrote it, its task's section and its task type (0 to 4).
+// wrote it, its task's section and its task type (BACKUP_TASK_TYPE_*).
 struct BackupJob {
     std::string command;
     BackupJobSection section;

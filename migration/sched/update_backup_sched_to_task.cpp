@@ -31,7 +31,7 @@ std::vector<BackupJob> JobsOf(const BackupKind &kind)
                 MIGRATION_LOG("Failed to get task config, task = %s", s.name.c_str());
                 continue;
             }
-            type = task.bkp_ip[0] || task.bkp_server[0] ? 4 : 3;
+            type = task.bkp_ip[0] || task.bkp_server[0] ? BACKUP_TASK_TYPE_LUN_NETWORK : BACKUP_TASK_TYPE_LUN_LOCAL;
         }
         std::string command = BackupCrontabCommand(kind, s.name);
         jobs.push_back({std::move(command), std::move(s), type});

@@ -1,8 +1,10 @@
-// The texts of the join's files and the readers of its tools' answers.
+// The texts of the join's files, the readers of its tools' answers, and
+// the controller lookups both ways into a domain make.
 #include "join_int.h"
 
 #include <cstring>
 
+#include "vexa/netprobe.h"
 #include "vlibc/log.h"
 
 namespace shares::internal {
@@ -151,6 +153,29 @@ bool WorkgroupLineParse(std::string_view line, std::string &name)
     }
     name.assign(line.substr(blank + 1));
     return !name.empty();
+}
+
+bool ControllerListAsksDiscovery(const char *szList)
+{
+    return !szList[0] || std::strchr(szList, '*');
+}
+
+bool WorkgroupLookup(char *szOut, size_t cbOut, const char *szList)
+{
+    return WINIWorkgroup(szOut, static_cast<int>(cbOut), szList) == 0;
+}
+
+bool RecentControllerUnreachable(const char *szServerKey, const char *szTimeKey)
+{
+    constexpr int kSmbPort = 445;
+    constexpr int kProbeSeconds = 5;
+    char dc[256] = "";
+    if (VLIBWinsDomainInfoDCGet(szServerKey, szTimeKey, dc, sizeof(dc)) != 1 ||
+        VLIBNetIsConnected(dc, kSmbPort, kProbeSeconds) == 1) {
+        return false;
+    }
+    VLIBC_LOG("445/tcp for DC [%s] is unreachable. Please check your network or firewall settings.", dc);
+    return true;
 }
 
 } // namespace shares::internal

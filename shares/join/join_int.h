@@ -52,4 +52,13 @@ bool AdsInfoRealmParse(std::string_view output, std::string &realm);
 // when the line has no blank or no name.
 bool WorkgroupLineParse(std::string_view line, std::string &name);
 
+// Whether a controller list leaves the controller to be found (empty, or
+// holding "*").
+bool ControllerListAsksDiscovery(const char *szList);
+// The domain's NetBIOS name as the controllers of the list answer it.
+bool WorkgroupLookup(char *szOut, size_t cbOut, const char *szList);
+// Whether the last controller that "domain_info" recorded under the keys,
+// within the last seconds, leaves its SMB port unanswered (logged).
+bool RecentControllerUnreachable(const char *szServerKey, const char *szTimeKey);
+
 } // namespace shares::internal

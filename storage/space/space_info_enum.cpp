@@ -12,6 +12,8 @@
 #include "vlibc/conf.h"
 #include "vlibc/error_state.h"
 
+using namespace storage::internal;
+
 namespace {
 
 using SpaceList = vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree>;
@@ -128,8 +130,8 @@ void BuildingProgressGet(const SPACE_BUILDING &b, SPACE_INFO &space)
     const char *first = VLIBCSzListGet(pDevices, 0);
     uint64_t done = 0;
     uint64_t total = 0;
-    switch (b.step) {
-    case 2: {
+    const int step = b.step;
+    if (step == kBuildStepDiskCopy) {
         // The disk copies of the first item, one disk after another.
         std::string item = first;
         std::size_t at = 0;
@@ -147,43 +149,26 @@ void BuildingProgressGet(const SPACE_BUILDING &b, SPACE_INFO &space)
             }
             at = space + 1;
         }
-        break;
-    }
-    case 3:
-    case 4:
-    case 5:
+    } else if (step >= kBuildStepRaidSyncFirst && step <= kBuildStepRaidSyncLast) {
         if (VEXARaidRebuildProgressCalculate(pDevices, &done, &total) != 0) {
             VLIBC_LOG("Failed to get RAID building status");
             done = total = 0;
         }
-        break;
-    case 6: {
+    } else if (step == kBuildStepMkfs) {
         unsigned long long d = 0;
         unsigned long long t = 0;
         if (VEXAFSMkfsStatusGet(first, &d, &t) == 0) {
             done = d;
             total = t;
         }
-        break;
-    }
-    case 7: {
+    } else if (step == kBuildStepExpand) {
         float percent = 0;
         if (VEXAFSExpandProgress(first, &percent) == 0) {
             done = percent > 0 ? static_cast<uint64_t>(percent) : 0;
             total = 100;
         }
-        break;
-    }
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
+    } else if (step >= kBuildStepMarkFirst && step <= kBuildStepMarkLast) {
         done = 1;
-        break;
-    default:
-        break;
     }
     space.progressDone = done;
     space.progressTotal = total;
@@ -259,13 +244,14 @@ SPACE_INFO *BuildingSpaceMake(const SPACE_BUILDING &b)
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return nullptr;
     }
-    space.statusFlags = storage::internal::BuildTaskIsCreation(b.buildTask) ? SPACE_STATUS_CREATING : 0;
+    space.statusFlags = BuildTaskIsCreation(b.buildTask) ? SPACE_STATUS_CREATING : 0;
     space.task = b.buildTask;
     space.step = b.step;
     space.builderPid = b.pid;
     BuildingProgressGet(b, space);
-    if (b.buildTask == 1 && (b.deviceType == SPACE_DEVICE_MULTI_ARRAY || b.deviceType == SPACE_DEVICE_ARRAY ||
-                             b.deviceType == SPACE_DEVICE_PARTITION3_VG)) {
+    if (b.buildTask == kBuildTaskNewArray &&
+        (b.deviceType == SPACE_DEVICE_MULTI_ARRAY || b.deviceType == SPACE_DEVICE_ARRAY ||
+         b.deviceType == SPACE_DEVICE_PARTITION3_VG)) {
         if (!BuildingArraySet(b, space)) {
             return nullptr;
         }
@@ -293,11 +279,6 @@ int BuildingSpacesGet(SpaceList &building)
     return 0;
 }
 
-bool TaskListsUnmapped(int task)
-{
-    return task == 1 || task == 2 || task == 15 || task == 17;
-}
-
 // The building state joins the spaces of the map it belongs to; spaces not
 // yet in the map are listed from their files.
 void BuildingMerge(SPACE_INFO *pMap, SPACE_INFO ***pppTail, SpaceList &building)
@@ -320,7 +301,7 @@ void BuildingMerge(SPACE_INFO *pMap, SPACE_INFO ***pppTail, SpaceList &building)
     // A volume being cached passes its state to its SSD cache, which knows
     // it by its UUID.
     for (const SPACE_INFO *v = pMap; v; v = v->pNext) {
-        if ((v->spaceType != SPACE_TYPE_VOLUME && v->spaceType != SPACE_TYPE_LUN) || (v->task != 3 && v->task != 18)) {
+        if ((v->spaceType != SPACE_TYPE_VOLUME && v->spaceType != SPACE_TYPE_LUN) || !BuildTaskPassesToCache(v->task)) {
             continue;
         }
         const vlibc::UniqueMalloc<char> uuid(VEXASpaceUuidGet(v));
@@ -345,7 +326,7 @@ void BuildingMerge(SPACE_INFO *pMap, SPACE_INFO ***pppTail, SpaceList &building)
         for (const SPACE_INFO *m = pMap; m && m != pMapEnd && !mapped; m = m->pNext) {
             mapped = VEXASpaceInfoIsSame(b, m) == 1;
         }
-        if (TaskListsUnmapped(b->task) && !mapped) {
+        if (BuildTaskListsUnmapped(b->task) && !mapped) {
             Append(pppTail, b);
             if (!pMapEnd) {
                 pMapEnd = b;

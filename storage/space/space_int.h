@@ -35,13 +35,39 @@ void VEXASpaceBuildStatusMerge(SPACE_INFO *pTarget, const SPACE_INFO *pSource);
 
 namespace storage::internal {
 
-// Build tasks with a meaning for the enumeration.
+// Build tasks with a meaning for the enumeration; the others belong to the
+// programs that write building files.
+inline constexpr int kBuildTaskNewArray = 1; // the file describes the space's one new array
+inline constexpr int kBuildTaskUnmapped = 2;
 inline constexpr int kBuildTaskCreate = 3;
 inline constexpr int kBuildTaskCreatePool = 15;
+inline constexpr int kBuildTaskUnmappedOther = 17;
+inline constexpr int kBuildTaskCache = 18;
 inline bool BuildTaskIsCreation(int task)
 {
     return task == kBuildTaskCreate || task == kBuildTaskCreatePool;
 }
+// Tasks whose space is listed from its building file while the map does not
+// hold it yet.
+inline bool BuildTaskListsUnmapped(int task)
+{
+    return task == kBuildTaskNewArray || task == kBuildTaskUnmapped || task == kBuildTaskCreatePool ||
+           task == kBuildTaskUnmappedOther;
+}
+// Tasks of a volume whose state its SSD cache shows too.
+inline bool BuildTaskPassesToCache(int task)
+{
+    return task == kBuildTaskCreate || task == kBuildTaskCache;
+}
+
+// The step of a building file, which also names where its progress is read.
+inline constexpr int kBuildStepDiskCopy = 2;      // the dd copies of the first item's disks
+inline constexpr int kBuildStepRaidSyncFirst = 3; // 3 to 5: the sync of the listed arrays
+inline constexpr int kBuildStepRaidSyncLast = 5;
+inline constexpr int kBuildStepMkfs = 6;
+inline constexpr int kBuildStepExpand = 7;    // resize, in percent
+inline constexpr int kBuildStepMarkFirst = 8; // 8 to 13: only marked as begun
+inline constexpr int kBuildStepMarkLast = 13;
 
 // Appends `count` names made with the pattern (one %d) from the first number
 // up, skipping those that isTaken holds: 0, or -1 when a name does not fit
