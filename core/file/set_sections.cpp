@@ -338,7 +338,7 @@ bool SetPairs(VLIBC_SZ_HASH **ppHash, const Pairs &pairs)
 }
 
 // The names of the sections, as VLIBCFileEnumSection lists them: false
-// (0x0100) for a header too long for the readers of these files.
+// (VLIBC_ERR_BUFFER_TOO_SMALL) for a header too long for the readers of these files.
 bool SectionNames(const std::string &text, std::vector<std::string> &names)
 {
     constexpr size_t kHeaderMax = 1023;

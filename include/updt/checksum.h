@@ -30,6 +30,6 @@ int VEXAChecksumListCheck(const char *szDir, int fTotalsRequired);
 // sampled position on return.
 int VEXAChecksumSampleSum(const char *szPath, long *plPos, unsigned long *pulSample, unsigned long *pulSize);
 // Compares the first line of the checksum output in szOutPath with the
-// listed CRC and size texts: 0, 0x0900 or 0x3800.
+// listed CRC and size texts: 0, VEXA_CKSUM_ERR_OPEN or VEXA_CKSUM_ERR_MISMATCH.
 int VEXAChecksumLineCompare(const char *szOutPath, const char *szCrc, const char *szSize);
 }

@@ -48,12 +48,12 @@ typedef struct _tag_VEXA_SERVICE_SETTING {
 } VEXA_SERVICE_SETTING;
 
 // Fills the record of the service: 1 when its link points at an existing
-// folder, 0 when not or the link is missing; -1 (0x0D00 for an id outside
-// 1..11 or NULL, 0xE200 when the link path is no link).
+// folder, 0 when not or the link is missing; -1 (VLIBC_ERR_BAD_ARGUMENT for an id outside
+// 1..11 or NULL, VEXA_ERR_SERVICE_LINK_NOT_LINK when the link path is no link).
 int VLIBServiceSettingGet(int id, VEXA_SERVICE_SETTING *pSetting);
 // The target of the link and its volume root: 1 when the target is an
 // existing folder; 0 when not, when the link is missing or the target has
-// no volume root; -1 (0x0D00, 0xE200, 0x0100 a target longer than the
-// buffer, 0x8000).
+// no volume root; -1 (VLIBC_ERR_BAD_ARGUMENT, VEXA_ERR_SERVICE_LINK_NOT_LINK, VLIBC_ERR_BUFFER_TOO_SMALL a target
+// longer than the buffer, VLIBC_ERR_CHILD).
 int VLIBServiceVolumeGetbyLink(const char *szLinkPath, char *szTarget, int cbTarget, char *szVolume, int cbVolume);
 }

@@ -39,7 +39,7 @@ typedef struct _tag_VEXASCHEDULE {
 int VEXAScheduleSet(const VEXASCHEDULE *pSchedule, int fAppend);
 int VEXAScheduleSetNoHup(const VEXASCHEDULE *pSchedule, int fAppend);
 // 1 with the schedule read from the command's line, 0 when there is none
-// (0x2000), -1 on error.
+// (VEXA_SCHEDULE_ERR_NOT_FOUND), -1 on error.
 int VEXAScheduleGet(const char *szCommand, PVEXASCHEDULE pSchedule);
 // Removes the command's line (none is no error), then signals crond. 0 or -1.
 int VEXAScheduleRemove(const char *szCommand);

@@ -28,21 +28,21 @@ enum : int { VEXA_EA_SHORT_NAME_MAX = 242 };
 
 extern "C" {
 
-// The path of a stream of the file or folder: 0; -1 (0x0D00, 0x0200,
-// 0xC300).
+// The path of a stream of the file or folder: 0; -1 (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_OUT_OF_MEMORY,
+// VEXA_ERR_EA_TOO_LONG).
 int VEXAEAPath(int form, const char *szPath, const char *szStream, char *szBuf, int cbBuf, int store);
-// The store folder of the file or folder: 0; -1 (0x0D00 with ENOENT,
-// 0x0200, 0xC300 with ENAMETOOLONG).
+// The store folder of the file or folder: 0; -1 (VLIBC_ERR_BAD_ARGUMENT with ENOENT,
+// VLIBC_ERR_OUT_OF_MEMORY, VEXA_ERR_EA_TOO_LONG with ENAMETOOLONG).
 int VEXAEADirPath(int form, const char *szPath, char *szBuf, int cbBuf);
-// The AppleDouble companion "PARENT/._NAME": 0; -1 (0x0D00, 0x0200,
-// 0xC300 for a name of more than 253 bytes or a result that does not fit).
+// The AppleDouble companion "PARENT/._NAME": 0; -1 (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_OUT_OF_MEMORY,
+// VEXA_ERR_EA_TOO_LONG for a name of more than 253 bytes or a result that does not fit).
 int VEXAEAAdPath(const char *szPath, char *szBuf, int cbBuf);
 // Makes the store folder (with a non-zero parent flag its parent first),
-// as root, readable and writable by every file service: 0; -1 (0x0D00,
-// 0x3C00, 0x0100, 0x2A00). A folder that exists counts as made.
+// as root, readable and writable by every file service: 0; -1 (VLIBC_ERR_BAD_ARGUMENT,
+// VEXA_ERR_EA_EUID, VLIBC_ERR_BUFFER_TOO_SMALL, VLIBC_ERR_EXEC). A folder that exists counts as made.
 int VEXAEAMkdir(int blParent, const char *szEADirPath);
 // Writes the named stream of the file (flags as setxattr's: 1 create only,
-// 2 replace only): 0; -1 with errno (0x0D00 for bad arguments, 0x0700 for
+// 2 replace only): 0; -1 with errno (VLIBC_ERR_BAD_ARGUMENT for bad arguments, VLIBC_ERR_NOT_REGULAR for
 // a resource fork of a folder).
 int VEXAEAXattrSet(const char *szPath, const char *szName, const void *szValue, int cbValue, int flags);
 

@@ -7,7 +7,7 @@
 
 #include "vlibc/list.h"
 
-// Error codes of the firewall family (core codes such as 0x0D00 and 0x0200
+// Error codes of the firewall family (core codes such as VLIBC_ERR_BAD_ARGUMENT and VLIBC_ERR_OUT_OF_MEMORY
 // are named in vlibc/error_state.h).
 enum : int {
     VEXA_ERR_FIREWALL_RULE_READ = 0x8000,   // an adapter's rule file could not be read

@@ -38,8 +38,8 @@ int VEXAGroupDbOpenFromFiles(VEXA_GROUP_DB **ppdbGroup, int iFlags, const char *
 void VEXAGroupDbClose(VEXA_GROUP_DB *pdbGroup);
 // 1 when the upper-cased group name is cached, the name as spelled in its
 // source line then copied into szRealName (NULL: not asked) of cbRealName
-// bytes; 0 otherwise (0x1800 not cached, 0x0100 buffer too small, 0x4000
-// record without a name). A domain account is refused without a lookup.
+// bytes; 0 otherwise (VEXA_ERR_GROUP_NOT_FOUND not cached, VLIBC_ERR_BUFFER_TOO_SMALL buffer too small,
+// VLIBC_ERR_BAD_FORMAT record without a name). A domain account is refused without a lookup.
 int VEXAGroupDbCheckExist(VEXA_GROUP_DB *pdbGroup, const char *szNameUpper, char *szRealName, int cbRealName);
 // 0 when the handle is current, after rebuilding and reopening it into
 // *ppdbGroup when it was not; -1.

@@ -38,7 +38,7 @@ extern int gHADLHandleRef;
 int VEXAHAIsRunning(void);
 // 1 when HA runs and this process is one of the storage web handlers.
 int VEXAHAIsStorageHandler(void);
-// 1 with the process's nice value and I/O priority; 0 (0x0D00) when an
+// 1 with the process's nice value and I/O priority; 0 (VLIBC_ERR_BAD_ARGUMENT) when an
 // output is missing.
 int VEXAHAGetPriority(int *pNice, int *pIoPriority);
 // Sets both; the results are not checked.

@@ -47,23 +47,23 @@ typedef struct _tag_VEXA_FINDEX_REQUEST {
 } VEXA_FINDEX_REQUEST;
 
 // 1 when the share path's volume has room for an index (10 MiB or more
-// available), 0 when not; -1 (0x0D00, 0x8300, a failed statfs).
+// available), 0 when not; -1 (VLIBC_ERR_BAD_ARGUMENT, VEXA_ERR_SHARE_VOLUME_MISSING, a failed statfs).
 int VEXAIndexFindexIsSpaceEnough(const char *szSharePath);
 // Switches the share's index on (1) or off (any other value): 0; -1
-// (0x0D00, 0xD100, the share read's code; a share on a USB or eSATA volume
+// (VLIBC_ERR_BAD_ARGUMENT, VEXA_ERR_FINDEX_NOT_SUPPORTED, the share read's code; a share on a USB or eSATA volume
 // has no index and gives -1 without a code).
 int VEXAShareFindexSet(const char *szName, int iOp);
 // The index database path or the queue path of the share in the buffer:
-// the path's length; -1 (0x0D00, the share read's or path builder's code).
+// the path's length; -1 (VLIBC_ERR_BAD_ARGUMENT, the share read's or path builder's code).
 int VEXAShareFindexDBPathGet(const char *szName, char *szOutDBPath, int cbOutLen);
 int VEXAShareFindexQueuePathGet(const char *szName, char *szOutQuenePath, int cbOutLen);
 // Queues the operation for the share that holds the path (szNewPath only
-// for a rename); failures are recorded (0xD100, 0x0D00 also for a path
-// with a line break, 0xD200) and logged.
+// for a rename); failures are recorded (VEXA_ERR_FINDEX_NOT_SUPPORTED, VLIBC_ERR_BAD_ARGUMENT also for a path
+// with a line break, VEXA_ERR_FINDEX_OFF) and logged.
 void VEXAIndexFindexAdd(const char *szPath, const char *szNewPath, int op);
 // Tells the daemon the share's index was switched on (0) or off (1): 0
-// when it accepted; -1 (0xD100, 0x0900 no socket or connection, 0x0B00
-// request not written whole, 0x0A00 reply not read whole, or a negative
+// when it accepted; -1 (VEXA_ERR_FINDEX_NOT_SUPPORTED, VLIBC_ERR_OPEN no socket or connection, VLIBC_ERR_WRITE
+// request not written whole, VLIBC_ERR_READ reply not read whole, or a negative
 // reply).
 int VEXAIndexFindexNotify(const char *szName, int iCommand);
 

@@ -77,7 +77,7 @@ int WINIAdsInfoGet(const char *szList);
 // The domain's NetBIOS name from the NetBIOS node status of each address
 // of the list (and the workgroup file written): 0; -1.
 int WINIWorkgroup(char *szWorkgroup, int cbWorkgroup, const char *szList);
-// The name of the workgroup file: 0; -1 (0x8000).
+// The name of the workgroup file: 0; -1 (VLIBC_ERR_CHILD).
 int WINIReadADSWorkgroup(char *szWorkgroup, int cbWorkgroup);
 // The LDAP servers of the domain into "kdc_ip": 1 found; 0.
 int VEXAWinISearchLDAP(const char *szName);

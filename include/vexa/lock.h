@@ -27,10 +27,10 @@ enum : int {
 
 extern "C" {
 
-// The semaphore id of the held lock, or -1 (0x0D00 for a bit that names no
-// lock, 0x2E00 when iSecTimeout seconds passed).
+// The semaphore id of the held lock, or -1 (VLIBC_ERR_BAD_ARGUMENT for a bit that names no
+// lock, VLIBC_ERR_TIMEOUT when iSecTimeout seconds passed).
 int VEXASpaceLock(int iLockBit, int iSecTimeout);
-// Releases a lock taken by VEXASpaceLock: 0 or -1 (0x0D00 for a negative id).
+// Releases a lock taken by VEXASpaceLock: 0 or -1 (VLIBC_ERR_BAD_ARGUMENT for a negative id).
 int VEXASpaceUnlock(int iSemId);
 // The lock file of the bit, or NULL.
 const char *VEXASpaceLockFileGet(int iLockBit);

@@ -12,7 +12,7 @@
 extern "C" {
 
 // Stores the share that one smb.conf section describes (its pairs in the
-// hash) under its name. 0; -1 (0x0D00 for a NULL argument; an empty hash;
+// hash) under its name. 0; -1 (VLIBC_ERR_BAD_ARGUMENT for a NULL argument; an empty hash;
 // a record the share library refuses, logged).
 int ShareDBSetOne(VEXA_SHARE_DB *pShareDb, const VLIBC_SZ_HASH *pHash, const char *szName);
 

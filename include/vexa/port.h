@@ -8,8 +8,8 @@
 // "5000/tcp", "137,138/udp", "55536:55899/tcp".
 #pragma once
 
-// Error codes of the port family (core codes such as 0x0D00, 0x0200 and
-// 0x0600 are named in vlibc/error_state.h).
+// Error codes of the port family (core codes such as VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_OUT_OF_MEMORY and
+// VLIBC_ERR_NO_SOURCE are named in vlibc/error_state.h).
 enum : int {
     VEXA_ERR_PORT_DIR_LIST = 0x2A00,         // a port definition folder cannot be listed
     VEXA_ERR_PORT_VHOST_READ = 0x2A00,       // a user virtual-host file cannot be read
@@ -152,7 +152,7 @@ int VLIBServiceConfPortCheck(const char *szPort);
 // for anything else.
 int VLIBServiceConfProtocolParse(char *szProtocols);
 // The entries as "N" and "N:M" joined by ',' and their common protocols as
-// "tcp", "udp" or "tcp,udp": 0, or -1 (0xBF00 when either does not fit).
+// "tcp", "udp" or "tcp,udp": 0, or -1 (VEXA_ERR_PORT_BUFFER_TOO_SMALL when either does not fit).
 int VLIBServiceConfPortsToStr(const VEXA_SERVICE_CONF_PORT *pList, char *szPorts, int cbPorts, char *szProtocols,
                               int cbProtocols);
 // The protocol table: {1, "tcp"}, {2, "udp"}.

@@ -12,8 +12,8 @@ extern "C" {
 // Brings the map up to date after the share of szOldName changed (pShare:
 // the share as it is now, NULL when only the name is known; szGuid: the
 // device's GUID, or NULL to keep the one the map holds). 0 when the map is
-// up to date or the share is not one it keeps; -1 (0x0D00, 0x2000 no
-// section of the share in smb.conf, 0x0900 map not made, or the section
+// up to date or the share is not one it keeps; -1 (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_NOT_FOUND no
+// section of the share in smb.conf, VLIBC_ERR_OPEN map not made, or the section
 // functions' codes).
 int VEXAShareMapSet(const char *szOldName, const VEXA_SHARE *pShare, const char *szGuid);
 // 1 when a share of that name may lie on an external device (its name

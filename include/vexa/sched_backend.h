@@ -55,7 +55,7 @@ int VEXASchedTaskSave(VEXA_SCHED_TASK *pTask);
 // Id -1: the default task of the backend the record names; any other: the
 // stored task of that id. 0 or -1.
 int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask);
-// 0 when a backend found the task of the id, -1 otherwise (0x2000).
+// 0 when a backend found the task of the id, -1 otherwise (VEXA_SCHED_BACKEND_ERR_NOT_FOUND).
 int VEXASchedTaskGetByID(int32_t id, VEXA_SCHED_TASK *pTask);
 // The default task of the backend whose id the record carries: 0 or -1.
 int VEXASchedTaskGetDefault(VEXA_SCHED_TASK *pTask);

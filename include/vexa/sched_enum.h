@@ -22,17 +22,17 @@ typedef struct _tag_VEXA_SCHED_ENUM {
     const char *name;
 } VEXA_SCHED_ENUM;
 
-// The name of the value, or NULL (0x2000 when the list has no such value).
+// The name of the value, or NULL (VEXA_SCHED_ENUM_ERR_NOT_FOUND when the list has no such value).
 const char *VEXASchedEnumNameGet(const VEXA_SCHED_ENUM *enum_list, int value);
 // The value of the first row whose name equals szName exactly, or -1
-// (0x2000 when no row has it).
+// (VEXA_SCHED_ENUM_ERR_NOT_FOUND when no row has it).
 int VEXASchedEnumValueGet(const VEXA_SCHED_ENUM *enum_list, const char *szName);
 
 // The names of the days set among the first count characters of the week
 // string (a character other than '0' sets its day), joined by ",". The
 // text lives in a buffer of the process, overwritten by the next call;
 // NULL for a week string shorter than count or a text that would not fit
-// (0x0100).
+// (VEXA_SCHED_ENUM_ERR_BUFFER_TOO_SMALL).
 const char *VEXASchedWeekToNames(const char *szWeek, const char *const *names, int count);
 // The week string of count characters of a comma-separated list of day
 // names: '1' for each names[i] that the list holds (ignoring case), else

@@ -109,13 +109,13 @@ int VEXASchedTaskListFree(VEXA_SCHED_TASK **ppTaskList);
 
 // Converters of the parameter table. The field is a signed or unsigned
 // 32-bit number; the texts are decimal.
-// "%ld" / "%lu" of the field into str of cbStr bytes: 0, or -1 (0x0100 when
+// "%ld" / "%lu" of the field into str of cbStr bytes: 0, or -1 (VEXA_SCHED_TASK_ERR_BUFFER_TOO_SMALL when
 // it does not fit).
 int VEXASchedParmIntToStr(const void *private_data, char *str, int cbStr);
 int VEXASchedParmUIntToStr(const void *private_data, char *str, int cbStr);
 // Signed: trailing characters are ignored and a text without a number gives
-// 0; a number outside 32 bits is refused (0x4000). Unsigned: the number is
-// stored and any character after it is refused (0x4000), as are a sign and
+// 0; a number outside 32 bits is refused (VEXA_SCHED_TASK_ERR_BAD_FORMAT). Unsigned: the number is
+// stored and any character after it is refused (VEXA_SCHED_TASK_ERR_BAD_FORMAT), as are a sign and
 // a number outside 32 bits. 0 or -1.
 int VEXASchedParmStrToInt(const char *str, void *private_data);
 int VEXASchedParmStrToUInt(const char *str, void *private_data);
@@ -125,19 +125,19 @@ int VEXASchedParmUIntCompare(const void *p1, const void *p2);
 
 // Empties the hash and fills it with the task's stored attributes ("cmd" in
 // Base64, line breaks of every value turned into spaces): 0 or -1. A state
-// or type outside its enumeration is refused (0x2000), since such a task
+// or type outside its enumeration is refused (VEXA_SCHED_TASK_ERR_NOT_FOUND), since such a task
 // could not be read back.
 int VEXASchedTaskToHash(VLIBC_SZ_HASH **ppHash, const VEXA_SCHED_TASK *pTask);
 // Fills the task's stored attributes from the hash, defaults for missing
-// optional keys: 0 or -1 (a required key missing 0x2000, a bad number or
-// Base64 command 0x4000). After a failure the record is half filled.
+// optional keys: 0 or -1 (a required key missing VEXA_SCHED_TASK_ERR_NOT_FOUND, a bad number or
+// Base64 command VEXA_SCHED_TASK_ERR_BAD_FORMAT). After a failure the record is half filled.
 int VEXASchedTaskFromHash(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash);
 
 // Computes the task's next trigger time from the current local time: 0 or -1.
 int VEXASchedTaskNextTriggerTimeGet(VEXA_SCHED_TASK *pTask);
 
 // Compares the tasks on one row of the parameter table: -1, 0 or 1 (-1 also
-// for an invalid argument, with 0x0D00).
+// for an invalid argument, with VEXA_SCHED_TASK_ERR_BAD_ARGUMENT).
 int VEXASchedTaskCompare(const VEXA_SCHED_TASK *pTask1, const VEXA_SCHED_TASK *pTask2, int iIndex);
 // Sorts the list by a row of the parameter table, ascending when direction
 // is 1, else descending; equal tasks keep their order (reversed when

@@ -107,12 +107,12 @@ int VLIBServiceResumeByReason(const char *szServ, const char *szReason);
 // ---- Dependencies, conflicts and resources ------------------------------
 
 // Appends every service the service requires, directly or not, each after
-// the services it requires itself: 0, or -1 (on a cycle 0xE900, with the
+// the services it requires itself: 0, or -1 (on a cycle VEXA_ERR_SERVICE_CYCLE, with the
 // list replaced by the path into the cycle).
 int VLIBServiceTraversal(const char *szService, VLIBC_SZ_LIST **ppList);
 // The same over the services that require the service.
 int VLIBServiceReverseTraversal(const char *szService, VLIBC_SZ_LIST **ppList);
-// Appends the conflicting services of the set: 0, or -1 (0xED00 with the
+// Appends the conflicting services of the set: 0, or -1 (VEXA_ERR_SERVICE_CONFLICT_IN_SET with the
 // list replaced by the conflicting services that are in the set).
 int VLIBServiceConflictServGet(const VLIBC_SZ_LIST *pSet, VLIBC_SZ_LIST **ppConflict);
 // Appends, for each service that conflicts with the service or what it

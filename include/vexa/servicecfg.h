@@ -68,13 +68,13 @@ struct json_object *VLIBServicecfgRootObjectGet(const char *szService);
 // Replaces the service's file with the object: 0 or -1.
 int VLIBServicecfgRootObjectSet(const char *szService, struct json_object *pObj);
 
-// A top-level text: 1 copied (cut to the buffer), 0 absent, -1 (0x4000 when
+// A top-level text: 1 copied (cut to the buffer), 0 absent, -1 (VEXA_ERR_SERVICECFG_CONTENT when
 // the value is no string).
 int VLIBServicecfgStringValueGet(const char *szService, const char *szKey, char *szValue, int cbValue);
 // Replaces the top-level key with the text (NULL deletes it): 0 or -1.
 int VLIBServicecfgStringValueSet(const char *szService, const char *szKey, const char *szValue);
 
-// VEXA_SERVICE_RUNKEY_*: 0 or -1 (0x4000 for another value).
+// VEXA_SERVICE_RUNKEY_*: 0 or -1 (VEXA_ERR_SERVICECFG_CONTENT for another value).
 int VLIBServicecfgServiceRunkeyGet(const char *szService, int *pRunkey);
 int VLIBServicecfgServiceRunkeySet(const char *szService, int runkey);
 
@@ -101,7 +101,7 @@ int VLIBServicecfgEnum(VLIBC_SZ_LIST **ppList);
 // What a start needs: the services the service requires (directly or not,
 // requirements first, without the service) and the conflicting services of
 // them all, once their resources were found available. Both lists must
-// exist. 0, or -1 (0xE900, 0xEB00, 0xED00, with the offending names in the
-// lists).
+// exist. 0, or -1 (VEXA_ERR_SERVICE_CYCLE, VEXA_ERR_SERVICE_RESOURCE, VEXA_ERR_SERVICE_CONFLICT_IN_SET, with the
+// offending names in the lists).
 int VLIBServicecfgDependencyGet(const char *szService, VLIBC_SZ_LIST **ppRequired, VLIBC_SZ_LIST **ppConflict);
 }

@@ -12,7 +12,7 @@ extern "C" {
 
 // A new share record from the section's pairs (a hash of
 // VLIBCFileGetSection); with validate, the user lists are cleaned with
-// VLIBShareGetValidUGList. NULL (0x0D00 for a missing name, a missing or
+// VLIBShareGetValidUGList. NULL (VLIBC_ERR_BAD_ARGUMENT for a missing name, a missing or
 // empty hash, or what VEXAShareAlloc refuses).
 VEXA_SHARE *VLIBShareAllocFromConf(const char *szName, const VLIBC_SZ_HASH *pHash, int validate);
 // The names of the comma list that are local users, "@"groups or (when a
@@ -24,8 +24,8 @@ char *VLIBShareGetValidUGList(const char *szList);
 // lock_smb exclusive. 0; -1 with smb.conf left as it was.
 int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb);
 // Each name of the comma list once (exact comparison), in place: 1; 0 for
-// an empty list; -1 (0x0D00, 0x0200).
+// an empty list; -1 (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_OUT_OF_MEMORY).
 int RemoveSameUsers(char *szUserList);
-// The name of a section header "[name]" in the buffer: 0; -1 (0x0D00).
+// The name of a section header "[name]" in the buffer: 0; -1 (VLIBC_ERR_BAD_ARGUMENT).
 int VEXAShareParseSectionName(const char *szLine, char *szBuf, int cbBuf);
 }

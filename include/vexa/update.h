@@ -15,8 +15,8 @@ enum : int { VEXA_SHARE_STATUS_NAME_SIZE = 32 };
 extern "C" {
 
 // 0 when the share was stored (or was stored unchanged already); -1
-// (0x0D00 missing data or a path or encryption change, 0x0B00 no room for
-// the file index, 0x0400 lock_smb not had, 0x0900 database not opened, and
+// (VLIBC_ERR_BAD_ARGUMENT missing data or a path or encryption change, VLIBC_ERR_WRITE no room for
+// the file index, VLIBC_ERR_LOCK lock_smb not had, VLIBC_ERR_OPEN database not opened, and
 // the codes of the share read and the validation).
 int VEXAShareUpdate(const VEXA_SHARE *pShare);
 // Brings the rights map, the watch list and the file index up to date
@@ -27,13 +27,13 @@ int UpdateServiceConf(const VEXA_SHARE *pOldShare, const VEXA_SHARE *pNewShare);
 int ShareSetPluginInit(PVEXA_PLUGIN *ppPlugin);
 // Exports the plug-in arguments of the change and runs the stage
 // (VEXA_PLUGIN_PRE or VEXA_PLUGIN_POST): the action's result; 0 for a
-// handle without scripts; -1 (also 0x0D00 for a new share without name or
+// handle without scripts; -1 (also VLIBC_ERR_BAD_ARGUMENT for a new share without name or
 // path).
 int ShareSetPluginRun(int stage, PVEXA_PLUGIN pPlugin, const VEXA_SHARE *pOldShare, const VEXA_SHARE *pNewShare,
                       int result);
 void ShareSetPluginFree(PVEXA_PLUGIN pPlugin);
 // The status word of a status: "normal", "encrypt", "decrypt" or "other".
-// 0; -1 (0x0D00).
+// 0; -1 (VLIBC_ERR_BAD_ARGUMENT).
 int ShareStatusNameGet(int status, char *szBuf, int cbBuf);
 
 // 1 when both records are complete and equal in everything stored but

@@ -100,8 +100,8 @@ int VEXAUserDbOpenFromFiles(VEXA_USER_DB **ppdbUser, int iFlags, const char *szS
 void VEXAUserDbClose(VEXA_USER_DB *pdbUser);
 // 1 when the upper-cased name is cached, the name as spelled in its source
 // line then copied into szRealName (NULL: not asked) of cbRealName bytes;
-// 0 otherwise (0x1D00 not cached, 0x0100 buffer too small, 0x4000 record
-// without a name). A domain account is refused without a lookup.
+// 0 otherwise (VEXA_ERR_USER_NOT_FOUND not cached, VLIBC_ERR_BUFFER_TOO_SMALL buffer too small, VLIBC_ERR_BAD_FORMAT
+// record without a name). A domain account is refused without a lookup.
 int VEXAUserDbCheckExist(VEXA_USER_DB *pdbUser, const char *szNameUpper, char *szRealName, int cbRealName);
 // 0 when the handle is current, after rebuilding and reopening it into
 // *ppdbUser when it was not; -1.
@@ -119,7 +119,7 @@ int VEXADbBuildFromConf(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB
 // 8192 bytes; 0 otherwise.
 int VEXAUserDbHealthCheck(const char *const *rgszFiles);
 // 1 when the database's stored sync time differs from the modification
-// time of szFile, 0 when equal, -1 on failure (0x0600 no such source).
+// time of szFile, 0 when equal, -1 on failure (VLIBC_ERR_NO_SOURCE no such source).
 int VEXAUserDbSyncTimeCompare(VLIBC_BDB *pDb, const char *szFile);
 // Stores the modification times of the sources in the five files: 0; -1.
 int VEXAUserDbSyncTimeSet(VEXA_USER_DB *pdbUser);
@@ -135,10 +135,10 @@ int VEXALdapIsBoundAndRunning(pid_t *pPid);
 // line skipped, -1 store failed.
 int VEXAUserInsertShadow(VLIBC_BDB *pdbShadow, const char *szKey, int cbKey, const char *szLine, int cbLine);
 // Stores every record of the shadow cache again through
-// VEXAUserInsertShadow: 0; -1 (0x9900).
+// VEXAUserInsertShadow: 0; -1 (VEXA_ERR_USER_DB_REWRITE).
 int VEXAUserDbClearPassword(VLIBC_BDB *pdbShadow);
-// A new unpacked record of a source line, or NULL (0x4000 wrong number of
-// fields, 0x1A00 empty name, 0x0200).
+// A new unpacked record of a source line, or NULL (VLIBC_ERR_BAD_FORMAT wrong number of
+// fields, VEXA_ERR_ACCOUNT_EMPTY_NAME empty name, VLIBC_ERR_OUT_OF_MEMORY).
 VEXA_USER_SHADOW *VEXAUserUnpackShadow(const char *szLine);
 VEXA_USER_PASSWD *VEXAUserUnpackPasswd(const char *szLine);
 VEXA_USER_SMBPASSWD *VEXAUserUnpackSmbpasswd(const char *szLine);

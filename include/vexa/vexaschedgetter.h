@@ -1,5 +1,5 @@
 // Getters of the scheduled-task record: the caller's variable first, the
-// task second. Each gives 0, or -1 for a NULL argument (0x0D00).
+// task second. Each gives 0, or -1 for a NULL argument (VLIBC_ERR_BAD_ARGUMENT).
 #pragma once
 
 #include <stdint.h>

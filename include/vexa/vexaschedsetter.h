@@ -1,5 +1,5 @@
 // Setters of the scheduled-task record: the task first, then the value.
-// Each gives 0, or -1 for a NULL task or text (0x0D00).
+// Each gives 0, or -1 for a NULL task or text (VLIBC_ERR_BAD_ARGUMENT).
 #pragma once
 
 #include <stdint.h>
@@ -42,7 +42,7 @@ int VEXASchedTaskSetID(VEXA_SCHED_TASK *pTask, int32_t value);
 int VEXASchedTaskSetBackend(VEXA_SCHED_TASK *pTask, int32_t value);
 
 // The text field := text, cut to the field's size. The command alone is
-// refused when it does not fit (0x0100, the field unchanged): a cut
+// refused when it does not fit (VLIBC_ERR_BUFFER_TOO_SMALL, the field unchanged): a cut
 // command would run something else.
 int VEXASchedTaskSetEditDialog(VEXA_SCHED_TASK *pTask, const char *szVal);
 int VEXASchedTaskSetEditForm(VEXA_SCHED_TASK *pTask, const char *szVal);

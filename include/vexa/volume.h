@@ -66,7 +66,7 @@ int VEXAPathComponentsCut(const char *szPath, int iComponents, char *szBuf, int 
 int VEXAVolumeIsUsedByGlusterfs(const char *szVolPath);
 
 // 0 with the record filled from the file system mounted at the path (number
-// and kind as given); -1 with 0x0600 when nothing is mounted there.
+// and kind as given); -1 with VLIBC_ERR_NO_SOURCE when nothing is mounted there.
 int VEXAMountVolInfoFromFS(const char *szMountPath, const VOL_PATH_NUM *pVolNum, MOUNT_VOL_INFO *pInfo);
 // The volumes of the storage spaces with their mount state, sorted by
 // volume number; with blFirstOnly only the first. NULL on failure.

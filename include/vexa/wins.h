@@ -52,12 +52,12 @@ typedef struct _tag_VEXA_WIN_ADVCONF {
 } VEXA_WIN_ADVCONF;
 
 // Zeroes the record and fills it from smbinfo.conf's "[global]" when that
-// section has pairs: 0; -1 (0x0D00).
+// section has pairs: 0; -1 (VLIBC_ERR_BAD_ARGUMENT).
 int VLIBWinsGetAdvConf(VEXA_WIN_ADVCONF *pConf);
 // Writes the options of the groups of kind (VEXA_WINS_ADVCONF_*) into
 // smbinfo.conf's "[global]", keeping its other keys and the file's other
-// sections: 0; -1 (0x0D00 also for a text that cannot stand in the file,
-// 0x2A00, or the section writer's code; the file is then unchanged).
+// sections: 0; -1 (VLIBC_ERR_BAD_ARGUMENT also for a text that cannot stand in the file,
+// VEXA_ERR_WINS_KEY_STORE, or the section writer's code; the file is then unchanged).
 int VLIBWinsSetAdvConf(const VEXA_WIN_ADVCONF *pConf, int kind);
 // Keeps in the list only the names of existing interfaces: how many, or -1.
 int VLIBWinsCheckNic(VLIBC_SZ_LIST *pList);
@@ -83,13 +83,13 @@ int VLIBWinsDomainInfoSet(const char *szKey, const char *szFormat, ...) __attrib
 // seconds old (the server in the buffer); 0 otherwise; -1.
 int VLIBWinsDomainInfoDCGet(const char *szServerKey, const char *szTimeKey, char *szDC, int cbDC);
 // 1 with the joined domain's SID; 0 when no domain is joined or Samba is
-// disabled; -1 (0xDB00, 0x2900).
+// disabled; -1 (VEXA_ERR_WINS_NO_SID, VEXA_ERR_WINS_SID_TOO_LONG).
 int VLIBWinsDomSidGet(char *szSID, int cbSID);
 // The DNS name of a trusted domain, and the reverse, from
-// "trust_domain_info" (ADS only): 0; -1 (0xD900 without trusted domains).
+// "trust_domain_info" (ADS only): 0; -1 (VLIBC_ERR_NOT_SUPPORTED without trusted domains).
 int VLIBWinsTrustDomainFQDNGet(const char *szDomain, char *szFQDN, int cbFQDN);
 int VLIBWinsTrustDomainNameGet(const char *szFQDN, char *szDomain, int cbDomain);
-// 1 when the name is this host's workgroup (any case); else 0 (0x0F00).
+// 1 when the name is this host's workgroup (any case); else 0 (VEXA_ERR_WINS_NOT_OWN_DOMAIN).
 int VLIBWinsIsOwnDomain(const char *szDomain);
 // Rewrites "trust_domain_info" and "domain_list" from winbind: the own
 // domain and the trusted domains whose machine-account login works. Does
@@ -104,8 +104,8 @@ int VLIBWinsEnableTrustDomainSet(int on);
 // 1 with the valid addresses of "kdc_ip" joined with ","; -1.
 int VEXAWinIGetKDCIP(char *szKdcIp, int cbKdcIp);
 // 1 with the address of "pdc_ip" (port cut off) in the buffer of
-// VEXA_WINS_PDC_IP_SIZE bytes; 255 when the file is empty (0x0A00) or the
-// address too long (0x1100); -1 (0x0D00, 0x0900).
+// VEXA_WINS_PDC_IP_SIZE bytes; 255 when the file is empty (VEXA_ERR_WINS_EMPTY_FILE) or the
+// address too long (VEXA_ERR_WINS_ADDRESS_LONG); -1 (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_OPEN).
 int VLIBWinsGetPdcIp(char *szPdcIp);
 // The account winbind uses, as the Samba tool keeps it: 0 (the password
 // empty when none is stored); -1.

@@ -11,7 +11,7 @@ extern "C" {
 int VEXAEncodingBase64Encode(const void *pSrc, int iSrcLen, char *szDst, int iDstCap, int iUnused, int fStopAtNul);
 
 // The encoding in a process-wide buffer of 3072 bytes, valid until the next
-// call (one thread only). NULL for a NULL source, and with 0x0100 when the
+// call (one thread only). NULL for a NULL source, and with VLIBC_ERR_BUFFER_TOO_SMALL when the
 // whole encoding does not fit.
 char *VEXAEncodingBase64EncodeStatic(const void *pSrc, int iSrcLen, int fStopAtNul);
 char *VEXAEncodingBase64EncodeStr(const char *szSrc, int iSrcLen);

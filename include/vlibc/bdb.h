@@ -21,8 +21,7 @@ enum : int {
 };
 
 // Error codes of the record databases, beside the core ones of
-// vlibc/error_state.h (0xB100, a file of another format, is VLIBC_ERR_DB_FORMAT
-// there).
+// vlibc/error_state.h (a file of another format is VLIBC_ERR_DB_FORMAT there).
 enum : int {
     VLIBC_ERR_BDB_IO = 0x6C00,              // input/output error of the file
     VLIBC_ERR_BDB_CLOSE_READ_ONLY = 0x8400, // closed on a read-only file system
@@ -48,10 +47,10 @@ typedef struct {
 
 // Opens (with O_CREAT, creates) the file. Flags as for open: O_RDONLY or
 // O_RDWR with O_CREAT, O_EXCL, O_TRUNC, O_NONBLOCK (O_NOFOLLOW and O_CLOEXEC
-// are always in force); anything else is refused with 0x0D00. A symbolic
+// are always in force); anything else is refused with VLIBC_ERR_BAD_ARGUMENT. A symbolic
 // link in the last component is refused. A new file gets mode 0666 less the
-// umask. NULL on failure: 0x0700 no such file, 0x0300 no access, 0x2900 no
-// space, 0x0900 other; 0xB100 when the file is not a database of this
+// umask. NULL on failure: VLIBC_ERR_NOT_REGULAR no such file, VLIBC_ERR_PERMISSION no access, VLIBC_ERR_NO_SPACE no
+// space, VLIBC_ERR_OPEN other; VLIBC_ERR_DB_FORMAT when the file is not a database of this
 // format, which is then renamed to "<path>.<YYYYmmddHHMMSS>" (a "-N" suffix
 // when that name is taken) so that nothing is lost.
 VLIBC_BDB *VLIBCBdbOpen(const char *szPath, int iFlags, int fAllowDup);
@@ -64,7 +63,7 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
 int VLIBCBdbClose(VLIBC_BDB *pDb);
 
 // The plain value of the key in *ppData, a heap buffer grown as needed, its
-// length in *pcbData. 0; -1 with 0x2000 when the key is absent.
+// length in *pcbData. 0; -1 with VLIBC_ERR_NOT_FOUND when the key is absent.
 int VLIBCBdbGet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, void **ppData, size_t *pcbData);
 // Releases a buffer filled by VLIBCBdbGet or VLIBCBdbCursorGet (NULL allowed).
 void VLIBCBdbDataFree(void *pData);
@@ -74,10 +73,10 @@ void VLIBCBdbDataFree(void *pData);
 // record). 0 or -1.
 int VLIBCBdbSet(VLIBC_BDB *pDb, const void *pKey, size_t cbKey, const void *pData, size_t cbData);
 
-// 0; -1 with 0x2000 when the key is absent.
+// 0; -1 with VLIBC_ERR_NOT_FOUND when the key is absent.
 int VLIBCBdbDelete(VLIBC_BDB *pDb, const void *pKey, size_t cbKey);
 
-// 0; -1 with 0x0D00 for a NULL handle or a type outside 1 to 5.
+// 0; -1 with VLIBC_ERR_BAD_ARGUMENT for a NULL handle or a type outside 1 to 5.
 int VLIBCBdbCursorSetType(VLIBC_BDB *pDb, int iType);
 
 // The record at the cursor type's position: the key as stored, the value
@@ -85,17 +84,17 @@ int VLIBCBdbCursorSetType(VLIBC_BDB *pDb, int iType);
 // the key buffer holds the search key. Each read leaves the type at the
 // next move of the walk (set and first become next, last becomes prev), so
 // a walk chooses its start once and then reads until the end. With
-// fSkipHidden hidden records are passed over. 0; -1 with 0xB500 when there
+// fSkipHidden hidden records are passed over. 0; -1 with VLIBC_ERR_BDB_NO_MORE when there
 // are no more records (the normal end of a walk).
 int VLIBCBdbCursorGet(VLIBC_BDB *pDb, int fSkipHidden, void **ppKey, size_t *pcbKey, void **ppData, size_t *pcbData);
 
 // The hidden sync time "#VEXA@SYNC@TIME" (4 bytes, little-endian).
 int VLIBCBdbConfSyncTimeSet(VLIBC_BDB *pDb, time_t tTime);
-// 0 with the 4 stored bytes in a new heap buffer; -1 (0x4000 when the stored
+// 0 with the 4 stored bytes in a new heap buffer; -1 (VLIBC_ERR_BAD_FORMAT when the stored
 // value is not 4 bytes long).
 int VLIBCBdbConfSyncTimeGet(VLIBC_BDB *pDb, void **ppData);
 // Stores the modification time of the file under "#VEXA@SYNC@TIME@<path>"
-// (with the key's NUL). 0 or -1 (0x0100 for a path over 239 bytes, 0x2700).
+// (with the key's NUL). 0 or -1 (VLIBC_ERR_BUFFER_TOO_SMALL for a path over 239 bytes, VLIBC_ERR_STAT).
 int VLIBCBdbFileSyncTimeSet(VLIBC_BDB *pDb, const char *szFileName);
 // 1 when the stored sync time differs from tTime, 0 when equal, -1 when it
 // cannot be read.
@@ -110,10 +109,10 @@ int VLIBCListDBSetMeta(VLIBC_BDB *pDb, const char *szKey, const VLIBC_SZ_LIST *p
 // A heap copy (free with VLIBCBdbDataFree) of the list's block of cbBlock
 // bytes, its header words and item offsets little-endian 32-bit, offsets
 // counted from the block's first byte. cbBlock must be the list's
-// blockSize. NULL (0x0D00, 0x0200).
+// blockSize. NULL (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_OUT_OF_MEMORY).
 void *VLIBCSzListDBPack(const VLIBC_SZ_LIST *pList, int cbBlock);
 // A list (free with VLIBCSzListFree) from the stored form of cbData bytes,
-// as a list record's value holds it; NULL with 0x4000 when its words do not
+// as a list record's value holds it; NULL with VLIBC_ERR_BAD_FORMAT when its words do not
 // describe a block of that length (offsets outside it, the free gap over
 // the items or the strings, the last byte not a NUL, an unknown order).
 VLIBC_SZ_LIST *VLIBCSzListDBUnpack(const void *pData, size_t cbData);

@@ -30,7 +30,7 @@ extern "C" {
 enum : int { VLIBC_FILE_KEY_LAST = 0x1 };
 
 // Length of the value plus 1 (copied when it fits; a NULL buffer of size 0
-// only measures); 0 when absent (0x2000); -1 on error (0x0100 too small).
+// only measures); 0 when absent (VLIBC_ERR_NOT_FOUND); -1 on error (VLIBC_ERR_BUFFER_TOO_SMALL too small).
 int VLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, int cbValue, int flags);
 // 1 when the value equals szExpect ignoring case; iDefault when absent; 0.
 int VLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szExpect, int iDefault);
@@ -48,12 +48,12 @@ int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szVa
 // without a line are appended. Keys done are taken out of the hashes. Lines
 // written, replaced or dropped; -1. A missing file is made with mode 0644.
 int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC_SZ_HASH **ppRemove, const char *szFormat);
-// Number of lines dropped; 0 when none (0x2000, file untouched); -1.
+// Number of lines dropped; 0 when none (VLIBC_ERR_NOT_FOUND, file untouched); -1.
 int VLIBCFileRemoveKey(const char *szFile, const char *szKey);
 // A writable stream on a new file made from the template ("...XXXXXX",
 // modified in place); NULL.
 FILE *VLIBCFileTempfileOpen(char *szTemplate);
-// 1 when the line format is NULL or valid; 0 (0x4000).
+// 1 when the line format is NULL or valid; 0 (VLIBC_ERR_BAD_FORMAT).
 int VLIBCFileCheckFormat(const char *szFormat);
 
 // ---- Line utilities -----------------------------------------------------
@@ -71,15 +71,15 @@ enum : int {
 
 // 1 match; 0 no match or error. Comment lines (';' or '#' first) never match.
 int VLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags);
-// 1 added; 0 no matching line (0x2000); -1.
+// 1 added; 0 no matching line (VLIBC_ERR_NOT_FOUND); -1.
 int VLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szText, int flags);
-// Length of the line without its newline plus 1; 0 (0x2000); -1.
+// Length of the line without its newline plus 1; 0 (VLIBC_ERR_NOT_FOUND); -1.
 int VLIBCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int cbBuf, int flags);
-// 1 replaced (or deleted when szText is NULL); 0 no matching line (0x2000); -1.
+// 1 replaced (or deleted when szText is NULL); 0 no matching line (VLIBC_ERR_NOT_FOUND); -1.
 int VLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szText, int flags);
-// Lines replaced (or, with iMax 0, counted); 0 (0x2000); -1. iMax < 0: all.
+// Lines replaced (or, with iMax 0, counted); 0 (VLIBC_ERR_NOT_FOUND); -1. iMax < 0: all.
 int VLIBCFileReplaceLine(const char *szFile, const char *szOld, const char *szNew, int iMax);
-// 1 changed; 0 nothing to change (0x2000); -1.
+// 1 changed; 0 nothing to change (VLIBC_ERR_NOT_FOUND); -1.
 int VLIBCFileLineComment(const char *szFile, const char *szPattern, int uncomment);
 // Pushes the file's lines onto the list in pieces of at most 1023 bytes (a
 // longer line gives several items, each newline stays with its piece).
@@ -104,7 +104,7 @@ int VLIBCFileRename(const char *szOldPath, const char *szNewPath);
 //
 // flags: VEXAST_BASIC_STATS, VEXAST_CRTIME (platform/xstat.h). When the
 // creation time is asked and the file system keeps none, the earliest of the
-// file's other times stands in for it. 0, or -1 (0x0A00 the call failed).
+// file's other times stands in for it. 0, or -1 (VLIBC_ERR_READ the call failed).
 
 int VLIBCFileStat(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);
 int VLIBCFileStatCaseless(const char *szFilePath, unsigned int flags, VEXASTAT *pSt);

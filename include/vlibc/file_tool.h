@@ -20,8 +20,8 @@ enum class CopyMode {
 // Copies the regular file src to dst, or into the folder dst under the
 // source's base name. A source that is no regular file, or a target that is
 // the source itself, is refused. 0, or -1 with errno set and the error
-// recorded (0x0600 no source, 0x0700 not a regular file, 0x0900, 0x0A00,
-// 0x0B00, 0x2800).
+// recorded (VLIBC_ERR_NO_SOURCE no source, VLIBC_ERR_NOT_REGULAR not a regular file, VLIBC_ERR_OPEN, VLIBC_ERR_READ,
+// VLIBC_ERR_WRITE, VLIBC_ERR_RENAME).
 int CopyFile(const char *src, const char *dst, CopyMode mode, Where where);
 
 // Moves src to dst, or into the folder dst under its base name, as "mv -f":
@@ -33,7 +33,7 @@ int MoveFile(const char *src, const char *dst, Where where);
 // with the mode 0777 less the umask (a folder above the last also writable
 // and searchable by its owner, as mkdir gives it); a folder, or a link to
 // one, already there is fine. 0, or -1 with errno set and the error
-// recorded (0xA000 when a part of the path is there but no folder).
+// recorded (VLIBC_ERR_NOT_DIR when a part of the path is there but no folder).
 int MakeDirs(const char *path, Where where);
 
 // The code recorded when a file or folder could not be removed.
@@ -41,7 +41,7 @@ inline constexpr int kErrUnlink = 0x3900;
 
 // Removes the file, or the folder with all it holds, as "rm -rf": links are
 // removed, never followed; a path that is not there is fine. 0, or -1 with
-// errno set and the error recorded (0x3900) when anything could not be
+// errno set and the error recorded (kErrUnlink) when anything could not be
 // removed (the rest is removed all the same).
 int RemoveTree(const char *path, Where where);
 

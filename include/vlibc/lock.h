@@ -43,7 +43,7 @@ extern "C" {
 
 // Takes every lock named in the mask with the operation of its low four bits,
 // retrying every 50 ms for up to `timeout` seconds (-1 for ever, 0 once):
-// 0 when all are held; -1 when none of them was taken (0x0400, or the code
+// 0 when all are held; -1 when none of them was taken (VLIBC_ERR_LOCK, or the code
 // of VLIBCFileLockCheckDir).
 int VLIBCFileLock(unsigned int mask, int timeout);
 // Releases one hold of each named lock (operation bits ignored): 0; -1.

@@ -73,7 +73,7 @@
 #define VLIBC_ERR(code) VLIBCErrorSet((code), VLIBC_SRC_FILE, __LINE__)
 
 // The argument check at the top of a library function: the failed condition
-// is logged as written, the code is 0x0D00 and the function returns `ret`.
+// is logged as written, the code is VLIBC_ERR_BAD_ARGUMENT and the function returns `ret`.
 #define VLIBC_CHECK_ARG(cond, ret) VLIBC_ARG_REFUSE_(cond, #cond, VLIBC_ERR_BAD_ARGUMENT, ret)
 
 // The same check for a function that records another code for the refusal

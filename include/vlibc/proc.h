@@ -35,7 +35,7 @@ typedef struct {
 extern "C" {
 
 // Runs the program with up to four arguments (a NULL ends them early) and
-// waits: its exit status 0-255; -1 (0x2A00) when it was not started, was
+// waits: its exit status 0-255; -1 (VLIBC_ERR_EXEC) when it was not started, was
 // killed by a signal or was not waited for.
 int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const char *szArg3, const char *szArg4);
 // As VLIBCExec with the caller's fork flags and arguments ending with NULL.
@@ -46,7 +46,7 @@ int VLIBCExecv(const char *szProg, char *const argv[], int blWait);
 
 // Forks with the flags: the child's pid (with VLIBC_FORK_DOUBLE: 1 when the
 // middle process ended well, -1 otherwise) in the parent, 0 in the child;
-// -1 (0x9700) when fork fails.
+// -1 (VLIBC_ERR_FORK) when fork fails.
 int VLIBCProcForkEx(int flags);
 // fork with the child's standard streams on "/dev/null".
 int VLIBCProcFork(void);
@@ -55,7 +55,7 @@ int VLIBCProcForkNoWaitChild(void);
 
 // Runs the program with arguments ending with NULL (at most
 // VLIBC_TIMED_EXEC_MAX_ARGS) for at most ulSecTimeout seconds: its exit
-// status; 0 with 0x2E00 when it was stopped at the limit; -1.
+// status; 0 with VLIBC_ERR_TIMEOUT when it was stopped at the limit; -1.
 int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, ...);
 
 // Reads "/proc/<pid>/status" into a new record: 0; -1.

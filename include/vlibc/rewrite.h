@@ -46,7 +46,7 @@ public:
     static mode_t CreateMode();
 
     // Opens an existing file for reading into `in` and begins its rewrite.
-    // 0, or -1 with the error recorded (0x0900 when it cannot be opened).
+    // 0, or -1 with the error recorded (VLIBC_ERR_OPEN when it cannot be opened).
     int OpenExisting(const char *path, vlibc::UniqueFile &in, Where where);
     // The same, but a missing file (OpenExisting) is begun empty, to be
     // created with `createMode` and the caller's owner; `in` then stays
@@ -55,7 +55,7 @@ public:
 
     FILE *Out() const { return out_.get(); }
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
-    // recorded (0x0B00, or 0x2800 for the rename).
+    // recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the rename).
     int Commit(Where where);
     // Drops the temporary file; the old file is left as it was.
     void Abandon();

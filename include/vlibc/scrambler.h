@@ -12,12 +12,12 @@ int VEXABufEncrypt(const void *pSrc, int iLen, void *pDst, int *piDstLen);
 int VEXABufDecrypt(const void *pSrc, int iLen, void *pDst, int *piDstLen);
 
 // Base64 of the scrambled text. The capacity must hold the encoding and its
-// NUL: ((length + 2) / 3) x 4 + 1 bytes. The destination, or NULL (0x0D00,
-// 0x0100, 0x0200).
+// NUL: ((length + 2) / 3) x 4 + 1 bytes. The destination, or NULL (VLIBC_ERR_BAD_ARGUMENT,
+// VLIBC_ERR_BUFFER_TOO_SMALL, VLIBC_ERR_OUT_OF_MEMORY).
 char *VLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, int iCap);
 
 // The plain text of a result of VLIBCryptSzEncrypt. The capacity must be at
-// least ((length + 3) / 4) x 3 + 1. The destination, or NULL (0x0D00,
-// 0x0100, 0x0200, 0x4000 for a text that is not whole Base64).
+// least ((length + 3) / 4) x 3 + 1. The destination, or NULL (VLIBC_ERR_BAD_ARGUMENT,
+// VLIBC_ERR_BUFFER_TOO_SMALL, VLIBC_ERR_OUT_OF_MEMORY, VLIBC_ERR_BAD_FORMAT for a text that is not whole Base64).
 char *VLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, int iCap);
 }

@@ -17,26 +17,27 @@ enum : int { VLIBC_FILE_SECTION_WRITE = 0x1 };
 // 1 when the line (of cbLine bytes) is a header: '[' first, ']' last but for
 // white space.
 int VLIBCFileLineIsSection(const char *szLine, int cbLine);
-// 1 when the line is exactly "[szSection]" and white space; 0; -1 (0x0D00).
+// 1 when the line is exactly "[szSection]" and white space; 0; -1 (VLIBC_ERR_BAD_ARGUMENT).
 int VLIBCFileMatchSection(const char *szLine, int cbLine, const char *szSection);
 // Pushes every section name; the list's item count; -1.
 int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList);
 // Stores the pairs of the first section of that name; the hash's pair count
 // (a missing section adds nothing); -1.
 int VLIBCFileGetSection(const char *szFile, const char *szSection, VLIBC_SZ_HASH **ppHash);
-// 0; -1 (0x2200 section absent or empty, 0x2000 key absent, 0x0100 too small).
+// 0; -1 (VLIBC_ERR_SECTION_NOT_FOUND section absent or empty, VLIBC_ERR_NOT_FOUND key absent,
+// VLIBC_ERR_BUFFER_TOO_SMALL too small).
 int VLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey, char *szValue, int cbValue);
 // Appends the section; 1 added; 0 the section exists already; -1.
 int VLIBCFileAddSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 // Replaces every section of that name (renamed when szNewSection is given);
 // comment lines of the old body stay after the new one. 1; 0 when none
-// (0x2000); -1.
+// (VLIBC_ERR_NOT_FOUND); -1.
 int VLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
                         const char *szFormat);
 // Sets one key of an existing, non-empty section. 0; -1.
 int VLIBCFileSetSectionValue(const char *szFile, const char *szSection, const char *szKey, const char *szValue,
                              const char *szFormat);
-// Removes every section of that name (its comment lines stay). 1; 0 (0x2000); -1.
+// Removes every section of that name (its comment lines stay). 1; 0 (VLIBC_ERR_NOT_FOUND); -1.
 int VLIBCFileRemoveSection(const char *szFile, const char *szSection);
 // What the three above share: flags VLIBC_FILE_SECTION_WRITE writes the new
 // section (pHash may then be NULL: the header alone).
@@ -53,8 +54,8 @@ namespace vlibc {
 // once per section. For each header in file order the callback gets the
 // section's name, as VLIBCFileEnumSection lists it, and its pairs, as
 // VLIBCFileGetSection reads them (the hash is emptied before the next
-// section); it returns false to stop. 0; -1 (0x0900 when the file cannot be
-// opened, 0x0A00 on a read error, or the hash's own code).
+// section); it returns false to stop. 0; -1 (VLIBC_ERR_OPEN when the file cannot be
+// opened, VLIBC_ERR_READ on a read error, or the hash's own code).
 int ForEachSection(const char *szFile,
                    const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn);
 

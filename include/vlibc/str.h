@@ -17,7 +17,7 @@ extern "C" {
 // Trims TAB, LF, CR and SPACE from both ends and then one pair of enclosing
 // double quotes. With szDst NULL (or the text itself) the text is trimmed in
 // place and cbDst is not used; otherwise the result and its NUL must fit in
-// cbDst bytes (else 0x0100, -1, and the destination gets the empty text).
+// cbDst bytes (else VLIBC_ERR_BUFFER_TOO_SMALL, -1, and the destination gets the empty text).
 // Length of the trimmed text, or -1.
 int VLIBCStrTrimSpace(char *szText, char *szDst, int cbDst);
 
@@ -32,7 +32,7 @@ int VLIBCStrSepPair(const char *szText, VLIBC_SZ_LIST **ppList);
 
 // Replaces the first occurrence of the pattern, into szDst or (NULL) in the
 // text itself; cbDst is the capacity of whichever is written. 1 replaced,
-// 0 no occurrence, -1 (0x0D00, 0x0100).
+// 0 no occurrence, -1 (VLIBC_ERR_BAD_ARGUMENT, VLIBC_ERR_BUFFER_TOO_SMALL).
 int VLIBCStrReplace(char *szText, const char *szPattern, const char *szReplace, char *szDst, int cbDst);
 int VLIBCStrRemove(char *szText, const char *szPattern, char *szDst, int cbDst);
 

@@ -7,8 +7,8 @@ struct UCollator;
 extern "C" {
 
 // -1, 0 or 1 as the process collation orders upper(a) against upper(b);
-// -2 when either text is NULL (0x0D00) or cannot be converted (0x8000,
-// 0x0200), or when there is no collator (0x0900).
+// -2 when either text is NULL (VLIBC_ERR_BAD_ARGUMENT) or cannot be converted (VLIBC_ERR_CHILD,
+// VLIBC_ERR_OUT_OF_MEMORY), or when there is no collator (VLIBC_ERR_OPEN).
 int VLIBCUnicodeUTF8StrCaseCmp(const char *szA, const char *szB);
 
 // Byte length of the upper-cased UTF-8 text, -1 on failure. With a positive
@@ -25,10 +25,10 @@ int VLIBCUnicodeUTF8StrCountChar(const char *szSrc);
 // code units, or -1.
 int VLIBCUnicodeUTF16StrUpper(const char16_t *pSrc, char16_t **ppDst, int cchDst);
 
-// The process collator, opened on the first call and kept; NULL (0x0900).
+// The process collator, opened on the first call and kept; NULL (VLIBC_ERR_OPEN).
 UCollator *VLIBCUnicodeOpenCollator(void);
 
-// 1 and the process locale name in *pszLocale, -1 (0x2000) when the name
+// 1 and the process locale name in *pszLocale, -1 (VLIBC_ERR_NOT_FOUND) when the name
 // is not a supported one. A non-NULL first argument forces the check again.
 int VLIBCUnicodeGetLocale(const char *szRecheck, const char **pszLocale);
 }

@@ -47,7 +47,7 @@ VEXA_SCHED_BACKEND *BackendTable(int *pCount);
 enum class BackendAction { Create, Edit, GetDefault };
 
 // Registers the backends, then calls the action of the first backend whose
-// id is the task's: its result, or -1 (0x2000 when no backend has it).
+// id is the task's: its result, or -1 (VEXA_SCHED_BACKEND_ERR_NOT_FOUND when no backend has it).
 int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask);
 // The log line of a backend's failed action, for a result that comes later
 // than the call (a batch writes once for many tasks).

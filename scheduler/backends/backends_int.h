@@ -45,7 +45,7 @@ class TaskFileImage {
 public:
     // Reads the file (the working copy for the backend): 0, also for a
     // missing file or one that is no regular file (then Exists is false and
-    // no task is in it), or -1 (0x0900 open, 0x0A00 read) when it cannot be
+    // no task is in it), or -1 (VLIBC_ERR_OPEN open, VLIBC_ERR_READ read) when it cannot be
     // read.
     int Load(const char *szFile = kTaskWorkCopy);
     bool Exists() const { return exists_; }

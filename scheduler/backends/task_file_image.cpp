@@ -174,7 +174,7 @@ bool TextIsStorable(const char *szSection, const VLIBC_SZ_HASH *pHash, const std
 }
 
 // Writes the text into the rewrite's temporary file and syncs it: 0, or -1
-// (0x0B00).
+// (VLIBC_ERR_WRITE).
 int WriteSynced(vlibc::Rewrite &rewrite, const std::string &text)
 {
     FILE *out = rewrite.Out();

@@ -81,7 +81,7 @@ int crontab_update_crontab(const char *szPattern, const char *szLine, int hup);
 namespace scheduler::internal {
 
 // Removes every line of the command from "/etc/crontab" in one rewrite
-// (none is no error; the file is then left alone): 0, or -1 (0x0900 when
+// (none is no error; the file is then left alone): 0, or -1 (VEXA_SCHEDULE_ERR_OPEN when
 // the file cannot be opened).
 int CrontabRemoveAll(const char *szCommand);
 

@@ -20,8 +20,8 @@ inline constexpr int kDnsModeBytes = 64;
 // IPv6 address.
 bool DnsServerListOk(const VLIBC_SZ_LIST *pList);
 // Writes one "nameserver" line per server into a new file beside szFile
-// and renames it over szFile: 0, or -1 (0x0900 no file made, 0x0B00 a write
-// failed, 0x2800 the rename failed); the new file never stays behind.
+// and renames it over szFile: 0, or -1 (VLIBC_ERR_OPEN no file made, VLIBC_ERR_WRITE a write
+// failed, VLIBC_ERR_RENAME the rename failed); the new file never stays behind.
 int DnsStaticListWrite(const char *szFile, const VLIBC_SZ_LIST *pList);
 // Whether the mode of a settings file is "static": 1, or 0 for any other
 // mode and for none.

@@ -204,7 +204,7 @@ void PortUsedClearByList(int *pUsed, int *pCount, const VLIBC_SZ_LIST *pPorts)
 namespace {
 
 // The "Listen" ports of a virtual-host file, at most maxVhost: the number,
-// or -1 (0x2A00).
+// or -1 (VEXA_ERR_PORT_VHOST_READ).
 int VHostPortsRead(const char *szFile, int maxVhost, std::vector<int> *pPorts)
 {
     pPorts->assign(static_cast<size_t>(maxVhost), 0);

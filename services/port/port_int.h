@@ -52,7 +52,7 @@ VEXA_SERVICE_CONF_PORT *PortEntryNew(int direction, int protocol, const PortSpan
 bool ServiceConfSectionNameOk(const char *szName);
 
 // The files of one folder in name order, each put at the head of the list:
-// the number read; 0 for a folder that does not exist; -1 (0x2A00) when it
+// the number read; 0 for a folder that does not exist; -1 (VEXA_ERR_PORT_DIR_LIST) when it
 // cannot be listed.
 int ServiceConfEnumDir(const char *szDir, VEXA_SERVICE_CONF **ppList);
 
@@ -101,7 +101,7 @@ struct ServiceConfBackupPath {
     std::string path;
     std::string copy;
 };
-// The paths the request's targets name: 0, or -1 (0x0D00) for targets that
+// The paths the request's targets name: 0, or -1 (VLIBC_ERR_BAD_ARGUMENT) for targets that
 // name none of them or a definition folder without a folder bit.
 int ServiceConfBackupPaths(const VEXA_SERVICE_CONF_REQUEST *pRequest, std::vector<ServiceConfBackupPath> *pPaths);
 

@@ -47,7 +47,7 @@ public:
         return true;
     }
     // Closes the databases and releases the locks: false when a release
-    // failed (0x0500).
+    // failed (VLIBC_ERR_UNLOCK).
     bool Close()
     {
         VEXAUserDbClose(user_);

@@ -56,7 +56,7 @@ bool ShareTextsAreSafe(const VEXA_SHARE &share);
 char *SmbListJoin(const VLIBC_SZ_LIST *pList);
 
 // A new hash of cbArea bytes holding the section's pairs (none when the
-// section is missing): the pair count, or -1 (0x0200, or the section
+// section is missing): the pair count, or -1 (VLIBC_ERR_OUT_OF_MEMORY, or the section
 // reader's code, the file missing included).
 int SmbSectionRead(const char *szFile, const char *szSection, int cbArea, vlibc::OwnedHash &hash);
 

@@ -55,7 +55,7 @@ std::string DomainDcEntryHost(std::string_view entry);
 // The entries of a comma list, in order, empty ones dropped.
 std::vector<std::string> DomainListSplit(std::string_view list);
 
-// 1 when the platform offers trusted domains; else 0 with 0xD900.
+// 1 when the platform offers trusted domains; else 0 with VLIBC_ERR_NOT_SUPPORTED.
 int WinsTrustDomainSupported(const char *file, int line);
 
 // Runs the Samba tool with the words. A password, when given, reaches it on

@@ -15,7 +15,7 @@ namespace storage::internal {
 bool SnapOriginDmsetup(const std::vector<std::string> &args, const std::string &table = "");
 
 // The target name and device path of a volume reference; false (logged,
-// 0x0D00) when the reference has none.
+// VLIBC_ERR_BAD_ARGUMENT) when the reference has none.
 using SnapOriginText = vlibc::Owned<char, VEXASpaceSnapOriginStrFree>;
 bool SnapOriginNames(const char *szReference, SnapOriginText *pName, SnapOriginText *pPath);
 

@@ -31,7 +31,7 @@ std::string_view BaseDeviceOf(std::string_view entry)
 }
 
 // 0 with the key and entry of the first line whose base device is the one
-// wanted; -1 (0x2000 none, 0x0900 the file cannot be read).
+// wanted; -1 (VLIBC_ERR_NOT_FOUND none, VLIBC_ERR_OPEN the file cannot be read).
 int FindByDevice(const char *szFile, const char *szDevice, std::string *pKey, std::string *pEntry)
 {
     vlibc::UniqueFile file = storage::internal::VspaceOpenTrusted(szFile, "r");

@@ -58,16 +58,16 @@ struct VspaceCommon {
     vlibc::OwnedHash hash;
 };
 // Fills them for the space (VEXAVirtualSpaceCommonInputGet): 0, or -1
-// logged with the error (0x0D00 without a space).
+// logged with the error (VLIBC_ERR_BAD_ARGUMENT without a space).
 int VspaceCommonGet(SPACE_INFO *pSpace, VspaceCommon *pCommon);
 
 // The start of a change in the middle of a space's stack: its inputs, the
 // action allowed for the kind, and the layers above the kind unloaded;
 // szDevice (128 bytes) receives what VEXAVirtualSpaceLayerUnloadAbove
-// gives in that mode. 0, or -1 (0x8100 when the unload failed).
+// gives in that mode. 0, or -1 (VEXA_ERR_VSPACE_STEP when the unload failed).
 int VspaceMiddleStart(SPACE_INFO *pSpace, int kind, int action, int mode, VspaceCommon *pCommon, char *szDevice);
 
-// The row of a kind for a layer step: NULL with 0xBC00 recorded when the
+// The row of a kind for a layer step: NULL with VEXA_ERR_VSPACE_NO_IMPL recorded when the
 // table has none.
 const VSPACE_IMPL *VspaceRowForStep(int kind);
 
@@ -115,7 +115,7 @@ private:
 // The line scans: every entry of the status file in order, under the
 // exclusive lock, parsed into a hash that fn gets (with the line's key);
 // fn returns false to stop. 1 when fn stopped, 0 at the end of the file, -1
-// (0x8100 the file cannot be opened for the scan, 0x2A00 an entry that does
+// (VEXA_ERR_VSPACE_STEP the file cannot be opened for the scan, VLIBC_ERR_EXEC an entry that does
 // not parse when failOnBadEntry is set, else such an entry is skipped).
 int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn, bool failOnBadEntry);
 
