@@ -1,12 +1,14 @@
 // Power schedule files as hand edits and older releases left them: both
 // lists read, every entry in range (so that its task id keeps its digits),
-// and a list written back reads the same.
+// every entry line kept as it stands for a rewrite of the other list, and a
+// list written back reads the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "backends/backends_int.h"
 #include "fuzz/fuzz_scratch.h"
@@ -25,11 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         VEXA_POWER_SCHED entries[VEXA_POWER_SCHED_MAX] = {};
         int count = -1;
-        if (PowerListRead(in.get(), list, VEXA_POWER_SCHED_MAX, entries, &count) != PowerListFound::List) {
+        std::vector<std::string> lines;
+        if (PowerListRead(in.get(), list, VEXA_POWER_SCHED_MAX, entries, &count, &lines) != PowerListFound::List) {
             continue;
         }
-        if (count < 0 || count > VEXA_POWER_SCHED_MAX) {
+        if (count < 0 || count > VEXA_POWER_SCHED_MAX || lines.size() < static_cast<size_t>(count)) {
             std::abort();
+        }
+        // The lines kept for a rewrite of the other list: each an entry line
+        // without its break.
+        for (const std::string &line : lines) {
+            if (line.empty() || line.front() < '0' || line.front() > '9' || line.find('\n') != std::string::npos) {
+                std::abort();
+            }
         }
         for (int i = 0; i < count; ++i) {
             const int32_t id = vexaautopower_get_from_psched(&entries[i], list);

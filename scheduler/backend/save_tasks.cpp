@@ -5,7 +5,9 @@
 // then do the POST stages of the plug-ins run, with each task's result.
 // A task of another backend (a power schedule) is saved in its place,
 // after the ordinary tasks before it have been written, so that every file
-// ends as the saves one after the other leave it.
+// ends as the saves one after the other leave it. When the task file cannot
+// be written, each task is left as its own failed save leaves it: its id,
+// its plug-in runs and its failure lines with its own error.
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -15,20 +17,33 @@
 
 #include "backend_int.h"
 #include "backends/backends_int.h"
+#include "vlibc/error_state.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;
 
 namespace {
 
+// The error state at a task's failure, so that the task's failure lines
+// report its own error however many tasks fail after it.
+struct ErrorMark {
+    int code = 0;
+    const char *file = nullptr;
+    int line = 0;
+    static ErrorMark Now() { return {VLIBCErrorCodeGet(), VLIBCErrorFileGet(), VLIBCErrorLineGet()}; }
+    void Restore() const { VLIBCErrorSet(code, file, line); }
+};
+
 // One ordinary task of the batch on its way.
 struct Pending {
     VEXA_SCHED_TASK *task = nullptr;
     size_t index = 0;     // in the caller's spans
     bool created = false; // saved as new (id -1 when given)
+    bool named = false;   // created without a name: named after its id
     bool written = false; // its section is in the image
     bool failed = false;  // failed before the write (logged)
     bool skipped = false; // failed before any plug-in (nothing left)
+    ErrorMark error;      // of its failure
     TaskEditStage edit;   // an edit's stored task and plug-ins
 };
 
@@ -113,6 +128,9 @@ public:
         } else {
             Edit(p);
         }
+        if (p.failed) {
+            p.error = ErrorMark::Now();
+        }
         pending_.push_back(std::move(p));
     }
 
@@ -129,11 +147,28 @@ public:
             fileFailed = image_.Install() != 0;
             syncFailed = !fileFailed && TaskImageCrontabSync(image_) != 0;
         }
+        const ErrorMark writeError = ErrorMark::Now();
+        if (fileFailed) {
+            // Nothing of these tasks reached the file: each new one has
+            // what its own save would have given it, the free id of the
+            // file as it stands (and the name after that id).
+            for (Pending &p : pending_) {
+                if (p.created && p.written) {
+                    p.task->id = groupFreeId_;
+                    if (p.named) {
+                        std::snprintf(p.task->name, sizeof(p.task->name), "Task %ld", static_cast<long>(groupFreeId_));
+                    }
+                }
+            }
+        }
         const int position = BackendPosition(VEXA_SCHED_BACKEND_VEXASCHEDULE);
         for (Pending &p : pending_) {
             int result = 0;
             if (p.failed || (p.written && (fileFailed || syncFailed))) {
                 result = -1;
+            }
+            if (result < 0) {
+                (p.failed ? p.error : writeError).Restore();
             }
             if (p.written && fileFailed) {
                 VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(p.task->id), VLIBC_ERR_ARGS);
@@ -156,6 +191,7 @@ public:
             results_[p.index] = result;
         }
         pending_.clear();
+        groupFreeId_ = 0;
         if (fileFailed) {
             // What was not written is read again for the tasks after these.
             loaded_ = writable_ = false;
@@ -174,6 +210,7 @@ private:
         if (!used_) {
             used_ = std::make_unique<UsedIds>(image_);
         }
+        GroupStart();
         const std::string section = std::to_string(task->id);
         std::vector<int32_t> before, after;
         image_.UsedIdsOf(section, &before);
@@ -184,6 +221,15 @@ private:
         used_->Drop(before);
         used_->Add(after);
         return true;
+    }
+
+    // The free id of the file as the tasks since the last write found it,
+    // taken before the first of them changes the image.
+    void GroupStart()
+    {
+        if (groupFreeId_ == 0) {
+            groupFreeId_ = used_->NextFree();
+        }
     }
 
     // As every write starts: from the permanent file's tasks when the
@@ -217,8 +263,10 @@ private:
         if (!used_) {
             used_ = std::make_unique<UsedIds>(image_);
         }
+        GroupStart();
         const int32_t id = used_->NextFree();
-        if (p.task->name[0] == '\0') {
+        p.named = p.task->name[0] == '\0';
+        if (p.named) {
             std::snprintf(p.task->name, sizeof(p.task->name), "Task %ld", static_cast<long>(id));
         }
         p.task->id = id;
@@ -262,6 +310,7 @@ private:
     bool loaded_ = false;
     bool writable_ = false;
     std::unique_ptr<UsedIds> used_;
+    int32_t groupFreeId_ = 0; // 0 until GroupStart (a free id is 1 or more)
     std::vector<Pending> pending_;
 };
 

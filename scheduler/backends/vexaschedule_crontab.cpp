@@ -198,8 +198,11 @@ int TaskImageCrontabSync(const TaskFileImage &image)
 
 int vexaschedule_sync()
 {
+    // From the stored tasks, as every write starts: a working copy gone
+    // missing is made again from the permanent file first, so that the
+    // sync never takes the lines of stored tasks out of the crontab.
     TaskFileImage image;
-    if (image.Load() != 0) {
+    if (TaskImageLoadForWrite(&image) != 0) {
         VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

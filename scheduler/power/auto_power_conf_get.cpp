@@ -31,7 +31,8 @@ bool PackedValue(std::string_view line, uint32_t *pValue)
 
 } // namespace
 
-PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pEntries, int *pCount)
+PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pEntries, int *pCount,
+                             std::vector<std::string> *pLines)
 {
     const char *section = iList == VEXA_POWER_ON_LIST ? kPowerOnSection : kPowerOffSection;
     *pCount = 0;
@@ -50,8 +51,14 @@ PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pE
         if (line.front() == '[') {
             break;
         }
+        if (line.front() < '0' || line.front() > '9') {
+            continue;
+        }
+        if (pLines) {
+            pLines->emplace_back(line.substr(0, line.size() - (line.back() == '\n')));
+        }
         uint32_t packed = 0;
-        if (line.front() < '0' || line.front() > '9' || !PackedValue(line, &packed)) {
+        if (!PackedValue(line, &packed)) {
             continue;
         }
         VEXA_POWER_SCHED entry{};

@@ -30,9 +30,27 @@ void auto_power_field_set(uint32_t *pPacked, int n, uint32_t value)
     *pPacked = (*pPacked & ~(uint32_t{0xFF} << f.shift)) | ((value & f.mask) << f.shift);
 }
 
-void auto_power_section_write(FILE *out, int iList, int iCount, const VEXA_POWER_SCHED *pEntries)
+namespace {
+
+void SectionHeaderWrite(FILE *out, int iList)
 {
     std::fprintf(out, "[%s]\n", iList == VEXA_POWER_ON_LIST ? kPowerOnSection : kPowerOffSection);
+}
+
+} // namespace
+
+void PowerSectionLinesWrite(FILE *out, int iList, const std::vector<std::string> &lines)
+{
+    SectionHeaderWrite(out, iList);
+    for (const std::string &line : lines) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fputc('\n', out);
+    }
+}
+
+void auto_power_section_write(FILE *out, int iList, int iCount, const VEXA_POWER_SCHED *pEntries)
+{
+    SectionHeaderWrite(out, iList);
     for (int i = 0; i < iCount; ++i) {
         uint32_t packed = 0;
         auto_power_field_set(&packed, 0, pEntries[i].enabled);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "vexa/autopower.h"
 
@@ -22,6 +24,9 @@ uint32_t auto_power_field_get(uint32_t packed, int n);
 void auto_power_field_set(uint32_t *pPacked, int n, uint32_t value);
 // The header "[name]" of the list and one "%d" line per entry.
 void auto_power_section_write(FILE *out, int iList, int iCount, const VEXA_POWER_SCHED *pEntries);
+// The header of the list and the lines as they are, each ended by a line
+// break.
+void PowerSectionLinesWrite(FILE *out, int iList, const std::vector<std::string> &lines);
 
 // An entry the hardware and the power-task ids can hold: enabled 0 or 1,
 // days among Sunday..Saturday, a real hour and minute. An entry beyond
@@ -35,7 +40,10 @@ inline bool PowerEntryInRange(const VEXA_POWER_SCHED &entry)
 enum class PowerListFound { List, NoHeader, Failed };
 
 // Reads at most iMax entries of the list from the stream, passing over
-// lines that are no entry or out of range; *pCount gets their number.
-PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pEntries, int *pCount);
+// lines that are no entry or out of range; *pCount gets their number. With
+// pLines, every entry line read (one that begins with a digit, whether
+// taken or passed over) is added to it as it stands, without its break.
+PowerListFound PowerListRead(FILE *in, int iList, int iMax, VEXA_POWER_SCHED *pEntries, int *pCount,
+                             std::vector<std::string> *pLines = nullptr);
 
 } // namespace scheduler::internal

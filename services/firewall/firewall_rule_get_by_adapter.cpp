@@ -108,10 +108,6 @@ int FwRuleFileRead(const char *szPath, const VEXA_FW_SERVICE *pServices, VEXA_FW
         if (!RuleServiceFilter(ports, pServices, &kept)) {
             continue;
         }
-        if (strlen(source) >= VEXA_FW_SOURCE_SIZE) {
-            VLIBC_LOG("Source of rule '%s' too long", name.c_str());
-            continue;
-        }
         VEXA_FW_RULES *rule = nullptr;
         if (VLIBFirewallBufRuleInit(&rule) != 0) {
             return -1;
@@ -129,6 +125,9 @@ int FwRuleFileRead(const char *szPath, const VEXA_FW_SERVICE *pServices, VEXA_FW
         rule->enabled = atoi(enabled) != 0 ? 1 : 0;
         rule->allow = atoi(allow);
         rule->protocol = atoi(protocol) < 1 ? 1 : atoi(protocol);
+        // The source is bounded by its field: a longer one (a long list of
+        // addresses) is cut there, and the rule and the services it names
+        // stay.
         snprintf(rule->szSource, sizeof(rule->szSource), "%s", source);
         *tail = rule;
         tail = &rule->next;

@@ -2,6 +2,7 @@
 // shares, so that one list is never read two ways.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "port_int.h"
 #include "vlibc/str.h"
@@ -64,11 +65,15 @@ bool PortSpanParse(std::string_view text, char sep, PortSpan *pSpan)
         span.high = span.low;
     } else {
         span.range = true;
-        // A range that ends below its start is refused rather than turned
-        // round: the writer of the text meant something else.
-        if (!PortNumberParse(text.substr(0, at), &span.low) || !PortNumberParse(text.substr(at + 1), &span.high) ||
-            span.high < span.low) {
+        if (!PortNumberParse(text.substr(0, at), &span.low) || !PortNumberParse(text.substr(at + 1), &span.high)) {
             return false;
+        }
+        // A range written higher end first ("25-20" from the router tool,
+        // "9000:8000" in a definition file) holds the same ports: it is
+        // read with its ends in order, not refused.
+        if (span.high < span.low) {
+            std::swap(span.low, span.high);
+            span.reversed = true;
         }
     }
     *pSpan = span;

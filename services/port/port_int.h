@@ -1,7 +1,7 @@
 // What the port functions share: the folders and files they keep, the
 // reading of port numbers and port lists (one set of rules for every list:
-// no empty entry, no number above 65535, no range that ends below its
-// start), the steps of the conflict check, the copies of the writer's
+// no empty entry, no number above 65535, a range read with its ends in
+// order), the steps of the conflict check, the copies of the writer's
 // backups.
 #pragma once
 
@@ -33,6 +33,7 @@ struct PortSpan {
     int low = 0;
     int high = 0;
     bool range = false;
+    bool reversed = false; // a range written higher end first
 };
 
 // The text with TAB, LF, CR and SPACE trimmed from both ends (and one pair
@@ -43,7 +44,9 @@ std::string PortTrim(std::string_view text);
 std::vector<std::string> PortSplit(std::string_view text, const char *szDelims, bool skipEmpty);
 // A port number: only digits, at least one, value at most 65535.
 bool PortNumberParse(std::string_view text, int *pPort);
-// "N" or "N<sep>M" with numbers as above and M not below N.
+// "N" or "N<sep>M" with numbers as above; the ends of a range are put in
+// order (low <= high), reversed telling that they were written the other
+// way.
 bool PortSpanParse(std::string_view text, char sep, PortSpan *pSpan);
 // A new entry, or NULL when memory runs out.
 VEXA_SERVICE_CONF_PORT *PortEntryNew(int direction, int protocol, const PortSpan &span);

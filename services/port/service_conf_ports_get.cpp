@@ -1,6 +1,7 @@
 // A ports value of a port definition file: "80,443/tcp", "137:139/udp",
 // "5000" (both protocols).
 #include <string>
+#include <utility>
 
 #include "port_int.h"
 #include "vlibc/log.h"
@@ -36,11 +37,8 @@ extern "C" int VLIBServiceConfPortsGet(const char *szPorts, int direction, VEXA_
             const size_t colon = text.find(':');
             if (colon == std::string::npos) {
                 VLIBServiceConfPortCheck(text.c_str());
-            } else if (VLIBServiceConfPortCheck(text.substr(0, colon).c_str()) &&
-                       VLIBServiceConfPortCheck(text.substr(colon + 1).c_str())) {
-                VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-                VLIBC_LOG("illegal ports range, the end is below the start, port=%s, vexaerr=" VLIBC_ERR_SUFFIX,
-                          text.c_str(), VLIBC_ERR_ARGS);
+            } else if (VLIBServiceConfPortCheck(text.substr(0, colon).c_str())) {
+                VLIBServiceConfPortCheck(text.substr(colon + 1).c_str());
             }
             VLIBServiceConfPortFree(list);
             return -1;
@@ -51,6 +49,11 @@ extern "C" int VLIBServiceConfPortsGet(const char *szPorts, int direction, VEXA_
             VLIBC_LOG("Failed to allocate for service, vexaerr=" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             VLIBServiceConfPortFree(list);
             return -1;
+        }
+        // The entry keeps the ends as the file writes them; rendering and
+        // the firewall's port strings put them in order.
+        if (span.reversed) {
+            std::swap(entry->begin, entry->end);
         }
         entry->next = list;
         list = entry;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -76,6 +77,7 @@ struct Outcome {
     int ret = 0;
     std::vector<std::map<std::string, std::string>> runs; // sorted
     std::set<std::string> logs;                           // the messages, without the places they come from
+    std::set<std::string> errors;                         // the messages with the error codes and places they carry
 };
 
 // A log message without its "file:line " prefix and the places inside its
@@ -85,6 +87,14 @@ std::string Said(const std::string &message)
     static const std::regex prefix("^[A-Za-z0-9_./-]+:[0-9]+ ");
     static const std::regex place("(\\[0x[0-9A-F]{4}) [^\\]]*\\]");
     return std::regex_replace(std::regex_replace(message, prefix, ""), place, "$1]");
+}
+
+// A log message without its "file:line " prefix, its error suffixes whole:
+// what the line says and the error (code and place) it reports.
+std::string SaidWithError(const std::string &message)
+{
+    static const std::regex prefix("^[A-Za-z0-9_./-]+:[0-9]+ ");
+    return std::regex_replace(message, prefix, "");
 }
 
 ino_t InodeOf(const char *path)
@@ -188,6 +198,7 @@ protected:
         Outcome out;
         for (const vexasim::LogLine &line : app.LogLines()) {
             out.logs.insert(Said(line.message));
+            out.errors.insert(SaidWithError(line.message));
         }
         out.files = Snapshot(&out.modes);
         for (const Task &t : tasks) {
@@ -200,10 +211,14 @@ protected:
         return out;
     }
 
-    // The tasks saved one after the other with VEXASchedTaskSave.
-    Outcome OneByOne(const Fixture &f, const std::vector<Item> &items)
+    // The tasks saved one after the other with VEXASchedTaskSave; the fault,
+    // when given, is made once the files are laid.
+    Outcome OneByOne(const Fixture &f, const std::vector<Item> &items, const std::function<void()> &fault = {})
     {
         Lay(f);
+        if (fault) {
+            fault();
+        }
         std::vector<Task> tasks = Build(items);
         unlink(kPluginRuns);
         app.ClearLog();
@@ -226,9 +241,12 @@ protected:
     }
 
     // The same tasks saved with one call of SaveTasks.
-    Outcome Batched(const Fixture &f, const std::vector<Item> &items)
+    Outcome Batched(const Fixture &f, const std::vector<Item> &items, const std::function<void()> &fault = {})
     {
         Lay(f);
+        if (fault) {
+            fault();
+        }
         std::vector<Task> tasks = Build(items);
         unlink(kPluginRuns);
         app.ClearLog();
@@ -517,6 +535,75 @@ TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
         EXPECT_TRUE(app.Logged("Set task failed. [2]"));
         umount("/usr/vexa/etc");
         umount("/tmp");
+    }
+}
+
+// A batch whose write fails gives each task what its own save gives when
+// the write fails: a new task the free id of the file as it stands (no
+// earlier task of the batch got into it), that id to the plug-ins, and
+// failure lines with the error of its own failure.
+TEST_F(BatchTest, AFailedWriteGivesWhatTheSavesOneByOneGive)
+{
+    InstallTaskPlugin("task_create");
+    InstallTaskPlugin("task_edit");
+    enum Where { ReadOnly, Full };
+    struct Case {
+        const char *name;
+        Where where;
+        std::vector<Item> items;
+        std::vector<int> ids; // what the saves give, in both forms
+    } cases[] = {
+        {.name = "new tasks, read-only folder",
+         .where = ReadOnly,
+         .items = {{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}},
+         .ids = {2, 2, 2}},
+        {.name = "new tasks, full file system",
+         .where = Full,
+         .items = {{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}},
+         .ids = {2, 2, 2}},
+        {.name = "a task failing on its own among them, read-only folder",
+         .where = ReadOnly,
+         .items = {{.kind = Item::Unknown, .id = 42},
+                   {.kind = Item::New},
+                   {.kind = Item::Edit, .id = 1, .hour = 9},
+                   {.kind = Item::New, .name = "Named", .keepDefaultName = false}},
+         .ids = {42, 2, 1, 2}},
+        {.name = "a task failing on its own among them, full file system",
+         .where = Full,
+         .items = {{.kind = Item::New},
+                   {.kind = Item::Unknown, .id = 42},
+                   {.kind = Item::Edit, .id = 3, .hour = 9},
+                   {.kind = Item::New, .name = "", .keepDefaultName = false}},
+         .ids = {2, 42, 3, 2}},
+    };
+    const Fixture fixture{.tasks = Section(1) + Section(3)};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fault = [&] {
+            if (c.where == ReadOnly) {
+                RemountReadOnly("/usr/vexa/etc");
+            } else {
+                FillUp("/usr/vexa/etc");
+            }
+        };
+        Outcome outcomes[2];
+        for (int batch = 0; batch < 2; ++batch) {
+            if (c.where == Full) {
+                MountFull("/usr/vexa/etc", 64 * 1024);
+            }
+            outcomes[batch] = batch ? Batched(fixture, c.items, fault) : OneByOne(fixture, c.items, fault);
+            umount("/usr/vexa/etc");
+        }
+        const Outcome &one = outcomes[0];
+        const Outcome &batch = outcomes[1];
+        EXPECT_EQ(c.ids, one.ids);
+        EXPECT_EQ(one.ids, batch.ids);
+        EXPECT_EQ(std::vector<int>(c.items.size(), -1), batch.results);
+        EXPECT_EQ(one.results, batch.results);
+        EXPECT_EQ(one.ret, batch.ret);
+        EXPECT_EQ(one.runs, batch.runs) << "the plug-ins see the same ids and names";
+        EXPECT_EQ(one.files, batch.files);
+        EXPECT_EQ(one.errors, batch.errors) << "each failure line carries the error of its own task";
     }
 }
 

@@ -131,6 +131,49 @@ TEST_F(PowerTest, WritingOneListKeepsTheOther)
     EXPECT_EQ("[Power On schedule]\n" + Packed(1, 2, 0, 30) + "\n[Power Off schedule]\n", Appliance::ReadFile(kConf));
 }
 
+// The list not being written is kept as its lines stand, those the reader
+// passes over (out of range, too large) among them, so that no write of
+// one list loses entries of the other.
+TEST_F(PowerTest, TheOtherListIsKeptByteForByte)
+{
+    const std::string on = Packed(1, 127, 7, 30) + "\n";
+    const std::string off = Packed(1, 34, 25, 5) + "\n" +                       // hour 25
+                            Packed(2, 1, 22, 0) + "\n" +                        // enabled 2
+                            "4294967296\n" +                                    // beyond 32 bits
+                            Packed(0, 34, 23, 5) + "  \n" + Packed(1, 1, 6, 0); // the last line without its break
+    const VEXA_POWER_SCHED entry[] = {{1, 2, 3, 4}};
+    const std::string written = Packed(1, 2, 3, 4) + "\n";
+    struct Case {
+        const char *name;
+        std::string file;
+        int list; // the list written
+        int ret;
+        std::string expected;
+    } cases[] = {
+        {.name = "power-off entries kept when the power-on list is written",
+         .file = "[Power On schedule]\n" + on + "[Power Off schedule]\n" + off,
+         .list = VEXA_POWER_ON_LIST,
+         .ret = 6,
+         .expected = "[Power On schedule]\n" + written + "[Power Off schedule]\n" + off + "\n"},
+        {.name = "power-on entries kept when the power-off list is written",
+         .file = "[Power On schedule]\n" + off + "\n[Power Off schedule]\n" + on,
+         .list = VEXA_POWER_OFF_LIST,
+         .ret = 6,
+         .expected = "[Power On schedule]\n" + off + "\n[Power Off schedule]\n" + written},
+        {.name = "lines that are no entry are not kept",
+         .file = "[Power On schedule]\nabc\n\n" + on + "# note\n[Power Off schedule]\n",
+         .list = VEXA_POWER_OFF_LIST,
+         .ret = 2,
+         .expected = "[Power On schedule]\n" + on + "[Power Off schedule]\n" + written},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kConf, c.file);
+        EXPECT_EQ(c.ret, VEXAAutoPowerConfSet(c.list, 1, entry));
+        EXPECT_EQ(c.expected, Appliance::ReadFile(kConf));
+    }
+}
+
 TEST_F(PowerTest, ScratchFileIsNeverAFixedNameInTmp)
 {
     // A link planted where a fixed scratch name would be written through.

@@ -281,6 +281,43 @@ TEST_F(TaskFileTest, CrontabRewrite)
     EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find("[1]\n")) << "the section was written";
 }
 
+// A sync while the working copy is gone rewrites the task lines from the
+// stored tasks of the permanent file, as a write does, rather than from no
+// task at all.
+TEST_F(TaskFileTest, SyncWithoutWorkingCopyStartsFromThePermanentFile)
+{
+    const std::string oldLines = "1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"
+                                 "1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=3\n";
+    struct Case {
+        const char *name;
+        const char *perm; // nullptr: no permanent file either
+        std::string crontab;
+    } cases[] = {
+        {.name = "stored tasks keep their lines",
+         .perm = "tasks",
+         .crontab = kForeign + "30\t2\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"
+                               "30\t4\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=3\n"},
+        {.name = "no task stored anywhere", .perm = nullptr, .crontab = kForeign},
+    };
+    const std::string tasks = Section("3", {{"run hour", "4"}}) + Section("2", {{"state", "disabled"}}) + Section("1");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kPerm);
+        unlink(kWork);
+        if (c.perm) {
+            Appliance::WriteFile(kPerm, tasks);
+        }
+        Appliance::WriteFile(kCrontab, kForeign + oldLines);
+        ASSERT_EQ(0, vexaschedule_sync());
+        EXPECT_EQ(c.crontab, Appliance::ReadFile(kCrontab));
+        if (c.perm) {
+            EXPECT_EQ(tasks, Appliance::ReadFile(kWork)) << "the working copy is made again";
+        } else {
+            EXPECT_FALSE(Appliance::Exists(kWork));
+        }
+    }
+}
+
 int gHups = 0;
 
 TEST_F(TaskFileTest, CrondIsSignalledThroughItsPidFile)

@@ -107,6 +107,36 @@ TEST_F(FirewallRuleTest, WhetherARuleNamesAService)
     EXPECT_EQ(-1, VLIBFirewallServCheckExist(nullptr));
 }
 
+// A source longer than its field is cut to the field, as any text of a
+// rule record: the rule and the services it names stay.
+TEST_F(FirewallRuleTest, ALongSourceIsCutToItsField)
+{
+    struct Case {
+        const char *name;
+        size_t length;
+    } cases[] = {
+        {.name = "the longest that fits", .length = VEXA_FW_SOURCE_SIZE - 1},
+        {.name = "one more than fits", .length = VEXA_FW_SOURCE_SIZE},
+        {.name = "a long list of addresses", .length = 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string source;
+        for (int i = 1; source.size() < c.length; ++i) {
+            source += (source.empty() ? "" : ",") + std::string("10.0.0.") + std::to_string(i);
+        }
+        source.resize(c.length);
+        Appliance::WriteFile("/etc/firewall/eth0.conf",
+                             "[RULE_1]\nenabled=1\nports=SYS:ftp\nsource=" + source + "\nprotocol=1\nallow=1\n");
+        VLIBFirewallAdapterFree(adapter_);
+        adapter_ = nullptr;
+        ASSERT_EQ(1, VLIBFirewallRuleGetByAdapter(kRuleDir, "eth0", &adapter_));
+        EXPECT_EQ(source.substr(0, VEXA_FW_SOURCE_SIZE - 1), adapter_->pRules->szSource);
+        EXPECT_STREQ("SYS:ftp", adapter_->pRules->szPorts);
+        EXPECT_EQ(1, VLIBFirewallServCheckExist("ftp"));
+    }
+}
+
 TEST_F(FirewallRuleTest, AFolderWithoutRuleFilesIsAnError)
 {
     EXPECT_EQ(-1, VLIBFirewallServCheckExist("ftp"));

@@ -116,6 +116,15 @@ TEST_F(PortConfTest, WithoutGlobalTheDefaultsHold)
     EXPECT_STREQ("", list_->pSections->szDescKey);
 }
 
+// A range written higher end first is read, and its text is in order.
+TEST_F(PortConfTest, ARangeTheWrongWayRoundIsRead)
+{
+    ASSERT_EQ(0, Read("[svc]\ntitle=t\ndesc=d\nsrc.ports=2000:1024/udp\ndst.ports=9000:8000/tcp\n"));
+    EXPECT_EQ((std::vector<std::string>{"svc"}), Names(list_));
+    EXPECT_EQ("8000:9000/tcp", Ports(list_->pSections->pDstPorts));
+    EXPECT_EQ("1024:2000/udp", Ports(list_->pSections->pSrcPorts));
+}
+
 TEST_F(PortConfTest, BadSectionsAreLeftOut)
 {
     struct Case {
@@ -143,7 +152,7 @@ TEST_F(PortConfTest, BadSectionsAreLeftOut)
          .section = "[svc]\ntitle=t\ndesc=d\ndst.ports=80/sctp\n",
          .logged = "protocol format error (sctp)!"},
         {.name = "bad src.ports",
-         .section = "[svc]\ntitle=t\ndesc=d\nsrc.ports=9:8\ndst.ports=80\n",
+         .section = "[svc]\ntitle=t\ndesc=d\nsrc.ports=9:\ndst.ports=80\n",
          .logged = "target: srcPort"},
         {.name = "title too long",
          .section = "[svc]\ndesc=d\ndst.ports=1\ntitle="

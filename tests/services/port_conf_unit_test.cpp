@@ -112,9 +112,9 @@ TEST(PortConfListTest, ValuesReadAndRenderedBack)
 TEST(PortConfListTest, BadValuesAreRefusedWhole)
 {
     const char *values[] = {
-        "5000/sctp",     "5000/tcp,",   "5000/tcp;udp", "70000/tcp", "65536/tcp", "-1/tcp",
-        "9000:8000/tcp", "80,,443/tcp", "80,/tcp",      ",80/tcp",   "/tcp",      "",
-        "80:/tcp",       ":80/tcp",     "1:2:3/tcp",    "abc/tcp",   "8o/tcp",    "99999999999999999999/tcp",
+        "5000/sctp",      "5000/tcp,",   "5000/tcp;udp", "70000/tcp", "65536/tcp", "-1/tcp",
+        "9000:70000/tcp", "80,,443/tcp", "80,/tcp",      ",80/tcp",   "/tcp",      "",
+        "80:/tcp",        ":80/tcp",     "1:2:3/tcp",    "abc/tcp",   "8o/tcp",    "99999999999999999999/tcp",
         "80 443/tcp",
     };
     for (const char *value : values) {
@@ -125,6 +125,25 @@ TEST(PortConfListTest, BadValuesAreRefusedWhole)
         EXPECT_EQ(nullptr, list);
         EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
     }
+}
+
+// A range written the wrong way round keeps its ends as written in the
+// entry; rendered, it reads in order, and a caller composing such an entry
+// is refused.
+TEST(PortConfListTest, ARangeTheWrongWayRound)
+{
+    VEXA_SERVICE_CONF_PORT *list = nullptr;
+    ASSERT_EQ(0, VLIBServiceConfPortsGet("80,9000:8000/tcp", VEXA_SERVICE_PORT_DST, &list));
+    EXPECT_EQ("9000:8000/d1p1 80/d1p1", Entries(list));
+    const Rendered r = Render(list);
+    EXPECT_EQ(0, r.ret);
+    EXPECT_EQ("8000:9000,80", r.ports);
+    VEXA_SERVICE_CONF_PORT *composed = nullptr;
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBServiceComposePortInfo(&composed, list));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_EQ(nullptr, composed);
+    VLIBServiceConfPortFree(list);
 }
 
 TEST(PortConfListTest, ReaderArguments)

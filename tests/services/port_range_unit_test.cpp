@@ -133,7 +133,7 @@ TEST(PortRangeTest, ImportedTexts)
         {.text = "80, 443:445", .ret = 0, .expect = "80,443:445"},
         {.text = "", .ret = 0, .expect = ""},
         {.text = "  ", .ret = 0, .expect = ""},
-        {.text = "445:443", .ret = -1, .expect = ""},
+        {.text = "445:443", .ret = 0, .expect = "443:445"},
         {.text = "80,,90", .ret = -1, .expect = "80"},
         {.text = "80,", .ret = -1, .expect = "80"},
         {.text = "70000", .ret = -1, .expect = ""},

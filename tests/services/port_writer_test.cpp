@@ -422,6 +422,33 @@ TEST_F(PortWriterTest, ConflictingPortsWriteNothing)
     EXPECT_EQ(0u, ReadBack(File("other.sc"))[0].find("other TFTP|"));
 }
 
+// A forwarding rule whose range the router tool wrote the wrong way round
+// is read with its ends in order: it blocks only the ports it holds.
+TEST_F(PortWriterTest, AForwardingRangeTheWrongWayRound)
+{
+    struct Case {
+        const char *name = {};
+        const char *dst = {};
+        int ret = {};
+    } cases[] = {
+        {.name = "ports outside the range", .dst = "69/udp", .ret = 0},
+        {.name = "a port inside the range", .dst = "22/tcp", .ret = -1},
+    };
+    Appliance::WriteFile(kRuleFile, "[rule_1]\nservice_id=mail\nprotocol name=tcp\ns_port=2525\nr_port=25-20\n");
+    app.InstallFake(kRouter, Answers({{0, "ok\n", ""}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.ClearLog();
+        unlink(File().c_str());
+        Section section("TFTP", c.dst);
+        const VEXA_SERVICE_CONF_REQUEST request =
+            Request(VEXA_SERVICE_CONF_TARGET_FILE | VEXA_SERVICE_CONF_TARGET_ROUTER);
+        EXPECT_EQ(c.ret, VLIBServiceConfSectionSet(&request, &section.s));
+        EXPECT_EQ(c.ret == 0, Appliance::Exists(File()));
+        EXPECT_EQ(c.ret != 0, app.Logged("Port conflict with existing ports!"));
+    }
+}
+
 TEST_F(PortWriterTest, FirewallRulesAreAskedAboutTheService)
 {
     Appliance::MakeDirs("/etc/firewall");
