@@ -1,11 +1,12 @@
 // smb.conf regenerated from a share database of 10,000 shares, beside what
 // it cannot do without: a walk of the same database and one write of the
 // same bytes, synced and renamed into place. The regeneration should stay
-// within twice that.
+// within twice that, and reports its ratio to it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace {
 
 using vexasim::Appliance;
 using OwnedShare = vlibc::Owned<VEXA_SHARE, VEXAShareFree>;
+using Clock = std::chrono::steady_clock;
 
 constexpr char kSmbConf[] = "/usr/vexa/etc/smb.conf";
 constexpr char kReserved[] = "[global]\n\tworkgroup = WORKGROUP\n\tsecurity = user\n[printers]\n\tprinting = cups\n";
@@ -68,21 +70,63 @@ int Dump()
     return rc;
 }
 
+// The floor of the regeneration: every record read and unpacked, and the
+// file's bytes written once through a synced file renamed over the old one.
+void WalkAndWrite(const std::string &bytes)
+{
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    OwnedShare share;
+    int count = 0;
+    while (VEXAShareDBCursorGet(db, share.ptr()) == 0) {
+        ++count;
+    }
+    VEXAShareDBClose(db);
+    benchmark::DoNotOptimize(count);
+    vlibc::UniqueFile out(std::fopen("/usr/vexa/etc/smb.conf.copy", "w"));
+    std::fwrite(bytes.data(), 1, bytes.size(), out.get());
+    std::fflush(out.get());
+    fsync(fileno(out.get()));
+    out.reset();
+    std::rename("/usr/vexa/etc/smb.conf.copy", "/usr/vexa/etc/smb.conf.floor");
+}
+
+double Milliseconds(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The regeneration, and beside each run the floor once, outside the timed
+// part: their ratio, measured under the same load, is the figure to keep
+// within 2.
 void BM_SmbConfRegenerate(benchmark::State &state)
 {
     Scene scene(static_cast<int>(state.range(0)));
+    if (Dump() != 0) {
+        state.SkipWithError("the regeneration failed");
+        return;
+    }
+    const std::string bytes = Appliance::ReadFile(kSmbConf);
+    double regenerate = 0;
+    double floor = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         if (Dump() != 0) {
             state.SkipWithError("the regeneration failed");
             break;
         }
+        regenerate += Milliseconds(start);
+        state.PauseTiming();
+        const Clock::time_point floorStart = Clock::now();
+        WalkAndWrite(bytes);
+        floor += Milliseconds(floorStart);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["floor_ms"] = state.iterations() > 0 ? floor / static_cast<double>(state.iterations()) : 0;
+    state.counters["ratio"] = floor > 0 ? regenerate / floor : 0;
 }
 BENCHMARK(BM_SmbConfRegenerate)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The floor of the regeneration: every record read and unpacked, and the
-// file's bytes written once through a synced file renamed over the old one.
 void BM_SmbConfWalkAndWrite(benchmark::State &state)
 {
     Scene scene(static_cast<int>(state.range(0)));
@@ -92,20 +136,7 @@ void BM_SmbConfWalkAndWrite(benchmark::State &state)
     }
     const std::string bytes = Appliance::ReadFile(kSmbConf);
     for (auto _ : state) {
-        VEXA_SHARE_DB *db = VEXAShareDBOpen();
-        OwnedShare share;
-        int count = 0;
-        while (VEXAShareDBCursorGet(db, share.ptr()) == 0) {
-            ++count;
-        }
-        VEXAShareDBClose(db);
-        benchmark::DoNotOptimize(count);
-        vlibc::UniqueFile out(std::fopen("/usr/vexa/etc/smb.conf.copy", "w"));
-        std::fwrite(bytes.data(), 1, bytes.size(), out.get());
-        std::fflush(out.get());
-        fsync(fileno(out.get()));
-        out.reset();
-        std::rename("/usr/vexa/etc/smb.conf.copy", "/usr/vexa/etc/smb.conf.floor");
+        WalkAndWrite(bytes);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <string>
 
 #include "file_int.h"
@@ -102,6 +103,22 @@ int Rewrite::Open(const char *path, Where where)
         return -1;
     }
     temp_ = name;
+    return 0;
+}
+
+int Rewrite::Buffer(size_t size, Where where)
+{
+    if (!out_) {
+        // Nothing begun: as a commit without a stream.
+        RecordError(VLIBC_ERR_WRITE, where);
+        return -1;
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+    if (!buffer || setvbuf(out_.get(), buffer.get(), _IOFBF, size) != 0) {
+        RecordError(VLIBC_ERR_OUT_OF_MEMORY, where);
+        return -1;
+    }
+    buffer_ = std::move(buffer);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "vlibc/log.h"
@@ -54,6 +55,11 @@ public:
     int OpenOrCreate(const char *path, const char *openMode, mode_t createMode, vlibc::UniqueFile &in, Where where);
 
     FILE *Out() const { return out_.get(); }
+    // A stream buffer of `size` bytes for Out() in place of the C library's
+    // few kilobytes, for a writer of many lines: set after Begin, before the
+    // first write. 0, or -1 with the error recorded (0x0200; 0x0B00 before
+    // Begin).
+    int Buffer(size_t size, Where where);
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
     // recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the rename).
     int Commit(Where where);
@@ -65,6 +71,8 @@ private:
 
     std::string path_;
     std::string temp_;
+    // Declared before the stream: it outlives every stream that uses it.
+    std::unique_ptr<char[]> buffer_;
     UniqueFile out_;
     mode_t mode_ = 0;
     uid_t uid_ = 0;

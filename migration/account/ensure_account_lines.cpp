@@ -36,21 +36,9 @@ using Records = std::vector<std::string_view>;
 // without one still a line, no empty line after a final break.
 Records SplitRecords(std::string_view text)
 {
-    // Made once at its size: the breaks are counted by memchr, a whole
-    // block at a time.
-    size_t breaks = 0;
-    for (const char *at = text.data(), *end = text.data() + text.size();
-         (at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at) {
-        ++breaks;
-    }
     Records records;
-    records.reserve(breaks + 1);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
         records.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -221,43 +209,24 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
 }
 
 // The file replaced by its lines, each ended by a line break as awk prints
-// them, after the script's leftover of an earlier run is gone. Lines that
-// still stand one after the other in the text as read go to the stream in
-// one piece with the breaks between them: a file of many accounts is
-// neither handed over a line at a time nor copied whole once more.
+// them, after the script's leftover of an earlier run is gone.
 bool WriteAccountFile(const AccountFile &file)
 {
+    // A file of many accounts is passed on in a few large writes.
+    constexpr size_t kStreamBuffer = 1 << 18;
     unlink((std::string(file.path) + ".mod").c_str());
     vlibc::Rewrite rewrite;
     vlibc::UniqueFile in;
-    if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
+    if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0 || rewrite.Buffer(kStreamBuffer, VLIBC_HERE) != 0) {
         return false;
     }
-    const char *textBegin = file.text.data();
-    const char *textEnd = textBegin + file.text.size();
-    auto inText = [&](std::string_view record) {
-        return record.data() >= textBegin && record.data() + record.size() <= textEnd;
-    };
-    const Records &records = file.records;
-    for (size_t i = 0; i < records.size();) {
-        const char *runBegin = records[i].data();
-        const char *runEnd = runBegin + records[i].size();
-        size_t next = i + 1;
-        if (inText(records[i])) {
-            // The next line continues the run when it starts right after
-            // this one's break in the same text.
-            while (next < records.size() && inText(records[next]) && runEnd < textEnd && *runEnd == '\n' &&
-                   records[next].data() == runEnd + 1) {
-                runEnd = records[next].data() + records[next].size();
-                ++next;
-            }
-        }
-        const size_t size = static_cast<size_t>(runEnd - runBegin);
-        if (fwrite(runBegin, 1, size, rewrite.Out()) != size || fputc('\n', rewrite.Out()) == EOF) {
-            rewrite.Abandon();
-            return false;
-        }
-        i = next;
+    FILE *out = rewrite.Out();
+    for (const std::string_view record : file.records) {
+        // The stream is the rewrite's own and the program has one thread:
+        // no lock for each line. A failed write stays in the stream's error
+        // state, which the commit reports.
+        fwrite_unlocked(record.data(), 1, record.size(), out);
+        putc_unlocked('\n', out);
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
 }

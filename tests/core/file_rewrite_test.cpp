@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -14,6 +15,8 @@
 #include "file_fixture.h"
 #include "vlibc/file.h"
 #include "vlibc/hash.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -112,6 +115,39 @@ TEST_F(RewriteTest, FailureLeavesTheOldFileWhole)
             EXPECT_TRUE(TempFilesIn(dir).empty());
         }
     }
+}
+
+// A writer of many lines asks for a large buffer: what it writes stays in
+// the stream, not a system call for every few kilobytes, until the commit
+// puts all of it in place. Without a stream begun there is nothing to give
+// a buffer to.
+TEST_F(RewriteTest, ALargeBufferHoldsTheLinesUntilTheCommit)
+{
+    const char *path = "/etc/rw/big";
+    Write(path, "old\n", 0640);
+    std::string text;
+    for (int i = 0; text.size() < 200 * 1024; ++i) {
+        text += "line" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
+    }
+    {
+        vlibc::Rewrite rw;
+        vlibc::UniqueFile in;
+        ASSERT_EQ(0, rw.OpenExisting(path, in, VLIBC_HERE));
+        ASSERT_EQ(0, rw.Buffer(1 << 20, VLIBC_HERE));
+        ASSERT_EQ(text.size(), std::fwrite(text.data(), 1, text.size(), rw.Out()));
+        const std::vector<std::string> temps = TempFilesIn("/etc/rw");
+        ASSERT_EQ(1u, temps.size());
+        EXPECT_EQ(0, StatOf("/etc/rw/" + temps[0]).st_size);
+        ASSERT_EQ(0, rw.Commit(VLIBC_HERE));
+    }
+    EXPECT_EQ(text, Read(path));
+    EXPECT_EQ(0640u, StatOf(path).st_mode & 07777);
+    EXPECT_TRUE(TempFilesIn("/etc/rw").empty());
+
+    vlibc::Rewrite unbegun;
+    ClearError();
+    EXPECT_EQ(-1, unbegun.Buffer(1 << 20, VLIBC_HERE));
+    EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
 }
 
 // Whole-file contents the crash test writes: a fixed body and a generation.

@@ -421,6 +421,25 @@ TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }
 
+// The failure on an old file without sections is the regeneration's own:
+// a code the caller met before, with its file and line, is not what it
+// reports.
+TEST_F(SmbTest, AnOldFileWithoutSectionsFailsWithItsOwnError)
+{
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
+    for (const char *old : {"", "workgroup = X\n", "\tpath = /volume1/x\n[global\n"}) {
+        SCOPED_TRACE(old);
+        Appliance::WriteFile(kSmbConf, old);
+        VLIBCErrorSet(VLIBC_ERR_LOCK, "caller.cpp", 7);
+        EXPECT_EQ(-1, Dump());
+        EXPECT_EQ(VLIBC_ERR_SECTION_NOT_FOUND, VLIBCErrorCodeGet());
+        EXPECT_STREQ("share_db_dump.cpp", VLIBCErrorFileGet());
+        EXPECT_NE(7, VLIBCErrorLineGet());
+        EXPECT_TRUE(app.Logged("VLIBCFileEnumSection failed! [/usr/vexa/etc/smb.conf][0x2200 share_db_dump.cpp:"));
+        EXPECT_EQ(old, Appliance::ReadFile(kSmbConf));
+    }
+}
+
 TEST_F(SmbTest, AHiddenKeyNamingAReservedSectionIsReportedAndPassedOver)
 {
     StoreShares({{.name = "music", .path = "/volume1/music"}});
