@@ -1,5 +1,6 @@
 // Starting programs and waiting for them: the exec functions, the timed exec
 // and the fork flags.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -19,6 +20,7 @@
 #include "helper_processes.h"
 #include "vlibc/error_state.h"
 #include "vlibc/lock.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -43,6 +45,13 @@ protected:
                                                         "read -r stat < /proc/$$/stat\n"
                                                         "set -- $stat\n"
                                                         "echo \"$1 $6\" > /tmp/probe.sid\n");
+        // Which of the descriptors named as arguments the program holds
+        // (the shell keeps its own from 10 up).
+        Appliance::InstallScript("/usr/vexa/bin/holds", "held=\n"
+                                                        "for fd in \"$@\"; do\n"
+                                                        "  [ -e /proc/$$/fd/$fd ] && held=\"$held$fd \"\n"
+                                                        "done\n"
+                                                        "printf '%s' \"$held\" > /tmp/holds\n");
     }
     void TearDown() override
     {
@@ -198,6 +207,73 @@ TEST_F(ProcExecTest, TheChildFindsItsStreamsOnDevNullWhateverTheCallerClosed)
             EXPECT_EQ("/dev/null\n/dev/null\n/dev/null\n", Appliance::ReadFile("/tmp/probe.fds"))
                 << fn.name << ", " << closed << " closed";
         }
+    }
+}
+
+// The descriptor of this process that is open on the path.
+int OpenDescriptorOf(const std::string &path)
+{
+    vlibc::Owned<DIR, closedir> dir(opendir("/proc/self/fd"));
+    while (const dirent *entry = dir ? readdir(dir.get()) : nullptr) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 && path == target) {
+            return std::atoi(entry->d_name);
+        }
+    }
+    return -1;
+}
+
+// The named lock files this process holds and its close-on-exec
+// descriptors reach no program; a descriptor left inheritable reaches one
+// unless the flags close every descriptor from 3 up.
+TEST_F(ProcExecTest, TheProgramGetsNoDescriptorOfOursItShouldNot)
+{
+    ASSERT_EQ(0, VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_SH, 0));
+    const int lockFd = OpenDescriptorOf("/tmp/lock/lock_vexainfo");
+    ASSERT_GT(lockFd, 2);
+    // Far above the numbers the program's shell uses for itself.
+    constexpr int kHigh = 40;
+    const vlibc::UniqueFd file(open("/etc/vexainfo.conf", O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+    const vlibc::UniqueFd privateFd(fcntl(file.get(), F_DUPFD_CLOEXEC, kHigh));
+    const vlibc::UniqueFd inheritable(fcntl(file.get(), F_DUPFD, kHigh));
+    ASSERT_TRUE(privateFd && inheritable);
+    const std::string lock = std::to_string(lockFd), priv = std::to_string(privateFd.get()),
+                      inh = std::to_string(inheritable.get());
+    const char *prog = "/usr/vexa/bin/holds";
+    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(lock.c_str()), const_cast<char *>(priv.c_str()),
+                    const_cast<char *>(inh.c_str()), nullptr};
+
+    struct Case {
+        const char *name;
+        std::function<int()> run;
+        std::string holds;
+    };
+    const Case cases[] = {
+        {.name = "VLIBCExec",
+         .run = [&] { return VLIBCExec(prog, lock.c_str(), priv.c_str(), inh.c_str(), nullptr); },
+         .holds = inh + " "},
+        {.name = "VLIBCExecl, descriptors closed",
+         .run =
+             [&] {
+                 return VLIBCExecl(prog, VLIBC_EXEC_FLAGS | VLIBC_FORK_CLOSE_FDS, lock.c_str(), priv.c_str(),
+                                   inh.c_str(), static_cast<char *>(nullptr));
+             },
+         .holds = ""},
+        {.name = "VLIBCExecv", .run = [&] { return VLIBCExecv(prog, argv, 1); }, .holds = inh + " "},
+        {.name = "timed exec",
+         .run =
+             [&] {
+                 return VLIBCProcTimedExecWithEnv(5, prog, lock.c_str(), priv.c_str(), inh.c_str(),
+                                                  static_cast<char *>(nullptr));
+             },
+         .holds = inh + " "},
+    };
+    for (const Case &c : cases) {
+        unlink("/tmp/holds");
+        ASSERT_EQ(0, c.run()) << c.name;
+        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds"))
+            << c.name << " (lock " << lock << ", close-on-exec " << priv << ", inheritable " << inh << ")";
     }
 }
 
