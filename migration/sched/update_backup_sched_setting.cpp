@@ -51,34 +51,41 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             of.push_back(&s);
         }
     }
-    // A record that cannot be had ends the walk there, as a task that
-    // cannot be loaded does; the tasks before it are still re-pointed.
-    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
-    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
-    const bool outOfMemory = tasks.size() < ids.size();
-    ids.resize(tasks.size());
-    std::vector<int> loads(ids.size(), -1);
-    if (!ids.empty()) {
-        scheduler::LoadTasks(ids, tasks, loads);
+    // The tasks are loaded one after the other into one record, and only
+    // those that change are copied into records of their own. Records that
+    // cannot be had end the walk before its first task, as a task that
+    // cannot be loaded ends it.
+    const OwnedTask loaded(ids.empty() ? nullptr : VEXASchedTaskAlloc());
+    TaskRecords records(loaded ? ids.size() : 0);
+    const bool outOfMemory = !ids.empty() && !records.Ok();
+    if (outOfMemory) {
+        ids.clear();
     }
     size_t walked = 0;
-    while (walked < ids.size() && loads[walked] == 0) {
-        ++walked;
-    }
+    bool stopped = false;
     std::vector<VEXA_SCHED_TASK *> changed;
-    for (size_t k = 0; k < walked; ++k) {
-        VEXA_SCHED_TASK *task = tasks[k];
-        const std::string command = BackupTaskCommand(kind, of[k]->name);
-        // A task re-pointed before is not saved again.
-        if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
-            continue;
-        }
-        if (VEXASchedTaskSetCmd(task, command.c_str()) != 0 || VEXASchedTaskSetCanRunAppSameTime(task, 1) != 0 ||
-            VEXASchedTaskSetCanRunTaskSameTime(task, 1) != 0) {
-            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            continue;
-        }
-        changed.push_back(task);
+    if (!ids.empty()) {
+        scheduler::LoadTasks(ids, loaded.get(), [&](size_t k, int result) {
+            stopped = stopped || result != 0;
+            if (stopped) {
+                return;
+            }
+            ++walked;
+            VEXA_SCHED_TASK *task = loaded.get();
+            const std::string command = BackupTaskCommand(kind, of[k]->name);
+            // A task re-pointed before is not saved again.
+            if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
+                return;
+            }
+            if (VEXASchedTaskSetCmd(task, command.c_str()) != 0 || VEXASchedTaskSetCanRunAppSameTime(task, 1) != 0 ||
+                VEXASchedTaskSetCanRunTaskSameTime(task, 1) != 0) {
+                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                return;
+            }
+            if (VEXA_SCHED_TASK *copy = records.Add(*task)) {
+                changed.push_back(copy);
+            }
+        });
     }
     std::vector<int> saves(changed.size(), -1);
     if (!changed.empty()) {
