@@ -22,43 +22,29 @@ namespace core::internal {
 
 namespace {
 
-class SpawnActions {
+// A spawn object (the file actions, the attributes) owned for one start.
+template <typename T, int (*Init)(T *), int (*Destroy)(T *)> class SpawnObject {
 public:
-    SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnActions()
+    SpawnObject() { ok_ = Init(&object_) == 0; }
+    ~SpawnObject()
     {
         if (ok_) {
-            posix_spawn_file_actions_destroy(&actions_);
+            Destroy(&object_);
         }
     }
-    SpawnActions(const SpawnActions &) = delete;
-    SpawnActions &operator=(const SpawnActions &) = delete;
+    SpawnObject(const SpawnObject &) = delete;
+    SpawnObject &operator=(const SpawnObject &) = delete;
     bool ok() const { return ok_; }
-    posix_spawn_file_actions_t *get() { return &actions_; }
+    T *get() { return &object_; }
 
 private:
-    posix_spawn_file_actions_t actions_;
+    T object_;
     bool ok_ = false;
 };
 
-class SpawnAttr {
-public:
-    SpawnAttr() { ok_ = posix_spawnattr_init(&attr_) == 0; }
-    ~SpawnAttr()
-    {
-        if (ok_) {
-            posix_spawnattr_destroy(&attr_);
-        }
-    }
-    SpawnAttr(const SpawnAttr &) = delete;
-    SpawnAttr &operator=(const SpawnAttr &) = delete;
-    bool ok() const { return ok_; }
-    posix_spawnattr_t *get() { return &attr_; }
-
-private:
-    posix_spawnattr_t attr_;
-    bool ok_ = false;
-};
+using SpawnActions =
+    SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using SpawnAttr = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // A descriptor to be moved onto a standard stream must not be one of the
 // three itself: a caller that had closed its standard input gets its pipes

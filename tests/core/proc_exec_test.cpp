@@ -1,6 +1,5 @@
 // Starting programs and waiting for them: the exec functions, the timed exec
 // and the fork flags.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -45,13 +44,7 @@ protected:
                                                         "read -r stat < /proc/$$/stat\n"
                                                         "set -- $stat\n"
                                                         "echo \"$1 $6\" > /tmp/probe.sid\n");
-        // Which of the descriptors named as arguments the program holds
-        // (the shell keeps its own from 10 up).
-        Appliance::InstallScript("/usr/vexa/bin/holds", "held=\n"
-                                                        "for fd in \"$@\"; do\n"
-                                                        "  [ -e /proc/$$/fd/$fd ] && held=\"$held$fd \"\n"
-                                                        "done\n"
-                                                        "printf '%s' \"$held\" > /tmp/holds\n");
+        Appliance::InstallScript("/usr/vexa/bin/holds", vlibctest::kHoldsScript);
     }
     void TearDown() override
     {
@@ -210,36 +203,14 @@ TEST_F(ProcExecTest, TheChildFindsItsStreamsOnDevNullWhateverTheCallerClosed)
     }
 }
 
-// The descriptor of this process that is open on the path.
-int OpenDescriptorOf(const std::string &path)
-{
-    vlibc::Owned<DIR, closedir> dir(opendir("/proc/self/fd"));
-    while (const dirent *entry = dir ? readdir(dir.get()) : nullptr) {
-        char target[PATH_MAX] = {};
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 && path == target) {
-            return std::atoi(entry->d_name);
-        }
-    }
-    return -1;
-}
-
 // The named lock files this process holds and its close-on-exec
 // descriptors reach no program; a descriptor left inheritable reaches one
 // unless the flags close every descriptor from 3 up.
 TEST_F(ProcExecTest, TheProgramGetsNoDescriptorOfOursItShouldNot)
 {
-    ASSERT_EQ(0, VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_SH, 0));
-    const int lockFd = OpenDescriptorOf("/tmp/lock/lock_vexainfo");
-    ASSERT_GT(lockFd, 2);
-    // Far above the numbers the program's shell uses for itself.
-    constexpr int kHigh = 40;
-    const vlibc::UniqueFd file(open("/etc/vexainfo.conf", O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
-    const vlibc::UniqueFd privateFd(fcntl(file.get(), F_DUPFD_CLOEXEC, kHigh));
-    const vlibc::UniqueFd inheritable(fcntl(file.get(), F_DUPFD, kHigh));
-    ASSERT_TRUE(privateFd && inheritable);
-    const std::string lock = std::to_string(lockFd), priv = std::to_string(privateFd.get()),
-                      inh = std::to_string(inheritable.get());
+    const vlibctest::DescriptorsOfOurs ours;
+    ASSERT_TRUE(ours.ok);
+    const std::string &lock = ours.lock, &priv = ours.closeOnExec, &inh = ours.inheritable;
     const char *prog = "/usr/vexa/bin/holds";
     char *argv[] = {const_cast<char *>(prog), const_cast<char *>(lock.c_str()), const_cast<char *>(priv.c_str()),
                     const_cast<char *>(inh.c_str()), nullptr};
@@ -272,8 +243,7 @@ TEST_F(ProcExecTest, TheProgramGetsNoDescriptorOfOursItShouldNot)
     for (const Case &c : cases) {
         unlink("/tmp/holds");
         ASSERT_EQ(0, c.run()) << c.name;
-        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds"))
-            << c.name << " (lock " << lock << ", close-on-exec " << priv << ", inheritable " << inh << ")";
+        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds")) << c.name << " (" << ours.Names() << ")";
     }
 }
 

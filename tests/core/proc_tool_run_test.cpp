@@ -1,6 +1,5 @@
 // The shared runner of outside programs: argument vectors, the judged
 // status, captured output, standard input and the time limit.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,13 +43,7 @@ protected:
                                                           "cat > /tmp/streams.in\n"
                                                           "tr '\\0' ' ' < /proc/$$/cmdline > /tmp/streams.argv\n"
                                                           "echo out\n");
-        // Which of the descriptors named as arguments the tool holds (the
-        // shell keeps its own from 10 up).
-        Appliance::InstallScript("/usr/vexa/bin/holds", "held=\n"
-                                                        "for fd in \"$@\"; do\n"
-                                                        "  [ -e /proc/$$/fd/$fd ] && held=\"$held$fd \"\n"
-                                                        "done\n"
-                                                        "printf '%s' \"$held\" > /tmp/holds\n");
+        Appliance::InstallScript("/usr/vexa/bin/holds", vlibctest::kHoldsScript);
         // The tool's dispositions, as the program it execs sees them.
         Appliance::InstallScript("/usr/vexa/bin/signals",
                                  "cat > /dev/null\nexec /bin/grep -E '^Sig(Ign|Cgt):' /proc/self/status\n");
@@ -76,20 +69,6 @@ bool InCallerWithClosed(std::initializer_list<int> closed, const std::function<b
     }
     int status = 0;
     return caller > 0 && vlibctest::WaitForChild(caller, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The descriptor of this process that is open on the path.
-int OpenDescriptorOf(const std::string &path)
-{
-    vlibc::Owned<DIR, closedir> dir(opendir("/proc/self/fd"));
-    while (const dirent *entry = dir ? readdir(dir.get()) : nullptr) {
-        char target[PATH_MAX] = {};
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 && path == target) {
-            return std::atoi(entry->d_name);
-        }
-    }
-    return -1;
 }
 
 // A caller may run with some of its standard streams closed (a daemon, a
@@ -168,17 +147,9 @@ TEST_F(ToolRunTest, TheToolGetsItsStreamsWhateverTheCallerClosed)
 // inherited, as it is by any program started).
 TEST_F(ToolRunTest, TheToolGetsNoDescriptorOfOursItShouldNot)
 {
-    ASSERT_EQ(0, VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_SH, 0));
-    const int lockFd = OpenDescriptorOf("/tmp/lock/lock_vexainfo");
-    ASSERT_GT(lockFd, 2);
-    // Far above the numbers the tool's shell uses for itself.
-    constexpr int kHigh = 40;
-    const vlibc::UniqueFd file(open("/etc/vexainfo.conf", O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
-    const vlibc::UniqueFd privateFd(fcntl(file.get(), F_DUPFD_CLOEXEC, kHigh));
-    const vlibc::UniqueFd inheritable(fcntl(file.get(), F_DUPFD, kHigh));
-    ASSERT_TRUE(privateFd && inheritable);
-    const std::string lock = std::to_string(lockFd), priv = std::to_string(privateFd.get()),
-                      inh = std::to_string(inheritable.get());
+    const vlibctest::DescriptorsOfOurs ours;
+    ASSERT_TRUE(ours.ok);
+    const std::string &lock = ours.lock, &priv = ours.closeOnExec, &inh = ours.inheritable;
 
     struct Case {
         const char *name;
@@ -197,8 +168,7 @@ TEST_F(ToolRunTest, TheToolGetsNoDescriptorOfOursItShouldNot)
         how.hasInput = c.input;
         how.capture = true;
         ASSERT_EQ(0, vlibc::RunTool({"/usr/vexa/bin/holds", lock, priv, inh}, how)) << c.name;
-        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds"))
-            << c.name << " (lock " << lock << ", close-on-exec " << priv << ", inheritable " << inh << ")";
+        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds")) << c.name << " (" << ours.Names() << ")";
     }
 }
 
