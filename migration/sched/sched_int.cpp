@@ -65,17 +65,15 @@ TaskRecords::TaskRecords(size_t capacity)
     if (capacity == 0 || capacity > SIZE_MAX / sizeof(VEXA_SCHED_TASK)) {
         return;
     }
-    // Pages of their own, which the kernel gives zero-filled and only when
-    // first written: heap memory that calloc takes from an earlier batch it
-    // must clear whole, all 35 KB of every record.
-    void *block =
-        mmap(nullptr, capacity * sizeof(VEXA_SCHED_TASK), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Pages of their own, which the kernel gives zero-filled (heap memory
+    // that calloc takes from an earlier batch it must clear), all made in
+    // the one call: a fault for each page as it is first written costs far
+    // more than the page itself on a virtual machine.
+    void *block = mmap(nullptr, capacity * sizeof(VEXA_SCHED_TASK), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) {
         return;
     }
-    // Huge pages where the system gives them: the pages of a large batch
-    // are then made in a few steps rather than one fault per 4 KB.
-    (void)madvise(block, capacity * sizeof(VEXA_SCHED_TASK), MADV_HUGEPAGE);
     block_ = static_cast<VEXA_SCHED_TASK *>(block);
     capacity_ = capacity;
 }
@@ -94,8 +92,7 @@ VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
     }
     VEXA_SCHED_TASK *record = block_ + used_++;
     // Copied in pieces, each only where the source holds a byte that is
-    // not 0: the block is zero-filled, and a page of it that is never
-    // written costs no memory at all.
+    // not 0: the block is zero-filled already.
     constexpr size_t kPiece = 64;
     const auto *from = reinterpret_cast<const unsigned char *>(&source);
     auto *to = reinterpret_cast<unsigned char *>(record);

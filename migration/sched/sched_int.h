@@ -28,10 +28,9 @@ using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 // The records of one batch of tasks, in one allocation: zero-filled, as
 // each VEXASchedTaskAlloc record is, and each made a copy of another record
 // (the defaults, or a task as it was loaded). A copy writes only the parts
-// of its source that hold anything, so that a record costs the memory its
-// texts take rather than the 35 KB of its fixed-size fields, all of which a
-// whole copy would touch; the record is byte for byte what a whole copy
-// into a zero-filled record makes.
+// of its source that hold anything, not the 35 KB of its fixed-size fields;
+// the record is byte for byte what a whole copy into a zero-filled record
+// makes.
 class TaskRecords {
 public:
     explicit TaskRecords(size_t capacity);
