@@ -51,19 +51,22 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             of.push_back(&s);
         }
     }
-    // The tasks are loaded one after the other into one record, and only
-    // those that change are copied into records of their own. Records that
-    // cannot be had end the walk before its first task, as a task that
-    // cannot be loaded ends it.
+    // The tasks are loaded one after the other into one record; those that
+    // change are loaded once more, each into a record of its own, made only
+    // for them (most tasks are re-pointed already on a later run).
     const OwnedTask loaded(ids.empty() ? nullptr : VEXASchedTaskAlloc());
-    TaskRecords records(loaded ? ids.size() : 0);
-    const bool outOfMemory = !ids.empty() && !records.Ok();
+    bool outOfMemory = !ids.empty() && !loaded;
     if (outOfMemory) {
         ids.clear();
     }
+    const auto repoint = [&](VEXA_SCHED_TASK *task, const std::string &command) {
+        return VEXASchedTaskSetCmd(task, command.c_str()) == 0 && VEXASchedTaskSetCanRunAppSameTime(task, 1) == 0 &&
+               VEXASchedTaskSetCanRunTaskSameTime(task, 1) == 0;
+    };
     size_t walked = 0;
     bool stopped = false;
-    std::vector<VEXA_SCHED_TASK *> changed;
+    std::vector<int32_t> changing;
+    std::vector<std::string> commands;
     if (!ids.empty()) {
         scheduler::LoadTasks(ids, loaded.get(), [&](size_t k, int result) {
             stopped = stopped || result != 0;
@@ -72,18 +75,28 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             }
             ++walked;
             VEXA_SCHED_TASK *task = loaded.get();
-            const std::string command = BackupTaskCommand(kind, of[k]->name);
+            std::string command = BackupTaskCommand(kind, of[k]->name);
             // A task re-pointed before is not saved again.
             if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
                 return;
             }
-            if (VEXASchedTaskSetCmd(task, command.c_str()) != 0 || VEXASchedTaskSetCanRunAppSameTime(task, 1) != 0 ||
-                VEXASchedTaskSetCanRunTaskSameTime(task, 1) != 0) {
+            if (!repoint(task, command)) {
                 MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
                 return;
             }
-            if (VEXA_SCHED_TASK *copy = records.Add(*task)) {
-                changed.push_back(copy);
+            changing.push_back(ids[k]);
+            commands.push_back(std::move(command));
+        });
+    }
+    TaskRecords records(changing.size());
+    outOfMemory = outOfMemory || (!changing.empty() && !records.Ok());
+    std::vector<VEXA_SCHED_TASK *> changed;
+    if (records.Ok()) {
+        scheduler::LoadTasks(changing, loaded.get(), [&](size_t k, int result) {
+            if (result == 0 && repoint(loaded.get(), commands[k])) {
+                if (VEXA_SCHED_TASK *copy = records.Add(*loaded.get())) {
+                    changed.push_back(copy);
+                }
             }
         });
     }
