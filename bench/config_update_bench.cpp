@@ -1,15 +1,21 @@
 // The whole version table of the configuration update, as a normal update
 // from build 2000 walks it, on an appliance of that release scaled up,
-// against the plain work under it: reading and writing once each file the
-// steps change, create or remove. Both run in the same iteration on fresh
-// copies of the same tree, and the ratio is reported beside them.
+// against its floor: reading and writing once each file the steps change,
+// create or remove, plus the programs the steps start, run alone with the
+// same arguments and environment. Each runs on a fresh copy of the same
+// tree, and the ratio of the table to the floor is reported beside them.
 //
-// The steps on this build sleep nowhere: the time is their work, most of it
-// the programs they start (the account script, sed, cp, mv), whose start
-// costs the same on a small tree as on a large one.
+// The steps on this build sleep nowhere: the time is their work and the
+// programs they start (the dump script, hostname, mkdir, the package and
+// account tools), whose start costs the same on a small tree as on a large
+// one. Which programs, with which arguments, is read from a run of the
+// table of its own, traced (ptrace) so that each program is seen at its
+// exec; that run is not measured.
 //
 // The smoke run uses a small tree; VEXA_BENCH_CONFIG_FULL=1 gives the
-// figures of 1,000 shares, 20,000 users and 500 backup tasks.
+// figures of 1,000 shares, 20,000 users and 500 backup tasks, and beside
+// them those of the same tree at a tenth of its size: a table that grows
+// linearly costs there at most a tenth of the large one plus its programs.
 //
 // Beside the wall time, each step's CPU time is split into the updater's
 // own (RUSAGE_SELF) and that of the programs it started (RUSAGE_CHILDREN),
@@ -20,8 +26,10 @@
 #include <fcntl.h>
 #include <linux/perf_event.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -44,6 +52,7 @@
 #include "updt/config_update.h"
 #include "vexa/migration.h"
 #include "vexasim.h"
+#include "vlibc/tool.h"
 
 namespace {
 
@@ -51,13 +60,23 @@ using vexasim::Appliance;
 using Clock = std::chrono::steady_clock;
 using Tree = std::vector<std::pair<std::string, std::string>>;
 
-vexasim::OlderReleaseSize BenchSize()
+bool FullSize()
 {
     const char *full = std::getenv("VEXA_BENCH_CONFIG_FULL");
-    if (full && std::string(full) == "1") {
+    return full && std::string(full) == "1";
+}
+
+vexasim::OlderReleaseSize BenchSize()
+{
+    if (FullSize()) {
         return {.shares = 1000, .users = 20000, .tasks = 500};
     }
     return {.shares = 20, .users = 200, .tasks = 10};
+}
+
+vexasim::OlderReleaseSize Tenth(const vexasim::OlderReleaseSize &size)
+{
+    return {.shares = size.shares / 10, .users = size.users / 10, .tasks = size.tasks / 10};
 }
 
 double Seconds(Clock::time_point start)
@@ -386,77 +405,217 @@ void PrintCost(const char *name, const Cost &cost)
                  Count(cost.forks).c_str(), Count(cost.programs).c_str(), cost.faults);
 }
 
-Cost Mean(Cost cost, double n)
+// One program the table starts, as it started it.
+struct Program {
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    // The arguments that named files at the exec, with their content: a
+    // script the step wrote into a scratch folder and removed after it ran.
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+std::vector<std::string> NulSeparated(const std::string &text)
 {
-    cost.wall /= n;
-    cost.self /= n;
-    cost.children /= n;
-    for (long long *count : {&cost.forks, &cost.programs, &cost.faults}) {
-        if (*count > 0) {
-            *count = static_cast<long long>(static_cast<double>(*count) / n + 0.5);
-        }
+    std::vector<std::string> items;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\0', at), text.size());
+        items.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    return cost;
+    return items;
 }
 
-void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("PPid:", 0) == 0) {
+            return static_cast<pid_t>(std::atoi(line.c_str() + 5));
+        }
+    }
+    return -1;
+}
+
+// The programs the table starts itself (not those that they start in
+// turn), read from a run of the table in a traced child: each process it
+// makes is traced too, and at each exec of a child of the table's process
+// its argument vector and environment are read while it is stopped there.
+// Only programs that started count: a program missing from the tree costs
+// its start in the table, and nothing alone.
+std::vector<Program> ProgramsOfTheTable(uint32_t build)
+{
+    std::vector<Program> programs;
+    const pid_t table = fork();
+    if (table == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        ConfigUpdateRunSteps(build, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateVersionSteps);
+        _exit(0);
+    }
+    int status = 0;
+    if (table < 0 || waitpid(table, &status, 0) != table || !WIFSTOPPED(status)) {
+        return programs;
+    }
+    ptrace(PTRACE_SETOPTIONS, table, nullptr,
+           PTRACE_O_TRACEEXEC | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_CONT, table, nullptr, nullptr);
+    std::map<pid_t, bool> seen{{table, true}};
+    for (;;) {
+        const pid_t pid = waitpid(-1, &status, __WALL);
+        if (pid < 0) {
+            break;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (pid == table) {
+                break;
+            }
+            continue;
+        }
+        int sig = WIFSTOPPED(status) ? WSTOPSIG(status) : 0;
+        const int event = status >> 16;
+        const bool newborn = seen.emplace(pid, true).second;
+        if (event == PTRACE_EVENT_EXEC) {
+            if (ParentOf(pid) == table) {
+                const std::string proc = "/proc/" + std::to_string(pid);
+                Program program{NulSeparated(Appliance::ReadFile(proc + "/cmdline")),
+                                NulSeparated(Appliance::ReadFile(proc + "/environ")),
+                                {}};
+                for (size_t i = 1; i < program.argv.size(); ++i) {
+                    struct stat st;
+                    const std::string &arg = program.argv[i];
+                    if (!arg.empty() && arg[0] == '/' && stat(arg.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                        program.files.emplace_back(arg, Appliance::ReadFile(arg));
+                    }
+                }
+                programs.push_back(std::move(program));
+            }
+            sig = 0;
+        } else if (event != 0 || sig == SIGTRAP || (newborn && sig == SIGSTOP)) {
+            // Our own stops: a new process, a fork, an exec.
+            sig = 0;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(static_cast<intptr_t>(sig)));
+    }
+    return programs;
+}
+
+// The figures of one tree.
+struct Figures {
+    Cost table, rewrite, programs;
+    std::map<std::string, Cost> perStep;
+    std::vector<Program> started;
+    double files = 0;
+    bool failed = false;
+};
+
+Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters)
+{
+    Figures f;
+    std::map<std::string, std::pair<std::string, std::string>> changed;
+    {
+        migration_test::LocalZone zone(nullptr);
+        Appliance app;
+        vexasim::WriteOlderRelease(size);
+        const Tree before = vexasim::ConfigurationTree();
+        f.table = RunTableTimed(vexasim::kOlderReleaseBuild, counters, f.perStep, &f.failed);
+        changed = Changed(before, vexasim::ConfigurationTree());
+    }
+    {
+        Appliance app;
+        vexasim::WriteOlderRelease(size);
+        const Meter meter(counters);
+        for (const auto &[path, states] : changed) {
+            // Read what is there, write the new content beside it and
+            // move it in place, as a careful writer of each file would.
+            if (Appliance::Exists(path)) {
+                benchmark::DoNotOptimize(Appliance::ReadFile(path));
+            }
+            const std::string dir = path.substr(0, path.rfind('/'));
+            Appliance::MakeDirs(dir.empty() ? "/" : dir);
+            Appliance::WriteFile(path + ".new", states.second);
+            rename((path + ".new").c_str(), path.c_str());
+        }
+        f.rewrite = meter.Took();
+    }
+    {
+        migration_test::LocalZone zone(nullptr);
+        Appliance app;
+        vexasim::WriteOlderRelease(size);
+        f.started = ProgramsOfTheTable(vexasim::kOlderReleaseBuild);
+    }
+    {
+        // Each program alone, on a fresh tree, as the table started it:
+        // its arguments and environment, its streams on "/dev/null".
+        migration_test::LocalZone zone(nullptr);
+        Appliance app;
+        vexasim::WriteOlderRelease(size);
+        for (const Program &program : f.started) {
+            for (const auto &[path, text] : program.files) {
+                if (!Appliance::Exists(path)) {
+                    Appliance::MakeDirs(path.substr(0, path.rfind('/')));
+                    Appliance::WriteFile(path, text);
+                }
+            }
+        }
+        const Meter meter(counters);
+        for (const Program &program : f.started) {
+            vlibc::ToolRun how;
+            how.env = program.env;
+            vlibc::RunTool(program.argv, how);
+        }
+        f.programs = meter.Took();
+    }
+    f.files = static_cast<double>(changed.size());
+    return f;
+}
+
+double Floor(const Figures &f)
+{
+    return f.rewrite.wall + f.programs.wall;
+}
+
+void PrintFloor(const char *title, const Figures &f)
+{
+    std::fprintf(stderr, "%s\n", title);
+    PrintCost("(whole table)", f.table);
+    PrintCost("(rewrite of its files)", f.rewrite);
+    PrintCost("(its programs alone)", f.programs);
+    std::fprintf(stderr, "  %-34s %9.4f   table / floor %.2f\n", "(floor: rewrite + programs)", Floor(f),
+                 Floor(f) > 0 ? f.table.wall / Floor(f) : 0);
+    for (const Program &program : f.started) {
+        std::fprintf(stderr, "    program: %s\n", vlibc::ToolCommandText(program.argv).c_str());
+    }
+}
+
+void BM_VersionTableAgainstItsFloor(benchmark::State &state)
 {
     const vexasim::OlderReleaseSize size = BenchSize();
     // Opened before any appliance: the processes the appliances start
     // inherit it.
     const Counters counters;
-    Cost steps, rewrite;
-    double files = 0;
-    std::map<std::string, Cost> perStep;
+    Figures f, tenth;
     for (auto _ : state) {
-        std::map<std::string, std::pair<std::string, std::string>> changed;
-        Cost run;
-        {
-            migration_test::LocalZone zone(nullptr);
-            Appliance app;
-            vexasim::WriteOlderRelease(size);
-            const Tree before = vexasim::ConfigurationTree();
-            bool failed = false;
-            run = RunTableTimed(vexasim::kOlderReleaseBuild, counters, perStep, &failed);
+        f = Measure(size, counters);
+        if (f.failed) {
             // A failed row still leaves a figure, but it is marked.
-            if (failed) {
-                state.counters["failed_rows"] = 1;
-            }
-            steps += run;
-            changed = Changed(before, vexasim::ConfigurationTree());
+            state.counters["failed_rows"] = 1;
         }
-        {
-            Appliance app;
-            vexasim::WriteOlderRelease(size);
-            const Meter meter(counters);
-            for (const auto &[path, states] : changed) {
-                // Read what is there, write the new content beside it and
-                // move it in place, as a careful writer of each file would.
-                if (Appliance::Exists(path)) {
-                    benchmark::DoNotOptimize(Appliance::ReadFile(path));
-                }
-                const std::string dir = path.substr(0, path.rfind('/'));
-                Appliance::MakeDirs(dir.empty() ? "/" : dir);
-                Appliance::WriteFile(path + ".new", states.second);
-                rename((path + ".new").c_str(), path.c_str());
-            }
-            rewrite += meter.Took();
-        }
-        files = static_cast<double>(changed.size());
-        state.SetIterationTime(run.wall);
+        state.SetIterationTime(f.table.wall);
     }
-    const double n = static_cast<double>(state.iterations());
-    steps = Mean(steps, n);
-    rewrite = Mean(rewrite, n);
-    const double rewriteCpu = rewrite.self + rewrite.children;
+    if (FullSize()) {
+        tenth = Measure(Tenth(size), counters);
+    }
+    const Cost &steps = f.table;
+    const double rewriteCpu = f.rewrite.self + f.rewrite.children;
     state.counters["steps_s"] = steps.wall;
-    state.counters["rewrite_s"] = rewrite.wall;
-    state.counters["ratio"] = rewrite.wall > 0 ? steps.wall / rewrite.wall : 0;
+    state.counters["rewrite_s"] = f.rewrite.wall;
+    state.counters["programs_s"] = f.programs.wall;
+    state.counters["floor_s"] = Floor(f);
+    state.counters["ratio"] = Floor(f) > 0 ? steps.wall / Floor(f) : 0;
     state.counters["steps_cpu_s"] = steps.self + steps.children;
     state.counters["steps_self_cpu_s"] = steps.self;
     state.counters["steps_child_cpu_s"] = steps.children;
     state.counters["rewrite_cpu_s"] = rewriteCpu;
-    state.counters["cpu_ratio"] = rewriteCpu > 0 ? (steps.self + steps.children) / rewriteCpu : 0;
     // The updater's own work against the rewrite's: what is left to gain
     // inside the program, whatever the programs it starts cost.
     state.counters["self_cpu_ratio"] = rewriteCpu > 0 ? steps.self / rewriteCpu : 0;
@@ -467,15 +626,15 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
         state.counters["programs"] = static_cast<double>(steps.programs);
     }
     state.counters["steps_faults"] = static_cast<double>(steps.faults);
-    state.counters["files"] = files;
+    state.counters["files"] = f.files;
     state.counters["shares"] = size.shares;
     state.counters["users"] = size.users;
     state.counters["tasks"] = size.tasks;
     state.counters["load1"] = LoadAverage();
-    // Each step's mean cost, the slowest first, with the load it ran under.
+    // Each step's cost, the slowest first, with the load it ran under.
     std::vector<std::pair<Cost, std::string>> slowest;
-    for (const auto &[name, took] : perStep) {
-        slowest.push_back({Mean(took, n), name});
+    for (const auto &[name, took] : f.perStep) {
+        slowest.push_back({took, name});
     }
     std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
     std::fprintf(stderr,
@@ -487,14 +646,28 @@ void BM_VersionTableAgainstRewritingItsFiles(benchmark::State &state)
     for (const auto &[took, name] : slowest) {
         PrintCost(name.c_str(), took);
     }
-    PrintCost("(whole table)", steps);
-    PrintCost("(rewrite of its files)", rewrite);
+    char title[160];
+    std::snprintf(title, sizeof(title), "%d shares, %d users, %d tasks:", size.shares, size.users, size.tasks);
+    PrintFloor(title, f);
+    if (FullSize()) {
+        const vexasim::OlderReleaseSize small = Tenth(size);
+        std::snprintf(title, sizeof(title), "a tenth of it, %d shares, %d users, %d tasks:", small.shares, small.users,
+                      small.tasks);
+        PrintFloor(title, tenth);
+        // Linear: the small tree costs at most a tenth of the large one
+        // and the programs, which cost the same on either.
+        const double bound = steps.wall / 10 + tenth.programs.wall;
+        std::fprintf(stderr, "  linear: the tenth's table %.4f s, a tenth of the table plus its programs %.4f s: %s\n",
+                     tenth.table.wall, bound, tenth.table.wall <= bound ? "yes" : "no");
+        state.counters["tenth_steps_s"] = tenth.table.wall;
+        state.counters["tenth_bound_s"] = bound;
+    }
     for (const EventCounter *counter : {&counters.forks, &counters.execs}) {
         if (!counter->Ok()) {
             std::fprintf(stderr, "  not counted: %s\n", counter->Why().c_str());
         }
     }
 }
-BENCHMARK(BM_VersionTableAgainstRewritingItsFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_VersionTableAgainstItsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

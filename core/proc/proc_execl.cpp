@@ -13,7 +13,7 @@ using namespace core::internal;
 
 int VLIBCExecl(const char *szProg, int flags, ...)
 {
-    // Built before the fork: the child only execs.
+    // Built before the child is made: it only execs.
     std::vector<char *> argv{const_cast<char *>(szProg)};
     va_list ap;
     va_start(ap, flags);
@@ -24,14 +24,23 @@ int VLIBCExecl(const char *szProg, int flags, ...)
     int rc;
     {
         ChildWaitGuard sigchld;
-        const int pid = VLIBCProcForkEx(flags);
-        if (pid == 0) {
-            execv(szProg, argv.data());
-            // No exit handlers or destructors of the parent's image run in
-            // the child.
-            _exit(255);
+        if (flags & VLIBC_FORK_DOUBLE) {
+            // The program runs in a grandchild, which only a fork can make.
+            const int pid = VLIBCProcForkEx(flags);
+            if (pid == 0) {
+                execv(szProg, argv.data());
+                // No exit handlers or destructors of the parent's image run
+                // in the child.
+                _exit(kNotStartedStatus);
+            }
+            rc = pid < 0 ? -1 : WaitChild(pid, 0);
+        } else {
+            const pid_t pid = SpawnProgram(szProg, argv.data(), nullptr, flags, {});
+            if (pid < 0) {
+                VLIBC_ERR(VLIBC_ERR_FORK);
+            }
+            rc = pid < 0 ? -1 : pid == 0 ? kNotStartedStatus : WaitChild(pid, 0);
         }
-        rc = pid < 0 ? -1 : WaitChild(pid, 0);
     }
     if (rc == -1) {
         VLIBC_ERR(VLIBC_ERR_EXEC);
@@ -47,14 +56,14 @@ int VLIBCExec(const char *szProg, const char *szArg1, const char *szArg2, const 
 int VLIBCExecv(const char *szProg, char *const argv[], int blWait)
 {
     ChildWaitGuard sigchld;
-    const pid_t pid = fork();
+    const pid_t pid = SpawnProgram(szProg, argv, nullptr, VLIBC_FORK_NULL_STDIO, {});
     if (pid < 0) {
         return -1;
     }
     if (pid == 0) {
-        NullStdio();
-        execv(szProg, argv);
-        std::abort();
+        // A program that could not be started ends its child by a signal
+        // here (abort), which a wait reports as -1.
+        return blWait ? -1 : 0;
     }
     if (!blWait) {
         return 0;

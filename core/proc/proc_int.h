@@ -58,4 +58,26 @@ void StopChild(pid_t pid);
 // Status of a child whose wait reported it: exit status or -1.
 int ExitResult(int status);
 
+// Descriptors of this process put onto the child's standard input, output
+// and error (after "/dev/null" when the flags ask for it); -1 for none.
+struct SpawnStreams {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts the program with argv as a child set up as the fork flags set up
+// a child of VLIBCProcForkEx (all of them but VLIBC_FORK_DOUBLE), without
+// copying this process: nothing of ours runs in the child. envp NULL keeps
+// this process's environment (PATH alone with VLIBC_FORK_PATH_ONLY).
+// The child's pid; 0 when the child was made but the program could not be
+// started in it (it is reaped already; a forked child would have ended with
+// status 255); -1 with errno when no child could be made, as when a fork
+// fails.
+pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], int flags, const SpawnStreams &streams);
+
+// The status of a program that could not be started in its child: what the
+// child of a fork ends with when its exec fails.
+inline constexpr int kNotStartedStatus = 255;
+
 } // namespace core::internal

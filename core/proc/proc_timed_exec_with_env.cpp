@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "proc_int.h"
-#include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
@@ -40,14 +39,14 @@ extern "C" void VLIBCProcChildSignalHandler(int)
     errno = saved;
 }
 
-[[noreturn]] void VLIBCProcTimedExecChild(const char *szfProg, char *const argv[])
+// The child: standard streams on "/dev/null", no named locks, a session of
+// its own (so that the limit stops what it starts too), "/" as its working
+// folder, the caller's environment kept. Its pid, 0 when the program could
+// not be started in it, -1 when no child could be made.
+pid_t VLIBCProcTimedExecChild(const char *szfProg, char *const argv[])
 {
-    NullStdio();
-    VLIBCFileUnlockAll();
-    setsid();
-    (void)!chdir("/");
-    execv(szfProg, argv);
-    _exit(255);
+    return SpawnProgram(szfProg, argv, nullptr,
+                        VLIBC_FORK_NULL_STDIO | VLIBC_FORK_UNLOCK | VLIBC_FORK_SETSID | VLIBC_FORK_CHDIR_ROOT, {});
 }
 
 void DrainPipe()
@@ -139,11 +138,10 @@ int VLIBCProcTimedExecWithEnv(unsigned long ulSecTimeout, const char *szfProg, .
         onChild.sa_flags = 0;
         sigaction(SIGCHLD, &onChild, nullptr);
 
-        const pid_t pid = fork();
+        const pid_t pid = VLIBCProcTimedExecChild(szfProg, argv.data());
         if (pid == 0) {
-            VLIBCProcTimedExecChild(szfProg, argv.data());
-        }
-        if (pid > 0) {
+            rc = kNotStartedStatus;
+        } else if (pid > 0) {
             rc = VLIBCProcTimedWait(pid, ulSecTimeout);
         }
     }

@@ -21,17 +21,6 @@ using Clock = std::chrono::steady_clock;
 // Without a pidfd (older kernels) the end of the child is looked for this often.
 constexpr int kPollSliceMs = 10;
 
-// In the child: fd becomes `target`. dup2 onto itself would keep the
-// close-on-exec flag of our pipes, so that case clears the flag instead.
-void MoveTo(int fd, int target)
-{
-    if (fd == target) {
-        fcntl(fd, F_SETFD, 0);
-    } else {
-        dup2(fd, target);
-    }
-}
-
 class LineSplitter {
 public:
     LineSplitter(const ToolRun &how, std::string *whole) : how_(how), whole_(whole) {}
@@ -94,8 +83,8 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     if (argv.empty() || argv[0].empty()) {
         return -1;
     }
-    // Everything the child uses is built before the fork: it only moves
-    // descriptors and execs.
+    // Everything the child uses is built before it is made: nothing of
+    // ours runs in it.
     std::vector<char *> args;
     for (const std::string &arg : argv) {
         args.push_back(const_cast<char *>(arg.c_str()));
@@ -127,31 +116,23 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     }
 
     core::internal::ChildWaitGuard sigchld;
-    const int pid = VLIBCProcForkEx(how.forkFlags & ~VLIBC_FORK_DOUBLE);
+    core::internal::SpawnStreams streams;
+    streams.in = inRead.get();
+    if (outWrite) {
+        streams.out = outWrite.get();
+        streams.err = how.captureStderr ? outWrite.get() : -1;
+    } else if (how.outFd >= 0) {
+        streams.out = how.outFd;
+        streams.err = how.errToOutFd ? how.outFd : -1;
+    }
+    const pid_t pid = core::internal::SpawnProgram(args[0], args.data(), how.env.empty() ? nullptr : envp.data(),
+                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams);
     if (pid < 0) {
         return -1;
     }
     if (pid == 0) {
-        if (inRead) {
-            MoveTo(inRead.get(), STDIN_FILENO);
-        }
-        if (outWrite) {
-            MoveTo(outWrite.get(), STDOUT_FILENO);
-            if (how.captureStderr) {
-                MoveTo(outWrite.get(), STDERR_FILENO);
-            }
-        } else if (how.outFd >= 0) {
-            MoveTo(how.outFd, STDOUT_FILENO);
-            if (how.errToOutFd) {
-                MoveTo(how.outFd, STDERR_FILENO);
-            }
-        }
-        if (how.env.empty()) {
-            execv(args[0], args.data());
-        } else {
-            execve(args[0], args.data(), envp.data());
-        }
-        _exit(255);
+        res.started = true;
+        return res.status = core::internal::kNotStartedStatus;
     }
     res.started = true;
     outWrite.reset();

@@ -78,6 +78,7 @@ int VEXASchedTaskPluginExit(VEXA_SCHED_TASK_PLUGIN *pCtx);
 int VEXASchedIDCompare(const void *pID1, const void *pID2);
 }
 
+#include <functional>
 #include <span>
 
 namespace scheduler {
@@ -103,5 +104,15 @@ int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 // with one read of the task file; results[i] 0 or -1 for each. Returns 0
 // when every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
+
+// Loads the tasks of these ids one after the other into the one record,
+// with one read of the task file, and hands each to fn with its index and
+// result (0 or -1) before the next is loaded: for a caller that reads what
+// it needs of each task, or copies only those it goes on with, instead of
+// a fixed-size record for every task. Each load starts from the record as
+// it was given, as LoadTasks would load it into a record of its own.
+// Returns 0 when every task was loaded, else -1.
+int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
+              const std::function<void(size_t index, int result)> &fn);
 
 } // namespace scheduler

@@ -17,9 +17,11 @@
 namespace vlibc {
 
 struct ToolRun {
-    // Set-up steps of the child (VLIBCProcForkEx); VLIBCExec's set by
-    // default: streams on "/dev/null", no named locks, PATH alone, a new
-    // session, "/" as working folder.
+    // Set-up steps of the child, the flags of VLIBCProcForkEx but
+    // VLIBC_FORK_DOUBLE; VLIBCExec's set by default: streams on
+    // "/dev/null", no named locks, PATH alone, a new session, "/" as working
+    // folder. The child is started without a copy of this process
+    // (posix_spawn): nothing of the caller's runs in it before the exec.
     int forkFlags = VLIBC_EXEC_FLAGS;
     // Seconds the tool may run; 0 for no limit. At the limit its whole
     // process group gets SIGTERM and, a moment later, SIGKILL, so that

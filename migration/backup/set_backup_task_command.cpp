@@ -17,8 +17,6 @@ namespace migration::internal {
 
 namespace {
 
-using Task = OwnedTask;
-
 std::string NewCommand(int iTask)
 {
     char command[4095];
@@ -30,50 +28,50 @@ std::string NewCommand(int iTask)
 
 int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
 {
-    // The tasks that are there to load, each with its change.
-    std::vector<Task> tasks;
-    std::vector<VEXA_SCHED_TASK *> records;
+    // The tasks are loaded one after the other into one record (its
+    // allocation reads the task file for the next free id, once), and each
+    // that is to be saved is copied into a record of its own.
+    const OwnedTask loaded(changes.empty() ? nullptr : VEXASchedTaskAlloc());
+    TaskRecords records(loaded ? changes.size() : 0);
     std::vector<int32_t> ids;
     std::vector<TaskCommandChange *> loading;
-    // One allocation and copies: each VEXASchedTaskAlloc reads the task
-    // file for the next free id, and nothing is saved before the loads.
-    std::vector<Task> spare = NewTaskRecords(changes.size());
-    size_t next = 0;
     for (TaskCommandChange &change : changes) {
-        if (next == spare.size()) {
+        if (!records.Ok()) {
             change.stage = TaskCommandChange::kNoMemory;
             continue;
         }
-        Task task = std::move(spare[next++]);
         // An id outside the task ids is none of the scheduler's.
         if (change.lScheduleId < 0 || change.lScheduleId > INT32_MAX) {
             change.stage = TaskCommandChange::kNotLoaded;
             continue;
         }
         ids.push_back(static_cast<int32_t>(change.lScheduleId));
-        records.push_back(task.get());
-        tasks.push_back(std::move(task));
         loading.push_back(&change);
     }
-    std::vector<int> results(ids.size(), -1);
-    scheduler::LoadTasks(ids, records, results);
 
     std::vector<VEXA_SCHED_TASK *> saving;
     std::vector<TaskCommandChange *> saved;
-    for (size_t i = 0; i < loading.size(); ++i) {
-        TaskCommandChange &change = *loading[i];
-        if (results[i] != 0) {
-            change.stage = TaskCommandChange::kNotLoaded;
-            continue;
-        }
-        if (VEXASchedTaskSetCmd(records[i], NewCommand(change.iTask).c_str()) != 0) {
-            change.stage = TaskCommandChange::kNotSet;
-            continue;
-        }
-        saving.push_back(records[i]);
-        saved.push_back(&change);
+    if (!ids.empty()) {
+        scheduler::LoadTasks(ids, loaded.get(), [&](size_t i, int result) {
+            TaskCommandChange &change = *loading[i];
+            if (result != 0) {
+                change.stage = TaskCommandChange::kNotLoaded;
+                return;
+            }
+            if (VEXASchedTaskSetCmd(loaded.get(), NewCommand(change.iTask).c_str()) != 0) {
+                change.stage = TaskCommandChange::kNotSet;
+                return;
+            }
+            VEXA_SCHED_TASK *record = records.Add(*loaded.get());
+            if (!record) {
+                change.stage = TaskCommandChange::kNoMemory;
+                return;
+            }
+            saving.push_back(record);
+            saved.push_back(&change);
+        });
     }
-    results.assign(saving.size(), -1);
+    std::vector<int> results(saving.size(), -1);
     scheduler::SaveTasks(saving, results);
     for (size_t i = 0; i < saved.size(); ++i) {
         saved[i]->stage = results[i] == 0 ? TaskCommandChange::kDone : TaskCommandChange::kNotSaved;

@@ -90,21 +90,17 @@ bool DestTypeIsWord(const BackupJobSection &s)
     return false;
 }
 
-// Which of the ids are ids of stored tasks: loaded with one read.
+// Which of the ids are ids of stored tasks: loaded with one read, one after
+// the other into one record, since only whether each loads is asked.
 std::vector<bool> StoredIds(const std::vector<int32_t> &ids)
 {
     std::vector<bool> stored(ids.size(), false);
-    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
-    if (owners.size() < ids.size()) {
+    if (ids.empty()) {
         return stored;
     }
-    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
-    std::vector<int> results(ids.size(), -1);
-    if (!ids.empty()) {
-        scheduler::LoadTasks(ids, tasks, results);
-    }
-    for (size_t i = 0; i < ids.size(); ++i) {
-        stored[i] = results[i] == 0;
+    const OwnedTask task(VEXASchedTaskAlloc());
+    if (task) {
+        scheduler::LoadTasks(ids, task.get(), [&](size_t i, int result) { stored[i] = result == 0; });
     }
     return stored;
 }
@@ -126,19 +122,20 @@ std::map<std::pair<std::string, std::string>, int32_t> StoredTasksByNameAndComma
             ids.push_back(id);
         }
     }
-    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
-    if (owners.size() < ids.size()) {
+    if (ids.empty()) {
         return byName;
     }
-    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
-    std::vector<int> results(ids.size(), -1);
-    scheduler::LoadTasks(ids, tasks, results);
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (results[i] == 0) {
-            // The first of the same name and command, by the task file's order.
-            byName.emplace(std::make_pair(std::string(tasks[i]->name), std::string(tasks[i]->cmd)), ids[i]);
-        }
+    // Only the name and command of each are kept: one record for all.
+    const OwnedTask task(VEXASchedTaskAlloc());
+    if (!task) {
+        return byName;
     }
+    scheduler::LoadTasks(ids, task.get(), [&](size_t i, int result) {
+        if (result == 0) {
+            // The first of the same name and command, by the task file's order.
+            byName.emplace(std::make_pair(std::string(task->name), std::string(task->cmd)), ids[i]);
+        }
+    });
     return byName;
 }
 
@@ -230,25 +227,27 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
         }
         toCreate = std::move(still);
     }
-    std::vector<OwnedTask> records = NewTaskRecords(toCreate.size());
-    std::vector<OwnedTask> owners;
+    // One record of the defaults, read once (its allocation asks the task
+    // file for the next free id, and nothing is saved before the batch),
+    // and each new task a copy of it.
+    const OwnedTask defaults(toCreate.empty() ? nullptr : VEXASchedTaskAlloc());
+    TaskRecords records(defaults ? toCreate.size() : 0);
     std::vector<VEXA_SCHED_TASK *> tasks;
     std::vector<size_t> saved;
     for (size_t k = 0; k < toCreate.size(); ++k) {
         const size_t i = toCreate[k];
-        OwnedTask task(k < records.size() ? records[k].release() : nullptr);
+        VEXA_SCHED_TASK *task = defaults ? records.Add(*defaults.get()) : nullptr;
         if (!task) {
             MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             failed[i] = true;
             continue;
         }
-        if (!FillTask(task.get(), jobs[i], schedules[i])) {
+        if (!FillTask(task, jobs[i], schedules[i])) {
             MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             failed[i] = true;
             continue;
         }
-        tasks.push_back(task.get());
-        owners.push_back(std::move(task));
+        tasks.push_back(task);
         saved.push_back(i);
     }
     if (!tasks.empty()) {

@@ -1,4 +1,8 @@
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,36 +60,50 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
     return std::ferror(in.get()) ? -1 : 0;
 }
 
-std::vector<OwnedTask> NewTaskRecords(size_t n)
+TaskRecords::TaskRecords(size_t capacity)
 {
-    std::vector<OwnedTask> records;
-    if (n == 0) {
-        return records;
+    if (capacity == 0 || capacity > SIZE_MAX / sizeof(VEXA_SCHED_TASK)) {
+        return;
     }
-    records.emplace_back(VEXASchedTaskAlloc());
-    if (!records.back()) {
-        records.clear();
-        return records;
+    // Pages of their own, which the kernel gives zero-filled (heap memory
+    // that calloc takes from an earlier batch it must clear), all made in
+    // the one call: a fault for each page as it is first written costs far
+    // more than the page itself on a virtual machine.
+    void *block = mmap(nullptr, capacity * sizeof(VEXA_SCHED_TASK), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) {
+        return;
     }
-    while (records.size() < n) {
-        // Freed with VEXASchedTaskFree, which frees what calloc gave.
-        auto *copy = static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK)));
-        if (!copy) {
-            break;
-        }
-        std::memcpy(copy, records.front().get(), sizeof(VEXA_SCHED_TASK));
-        records.emplace_back(copy);
-    }
-    return records;
+    block_ = static_cast<VEXA_SCHED_TASK *>(block);
+    capacity_ = capacity;
 }
 
-std::vector<VEXA_SCHED_TASK *> TaskPointers(const std::vector<OwnedTask> &records)
+TaskRecords::~TaskRecords()
 {
-    std::vector<VEXA_SCHED_TASK *> tasks;
-    for (const OwnedTask &record : records) {
-        tasks.push_back(record.get());
+    if (block_) {
+        munmap(block_, capacity_ * sizeof(VEXA_SCHED_TASK));
     }
-    return tasks;
+}
+
+VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
+{
+    if (used_ == capacity_) {
+        return nullptr;
+    }
+    VEXA_SCHED_TASK *record = block_ + used_++;
+    // Copied in pieces, each only where the source holds a byte that is
+    // not 0: the block is zero-filled already.
+    constexpr size_t kPiece = 64;
+    const auto *from = reinterpret_cast<const unsigned char *>(&source);
+    auto *to = reinterpret_cast<unsigned char *>(record);
+    static const unsigned char kZeros[kPiece] = {};
+    for (size_t at = 0; at < sizeof(VEXA_SCHED_TASK); at += kPiece) {
+        const size_t n = std::min(kPiece, sizeof(VEXA_SCHED_TASK) - at);
+        if (std::memcmp(from + at, kZeros, n) != 0) {
+            std::memcpy(to + at, from + at, n);
+        }
+    }
+    return record;
 }
 
 std::string WeekText(int mask)

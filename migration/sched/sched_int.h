@@ -25,13 +25,28 @@ std::string WeekText(int mask);
 
 using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 
-// n task records with the defaults VEXASchedTaskAlloc gives, made with one
-// VEXASchedTaskAlloc (which reads the scheduler's task file for the next
-// free id) and copies of it: while nothing is saved in between, the records
-// that many allocations would give are the same. Fewer when memory ran out.
-std::vector<OwnedTask> NewTaskRecords(size_t n);
-// The records as the batch functions of the scheduler take them.
-std::vector<VEXA_SCHED_TASK *> TaskPointers(const std::vector<OwnedTask> &records);
+// The records of one batch of tasks, in one allocation: zero-filled, as
+// each VEXASchedTaskAlloc record is, and each made a copy of another record
+// (the defaults, or a task as it was loaded). A copy writes only the parts
+// of its source that hold anything, not the 35 KB of its fixed-size fields;
+// the record is byte for byte what a whole copy into a zero-filled record
+// makes.
+class TaskRecords {
+public:
+    explicit TaskRecords(size_t capacity);
+    ~TaskRecords();
+    TaskRecords(const TaskRecords &) = delete;
+    TaskRecords &operator=(const TaskRecords &) = delete;
+    // False when the block could not be had (then Add gives NULL).
+    bool Ok() const { return block_ != nullptr; }
+    // The next record, a copy of the source; NULL when all are taken.
+    VEXA_SCHED_TASK *Add(const VEXA_SCHED_TASK &source);
+
+private:
+    VEXA_SCHED_TASK *block_ = nullptr;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
+};
 
 // What a backup task's section holds for its schedule: the first section
 // of its name, as the one-section readers read it.

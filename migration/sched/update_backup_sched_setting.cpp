@@ -51,34 +51,54 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             of.push_back(&s);
         }
     }
-    // A record that cannot be had ends the walk there, as a task that
-    // cannot be loaded does; the tasks before it are still re-pointed.
-    std::vector<OwnedTask> owners = NewTaskRecords(ids.size());
-    const std::vector<VEXA_SCHED_TASK *> tasks = TaskPointers(owners);
-    const bool outOfMemory = tasks.size() < ids.size();
-    ids.resize(tasks.size());
-    std::vector<int> loads(ids.size(), -1);
-    if (!ids.empty()) {
-        scheduler::LoadTasks(ids, tasks, loads);
+    // The tasks are loaded one after the other into one record; those that
+    // change are loaded once more, each into a record of its own, made only
+    // for them (most tasks are re-pointed already on a later run).
+    const OwnedTask loaded(ids.empty() ? nullptr : VEXASchedTaskAlloc());
+    bool outOfMemory = !ids.empty() && !loaded;
+    if (outOfMemory) {
+        ids.clear();
     }
+    const auto repoint = [&](VEXA_SCHED_TASK *task, const std::string &command) {
+        return VEXASchedTaskSetCmd(task, command.c_str()) == 0 && VEXASchedTaskSetCanRunAppSameTime(task, 1) == 0 &&
+               VEXASchedTaskSetCanRunTaskSameTime(task, 1) == 0;
+    };
     size_t walked = 0;
-    while (walked < ids.size() && loads[walked] == 0) {
-        ++walked;
+    bool stopped = false;
+    std::vector<int32_t> changing;
+    std::vector<std::string> commands;
+    if (!ids.empty()) {
+        scheduler::LoadTasks(ids, loaded.get(), [&](size_t k, int result) {
+            stopped = stopped || result != 0;
+            if (stopped) {
+                return;
+            }
+            ++walked;
+            VEXA_SCHED_TASK *task = loaded.get();
+            std::string command = BackupTaskCommand(kind, of[k]->name);
+            // A task re-pointed before is not saved again.
+            if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
+                return;
+            }
+            if (!repoint(task, command)) {
+                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                return;
+            }
+            changing.push_back(ids[k]);
+            commands.push_back(std::move(command));
+        });
     }
+    TaskRecords records(changing.size());
+    outOfMemory = outOfMemory || (!changing.empty() && !records.Ok());
     std::vector<VEXA_SCHED_TASK *> changed;
-    for (size_t k = 0; k < walked; ++k) {
-        VEXA_SCHED_TASK *task = tasks[k];
-        const std::string command = BackupTaskCommand(kind, of[k]->name);
-        // A task re-pointed before is not saved again.
-        if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
-            continue;
-        }
-        if (VEXASchedTaskSetCmd(task, command.c_str()) != 0 || VEXASchedTaskSetCanRunAppSameTime(task, 1) != 0 ||
-            VEXASchedTaskSetCanRunTaskSameTime(task, 1) != 0) {
-            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            continue;
-        }
-        changed.push_back(task);
+    if (records.Ok()) {
+        scheduler::LoadTasks(changing, loaded.get(), [&](size_t k, int result) {
+            if (result == 0 && repoint(loaded.get(), commands[k])) {
+                if (VEXA_SCHED_TASK *copy = records.Add(*loaded.get())) {
+                    changed.push_back(copy);
+                }
+            }
+        });
     }
     std::vector<int> saves(changed.size(), -1);
     if (!changed.empty()) {

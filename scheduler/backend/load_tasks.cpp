@@ -1,8 +1,12 @@
 // Many stored tasks loaded in one call, each as VEXASchedTaskLoad loads it,
 // from one reading of the task file.
+#include <cstdlib>
+#include <cstring>
+
 #include "backend_int.h"
 #include "backends/backends_int.h"
 #include "vlibc/log.h"
+#include "vlibc/owner.h"
 
 using namespace scheduler::internal;
 
@@ -36,6 +40,35 @@ int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> ta
         if (results[i] != 0) {
             ret = -1;
         }
+    }
+    return ret;
+}
+
+int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask, const std::function<void(size_t, int)> &fn)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    // The record as given, put back before each load: a load leaves fields
+    // that the stored task does not name (a type it does not know, say) as
+    // it finds them. One copy, in memory that stays in use, instead of a
+    // fresh record for each task.
+    vlibc::UniqueMalloc<VEXA_SCHED_TASK> given(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
+    if (!given) {
+        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    std::memcpy(given.get(), pTask, sizeof(VEXA_SCHED_TASK));
+    TaskFileImage image;
+    const bool read = image.Load() == 0;
+    int ret = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) {
+            std::memcpy(pTask, given.get(), sizeof(VEXA_SCHED_TASK));
+        }
+        const int result = LoadOne(ids[i], pTask, read ? &image : nullptr);
+        if (result != 0) {
+            ret = -1;
+        }
+        fn(i, result);
     }
     return ret;
 }

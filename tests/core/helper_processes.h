@@ -1,7 +1,9 @@
 // Helper processes of the tests: another program of the appliance that takes
-// a lock file, and a bounded wait for a child of the test.
+// a lock file, a bounded wait for a child of the test, and descriptors of
+// ours that a program we start must or must not get.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,7 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
+
+#include "vlibc/lock.h"
+#include "vlibc/owner.h"
 
 namespace vlibctest {
 
@@ -91,5 +98,58 @@ inline bool WaitForChild(pid_t pid, int *status)
     waitpid(pid, status, 0);
     return false;
 }
+
+// The descriptor of this process that is open on the path, or -1.
+inline int OpenDescriptorOf(const std::string &path)
+{
+    vlibc::Owned<DIR, closedir> dir(opendir("/proc/self/fd"));
+    while (const dirent *entry = dir ? readdir(dir.get()) : nullptr) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 && path == target) {
+            return std::atoi(entry->d_name);
+        }
+    }
+    return -1;
+}
+
+// A script that writes which of the descriptors named as its arguments it
+// holds, each followed by a blank, into "/tmp/holds" (the shell keeps its
+// own descriptors from 10 up).
+inline constexpr const char *kHoldsScript = "held=\n"
+                                            "for fd in \"$@\"; do\n"
+                                            "  [ -e /proc/$$/fd/$fd ] && held=\"$held$fd \"\n"
+                                            "done\n"
+                                            "printf '%s' \"$held\" > /tmp/holds\n";
+
+// Descriptors of three kinds held by this process, by number: the named
+// lock file of the settings (taken shared, released by the test's
+// VLIBCFileUnlockAll), one close-on-exec and one left inheritable, the last
+// two far above the numbers a shell keeps for itself.
+struct DescriptorsOfOurs {
+    DescriptorsOfOurs()
+    {
+        constexpr int kHigh = 40;
+        if (VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_SH, 0) != 0) {
+            return;
+        }
+        const int lockFd = OpenDescriptorOf("/tmp/lock/lock_vexainfo");
+        const vlibc::UniqueFd file(open("/etc/vexainfo.conf", O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+        privateFd.reset(fcntl(file.get(), F_DUPFD_CLOEXEC, kHigh));
+        inheritableFd.reset(fcntl(file.get(), F_DUPFD, kHigh));
+        ok = lockFd > STDERR_FILENO && privateFd && inheritableFd;
+        lock = std::to_string(lockFd);
+        closeOnExec = std::to_string(privateFd.get());
+        inheritable = std::to_string(inheritableFd.get());
+    }
+    std::string Names() const
+    {
+        return "lock " + lock + ", close-on-exec " + closeOnExec + ", inheritable " + inheritable;
+    }
+
+    bool ok = false;
+    std::string lock, closeOnExec, inheritable;
+    vlibc::UniqueFd privateFd, inheritableFd;
+};
 
 } // namespace vlibctest

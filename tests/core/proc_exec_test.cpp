@@ -19,6 +19,7 @@
 #include "helper_processes.h"
 #include "vlibc/error_state.h"
 #include "vlibc/lock.h"
+#include "vlibc/owner.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -43,6 +44,7 @@ protected:
                                                         "read -r stat < /proc/$$/stat\n"
                                                         "set -- $stat\n"
                                                         "echo \"$1 $6\" > /tmp/probe.sid\n");
+        Appliance::InstallScript("/usr/vexa/bin/holds", vlibctest::kHoldsScript);
     }
     void TearDown() override
     {
@@ -198,6 +200,50 @@ TEST_F(ProcExecTest, TheChildFindsItsStreamsOnDevNullWhateverTheCallerClosed)
             EXPECT_EQ("/dev/null\n/dev/null\n/dev/null\n", Appliance::ReadFile("/tmp/probe.fds"))
                 << fn.name << ", " << closed << " closed";
         }
+    }
+}
+
+// The named lock files this process holds and its close-on-exec
+// descriptors reach no program; a descriptor left inheritable reaches one
+// unless the flags close every descriptor from 3 up.
+TEST_F(ProcExecTest, TheProgramGetsNoDescriptorOfOursItShouldNot)
+{
+    const vlibctest::DescriptorsOfOurs ours;
+    ASSERT_TRUE(ours.ok);
+    const std::string &lock = ours.lock, &priv = ours.closeOnExec, &inh = ours.inheritable;
+    const char *prog = "/usr/vexa/bin/holds";
+    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(lock.c_str()), const_cast<char *>(priv.c_str()),
+                    const_cast<char *>(inh.c_str()), nullptr};
+
+    struct Case {
+        const char *name;
+        std::function<int()> run;
+        std::string holds;
+    };
+    const Case cases[] = {
+        {.name = "VLIBCExec",
+         .run = [&] { return VLIBCExec(prog, lock.c_str(), priv.c_str(), inh.c_str(), nullptr); },
+         .holds = inh + " "},
+        {.name = "VLIBCExecl, descriptors closed",
+         .run =
+             [&] {
+                 return VLIBCExecl(prog, VLIBC_EXEC_FLAGS | VLIBC_FORK_CLOSE_FDS, lock.c_str(), priv.c_str(),
+                                   inh.c_str(), static_cast<char *>(nullptr));
+             },
+         .holds = ""},
+        {.name = "VLIBCExecv", .run = [&] { return VLIBCExecv(prog, argv, 1); }, .holds = inh + " "},
+        {.name = "timed exec",
+         .run =
+             [&] {
+                 return VLIBCProcTimedExecWithEnv(5, prog, lock.c_str(), priv.c_str(), inh.c_str(),
+                                                  static_cast<char *>(nullptr));
+             },
+         .holds = inh + " "},
+    };
+    for (const Case &c : cases) {
+        unlink("/tmp/holds");
+        ASSERT_EQ(0, c.run()) << c.name;
+        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds")) << c.name << " (" << ours.Names() << ")";
     }
 }
 

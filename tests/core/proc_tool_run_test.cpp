@@ -1,14 +1,22 @@
 // The shared runner of outside programs: argument vectors, the judged
 // status, captured output, standard input and the time limit.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "helper_processes.h"
+#include "vlibc/lock.h"
 #include "vlibc/owner.h"
+#include "vlibc/proc.h"
 #include "vlibc/tool.h"
 
 namespace {
@@ -28,8 +36,173 @@ protected:
         // The shell starts a grandchild that would outlive a limit which
         // signals only the shell.
         Appliance::InstallScript("/usr/vexa/bin/slow", "/bin/sleep 37 &\necho $! > /tmp/grandchild.pid\nwait\n");
+        // Where the tool's standard streams lead, then what it read on its
+        // standard input, and its own argument vector.
+        Appliance::InstallScript("/usr/vexa/bin/streams", "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                                          "echo \"$s\" > /tmp/streams\n"
+                                                          "cat > /tmp/streams.in\n"
+                                                          "tr '\\0' ' ' < /proc/$$/cmdline > /tmp/streams.argv\n"
+                                                          "echo out\n");
+        Appliance::InstallScript("/usr/vexa/bin/holds", vlibctest::kHoldsScript);
+        // The tool's dispositions, as the program it execs sees them.
+        Appliance::InstallScript("/usr/vexa/bin/signals",
+                                 "cat > /dev/null\nexec /bin/grep -E '^Sig(Ign|Cgt):' /proc/self/status\n");
+    }
+    void TearDown() override
+    {
+        VLIBCFileUnlockAll();
+        signal(SIGCHLD, SIG_DFL);
     }
 };
+
+// Runs fn in a process of its own whose listed standard streams are
+// closed, so that this test program's streams stay as they are: whether fn
+// returned true there.
+bool InCallerWithClosed(std::initializer_list<int> closed, const std::function<bool()> &fn)
+{
+    const pid_t caller = fork();
+    if (caller == 0) {
+        for (const int fd : closed) {
+            close(fd);
+        }
+        _exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    return caller > 0 && vlibctest::WaitForChild(caller, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A caller may run with some of its standard streams closed (a daemon, a
+// program started by one); the pipes of a run then land on those numbers.
+// The tool must still find "/dev/null" on the streams it is not given, its
+// input on standard input and its output taken from standard output.
+TEST_F(ToolRunTest, TheToolGetsItsStreamsWhateverTheCallerClosed)
+{
+    struct Case {
+        const char *name;
+        std::initializer_list<int> closed;
+        bool input, capture;
+        const char *streams; // where the tool's three streams lead, pipes as "pipe"
+    };
+    const Case cases[] = {
+        {.name = "nothing given, input closed",
+         .closed = {0},
+         .input = false,
+         .capture = false,
+         .streams = "/dev/null /dev/null /dev/null"},
+        {.name = "nothing given, all closed",
+         .closed = {0, 1, 2},
+         .input = false,
+         .capture = false,
+         .streams = "/dev/null /dev/null /dev/null"},
+        {.name = "secret on input, input closed",
+         .closed = {0},
+         .input = true,
+         .capture = false,
+         .streams = "pipe /dev/null /dev/null"},
+        {.name = "output taken, output closed",
+         .closed = {1},
+         .input = false,
+         .capture = true,
+         .streams = "/dev/null pipe /dev/null"},
+        {.name = "output taken, input and output closed",
+         .closed = {0, 1},
+         .input = false,
+         .capture = true,
+         .streams = "/dev/null pipe /dev/null"},
+        {.name = "both, all closed",
+         .closed = {0, 1, 2},
+         .input = true,
+         .capture = true,
+         .streams = "pipe pipe /dev/null"},
+    };
+    for (const Case &c : cases) {
+        for (const char *file : {"/tmp/streams", "/tmp/streams.in"}) {
+            unlink(file);
+        }
+        const bool ran = InCallerWithClosed(c.closed, [&] {
+            vlibc::ToolRun how;
+            how.hasInput = c.input;
+            how.input = "s3cret\n";
+            how.capture = c.capture;
+            vlibc::ToolResult res;
+            return vlibc::RunTool({"/usr/vexa/bin/streams"}, how, &res) == 0 &&
+                   res.output == (c.capture ? "out\n" : "");
+        });
+        EXPECT_TRUE(ran) << c.name << ": status or output";
+        std::string streams = Appliance::ReadFile("/tmp/streams");
+        for (size_t at; (at = streams.find("pipe:[")) != std::string::npos;) {
+            streams.replace(at, streams.find(']', at) + 1 - at, "pipe");
+        }
+        for (char &ch : streams) {
+            ch = ch == '\n' ? ' ' : ch;
+        }
+        EXPECT_EQ(std::string(c.streams) + " ", streams) << c.name;
+        EXPECT_EQ(c.input ? "s3cret\n" : "", Appliance::ReadFile("/tmp/streams.in")) << c.name;
+    }
+}
+
+// What this process has open reaches no tool: the named lock files it holds
+// and its close-on-exec descriptors never, and with VLIBC_FORK_CLOSE_FDS no
+// other descriptor either (without it a descriptor left inheritable is
+// inherited, as it is by any program started).
+TEST_F(ToolRunTest, TheToolGetsNoDescriptorOfOursItShouldNot)
+{
+    const vlibctest::DescriptorsOfOurs ours;
+    ASSERT_TRUE(ours.ok);
+    const std::string &lock = ours.lock, &priv = ours.closeOnExec, &inh = ours.inheritable;
+
+    struct Case {
+        const char *name;
+        int flags;
+        bool input;
+        std::string holds;
+    };
+    const Case cases[] = {
+        {.name = "default flags", .flags = VLIBC_EXEC_FLAGS, .input = false, .holds = inh + " "},
+        {.name = "default flags, input given", .flags = VLIBC_EXEC_FLAGS, .input = true, .holds = inh + " "},
+        {.name = "descriptors closed", .flags = VLIBC_EXEC_FLAGS | VLIBC_FORK_CLOSE_FDS, .input = true, .holds = ""},
+    };
+    for (const Case &c : cases) {
+        vlibc::ToolRun how;
+        how.forkFlags = c.flags;
+        how.hasInput = c.input;
+        how.capture = true;
+        ASSERT_EQ(0, vlibc::RunTool({"/usr/vexa/bin/holds", lock, priv, inh}, how)) << c.name;
+        EXPECT_EQ(c.holds, Appliance::ReadFile("/tmp/holds")) << c.name << " (" << ours.Names() << ")";
+    }
+}
+
+// The tool starts with the dispositions a program gets from a fork and an
+// exec: what we catch is back at the default, what we ignore stays
+// ignored, except SIGCHLD (ignored, a wait would see no status) and the
+// SIGPIPE we ignore only while we write its input.
+TEST_F(ToolRunTest, TheToolStartsWithTheDispositionsOfAForkAndExec)
+{
+    struct sigaction caught {};
+    caught.sa_handler = [](int) {};
+    sigaction(SIGUSR1, &caught, nullptr);
+    signal(SIGUSR2, SIG_IGN);
+    signal(SIGCHLD, SIG_IGN);
+    // Whatever an earlier test left: the caller's own SIGPIPE is the default.
+    const sighandler_t pipeBefore = signal(SIGPIPE, SIG_DFL);
+    vlibc::ToolRun how;
+    how.capture = true;
+    how.hasInput = true;
+    how.input = "input\n";
+    vlibc::ToolResult res;
+    const int rc = vlibc::RunTool({"/usr/vexa/bin/signals"}, how, &res);
+    signal(SIGUSR1, SIG_DFL);
+    signal(SIGUSR2, SIG_DFL);
+    signal(SIGPIPE, pipeBefore);
+    ASSERT_EQ(0, rc);
+    unsigned long long ignored = 0, caughtMask = 0;
+    ASSERT_EQ(2, std::sscanf(res.output.c_str(), "SigIgn: %llx SigCgt: %llx", &ignored, &caughtMask)) << res.output;
+    const auto bit = [](int sig) { return 1ULL << (sig - 1); };
+    EXPECT_TRUE(ignored & bit(SIGUSR2)) << res.output;
+    EXPECT_FALSE(ignored & bit(SIGCHLD)) << res.output;
+    EXPECT_FALSE(ignored & bit(SIGPIPE)) << res.output;
+    EXPECT_FALSE(caughtMask & bit(SIGUSR1)) << res.output;
+}
 
 TEST_F(ToolRunTest, TheStatusIsTheExitStatusOrMinusOne)
 {
@@ -91,6 +264,12 @@ TEST_F(ToolRunTest, InputReachesTheToolAndNeverItsArguments)
     vlibc::ToolResult res;
     ASSERT_EQ(vlibc::RunTool({"/usr/vexa/bin/echo_in"}, how, &res), 0);
     EXPECT_EQ(res.output, "s3cret\n");
+
+    ASSERT_EQ(vlibc::RunTool({"/usr/vexa/bin/streams", "plain"}, how, &res), 0);
+    EXPECT_EQ(Appliance::ReadFile("/tmp/streams.in"), "s3cret\n");
+    EXPECT_EQ(Appliance::ReadFile("/tmp/streams.argv").find("s3cret"), std::string::npos)
+        << Appliance::ReadFile("/tmp/streams.argv");
+    EXPECT_NE(Appliance::ReadFile("/tmp/streams.argv").find("plain"), std::string::npos);
 }
 
 TEST_F(ToolRunTest, OutputGoesToAScratchFileWhenAsked)

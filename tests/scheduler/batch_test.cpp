@@ -666,4 +666,47 @@ TEST_F(BatchTest, LoadingManyTasks)
     EXPECT_TRUE(app.Logged("Invaild Argument (results.size() >= ids.size())"));
 }
 
+// Loading one task after the other into one record gives each task what a
+// record of its own gives it: each load starts from the record as it was
+// handed over, not from the task loaded before (a type the section does
+// not name stays the given record's).
+TEST_F(BatchTest, LoadingManyTasksIntoOneRecord)
+{
+    Lay({.tasks = Section(1, {{"type", "weekly"}, {"name", "One"}}) + Section(2, {{"type", "fortnightly"}}) +
+                  Section(5, {{"name", "Five"}, {"run hour", "9"}})});
+    const std::vector<int32_t> ids = {1, 3, 2, 5};
+    std::vector<Task> own;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        own.push_back(NewTask());
+        own.back()->type = VEXA_SCHED_TYPE_DAILY;
+    }
+    std::vector<int> ownResults(ids.size(), 42);
+    scheduler::LoadTasks(ids, Pointers(own), ownResults);
+
+    Task one = NewTask();
+    one->type = VEXA_SCHED_TYPE_DAILY;
+    std::vector<int> results;
+    std::vector<Task> seen;
+    EXPECT_EQ(-1, scheduler::LoadTasks(ids, one.get(), [&](size_t i, int result) {
+        EXPECT_EQ(results.size(), i);
+        results.push_back(result);
+        seen.push_back(NewTask());
+        std::memcpy(seen.back().get(), one.get(), sizeof(VEXA_SCHED_TASK));
+        // What the caller does to the record does not reach the next load.
+        one->type = VEXA_SCHED_TYPE_YEARLY;
+        one->runHour = 23;
+    }));
+    EXPECT_EQ((std::vector<int>{0, -1, 0, 0}), results);
+    EXPECT_EQ(ownResults, results);
+    EXPECT_EQ(VEXA_SCHED_TYPE_WEEKLY, seen[0]->type);
+    EXPECT_EQ(VEXA_SCHED_TYPE_DAILY, seen[2]->type) << "the given record's, not the task before";
+    EXPECT_STREQ("Five", seen[3]->name);
+    for (size_t i : {0u, 2u, 3u}) {
+        // The next trigger time follows the clock, which may have moved on.
+        std::memset(seen[i]->nextTriggerTime, 0, sizeof(seen[i]->nextTriggerTime));
+        std::memset(own[i]->nextTriggerTime, 0, sizeof(own[i]->nextTriggerTime));
+        EXPECT_EQ(0, std::memcmp(own[i].get(), seen[i].get(), sizeof(VEXA_SCHED_TASK))) << ids[i];
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // is a real ext2 file system: the program itself for the successful run, and
 // the run sequence in this process (with the pauses shortened) for the
 // failures and the options.
+#include <elf.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
 #include <unistd.h>
@@ -25,6 +26,41 @@
 #include "x86_appliance.h"
 
 namespace {
+
+#ifdef VEXA_UPDATER_DEBUG_SPLIT
+// Whether the ELF program holds a section of that name.
+bool HasSection(const std::string &elf, const std::string &name)
+{
+    Elf64_Ehdr eh;
+    if (elf.size() < sizeof(eh)) {
+        return false;
+    }
+    std::memcpy(&eh, elf.data(), sizeof(eh));
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) {
+        return false;
+    }
+    const auto header = [&](size_t i, Elf64_Shdr *sh) {
+        const size_t at = eh.e_shoff + i * eh.e_shentsize;
+        if (at + sizeof(*sh) > elf.size()) {
+            return false;
+        }
+        std::memcpy(sh, elf.data() + at, sizeof(*sh));
+        return true;
+    };
+    Elf64_Shdr names;
+    if (!header(eh.e_shstrndx, &names)) {
+        return false;
+    }
+    for (size_t i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sh;
+        const size_t at = names.sh_offset + (header(i, &sh) ? sh.sh_name : elf.size());
+        if (at < elf.size() && elf.compare(at, name.size() + 1, name.c_str(), name.size() + 1) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+#endif
 
 using namespace updater::internal;
 
@@ -187,6 +223,12 @@ TEST_F(NormalUpdateTest, TheProgramUpdatesTheAppliance)
     for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
         EXPECT_EQ(Appliance::ReadFile(std::string(kPatch) + "/" + name), migration.at(name)) << name;
     }
+#ifdef VEXA_UPDATER_DEBUG_SPLIT
+    // The program of the patch, copied for system migration, is the shipped
+    // one: its code without its debug information.
+    EXPECT_TRUE(HasSection(migration.at("updater"), ".text"));
+    EXPECT_FALSE(HasSection(migration.at("updater"), ".debug_info"));
+#endif
     EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
     EXPECT_EQ(1, SemValue());
     EXPECT_FALSE(part_->MountedOn("/tmp/bootmnt"));
