@@ -332,7 +332,7 @@ TEST_F(PoolMetaTest, LvNamesOfAPool)
         {.lv = "iscsi_4", .result = 0, .path = "LUN-Four", .kind = 2},
         {.lv = "iscsi_5", .result = 0, .path = "untouched", .kind = 2},
         {.lv = "vexa_vg_reserved_area", .result = 0, .path = "untouched"},
-        {.lv = "syno_snap_1", .result = -1, .path = "untouched", .logged = "Unknown lv name 'syno_snap_1'"},
+        {.lv = "other_snap_1", .result = -1, .path = "untouched", .logged = "Unknown lv name 'other_snap_1'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lv);
