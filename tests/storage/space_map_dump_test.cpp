@@ -373,14 +373,16 @@ SpaceList EveryAttributeList()
     return list;
 }
 
-const LVM_LV_INFO *LvOf(const SPACE_INFO *pPool, int kind)
+// The pool's first LV of the kind; an empty one when it has none.
+const LVM_LV_INFO &LvOf(const SPACE_INFO *pPool, int kind)
 {
+    static const LVM_LV_INFO kNone{};
     for (const LVM_LV_INFO *pLv = pPool && pPool->pVgInfo ? pPool->pVgInfo->pLvList : nullptr; pLv; pLv = pLv->pNext) {
         if (pLv->kind == kind) {
-            return pLv;
+            return *pLv;
         }
     }
-    return nullptr;
+    return kNone;
 }
 
 // Where each attribute's value lies in the written list, where the map
@@ -422,35 +424,19 @@ const Attribute kAttributes[] = {
     {.name = "volume path",
      .logged = "path of <volume>",
      .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->reference; },
-     .readBack =
-         [](const SPACE_INFO *l) {
-             const LVM_LV_INFO *pLv = LvOf(l, LVM_LV_KIND_VOLUME);
-             return std::string(pLv ? pLv->reference : "-");
-         }},
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_VOLUME).reference); }},
     {.name = "volume device",
      .logged = "dev_path of <volume>",
      .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->path; },
-     .readBack =
-         [](const SPACE_INFO *l) {
-             const LVM_LV_INFO *pLv = LvOf(l, LVM_LV_KIND_VOLUME);
-             return std::string(pLv ? pLv->path : "-");
-         }},
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_VOLUME).path); }},
     {.name = "LUN name",
      .logged = "path of <iscsitrg>",
      .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->pNext->reference; },
-     .readBack =
-         [](const SPACE_INFO *l) {
-             const LVM_LV_INFO *pLv = LvOf(l, LVM_LV_KIND_LUN);
-             return std::string(pLv ? pLv->reference : "-");
-         }},
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_LUN).reference); }},
     {.name = "LUN device",
      .logged = "dev_path of <iscsitrg>",
      .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->pNext->path; },
-     .readBack =
-         [](const SPACE_INFO *l) {
-             const LVM_LV_INFO *pLv = LvOf(l, LVM_LV_KIND_LUN);
-             return std::string(pLv ? pLv->path : "-");
-         }},
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_LUN).path); }},
 };
 
 // Values as they may come from a pool meta store, a block or a tool: those
