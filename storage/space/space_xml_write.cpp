@@ -77,19 +77,14 @@ public:
         if (!vlibc::Utf8XmlText(value)) {
             VLIBC_LOG("Refused %s of <%s>: \"%s\" is no text XML 1.0 can carry", szName, element_,
                       Shown(value).c_str());
+            VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
             ok_ = false;
             return "";
         }
         return kept_.emplace_back(Escaped(value)).c_str();
     }
 
-    bool Ok() const
-    {
-        if (!ok_) {
-            VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
-        }
-        return ok_;
-    }
+    bool Ok() const { return ok_; }
 
 private:
     const char *element_;
@@ -313,7 +308,7 @@ private:
 };
 
 // Whether the map reader's parser takes the document and finds its root:
-// the last guard that no map every reader refuses replaces a readable one.
+// the last guard against handing on a map that every reader would refuse.
 bool ReadsBack(std::string_view text)
 {
     const vlibc::Owned<xmlDoc, xmlFreeDoc> doc(
