@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "list_int.h"
-#include "unicode/unicode_int.h"
 #include "vlibc/log.h"
 #include "vlibc/unicode.h"
 
@@ -25,8 +24,8 @@ int VLIBCSzListCaseCmp(const char *szA, const char *szB)
     if (result != -2) {
         return result;
     }
-    const bool aValid = core::internal::Utf8Valid(szA);
-    const bool bValid = core::internal::Utf8Valid(szB);
+    const bool aValid = vlibc::Utf8Valid(szA);
+    const bool bValid = vlibc::Utf8Valid(szB);
     if (aValid != bValid) {
         return aValid ? -1 : 1;
     }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include <unicode/umachine.h>
-#include <unicode/utf8.h>
 
 #include "vlibc/owner.h"
 
@@ -54,21 +53,5 @@ int Utf8ToUtf16(const char *szSrc, U16Buffer &out);
 
 // Upper-cases `src` with the process locale into `out`; 0 or a code as above.
 int Utf16ToUpper(const U16Buffer &src, U16Buffer &out);
-
-// Whether the text is well-formed UTF-8, as ICU's conversion judges it.
-inline bool Utf8Valid(const char *sz)
-{
-    const auto *s = reinterpret_cast<const uint8_t *>(sz);
-    const int32_t len = static_cast<int32_t>(std::strlen(sz));
-    int32_t i = 0;
-    while (i < len) {
-        UChar32 c;
-        U8_NEXT(s, i, len, c);
-        if (c < 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace core::internal

@@ -244,7 +244,10 @@ int VEXASpaceMapFileDump(void);
 int VEXASpaceMapListBuild(const RAID_INFO *pRaid, const SPACE_INFO *pResult, SPACE_INFO **ppFound);
 // 1 when the list holds a record with the space's path, else 0.
 int VEXASpaceInListIs(const SPACE_INFO *pList, const SPACE_INFO *pSpace);
-// The whole document, one element, one LV list: 0, or -1.
+// The whole document, one element, one LV list: 0, or -1. A value XML 1.0
+// cannot carry (a control character but tab, line feed and carriage
+// return, a byte that is no UTF-8) is refused with VLIBC_ERR_BAD_FORMAT;
+// the whole document then leaves nothing in the stream.
 int VEXASpaceXmlWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pList);
 int VEXASpaceXmlRaidWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const RAID_INFO *pRaid);
 int VEXASpaceXmlVolumeWrite(FILE *pStream, int iLevel, const char *szPath, const char *szDevPath);

@@ -1,5 +1,6 @@
 // Case mapping, caseless comparison and code-point counting of UTF-8 names
-// (user, group and share names), through ICU.
+// (user, group and share names), through ICU; the checks of text that goes
+// into JSON and XML documents.
 #pragma once
 
 struct UCollator;
@@ -32,3 +33,17 @@ UCollator *VLIBCUnicodeOpenCollator(void);
 // is not a supported one. A non-NULL first argument forces the check again.
 int VLIBCUnicodeGetLocale(const char *szRecheck, const char **pszLocale);
 }
+
+namespace vlibc {
+
+// Whether the text is well-formed UTF-8 (shortest forms only, no
+// surrogates, nothing above U+10FFFF), as JSON and XML documents must be.
+// False for NULL.
+bool Utf8Valid(const char *szText);
+
+// Whether it is, and every character is one an XML 1.0 document can carry:
+// tab, line feed, carriage return, and from U+0020 on all but U+FFFE and
+// U+FFFF. False for NULL.
+bool Utf8XmlText(const char *szText);
+
+} // namespace vlibc

@@ -6,6 +6,7 @@
 #include "servicecfg_int.h"
 #include "vlibc/log.h"
 #include "vlibc/rewrite.h"
+#include "vlibc/unicode.h"
 
 using namespace services::internal;
 
@@ -28,6 +29,14 @@ int VLIBServicecfgRootObjectSet(const char *szService, struct json_object *pObj)
     const char *text = json_object_to_json_string_ext(pObj, JSON_C_TO_STRING_PLAIN);
     if (!text) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    // JSON is UTF-8 text. json-c writes the bytes of a text as they are, so
+    // one that is no UTF-8 would leave a file that readers holding to JSON
+    // refuse whole; the old file stays instead.
+    if (!vlibc::Utf8Valid(text)) {
+        VLIBC_LOG("Refused the configuration of %s: a text in it is no UTF-8", szService);
+        VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
         return -1;
     }
     vlibc::UniqueFile old;

@@ -1,11 +1,20 @@
 // Whether this process is a storage web handler of an HA node.
 #include <unistd.h>
 
-#include <cstring>
+#include <string_view>
 
 #include "ha_int.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
+
+namespace {
+
+// What the process table keeps of a name (the kernel's 16-byte task name
+// with its NUL): a longer handler's name is compared as the table can
+// answer it.
+constexpr std::size_t kProcNameChars = 15;
+
+} // namespace
 
 int VEXAHAIsStorageHandler(void)
 {
@@ -20,7 +29,7 @@ int VEXAHAIsStorageHandler(void)
     }
     const vlibc::Owned<VLIBC_PROC_INFO, VLIBCProcInfoFree> info(pRaw);
     for (const char *name : kHandlers) {
-        if (std::strcmp(info->name, name) == 0) {
+        if (std::string_view(name).substr(0, kProcNameChars) == info->name) {
             return 1;
         }
     }

@@ -5,11 +5,20 @@
 #include "lvm_int.h"
 #include "vexa/external.h"
 
+namespace {
+
+// Real teardowns need two or three rounds; the bound stops a PV that
+// pvremove reports removed while the listing keeps showing it, which would
+// keep the rounds going for ever.
+constexpr int kMaxRounds = 10;
+
+} // namespace
+
 int VEXALvmInternalVgRemoveAll(void)
 {
     // Rounds until one removes nothing: a group removed in one round may
     // free physical volumes that only the next listing shows.
-    while (true) {
+    for (int round = 0; round < kMaxRounds; ++round) {
         if (VEXALvmPvscan() != 0) {
             return -1;
         }
@@ -36,4 +45,6 @@ int VEXALvmInternalVgRemoveAll(void)
             return 0;
         }
     }
+    VLIBC_LOG("Reach PV remove round limit: PVs still listed after %d rounds", kMaxRounds);
+    return -1;
 }

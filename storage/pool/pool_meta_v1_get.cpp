@@ -25,6 +25,9 @@ int Lookup(POOL_META_HANDLE *pHandle, const char *szText, bool byKey, char *szBu
         return walked;
     }
     if (!vlibc::FormatInto(szBuf, cbBuf, "%s", answer)) {
+        // A cut LUN or LV name would name another one: the caller gets
+        // nothing rather than a part.
+        szBuf[0] = '\0';
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

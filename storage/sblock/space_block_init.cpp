@@ -1,6 +1,8 @@
 // Filling a per-disk block: from a space (with a new array), from the
 // values of a new space, with other arrays, from a volume's device path, or
 // the default block.
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -192,6 +194,14 @@ int Arrays(const SPACE_BLOCK_REQUEST &r, VEXA_BLOCK *pBlock)
     return 0;
 }
 
+// The number at the start of the text, whatever follows it: the VG of
+// "/dev/vg1/lv" is 1. False without a digit there or past an int.
+bool LeadingNumber(const char *szText, int *pN)
+{
+    return std::isdigit(static_cast<unsigned char>(*szText)) &&
+           std::from_chars(szText, szText + std::strlen(szText), *pN).ec == std::errc{};
+}
+
 // The volume a device stands for: VG N is "/volume" N (N - 999 for the
 // VGs numbered from 1000 on); array N is "/volume" N - 1 below 101, else
 // "/volumeX" N - 100.
@@ -207,17 +217,16 @@ int FromDevice(const SPACE_BLOCK_REQUEST &r, VEXA_BLOCK *pBlock)
     }
     const char *dev = r.szDevicePath ? r.szDevicePath : "";
     int n = 0;
-    char tail = '\0';
     bool ok = true;
     if (std::strncmp(dev, "/dev/vg", 7) == 0) {
-        if (std::sscanf(dev, "/dev/vg%d%c", &n, &tail) != 1 || n < 0) {
+        if (!LeadingNumber(dev + 7, &n)) {
             VLIBC_LOG("Bad VG path: [%s]", dev);
             VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
             return -1;
         }
         ok = vlibc::FormatInto(pBlock->reference, sizeof(pBlock->reference), "/volume%d", n > 999 ? n - 999 : n);
     } else if (std::strncmp(dev, "/dev/md", 7) == 0) {
-        if (std::sscanf(dev, "/dev/md%d%c", &n, &tail) != 1 || n < 0) {
+        if (!LeadingNumber(dev + 7, &n)) {
             VLIBC_LOG("Bad RAID path: [%s]", dev);
             VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
             return -1;

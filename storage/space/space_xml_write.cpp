@@ -1,31 +1,41 @@
 // Writing the space map document: one element per line, one tab per level,
 // every element with an opening and a closing tag of its own, as the map
 // reader and the programs that read the map expect. Attribute values come
-// from disks and from names users gave (LUN names, descriptions): they are
+// from disks and from names users gave (LUN names, references): they are
 // escaped with libxml2's entity encoder, so no value can close its quotes
-// or open an element of its own.
+// or open an element of its own. A value XML 1.0 cannot carry at all (most
+// control characters, bytes that are no UTF-8) is refused: with it in the
+// file libxml2 refuses the whole map, and every space disappears for every
+// reader. The document is made in memory and handed on only once it is
+// whole and reads back, so a refusal leaves nothing in the caller's stream.
 #include <libxml/entities.h>
+#include <libxml/parser.h>
 #include <libxml/xmlmemory.h>
 
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "raid/raid_int.h"
 #include "space_int.h"
+#include "space_int_xml.h"
 #include "vexa/disk.h"
 #include "vexa/partition.h"
 #include "vexa/smartctl.h"
+#include "vlibc/unicode.h"
 
 namespace {
 
 // The value as it stands between double quotes. Line breaks and tabs are
 // written as character references too, so that they read back as
-// themselves instead of the blanks a parser makes of them.
+// themselves instead of the blanks a parser makes of them (libxml2's
+// encoder does so for carriage returns).
 std::string Escaped(const char *szValue)
 {
-    xmlChar *pEncoded = xmlEncodeSpecialChars(nullptr, reinterpret_cast<const xmlChar *>(szValue ? szValue : ""));
+    xmlChar *pEncoded = xmlEncodeSpecialChars(nullptr, reinterpret_cast<const xmlChar *>(szValue));
     if (!pEncoded) {
         return std::string();
     }
@@ -42,6 +52,45 @@ std::string Escaped(const char *szValue)
     xmlFree(pEncoded);
     return out;
 }
+
+// The value shown in a log line: bytes outside printable ASCII as \xNN.
+std::string Shown(const char *szValue)
+{
+    std::string out;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(szValue); *p; ++p) {
+        char hex[5];
+        std::snprintf(hex, sizeof(hex), "\\x%02X", *p);
+        out += (*p >= 0x20 && *p < 0x7F) ? std::string(1, static_cast<char>(*p)) : std::string(hex);
+    }
+    return out;
+}
+
+// The escaped attribute values of one element, checked before the element
+// is written: a value XML cannot carry is logged and makes Ok() false.
+class Attributes {
+public:
+    explicit Attributes(const char *szElement) : element_(szElement) {}
+
+    const char *operator()(const char *szName, const char *szValue)
+    {
+        const char *value = szValue ? szValue : "";
+        if (!vlibc::Utf8XmlText(value)) {
+            VLIBC_LOG("Refused %s of <%s>: \"%s\" is no text XML 1.0 can carry", szName, element_,
+                      Shown(value).c_str());
+            VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
+            ok_ = false;
+            return "";
+        }
+        return kept_.emplace_back(Escaped(value)).c_str();
+    }
+
+    bool Ok() const { return ok_; }
+
+private:
+    const char *element_;
+    std::deque<std::string> kept_;
+    bool ok_ = true;
+};
 
 // One line at its indentation: false when the stream failed.
 __attribute__((format(printf, 3, 4))) bool Line(FILE *pStream, int iLevel, const char *szFormat, ...)
@@ -74,6 +123,19 @@ const char *MemberStatusText(int status)
     return "";
 }
 
+// The disk's own word for its model or serial number, which its firmware
+// may fill with any bytes: one XML cannot carry is left out like one that
+// cannot be read, rather than refusing every history copy while the disk
+// is there.
+const char *IdentityText(const char *szWhat, const char *szDisk, const char *szText)
+{
+    if (vlibc::Utf8XmlText(szText)) {
+        return szText;
+    }
+    VLIBC_LOG("%s of [%s] is no text XML 1.0 can carry: \"%s\"", szWhat, szDisk, Shown(szText).c_str());
+    return "";
+}
+
 // One <disk> of a history copy; a member whose disk cannot be read gets
 // none.
 bool DiskWrite(FILE *pStream, int iLevel, const RAID_DISK *pMember)
@@ -95,11 +157,15 @@ bool DiskWrite(FILE *pStream, int iLevel, const RAID_DISK *pMember)
     if (VEXAPartitionCheckLayout(info->path, 1, &layoutVersion) != 1) {
         layoutVersion = 0;
     }
-    return Line(pStream, iLevel,
+    Attributes attrs("disk");
+    const char *szPath = attrs("dev_path", pMember->path);
+    const char *szModel = attrs("model", IdentityText("Model", info->path, info->model));
+    const char *szSerial = attrs("serial", IdentityText("Serial number", info->path, serial));
+    return attrs.Ok() &&
+           Line(pStream, iLevel,
                 "<disk status=\"%s\" dev_path=\"%s\" model=\"%s\" serial=\"%s\" "
                 "partition_version=\"%d\" slot=\"%d\">",
-                MemberStatusText(pMember->status), Escaped(pMember->path).c_str(), Escaped(info->model).c_str(),
-                Escaped(serial).c_str(), layoutVersion, pMember->slot) &&
+                MemberStatusText(pMember->status), szPath, szModel, szSerial, layoutVersion, pMember->slot) &&
            Line(pStream, iLevel, "</disk>");
 }
 
@@ -107,12 +173,15 @@ bool VgWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const SPACE_INFO *pS
 {
     FILE *pStream = pContext->pStream;
     const LVM_VG_INFO *pVg = pSpace->pVgInfo;
-    if (!Line(pStream, iLevel,
+    Attributes attrs("lvm");
+    const char *szPath = attrs("path", pVg->path);
+    const char *szUuid = attrs("uuid", pVg->uuid);
+    if (!attrs.Ok() ||
+        !Line(pStream, iLevel,
               "<lvm path=\"%s\" uuid=\"%s\" designed_pv_counts=\"%d\" status=\"%s\" total_size=\"%" PRIu64
               "\" free_size=\"%" PRIu64 "\" pe_size=\"%" PRIu64 "\">",
-              Escaped(pVg->path).c_str(), Escaped(pVg->uuid).c_str(), pVg->designedPvCount,
-              pVg->status == LVM_VG_STATUS_NORMAL ? "normal" : "crashed", pVg->totalSize, pVg->freeSize,
-              pVg->extentSize) ||
+              szPath, szUuid, pVg->designedPvCount, pVg->status == LVM_VG_STATUS_NORMAL ? "normal" : "crashed",
+              pVg->totalSize, pVg->freeSize, pVg->extentSize) ||
         !Line(pStream, iLevel + 1, "<raids>")) {
         return false;
     }
@@ -175,8 +244,10 @@ bool ReferenceWrite(FILE *pStream, const SPACE_INFO *pSpace)
 bool SpaceWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pSpace)
 {
     FILE *pStream = pContext->pStream;
-    if (!Line(pStream, 1, "<space path=\"%s\" reference=\"%s\" >", Escaped(pSpace->path).c_str(),
-              Escaped(pSpace->reference).c_str()) ||
+    Attributes attrs("space");
+    const char *szPath = attrs("path", pSpace->path);
+    const char *szReference = attrs("reference", pSpace->reference);
+    if (!attrs.Ok() || !Line(pStream, 1, "<space path=\"%s\" reference=\"%s\" >", szPath, szReference) ||
         !Line(pStream, 2, "<device>")) {
         return false;
     }
@@ -192,13 +263,14 @@ bool SpaceWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pSpace)
     return Line(pStream, 2, "</device>") && ReferenceWrite(pStream, pSpace) && Line(pStream, 1, "</space>");
 }
 
+// 0, or -1 when the stream failed (recorded here) or a step refused.
 int Written(FILE *pStream, bool ok)
 {
-    if (!ok || std::ferror(pStream)) {
+    if (std::ferror(pStream)) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
     }
-    return 0;
+    return ok ? 0 : -1;
 }
 
 int ItemWrite(FILE *pStream, int iLevel, const char *szTag, const char *szPath, const char *szDevPath)
@@ -208,9 +280,42 @@ int ItemWrite(FILE *pStream, int iLevel, const char *szTag, const char *szPath, 
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    return Written(pStream, Line(pStream, iLevel, "<%s path=\"%s\" dev_path=\"%s\">", szTag, Escaped(szPath).c_str(),
-                                 Escaped(szDevPath).c_str()) &&
-                                Line(pStream, iLevel, "</%s>", szTag));
+    Attributes attrs(szTag);
+    const char *szPathText = attrs("path", szPath);
+    const char *szDevPathText = attrs("dev_path", szDevPath);
+    return Written(pStream,
+                   attrs.Ok() &&
+                       Line(pStream, iLevel, "<%s path=\"%s\" dev_path=\"%s\">", szTag, szPathText, szDevPathText) &&
+                       Line(pStream, iLevel, "</%s>", szTag));
+}
+
+// The document made in memory: handed on only once it is whole.
+class MemoryDocument {
+public:
+    MemoryDocument() : stream_(open_memstream(text_.ptr(), &size_)) {}
+
+    FILE *Stream() const { return stream_.get(); }
+    // Closes the stream; the text is the document then. False when the
+    // stream failed.
+    bool Finish() { return stream_.CloseChecked() == 0 && text_; }
+    std::string_view Text() const { return text_ ? std::string_view(text_.get(), size_) : std::string_view(); }
+
+private:
+    // Declared before the stream, which writes its address on close.
+    vlibc::UniqueMalloc<char> text_;
+    size_t size_ = 0;
+    vlibc::UniqueFile stream_;
+};
+
+// Whether the map reader's parser takes the document and finds its root:
+// the last guard against handing on a map that every reader would refuse.
+bool ReadsBack(std::string_view text)
+{
+    const vlibc::Owned<xmlDoc, xmlFreeDoc> doc(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const xmlNode *pRoot = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    return storage::internal::SpaceMapIsElement(pRoot, "spaces");
 }
 
 } // namespace
@@ -259,9 +364,11 @@ int VEXASpaceXmlRaidWrite(const SPACE_XML_CONTEXT *pContext, int iLevel, const R
     const char *szLevel = storage::internal::RaidLevelText(pRaid->level);
     const bool spare = VEXARaidDiskCount(pRaid->pDisks, RAID_DISK_HOT_SPARE) > 0;
     const std::string level = szLevel ? std::string(szLevel) + (spare ? "+spare" : "") : std::string();
-    bool ok = Line(pStream, iLevel, "<raid path=\"%s\" uuid=\"%s\" level=\"%s\" version=\"%d.%d\">",
-                   Escaped(pRaid->path).c_str(), Escaped(pRaid->uuid).c_str(), level.c_str(), pRaid->metaMajor,
-                   pRaid->metaMinor);
+    Attributes attrs("raid");
+    const char *szPath = attrs("path", pRaid->path);
+    const char *szUuid = attrs("uuid", pRaid->uuid);
+    bool ok = attrs.Ok() && Line(pStream, iLevel, "<raid path=\"%s\" uuid=\"%s\" level=\"%s\" version=\"%d.%d\">",
+                                 szPath, szUuid, level.c_str(), pRaid->metaMajor, pRaid->metaMinor);
     if (ok && pContext->mode == SPACE_XML_MODE_HISTORY) {
         ok = Line(pStream, iLevel + 1, "<disks>");
         for (const RAID_DISK *pMember = pRaid->pDisks; ok && pMember; pMember = pMember->pNext) {
@@ -279,10 +386,29 @@ int VEXASpaceXmlWrite(const SPACE_XML_CONTEXT *pContext, const SPACE_INFO *pList
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    FILE *pStream = pContext->pStream;
+    MemoryDocument doc;
+    FILE *pStream = doc.Stream();
+    if (!pStream) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    const SPACE_XML_CONTEXT inner = {pStream, pContext->mode};
     bool ok = Line(pStream, 0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") && Line(pStream, 0, "<spaces>");
     for (const SPACE_INFO *pSpace = pList; ok && pSpace; pSpace = pSpace->pNext) {
-        ok = SpaceWrite(pContext, pSpace);
+        ok = SpaceWrite(&inner, pSpace);
     }
-    return Written(pStream, ok && Line(pStream, 0, "</spaces>"));
+    if (Written(pStream, ok && Line(pStream, 0, "</spaces>")) != 0) {
+        return -1;
+    }
+    if (!doc.Finish()) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (!ReadsBack(doc.Text())) {
+        VLIBC_LOG("Refused a space map that does not read back");
+        VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
+        return -1;
+    }
+    const std::string_view text = doc.Text();
+    return Written(pContext->pStream, std::fwrite(text.data(), 1, text.size(), pContext->pStream) == text.size());
 }

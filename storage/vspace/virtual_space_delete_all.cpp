@@ -36,7 +36,9 @@ int VEXAVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szOut, int cbOut)
         VLIBCSzHashRemoveKey(hash.get(), pRow->szName);
     }
     const char *lineKey = uuid.get()[0] != '\0' ? uuid.get() : VLIBCSzHashGetValue(hash.get(), kVspaceUuidKey);
-    if (VEXAVirtualSpaceLayerDelete(lineKey, 1) != 0) {
+    // A space without a UUID whose device has no line has nothing to
+    // remove; the line delete refuses the empty key, which names no line.
+    if (lineKey && *lineKey && VEXAVirtualSpaceLayerDelete(lineKey, 1) != 0) {
         VLIBC_ERR(VEXA_ERR_VSPACE_STEP);
         return -1;
     }

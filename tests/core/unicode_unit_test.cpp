@@ -76,6 +76,44 @@ TEST(UnicodeUpper, RefusalsAndInvalidText)
     }
 }
 
+// What JSON (well-formed UTF-8) and XML 1.0 (that, and no control
+// characters but tab, line feed and carriage return) can carry.
+TEST(UnicodeDocumentText, WellFormedUtf8AndXmlCharacters)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        bool utf8;
+        bool xml;
+    } cases[] = {
+        {.name = "plain", .text = "LUN \"A\" & <B>", .utf8 = true, .xml = true},
+        {.name = "empty", .text = "", .utf8 = true, .xml = true},
+        {.name = "tab, line feed, carriage return", .text = "a\tb\nc\rd", .utf8 = true, .xml = true},
+        {.name = "two-, three- and four-byte letters",
+         .text = "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         .utf8 = true,
+         .xml = true},
+        {.name = "delete and C1 controls", .text = "\x7f\xc2\x85", .utf8 = true, .xml = true},
+        {.name = "last character", .text = "\xf4\x8f\xbf\xbf", .utf8 = true, .xml = true},
+        {.name = "start of heading", .text = "a\x01", .utf8 = true, .xml = false},
+        {.name = "escape", .text = "\x1b[0m", .utf8 = true, .xml = false},
+        {.name = "unit separator", .text = "\x1f", .utf8 = true, .xml = false},
+        {.name = "U+FFFE", .text = "\xef\xbf\xbe", .utf8 = true, .xml = false},
+        {.name = "U+FFFF", .text = "\xef\xbf\xbf", .utf8 = true, .xml = false},
+        {.name = "a byte that starts nothing", .text = "a\xffz", .utf8 = false, .xml = false},
+        {.name = "a cut sequence", .text = "a\xc3", .utf8 = false, .xml = false},
+        {.name = "a lone continuation byte", .text = "\x80", .utf8 = false, .xml = false},
+        {.name = "an overlong slash", .text = "\xc0\xaf", .utf8 = false, .xml = false},
+        {.name = "a surrogate", .text = "\xed\xa0\x80", .utf8 = false, .xml = false},
+        {.name = "past U+10FFFF", .text = "\xf4\x90\x80\x80", .utf8 = false, .xml = false},
+        {.name = "NULL", .text = nullptr, .utf8 = false, .xml = false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.utf8, vlibc::Utf8Valid(c.text)) << c.name;
+        EXPECT_EQ(c.xml, vlibc::Utf8XmlText(c.text)) << c.name;
+    }
+}
+
 TEST(UnicodeCaseCmp, OrdersByTheCollationOfTheCapitalForms)
 {
     const struct {

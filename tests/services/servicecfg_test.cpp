@@ -242,6 +242,67 @@ TEST_F(ServicecfgTest, TextValues)
                                                "display_name":"Web","ip_sensitive":"yes"})"));
 }
 
+// Whether a reader that holds to JSON (UTF-8 text) takes the file whole.
+bool StrictJsonFile(const std::string &path)
+{
+    const std::string text = Appliance::ReadFile(path);
+    json_tokener *tok = json_tokener_new();
+    json_tokener_set_flags(tok, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+    json_object *obj = json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size()));
+    const bool ok = obj && json_tokener_get_error(tok) == json_tokener_success;
+    json_object_put(obj);
+    json_tokener_free(tok);
+    return ok;
+}
+
+// JSON is UTF-8 text: a text that is none is refused before anything is
+// written, and every file written is one a strict reader takes whole, with
+// each text read back as it was set.
+TEST_F(ServicecfgTest, TextsThatAreNoUtf8AreRefusedAndTheRestReadBack)
+{
+    struct Case {
+        const char *name;
+        const char *key = "display_name";
+        const char *value;
+        bool inList = false;
+        bool written;
+    } cases[] = {
+        {.name = "a control character", .value = "Web\x01", .written = true},
+        {.name = "letters beyond ASCII", .value = "Caf\xc3\xa9", .written = true},
+        {.name = "a byte that is no UTF-8", .value = "Web\xff", .written = false},
+        {.name = "a cut sequence", .value = "Web\xc3", .written = false},
+        {.name = "a surrogate", .value = "\xed\xa0\x80", .written = false},
+        {.name = "a key that is no UTF-8", .key = "name\xfe", .value = "Web", .written = false},
+        {.name = "a name of an array", .value = "volume1", .inList = true, .written = true},
+        {.name = "a name of an array that is no UTF-8", .value = "volume\xff", .inList = true, .written = false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteService({.name = "web", .upstart = {"web"}});
+        const std::string before = Appliance::ReadFile(ServicePath("web"));
+        vlibc::OwnedList names = ListOf({c.value});
+        app.ClearLog();
+        const int rc = c.inList ? VLIBServicecfgConfigInfoSet("web", VEXA_SERVICECFG_VOLUME, names.get())
+                                : VLIBServicecfgStringValueSet("web", c.key, c.value);
+        if (!c.written) {
+            EXPECT_EQ(-1, rc);
+            EXPECT_EQ(VLIBC_ERR_BAD_FORMAT, VLIBCErrorCodeGet());
+            EXPECT_TRUE(app.Logged("Refused the configuration of web: a text in it is no UTF-8"));
+            EXPECT_EQ(before, Appliance::ReadFile(ServicePath("web")));
+            continue;
+        }
+        ASSERT_EQ(0, rc);
+        EXPECT_TRUE(StrictJsonFile(ServicePath("web"))) << Appliance::ReadFile(ServicePath("web"));
+        if (c.inList) {
+            EXPECT_EQ(1, VLIBServicecfgConfigInfoFind("web", c.value, VEXA_SERVICECFG_VOLUME));
+        } else {
+            char buf[64] = "";
+            EXPECT_EQ(1, VLIBServicecfgStringValueGet("web", c.key, buf, sizeof(buf)));
+            EXPECT_STREQ(c.value, buf);
+        }
+    }
+}
+
 TEST_F(ServicecfgTest, NamesThatLeaveTheStoreAreRefused)
 {
     // A name from a service file's requirements would otherwise read, and

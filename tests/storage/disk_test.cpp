@@ -76,14 +76,14 @@ TEST_F(DiskDeviceTest, ModelFromTheScsiDevice)
 {
     const LoopDisk disk("/dev/sdb", 1 << 20);
     Appliance::MakeDirs("/sys/block/sdb/device");
-    Appliance::WriteFile("/sys/block/sdb/device/model", "WD40EFRX-68N32N0\nsecond line\n");
+    Appliance::WriteFile("/sys/block/sdb/device/model", "DATADISK-68N32N0\nsecond line\n");
     char model[128] = "";
     EXPECT_EQ(0, VEXADiskLnxModelGet("/dev/sdb", model, sizeof(model)));
-    EXPECT_STREQ("WD40EFRX-68N32N0", model);
+    EXPECT_STREQ("DATADISK-68N32N0", model);
 
     char small[6];
     EXPECT_EQ(0, VEXADiskLnxModelGet("/dev/sdb", small, sizeof(small)));
-    EXPECT_STREQ("WD40E", small);
+    EXPECT_STREQ("DATAD", small);
 
     Appliance::WriteFile("/sys/block/sdb/device/model", "");
     EXPECT_EQ(-1, VEXADiskLnxModelGet("/dev/sdb", model, sizeof(model)));
@@ -246,7 +246,7 @@ TEST_F(DiskPlaceTest, InformationOfOneDisk)
     WriteDefaults();
     const LoopDisk disk("/dev/sdb", (2 << 20) + 700);
     Appliance::MakeDirs("/sys/block/sdb/device");
-    Appliance::WriteFile("/sys/block/sdb/device/model", "ST4000VN008-2DR1\n");
+    Appliance::WriteFile("/sys/block/sdb/device/model", "DATADISK-4T-2DR1\n");
     Appliance::WriteFile("/sys/block/sdb/device/state", "running\n");
 
     for (const char *path : {"/dev/sdb3", "sdb"}) {
@@ -255,7 +255,7 @@ TEST_F(DiskPlaceTest, InformationOfOneDisk)
         ASSERT_EQ(1, VEXADiskInfoGet(path, &info));
         ASSERT_NE(nullptr, info);
         EXPECT_STREQ("/dev/sdb", info->path);
-        EXPECT_STREQ("ST4000VN008-2DR1", info->model);
+        EXPECT_STREQ("DATADISK-4T-2DR1", info->model);
         EXPECT_EQ((2u << 20) + 512, info->sizeBytes);
         EXPECT_EQ(2, info->topology.diskNumber);
         EXPECT_EQ(DISK_BAY_INTERNAL, info->topology.bayType);

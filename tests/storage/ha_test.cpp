@@ -385,6 +385,12 @@ TEST_F(HaTest, StorageHandlersRunHaCallsBoosted)
     } cases[] = {
         {.name = "pool handler", .process = "poolhandler.cgi", .handler = true},
         {.name = "iSCSI page", .process = "iscsi.cgi", .handler = true},
+        // The process table keeps the first 15 characters of a name.
+        {.name = "iSCSI handler", .process = "iscsihandler.cgi", .handler = true},
+        {.name = "spare handler", .process = "sparehandler.cgi", .handler = true},
+        {.name = "storage handler", .process = "storagehandler.cgi", .handler = true},
+        {.name = "volume handler", .process = "volumehandler.cgi", .handler = true},
+        {.name = "a shorter cut of a long handler's name", .process = "storagehandler", .handler = false},
         {.name = "only a prefix of a handler's name", .process = "poolhandler", .handler = false},
         {.name = "another program", .process = "vexaupdate", .handler = false},
     };

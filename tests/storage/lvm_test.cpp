@@ -513,6 +513,24 @@ TEST_F(LvmTest, RemoveAllRunsRoundsOverTheAppliancesDisks)
     EXPECT_EQ(-1, VEXALvmInternalVgRemoveAll());
 }
 
+// pvremove that reports success while the PV stays listed must not keep
+// the rounds going for ever.
+TEST_F(LvmTest, RemoveAllGivesUpOnAPvThatStaysListed)
+{
+    WriteDefaults();
+    InstallLvmFakes();
+    app.InstallFake("/sbin/pvs", Answers({Reply("  /dev/sda3|vg1|U1|1\n")}));
+    unlink(vexasim::kCallLog);
+    EXPECT_EQ(0, InChild([] {
+                  alarm(20);
+                  return VEXALvmInternalVgRemoveAll() == -1 ? 0 : 1;
+              }));
+    EXPECT_TRUE(app.Logged("Reach PV remove round limit"));
+    const size_t rounds = app.Calls("/sbin/pvs").size();
+    EXPECT_GT(rounds, 1u);
+    EXPECT_EQ(rounds, app.Calls("/sbin/pvremove").size());
+}
+
 TEST_F(LvmTest, RecordsAndTheirSharedRelease)
 {
     LVM_VG_INFO *pVg = VEXALvmVgInfoAlloc();

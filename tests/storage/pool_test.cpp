@@ -232,6 +232,37 @@ TEST_F(PoolMetaTest, LookupsSkipFreeSlotsAndStopAtTheCount)
     EXPECT_STREQ("LUN-B", VLIBCSzHashGetValue(hash.get(), "iscsi_2"));
 }
 
+// An answer longer than the caller's buffer is refused, never handed out
+// cut: a cut LUN name or LV name would stand for another one. The buffer is
+// left empty so that a caller that misses the -1 finds no text in it.
+TEST_F(PoolMetaTest, AnswerLongerThanTheBufferIsRefusedAndLeavesItEmpty)
+{
+    Put(Store(1, {{"iscsi_12", "LUN-LONG-NAME"}}));
+    struct Case {
+        const char *name;
+        POOL_META_QUERY query;
+        int cbBuf;
+        int result;
+        const char *text;
+    } cases[] = {
+        {.name = "value just fits", .query = {"iscsi_12", nullptr}, .cbBuf = 14, .result = 1, .text = "LUN-LONG-NAME"},
+        {.name = "value one byte short", .query = {"iscsi_12", nullptr}, .cbBuf = 13, .result = -1, .text = ""},
+        {.name = "key just fits", .query = {nullptr, "LUN-LONG-NAME"}, .cbBuf = 9, .result = 1, .text = "iscsi_12"},
+        {.name = "key one byte short", .query = {nullptr, "LUN-LONG-NAME"}, .cbBuf = 8, .result = -1, .text = ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[32];
+        std::memset(buf, 'x', sizeof(buf));
+        buf[sizeof(buf) - 1] = '\0';
+        EXPECT_EQ(c.result, VEXASpacePoolMetaGet(kVg, &c.query, buf, c.cbBuf));
+        EXPECT_STREQ(c.text, buf);
+        if (c.result < 0) {
+            EXPECT_EQ(VLIBC_ERR_BUFFER_TOO_SMALL, VLIBCErrorCodeGet());
+        }
+    }
+}
+
 TEST_F(PoolMetaTest, EveryOperationOfOneHandleStartsAtTheFirstSlot)
 {
     Put(Store(2, {{"iscsi_0", "LUN-A"}, {"iscsi_1", "LUN-B"}}));
@@ -332,7 +363,7 @@ TEST_F(PoolMetaTest, LvNamesOfAPool)
         {.lv = "iscsi_4", .result = 0, .path = "LUN-Four", .kind = 2},
         {.lv = "iscsi_5", .result = 0, .path = "untouched", .kind = 2},
         {.lv = "vexa_vg_reserved_area", .result = 0, .path = "untouched"},
-        {.lv = "syno_snap_1", .result = -1, .path = "untouched", .logged = "Unknown lv name 'syno_snap_1'"},
+        {.lv = "other_snap_1", .result = -1, .path = "untouched", .logged = "Unknown lv name 'other_snap_1'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lv);

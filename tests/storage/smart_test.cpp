@@ -78,7 +78,7 @@ void PutSwapped(std::string &sector, std::size_t offset, const std::string &text
 }
 
 struct Identify {
-    std::string serial = "WD-WCC4E1234567     "; // 20 bytes as the disk pads it
+    std::string serial = "DK-SER4E1234567     "; // 20 bytes as the disk pads it
     std::string firmware = "82.00A82";
     bool checksum = true;
     bool corrupt = false;
@@ -165,7 +165,7 @@ TEST_F(SmartTest, SatCommandBlocksOfIdentifyValuesAndThresholds)
                      head + "85 08 0e 00 d0 00 01 00 00 00 4f 00 c2 00 b0 00",
                      head + "85 08 0e 00 d1 00 01 00 01 00 4f 00 c2 00 b0 00"}),
               DiskCalls("sde"));
-    EXPECT_STREQ("WD-WCC4E1234567", serial);
+    EXPECT_STREQ("DK-SER4E1234567", serial);
     EXPECT_STREQ("82.00A82", firmware);
     EXPECT_EQ(0, std::memcmp(&values, ValuesSector(kTemperatures).data(), 512));
     EXPECT_EQ(194, thresholds.thresholds[0].id);
@@ -329,9 +329,9 @@ TEST_F(SmartTest, SerialAndFirmwareComeBackBare)
         const char *firmware = "";
     } cases[] = {
         {.name = "padded on both sides",
-         .id = {.serial = "   WD-WCC4E1234567  ", .firmware = "82.00A82"},
+         .id = {.serial = "   DK-SER4E1234567  ", .firmware = "82.00A82"},
          .ret = 0,
-         .serial = "WD-WCC4E1234567",
+         .serial = "DK-SER4E1234567",
          .firmware = "82.00A82"},
         {.name = "the whole field",
          .id = {.serial = "S1234567890123456789", .firmware = "SC60    "},

@@ -112,7 +112,7 @@ TEST(SmartIdentifyTest, TextFieldsAreSwappedAndTrimmed)
         int count;
         const char *text;
     } cases[] = {
-        {"padded on both sides", "   WD-WCC4E1234567  ", 20, "WD-WCC4E1234567"},
+        {"padded on both sides", "   DK-SER4E1234567  ", 20, "DK-SER4E1234567"},
         {"a field of odd length drops its last byte", "NE10X", 5, "NE10"},
         {"tabs and line breaks are blank too", "\t\nZA1B \r", 8, "ZA1B"},
         {"a NUL ends the text", std::string("BA\0\0DC", 6), 6, "BA"},

@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "loop_disk.h"
 #include "port_fixture.h"
 #include "raid_fixture.h"
 #include "space_dump_fixture.h"
+#include "vexa/lvm.h"
 #include "vexa/space.h"
+#include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
 
@@ -328,6 +331,225 @@ TEST_F(SpaceMapDumpTest, RebuildReadsTheDisksOnlyUnderTheLock)
     for (int fd : {toHolder[0], toHolder[1], fromHolder[0], fromHolder[1]}) {
         close(fd);
     }
+}
+
+// A pool on /dev/md2 with a volume LV and a LUN LV, and a volume directly
+// on /dev/md4: between them every attribute of the map.
+SpaceList EveryAttributeList()
+{
+    SpaceList list;
+    SPACE_INFO *pPool = VEXASpaceInfoAlloc();
+    SPACE_INFO *pVolume = VEXASpaceInfoAlloc();
+    EXPECT_EQ(0, VEXASpaceInfoPush(list.ptr(), pPool));
+    EXPECT_EQ(0, VEXASpaceInfoPush(list.ptr(), pVolume));
+    pPool->spaceType = SPACE_TYPE_POOL;
+    std::strcpy(pPool->path, "/dev/vg1");
+    std::strcpy(pPool->reference, "@storage_pool");
+    pPool->pVgInfo = VEXALvmVgInfoAlloc();
+    std::strcpy(pPool->pVgInfo->path, "/dev/vg1");
+    std::strcpy(pPool->pVgInfo->uuid, "VG-UUID-1");
+    const struct {
+        int kind;
+        const char *reference;
+        const char *path;
+    } lvs[] = {{LVM_LV_KIND_VOLUME, "/volume1", "/dev/vg1/volume_1"}, {LVM_LV_KIND_LUN, "LUN-A", "/dev/vg1/iscsi_0"}};
+    for (const auto &lv : lvs) {
+        LVM_LV_INFO *pLv = VEXALvmLvInfoAlloc();
+        pLv->kind = lv.kind;
+        std::strcpy(pLv->reference, lv.reference);
+        std::strcpy(pLv->path, lv.path);
+        VEXALvmLvInfoListAppend(&pPool->pVgInfo->pLvList, pLv);
+    }
+    pVolume->spaceType = SPACE_TYPE_VOLUME;
+    std::strcpy(pVolume->path, "/dev/md4");
+    std::strcpy(pVolume->reference, "/volume3");
+    for (SPACE_INFO *pSpace : {pPool, pVolume}) {
+        RAID_INFO *pRaid = VEXARaidInfoAlloc();
+        std::strcpy(pRaid->path, pSpace == pPool ? "/dev/md2" : "/dev/md4");
+        std::strcpy(pRaid->uuid, pSpace == pPool ? "aaaa0002" : "aaaa0004");
+        pRaid->level = RAID_LEVEL_RAID1;
+        EXPECT_EQ(0, VEXARaidListPush(&pSpace->pRaidList, pRaid));
+    }
+    return list;
+}
+
+// The pool's first LV of the kind; an empty one when it has none.
+const LVM_LV_INFO &LvOf(const SPACE_INFO *pPool, int kind)
+{
+    static const LVM_LV_INFO kNone{};
+    for (const LVM_LV_INFO *pLv = pPool && pPool->pVgInfo ? pPool->pVgInfo->pLvList : nullptr; pLv; pLv = pLv->pNext) {
+        if (pLv->kind == kind) {
+            return *pLv;
+        }
+    }
+    return kNone;
+}
+
+// Where each attribute's value lies in the written list, where the map
+// reader puts it back, and the text it carries in the fixture (which stays
+// in front of the value under test, so that the reader still sees the
+// same kind of space).
+struct Attribute {
+    const char *name;
+    const char *logged; // the attribute and its element, as the refusal names them
+    char *(*field)(SPACE_INFO *pList);
+    std::string (*readBack)(const SPACE_INFO *pList);
+};
+
+const Attribute kAttributes[] = {
+    {.name = "space path",
+     .logged = "path of <space>",
+     .field = [](SPACE_INFO *l) { return l->pNext->path; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(l->pNext->path); }},
+    {.name = "space reference",
+     .logged = "reference of <space>",
+     .field = [](SPACE_INFO *l) { return l->pNext->reference; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(l->pNext->reference); }},
+    {.name = "VG path",
+     .logged = "path of <lvm>",
+     .field = [](SPACE_INFO *l) { return l->pVgInfo->path; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(l->pVgInfo ? l->pVgInfo->path : "-"); }},
+    {.name = "VG UUID",
+     .logged = "uuid of <lvm>",
+     .field = [](SPACE_INFO *l) { return l->pVgInfo->uuid; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(l->pVgInfo ? l->pVgInfo->uuid : "-"); }},
+    {.name = "array path",
+     .logged = "path of <raid>",
+     .field = [](SPACE_INFO *l) { return l->pRaidList->pInfo->path; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(l->pRaidList ? l->pRaidList->pInfo->path : "-"); }},
+    {.name = "array UUID",
+     .logged = "uuid of <raid>",
+     .field = [](SPACE_INFO *l) { return l->pRaidList->pInfo->uuid; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(l->pRaidList ? l->pRaidList->pInfo->uuid : "-"); }},
+    {.name = "volume path",
+     .logged = "path of <volume>",
+     .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->reference; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_VOLUME).reference); }},
+    {.name = "volume device",
+     .logged = "dev_path of <volume>",
+     .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->path; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_VOLUME).path); }},
+    {.name = "LUN name",
+     .logged = "path of <iscsitrg>",
+     .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->pNext->reference; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_LUN).reference); }},
+    {.name = "LUN device",
+     .logged = "dev_path of <iscsitrg>",
+     .field = [](SPACE_INFO *l) { return l->pVgInfo->pLvList->pNext->path; },
+     .readBack = [](const SPACE_INFO *l) { return std::string(LvOf(l, LVM_LV_KIND_LUN).path); }},
+};
+
+// Values as they may come from a pool meta store, a block or a tool: those
+// XML 1.0 can carry, and those it cannot carry at all.
+const struct {
+    const char *name;
+    const char *value;
+    bool carried;
+} kValues[] = {
+    {.name = "quotes and markup", .value = "\"<&>'", .carried = true},
+    {.name = "tab, line feed, carriage return", .value = "\t\n\r", .carried = true},
+    {.name = "delete", .value = "\x7f", .carried = true},
+    {.name = "letters beyond ASCII", .value = "\xc3\xa9\xe2\x82\xac", .carried = true},
+    {.name = "start of heading", .value = "\x01", .carried = false},
+    {.name = "escape", .value = "\x1b", .carried = false},
+    {.name = "unit separator", .value = "\x1f", .carried = false},
+    {.name = "a byte that is no UTF-8", .value = "\xff", .carried = false},
+    {.name = "a cut sequence", .value = "\xc3", .carried = false},
+    {.name = "a surrogate", .value = "\xed\xa0\x80", .carried = false},
+    {.name = "U+FFFE", .value = "\xef\xbf\xbe", .carried = false},
+};
+
+// Every attribute with every value: a value XML cannot carry is refused
+// with nothing written; any other is written and the map reader gives it
+// back unchanged.
+TEST_F(SpaceMapDumpTest, ValuesXmlCannotCarryAreRefusedAndTheRestReadBack)
+{
+    for (const Attribute &attr : kAttributes) {
+        for (const auto &v : kValues) {
+            SCOPED_TRACE(std::string(attr.name) + ": " + v.name);
+            SpaceList list = EveryAttributeList();
+            char *field = attr.field(list.get());
+            const std::string expected = std::string(field) + v.value;
+            std::strcat(field, v.value);
+            vlibc::UniqueFile out(std::fopen(kMap, "w"));
+            ASSERT_TRUE(out);
+            const SPACE_XML_CONTEXT context = {out.get(), SPACE_XML_MODE_MAP};
+            VLIBCErrorCodeSet(0);
+            app.ClearLog();
+            const int rc = VEXASpaceXmlWrite(&context, list.get());
+            ASSERT_EQ(0, out.CloseChecked());
+            if (!v.carried) {
+                EXPECT_EQ(-1, rc);
+                EXPECT_EQ(VLIBC_ERR_BAD_FORMAT, VLIBCErrorCodeGet());
+                EXPECT_TRUE(app.Logged(std::string("Refused ") + attr.logged));
+                EXPECT_EQ("", Appliance::ReadFile(kMap));
+                continue;
+            }
+            ASSERT_EQ(0, rc);
+            SpaceList read;
+            ASSERT_EQ(2, VEXASpaceMapFileParse(kMap, read.ptr())) << Appliance::ReadFile(kMap);
+            EXPECT_EQ(expected, attr.readBack(read.get()));
+        }
+    }
+}
+
+// A LUN name the map cannot carry fails the rebuild before anything is
+// written: the map, the history and the meta file stay as they were.
+TEST_F(SpaceMapDumpTest, RefusedValueKeepsTheOldMapByteForByte)
+{
+    WriteFixture();
+    ASSERT_EQ(3, Dump());
+    const std::string oldMap = Appliance::ReadFile(kMap);
+    const std::string oldMeta = Appliance::ReadFile(kSpaceMetaPath);
+    const std::vector<std::string> oldHistory = HistoryFiles();
+    WritePoolStore("/dev/vg1", {{"iscsi_0", "LUN\x01"
+                                            "A"},
+                                {"volume_1", "family photos, renamed"}});
+    app.ClearLog();
+    EXPECT_EQ(-1, Dump());
+    EXPECT_TRUE(app.Logged("Refused path of <iscsitrg>"));
+    EXPECT_TRUE(app.Logged("Failed to write '/tmp/space/space_mapping.xml'"));
+    EXPECT_EQ(oldMap, Appliance::ReadFile(kMap));
+    EXPECT_EQ(oldMeta, Appliance::ReadFile(kSpaceMetaPath));
+    EXPECT_EQ(oldHistory, HistoryFiles());
+    // No temporary file is left beside the map.
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator("/tmp/space")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"space_mapping.xml", "space_meta.status"}), names);
+    SpaceList read;
+    EXPECT_EQ(3, VEXASpaceMapFileParse(kMap, read.ptr()));
+}
+
+// A disk's model is whatever its firmware says: one the history copy
+// cannot carry is left out, like one that cannot be read, and the copy is
+// still written and reads back.
+TEST_F(SpaceMapDumpTest, HistoryLeavesOutADiskModelXmlCannotCarry)
+{
+    const vexasim::LoopDisk disk("/dev/sdb", 1 << 20);
+    Appliance::MakeDirs("/sys/block/sdb/device");
+    Appliance::WriteFile("/sys/block/sdb/device/model", "DATA\x02"
+                                                        "DISK\n");
+    SpaceList list = EveryAttributeList();
+    RAID_DISK *pMember = VEXARaidDiskListAlloc();
+    std::strcpy(pMember->path, "/dev/sdb3");
+    pMember->status = RAID_DISK_IN_SYNC;
+    VEXARaidDiskListPush(&list->pRaidList->pInfo->pDisks, pMember);
+    const std::string path = std::string(kSpaceHistoryDir) + "/space_history_test.xml";
+    Appliance::MakeDirs(kSpaceHistoryDir);
+    vlibc::UniqueFile out(std::fopen(path.c_str(), "w"));
+    ASSERT_TRUE(out);
+    const SPACE_XML_CONTEXT context = {out.get(), SPACE_XML_MODE_HISTORY};
+    ASSERT_EQ(0, VEXASpaceXmlWrite(&context, list.get()));
+    ASSERT_EQ(0, out.CloseChecked());
+    EXPECT_TRUE(app.Logged("Model of [/dev/sdb] is no text XML 1.0 can carry: \"DATA\\x02DISK\""));
+    const std::string copy = Appliance::ReadFile(path);
+    EXPECT_NE(std::string::npos, copy.find("<disk status=\"normal\" dev_path=\"/dev/sdb3\" model=\"\" serial=\"\""))
+        << copy;
+    SpaceList read;
+    EXPECT_EQ(2, VEXASpaceMapFileParse(path.c_str(), read.ptr()));
 }
 
 } // namespace

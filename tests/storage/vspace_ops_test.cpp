@@ -325,6 +325,40 @@ TEST_F(VspaceOpsTest, LastLayerLeavesTheLineOrDeleteAllRemovesIt)
     EXPECT_EQ(before, Appliance::ReadFile(kStatus));
 }
 
+// A space whose UUID cannot be read has its line found by its device; when
+// it has none there is nothing to delete and nothing to remove.
+TEST_F(VspaceOpsTest, DeleteAllOfASpaceWithoutUuid)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+        std::string after;
+        Calls calls;
+    } cases[] = {
+        {.name = "line found by device",
+         .before = Other() + Line("k-md2", "FCACHE:/dev/mapper/cachedev_0"),
+         .after = Other(),
+         .calls = {"delete:FCACHE /dev/mapper/cachedev_0 over /dev/md2"}},
+        {.name = "no line", .before = Other(), .after = Other(), .calls = {}},
+    };
+    raid_.uuid[0] = '\0';
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kStatus, c.before);
+        gCalls.clear();
+        char out[128] = "";
+        EXPECT_EQ(0, VEXAVirtualSpaceDeleteAll(&space_, out, sizeof(out)));
+        EXPECT_EQ(c.calls, gCalls);
+        EXPECT_STREQ("/dev/md2", out);
+        EXPECT_EQ(c.after, Appliance::ReadFile(kStatus));
+    }
+    // The line delete itself keeps refusing an empty key, which would
+    // otherwise name every line of the file.
+    EXPECT_EQ(-1, VEXAVirtualSpaceLayerDelete("", 1));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+    EXPECT_EQ(Other(), Appliance::ReadFile(kStatus));
+}
+
 TEST_F(VspaceOpsTest, ChangeAllMovesTheLineAndTellsTheLayers)
 {
     Entry("HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0");
