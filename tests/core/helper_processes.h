@@ -113,16 +113,21 @@ inline int OpenDescriptorOf(const std::string &path)
     return -1;
 }
 
-// A script that writes which of the descriptors named as its arguments it
-// holds, each followed by a blank, into "/tmp/holds" (the shell keeps its
-// own descriptors from 10 up).
+// A script that writes which of the descriptors named as its arguments
+// ("NUMBER:PATH") it holds open on that path, each argument followed by a
+// blank, into "/tmp/holds". The path counts, not the number alone: the
+// shell keeps descriptors of its own from 10 up, which may have the number
+// of one of ours.
 inline constexpr const char *kHoldsScript = "held=\n"
-                                            "for fd in \"$@\"; do\n"
-                                            "  [ -e /proc/$$/fd/$fd ] && held=\"$held$fd \"\n"
+                                            "for arg in \"$@\"; do\n"
+                                            "  fd=${arg%%:*}\n"
+                                            "  [ \"$(readlink /proc/$$/fd/$fd 2>/dev/null)\" = \"${arg#*:}\" ] && "
+                                            "held=\"$held$arg \"\n"
                                             "done\n"
                                             "printf '%s' \"$held\" > /tmp/holds\n";
 
-// Descriptors of three kinds held by this process, by number: the named
+// Descriptors of three kinds held by this process, as arguments of the
+// script above: the named
 // lock file of the settings (taken shared, released by the test's
 // VLIBCFileUnlockAll), one close-on-exec and one left inheritable, the last
 // two far above the numbers a shell keeps for itself.
@@ -138,9 +143,9 @@ struct DescriptorsOfOurs {
         privateFd.reset(fcntl(file.get(), F_DUPFD_CLOEXEC, kHigh));
         inheritableFd.reset(fcntl(file.get(), F_DUPFD, kHigh));
         ok = lockFd > STDERR_FILENO && privateFd && inheritableFd;
-        lock = std::to_string(lockFd);
-        closeOnExec = std::to_string(privateFd.get());
-        inheritable = std::to_string(inheritableFd.get());
+        lock = std::to_string(lockFd) + ":/tmp/lock/lock_vexainfo";
+        closeOnExec = std::to_string(privateFd.get()) + ":/etc/vexainfo.conf";
+        inheritable = std::to_string(inheritableFd.get()) + ":/etc/vexainfo.conf";
     }
     std::string Names() const
     {
