@@ -47,10 +47,10 @@
 #include <string>
 #include <vector>
 
+#include "config_rows.h"
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
 #include "updt/config_update.h"
-#include "vexa/migration.h"
 #include "vexasim.h"
 #include "vlibc/tool.h"
 
@@ -212,88 +212,6 @@ double LoadAverage()
     return load;
 }
 
-// The steps of the version table by name, for the report of the time each
-// row took.
-struct StepName {
-    int (*step)(void);
-    const char *name;
-};
-#define STEP(f)                                                                                                        \
-    StepName                                                                                                           \
-    {                                                                                                                  \
-        f, #f                                                                                                          \
-    }
-constexpr StepName kStepNames[] = {
-    STEP(UpdateUnlinkManUtil),
-    STEP(UpdateUnlinkOldPHPConf),
-    STEP(UpdateCrondConf),
-    STEP(UpdateTimeZone),
-    STEP(UpdateSslInterCert),
-    STEP(UpdateBkpConfFolders),
-    STEP(UpdateApacheAltPortConf),
-    STEP(UpdateEventPassCrypted),
-    STEP(UpdateSmbPasswdSystemUsers),
-    STEP(UpdatePackageRcScripts),
-    STEP(UpdateEventPassReencrypt),
-    STEP(UpdateSmsPassReencrypt),
-    STEP(UpdateSnmpdConf),
-    STEP(UpdateRecycleBinConf),
-    STEP(UpdateMailConfBackup),
-    STEP(UpdateDomainDns),
-    STEP(UpdateDDNSConfHeartbeat),
-    STEP(UpdateNtpConf),
-    STEP(UpdateSmartTestSchedule),
-    STEP(UpdateGuestNetBridge),
-    STEP(UpdateNsswitchConf),
-    STEP(UpdatePoweroffSchedule),
-    STEP(UpdateTftpFirewallService),
-    STEP(UpdateRemoveSmbMaxProtocol),
-    STEP(UpdateBackupSchedToTask),
-    STEP(UpdateBackupSchedCommands),
-    STEP(UpdateLogToText),
-    STEP(UpdateHostnameFile),
-    STEP(UpdateAutoUpdateSchedule),
-    STEP(UpdateDDNSConfDNSPod),
-    STEP(UpdateSmsProviderConf),
-    STEP(UpdateShareArchiveMeta),
-    STEP(UpdateWarningPercentKeys),
-    STEP(UpdateIpsecLayout),
-    STEP(UpdateOpenVpnClientConf),
-    STEP(UpdateNfsV4Enable),
-    STEP(UpdateDDNSConfPasswd),
-    STEP(UpdateRenameCmsAccount),
-    STEP(UpdateShareDBFromSmbConf),
-    STEP(UpdateHttpdLayout),
-    STEP(UpdatePhpConfD),
-    STEP(UpdateIscsiTargetPasswd),
-    STEP(UpdatePostgresUser),
-    STEP(UpdateMysqlUser),
-    STEP(UpdateSyslogConf),
-    STEP(UpdateLunBkpDestType),
-    STEP(UpdateUserVhostPhpDirectives),
-    STEP(UpdateSmartLogSerial),
-    STEP(UpdateBackupConfConvert),
-    STEP(UpdateProfileLocale),
-    STEP(UpdateHttpNobodyUsers),
-    STEP(UpdateIptablesScript),
-    STEP(UpdateWirelessConf),
-    STEP(UpdateLockRootPassword),
-    STEP(UpdateIndexFolderConf),
-    STEP(UpdatePort412Conflict),
-    STEP(UpdatePgsqlDump),
-};
-#undef STEP
-
-std::string NameOf(int (*step)(void))
-{
-    for (const StepName &s : kStepNames) {
-        if (s.step == step) {
-            return s.name;
-        }
-    }
-    return "(unnamed step)";
-}
-
 // What one step (or the whole table, or the rewrite) cost: wall time, the
 // CPU time of the updater itself and of the programs it started, and the
 // number of those programs (-1: not counted).
@@ -369,7 +287,7 @@ Cost RunTableTimed(uint32_t build, const Counters &counters, std::map<std::strin
             *pFailed = true;
         }
         const Cost took = meter.Took();
-        perStep[NameOf(row->step)] += took;
+        perStep[vexasim::StepName(row->step)] += took;
         total += took;
     }
     return total;

@@ -368,6 +368,18 @@ std::string Appliance::ReadFile(const std::string &path)
     if (!in) {
         Fail("read " + path);
     }
+    // One read into a block of the file's size where it has one (the
+    // updater and the system images are tens of megabytes), the stream
+    // copied otherwise (a kernel file says 0 or 4096).
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && path.rfind("/proc/", 0) != 0) {
+        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        if (in.read(bytes.data(), st.st_size) && in.peek() == std::char_traits<char>::eof()) {
+            return bytes;
+        }
+        in.clear();
+        in.seekg(0);
+    }
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

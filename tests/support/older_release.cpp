@@ -48,13 +48,14 @@ void WriteOlderRelease(const OlderReleaseSize &size)
     // Installed through the web assistant: the boot step keeps "configured".
     Appliance::WriteFile("/.WEBINST_OK", "");
 
-    // The time zone the old release applied.
+    // The time zone the old release applied: the appliance and every
+    // program on it start in the zone its settings name.
     unlink("/usr/share");
     Appliance::MakeDirs("/usr/share/zoneinfo/Timezone");
-    Appliance::WriteFile("/usr/share/zoneinfo/Timezone/Dubai",
-                         Appliance::ReadFile("/.vexasim/host/usr/share/zoneinfo/Asia/Dubai"));
+    const std::string dubai = Appliance::ReadFile("/.vexasim/host/usr/share/zoneinfo/Asia/Dubai");
+    Appliance::WriteFile("/usr/share/zoneinfo/Timezone/Dubai", dubai);
     Appliance::WriteFile("/usr/share/zoneinfo/Timezone/tzlist", "Dubai=<+04>-4\n");
-    Appliance::WriteFile("/etc/localtime", "zone of the old release");
+    Appliance::WriteFile("/etc/localtime", dubai);
     Appliance::MakeDirs("/etc/sysconfig");
     Appliance::MakeDirs("/sys/kernel");
 

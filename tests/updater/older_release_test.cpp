@@ -83,6 +83,17 @@ protected:
     migration_test::LocalZone zone_{nullptr};
 };
 
+// The old release applied the zone its settings name: a program of the
+// appliance tells the time of that zone from its start, before any step
+// applies the zone again.
+TEST_F(OlderReleaseTest, TheApplianceStartsInTheZoneItsSettingsName)
+{
+    EXPECT_NE(std::string::npos, Appliance::ReadFile("/etc/vexainfo.conf").find("timezone=\"Dubai\"\n"));
+    const vexasim::RunResult r = app.Run({"/bin/date", "+%z"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("+0400\n", r.out);
+}
+
 // The steps that this build does not carry yet: their rows fail, and with
 // them both passes. This list must be empty once every step is built; it
 // is the one expectation here that waits for them.
