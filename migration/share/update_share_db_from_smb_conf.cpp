@@ -81,7 +81,9 @@ int UpdateShareDBFromSmbConf(void)
 
     if (VLIBCFileIsRegFile(kShareDb) == 1) {
         // Run again on its own result the rebuild finds the same shares: the
-        // backup keeps the database of the older release.
+        // backup keeps the database of the older release. The old file is
+        // only read here, so whatever it is (a text file, a database of
+        // another format) it is the file that becomes the backup.
         if (ShareDbSameRecords(kShareDb, built.c_str()) == 1) {
             return 0;
         }
