@@ -2,16 +2,21 @@
 // the normal update (the version table with the event "all"), then the
 // next boot's configuration update for every boot event with the same
 // recorded build, as the appliance runs them.
+#include <dirent.h>
+
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "kill_point.h"
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
 #include "updt/config_update.h"
 #include "updt/updater.h"
+#include "vexa/share.h"
 
 namespace {
 
@@ -177,6 +182,44 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
                                            << states.first << "\n--- after the boot:\n"
                                            << states.second;
     }
+}
+
+// The entries of a folder whose names match the pattern.
+std::vector<std::string> EntriesLike(const char *dir, const std::regex &pattern)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir)) {
+        while (const dirent *e = readdir(d)) {
+            if (std::regex_match(e->d_name, pattern)) {
+                names.emplace_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+TEST_F(OlderReleaseTest, ARebuildStoppedAfterItMadeItsScratchFolderLeavesNoneAfterTheNextRun)
+{
+    const std::regex scratch(R"(\.vexashare\.[A-Za-z0-9]{6})");
+    // A section the rebuild reads (and logs) once its scratch folder is made.
+    Appliance::WriteFile("/usr/vexa/etc/smb.conf",
+                         Appliance::ReadFile("/usr/vexa/etc/smb.conf") + "[broken]\n\tno pair on this line\n");
+    const std::vector<std::string> argv = {"/usr/vexa/bin/updater", "-c", "before_service_start", "-p",
+                                           "/etc.defaults/VERSION"};
+    const vexasim::RunResult first = vexasim::RunKilledAt(app, argv, "log:Failed to set section data. section[broken]");
+    ASSERT_TRUE(first.signaled) << "exit " << first.status << "\n" << first.err;
+    ASSERT_EQ(1u, EntriesLike("/usr/vexa/etc", scratch).size()) << "the stopped run left its scratch folder";
+    // A rewrite's temporary file is not the rebuild's: it keeps its name.
+    Appliance::WriteFile("/usr/vexa/etc/smb.conf.Ab12Cd", "left by a rewrite\n");
+
+    const vexasim::RunResult second = app.Run(argv);
+    EXPECT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_TRUE(EntriesLike("/usr/vexa/etc", scratch).empty());
+    EXPECT_EQ("left by a rewrite\n", Appliance::ReadFile("/usr/vexa/etc/smb.conf.Ab12Cd"));
+    char path[64] = "";
+    EXPECT_EQ(0, VEXASharePathGetByName("public", path, sizeof(path)));
+    EXPECT_STREQ("/volume1/public", path);
 }
 
 } // namespace
