@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "bdb_fixture.h"
 #include "core/bdb/bdb_int.h"
 #include "file_fixture.h"
 #include "list_image.h"
@@ -268,16 +269,9 @@ TEST_F(BdbTest, TextFileIsMovedAsideNotDeleted)
     EXPECT_EQ("older\n", Appliance::ReadFile("/usr/vexa/etc/" + names[0] + "-1"));
 }
 
-// A file the library itself wrote as a hash file: of the right library, of
-// another format.
 void WriteHashFile(const char *path)
 {
-    DB *db = dbopen(path, O_RDWR | O_CREAT | O_TRUNC, 0644, DB_HASH, nullptr);
-    ASSERT_NE(nullptr, db);
-    DBT k = {const_cast<char *>("public"), 6};
-    DBT v = {const_cast<char *>("/volume1/public"), 15};
-    ASSERT_EQ(0, db->put(db, &k, &v, 0));
-    ASSERT_EQ(0, db->close(db));
+    bdbtest::WriteHashFile(path, "public", "/volume1/public");
 }
 
 TEST_F(BdbTest, OnlyAnOpenForWritingMovesAFileOfAnotherFormat)

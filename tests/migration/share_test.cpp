@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "tests/core/bdb_fixture.h"
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
 #include "vexa/migration_share.h"
 #include "vexa/share.h"
-#include "vlibc/db185.h"
 #include "vlibc/error_state.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
@@ -148,12 +148,7 @@ void WriteOldDatabase(const std::string &form)
     if (form == "text") {
         Appliance::WriteFile(kShareDb, "[old]\npath=/volume1/old\n");
     } else if (form == "hash") {
-        DB *db = dbopen(kShareDb, O_RDWR | O_CREAT | O_TRUNC, 0644, DB_HASH, nullptr);
-        ASSERT_NE(nullptr, db);
-        DBT k = {const_cast<char *>("OLD"), 4};
-        DBT v = {const_cast<char *>("old\0v1\0"), 7};
-        ASSERT_EQ(0, db->put(db, &k, &v, 0));
-        ASSERT_EQ(0, db->close(db));
+        bdbtest::WriteHashFile(kShareDb, std::string("OLD", 4), std::string("old\0v1\0", 7));
     } else {
         StoreShares({{.name = "old", .path = "/volume1/old"}});
     }
