@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "vlibc/bdb.h"
 #include "vlibc/log.h"
 
@@ -37,6 +39,10 @@ inline int ErrnoCode(int err, bool fNoSpace, int other)
         return other;
     }
 }
+
+// Removes the file at the path when it is still the one of `st` (not one
+// that took its place meanwhile).
+void RemoveIfStill(const char *szPath, const struct stat &st);
 
 // The time as a stored 4-byte value.
 inline void TimeBytes(time_t tTime, unsigned char out[kTimeLen])

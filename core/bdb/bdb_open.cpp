@@ -265,7 +265,61 @@ FileState FileSound(int fd, const struct stat &st)
     return check.Sound() ? FileState::kSound : FileState::kDamaged;
 }
 
+// Opens the file itself; with O_CREAT tells whether this call made it, so
+// that a database it made and that never came into use can be taken away
+// again. A file made by another opener in between is opened as it is.
+int OpenOwn(const char *szPath, int iFlags, mode_t mode, bool *pCreated)
+{
+    *pCreated = false;
+    const int base = (iFlags & O_ACCMODE) | O_NONBLOCK | kAlwaysFlags;
+    if (!(iFlags & O_CREAT)) {
+        return open(szPath, base);
+    }
+    if (iFlags & O_EXCL) {
+        const int fd = open(szPath, base | O_CREAT | O_EXCL, mode);
+        *pCreated = fd >= 0;
+        return fd;
+    }
+    constexpr int kTries = 8;
+    for (int n = 0;; ++n) {
+        int fd = open(szPath, base);
+        if (fd >= 0 || errno != ENOENT || n == kTries) {
+            return fd;
+        }
+        fd = open(szPath, base | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            *pCreated = fd >= 0;
+            return fd;
+        }
+    }
+}
+
+// A file of another format may be someone's only copy: only an open that
+// is to write the database moves it out of the way; an open to read leaves
+// it where it is.
+void OtherFormat(const char *szPath, int iFlags)
+{
+    VLIBC_ERR(VLIBC_ERR_DB_FORMAT);
+    if ((iFlags & O_ACCMODE) == O_RDWR) {
+        MoveAside(szPath);
+    } else {
+        VLIBC_LOG("[%s] format error, opened to read, left in place.", szPath);
+    }
+}
+
 } // namespace
+
+namespace core::internal {
+
+void RemoveIfStill(const char *szPath, const struct stat &st)
+{
+    struct stat now;
+    if (lstat(szPath, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+        unlink(szPath);
+    }
+}
+
+} // namespace core::internal
 
 VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_t mode)
 {
@@ -288,11 +342,14 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     // The library opens by name and cannot be given O_NOFOLLOW; the file is
     // opened (and created, with the explicit mode) here first, and the
     // library's descriptor must then name the same file.
-    const vlibc::UniqueFd own(
-        open(szPath, (iFlags & (O_ACCMODE | O_CREAT | O_EXCL)) | O_NONBLOCK | kAlwaysFlags, mode));
+    bool created = false;
+    const vlibc::UniqueFd own(OpenOwn(szPath, iFlags, mode, &created));
     struct stat stOwn;
     if (own.get() < 0 || fstat(own.get(), &stOwn) != 0) {
         const int err = errno;
+        if (created) {
+            unlink(szPath);
+        }
         VLIBC_ERR(OpenErrnoCode(err));
         if (OpenErrnoCode(err) == VLIBC_ERR_OPEN) {
             errno = err;
@@ -300,6 +357,29 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
         }
         return nullptr;
     }
+    // A file this open made is taken away again when the open fails, so that
+    // a failed open leaves no empty database behind.
+    struct Made {
+        const char *path;
+        const struct stat *st;
+        bool keep = false;
+        ~Made()
+        {
+            if (path && !keep) {
+                core::internal::RemoveIfStill(path, *st);
+            }
+        }
+    } made{created ? szPath : nullptr, &stOwn};
+    if (created) {
+        pDb->szCreated = strdup(szPath);
+        if (!pDb->szCreated) {
+            VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+            return nullptr;
+        }
+    }
+    // Freed with the handle when the open fails.
+    vlibc::UniqueMalloc<char> createdPath(pDb->szCreated);
+
     if (!S_ISREG(stOwn.st_mode)) {
         VLIBC_LOG("[%s] is not a regular file.", szPath);
         VLIBC_ERR(VLIBC_ERR_NOT_REGULAR);
@@ -312,8 +392,7 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
         case FileState::kSound:
             break;
         case FileState::kOtherFormat:
-            VLIBC_ERR(VLIBC_ERR_DB_FORMAT);
-            MoveAside(szPath);
+            OtherFormat(szPath, iFlags);
             return nullptr;
         case FileState::kDamaged:
             VLIBC_LOG("[%s] has a damaged page, left in place.", szPath);
@@ -330,8 +409,7 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     if (!pDb->db) {
         const int err = errno;
         if (err == EINVAL) {
-            VLIBC_ERR(VLIBC_ERR_DB_FORMAT);
-            MoveAside(szPath);
+            OtherFormat(szPath, iFlags);
             return nullptr;
         }
         VLIBC_ERR(OpenErrnoCode(err));
@@ -352,6 +430,8 @@ VLIBC_BDB *VLIBCBdbOpenMode(const char *szPath, int iFlags, int fAllowDup, mode_
     }
     pDb->cursorType = VLIBC_BDB_CURSOR_NEXT;
     pDb->allowDup = fAllowDup ? 1 : 0;
+    made.keep = true;
+    (void)createdPath.release();
     return handle.release();
 }
 

@@ -1,6 +1,11 @@
 // The library's last-error record and the update-log primitives.
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "vlibc/error_state.h"
 #include "vlibc/log.h"
@@ -52,21 +57,45 @@ int VLIBCErrorLogSet(const char *path, const char *message)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    vlibc::UniqueFile fp(std::fopen(path, "a+e"));
-    if (!fp) {
+    // A line is in the log whole or not at all: a line the disk had no room
+    // for is cut off again, and a log this call made is taken away, so that a
+    // full disk leaves neither a partial line nor an empty log.
+    bool made = false;
+    vlibc::UniqueFd fd(open(path, O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!fd && errno == ENOENT) {
+        fd = vlibc::UniqueFd(open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        made = static_cast<bool>(fd);
+    }
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    // The message is plain text: fputs never takes a '%' as a conversion.
-    if (std::fputs(message, fp.get()) < 0 || std::fputc('\n', fp.get()) == EOF) {
+    // The message is plain text, written as it stands. Each line reaches the
+    // disk before the caller goes on: the log must survive a power loss in
+    // the middle of an update.
+    const std::string line = std::string(message) + "\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(fd.get(), line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (done < line.size() || fsync(fd.get()) != 0) {
+        if (made) {
+            unlink(path);
+        } else if (ftruncate(fd.get(), st.st_size) != 0) {
+            VLIBC_LOG("ftruncate %s failed (%m)", path);
+        }
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
     }
-    // Each line reaches the disk before the caller goes on: the log must
-    // survive a power loss in the middle of an update.
-    const bool flushed = std::fflush(fp.get()) == 0 && fsync(fileno(fp.get())) == 0;
-    const bool closed = fp.CloseChecked() == 0;
-    if (!flushed || !closed) {
+    if (close(fd.release()) != 0) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
     }

@@ -43,6 +43,9 @@ typedef struct {
     // walk, 2 a walk has read).
     int allowDup;
     int cursorState;
+    // The path of the file when this open made it, else NULL: a file made
+    // here that was never written whole is taken away again by the close.
+    char *szCreated;
 } VLIBC_BDB;
 
 // Opens (with O_CREAT, creates) the file. Flags as for open: O_RDONLY or
@@ -51,8 +54,13 @@ typedef struct {
 // link in the last component is refused. A new file gets mode 0666 less the
 // umask. NULL on failure: VLIBC_ERR_NOT_REGULAR no such file, VLIBC_ERR_PERMISSION no access, VLIBC_ERR_NO_SPACE no
 // space, VLIBC_ERR_OPEN other; VLIBC_ERR_DB_FORMAT when the file is not a database of this
-// format, which is then renamed to "<path>.<YYYYmmddHHMMSS>" (a "-N" suffix
-// when that name is taken) so that nothing is lost.
+// format. An open for writing (O_RDWR) then renames that file to
+// "<path>.<YYYYmmddHHMMSS>" (a "-N" suffix when that name is taken) so that
+// nothing is lost; an open to read (O_RDONLY) never moves, renames or
+// removes a file. A file that this open created is removed again when the
+// open fails, and by VLIBCBdbClose when nothing was written to it or it
+// could not be written whole: opening a database that is not there leaves
+// none behind unless a record reached it.
 VLIBC_BDB *VLIBCBdbOpen(const char *szPath, int iFlags, int fAllowDup);
 // As VLIBCBdbOpen, with the mode of a new file given (0600 for files that
 // hold secrets).

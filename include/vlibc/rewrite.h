@@ -57,7 +57,7 @@ public:
     FILE *Out() const { return out_.get(); }
     // A stream buffer of `size` bytes for Out() in place of the C library's
     // few kilobytes, for a writer of many lines: set after Begin, before the
-    // first write. 0, or -1 with the error recorded (0x0200; 0x0B00 before
+    // first write. 0, or -1 with the error recorded (VLIBC_ERR_OUT_OF_MEMORY; VLIBC_ERR_WRITE before
     // Begin).
     int Buffer(size_t size, Where where);
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error

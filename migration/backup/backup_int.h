@@ -109,9 +109,12 @@ TaskConversion ConvertS3Task(const char *szTaskName, const VLIBC_SZ_HASH *pSecti
                              VLIBC_SZ_HASH **ppTask, VLIBC_SZ_HASH **ppLast);
 
 // ConvertBackupConf up to the move of the old file, which is the caller's
-// when *pbMove is set (a file without sections stays where it is). 0; -1.
+// when *pbMove is set (a file without sections stays where it is). With
+// pbWhole, it tells whether every section reached the new files and every
+// scheduled task that is there was re-pointed (a write that failed is
+// only logged, as ConvertBackupConf does). 0; -1.
 int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
-                      int *piRepoCount, int *piTaskCount, bool *pbMove);
+                      int *piRepoCount, int *piTaskCount, bool *pbMove, bool *pbWhole = nullptr);
 // The converted old file moved where the new release keeps old
 // configurations. 0; -1 (logged).
 int MoveOldBackupFile(const char *szOldFile, const char *szType);

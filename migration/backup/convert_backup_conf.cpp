@@ -1,6 +1,7 @@
 // One old backup task file as repositories, tasks and last runs of the new
 // backup configuration. Tasks that back up to the same place share one
 // repository; the numbers go on from those of the files converted before.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -187,9 +188,12 @@ int MoveOldBackupFile(const char *szOldFile, const char *szType)
 }
 
 int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szNewFile, const char *szLastFile,
-                      int *piRepoCount, int *piTaskCount, bool *pbMove)
+                      int *piRepoCount, int *piTaskCount, bool *pbMove, bool *pbWhole)
 {
     *pbMove = false;
+    if (pbWhole) {
+        *pbWhole = true;
+    }
     if (!szType || !szOldFile || !szNewFile || !szLastFile || !piRepoCount || !piTaskCount) {
         return -1;
     }
@@ -295,6 +299,17 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
     // The lines of what failed, in the order of the sections.
     for (size_t i = 0; i < c.repos.size(); ++i) {
         conf.LogFailure(i, szType);
+    }
+    const bool whole =
+        std::all_of(conf.results.begin(), conf.results.end(), [](int r) { return r >= 1; }) &&
+        std::all_of(last.results.begin(), last.results.end(), [](int r) { return r >= 1; }) &&
+        std::all_of(changes.begin(), changes.end(), [](const TaskCommandChange &change) {
+            // A schedule id that names no task is the old file's, not a
+            // failure of this run.
+            return change.stage == TaskCommandChange::kDone || change.stage == TaskCommandChange::kNotLoaded;
+        });
+    if (pbWhole) {
+        *pbWhole = whole;
     }
     *piRepoCount += static_cast<int>(c.repos.size());
     for (size_t j = 0; j < c.tasks.size(); ++j) {

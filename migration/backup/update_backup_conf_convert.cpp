@@ -77,6 +77,7 @@ int UpdateBackupConfConvert(void)
         bool present = false;
         int result = 0;
         bool move = false;
+        bool whole = true;
     };
     OldFile files[] = {{"Local", kLocalBkpConf}, {"Network", kNetBkpConf}, {"Amazon S3", kS3BkpConf}};
     int repos = 0;
@@ -84,8 +85,17 @@ int UpdateBackupConfConvert(void)
     for (OldFile &f : files) {
         f.present = VLIBCFileIsRegFile(f.path) == 1;
         if (f.present) {
-            f.result = ConvertBackupFile(f.type, f.path, kBackupConfWork, kBackupLast, &repos, &tasks, &f.move);
+            f.result =
+                ConvertBackupFile(f.type, f.path, kBackupConfWork, kBackupLast, &repos, &tasks, &f.move, &f.whole);
         }
+    }
+    // A conversion whose sections did not all reach the new files (the disk
+    // is full) is no conversion: the configuration does not take its place
+    // and no old file moves, so that the next run converts them all again.
+    if (std::any_of(std::begin(files), std::end(files), [](const OldFile &f) { return f.present && !f.whole; })) {
+        MIGRATION_LOG("Failed to write [%s], the old backup configurations stay", kBackupConfWork);
+        RemoveNewFiles();
+        return -1;
     }
     auto anyConverted = [&] {
         return std::any_of(std::begin(files), std::end(files),

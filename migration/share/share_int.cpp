@@ -7,6 +7,7 @@
 #include "share_int.h"
 #include "vexa/share.h"
 #include "vlibc/bdb.h"
+#include "vlibc/lock.h"
 #include "vlibc/owner.h"
 
 namespace migration::internal {
@@ -53,6 +54,23 @@ int ShareDbSameRecords(const char *szPath, const char *szOtherPath)
         return -1;
     }
     return one == other ? 1 : 0;
+}
+
+bool ShareDbFound()
+{
+    if (VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_SH, 5) != 0) {
+        VLIBC_ERR(VLIBC_ERR_LOCK);
+        return false;
+    }
+    VLIBC_BDB *db = VLIBCBdbOpen(kShareDb, O_RDONLY, 0);
+    const bool found = db != nullptr;
+    if (db) {
+        VLIBCBdbClose(db);
+    }
+    if (VLIBCFileUnlock(VLIBC_LOCK_SMB) != 0) {
+        VLIBC_ERR(VLIBC_ERR_UNLOCK);
+    }
+    return found;
 }
 
 } // namespace migration::internal

@@ -1,6 +1,7 @@
 // What the share, recycle-bin and Samba steps share: the places of the
-// files they convert, the reserved sections of smb.conf, and the test that
-// finds a rebuilt share database already in place.
+// files they convert, the reserved sections of smb.conf, the test that
+// finds a rebuilt share database already in place, and the one that finds
+// a share database at all.
 #pragma once
 
 #include "step/step_int.h"
@@ -24,7 +25,13 @@ inline constexpr int kSectionNameMax = 495;
 bool IsReservedSmbSection(const char *szName);
 
 // 1 when the two database files hold the same records (hidden ones too), 0
-// when they differ, -1 when either cannot be read.
+// when they differ, -1 when either cannot be read. Both are opened only to
+// read: a file that is no database stays where it is, as it is.
 int ShareDbSameRecords(const char *szPath, const char *szOtherPath);
+
+// Whether the share database is there as a database of its format, read
+// under the shared lock_smb without creating or moving anything; false with
+// the error recorded.
+bool ShareDbFound();
 
 } // namespace migration::internal

@@ -20,6 +20,13 @@ constexpr int kRecycleShareTypes = VEXA_SHARE_TYPE_ORDINARY | VEXA_SHARE_TYPE_US
 
 bool SwitchAll()
 {
+    // Without a share database the listing would find no share and the
+    // switch would be dropped with no share switched: the step fails and
+    // changes nothing (not even the home share), so that a later run, with
+    // the database rebuilt, does the work.
+    if (!ShareDbFound()) {
+        return false;
+    }
     vlibc::OwnedList shares(VLIBCSzListAlloc(1024));
     if (!shares || VEXAShareEnumByType(shares.ptr(), kRecycleShareTypes) < 0) {
         return false;

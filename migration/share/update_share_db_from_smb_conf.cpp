@@ -1,11 +1,13 @@
 // The share database rebuilt from the share sections of smb.conf, the file
 // that older releases kept as the master copy of the share settings.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "share_int.h"
 #include "vexa/migration.h"
@@ -49,6 +51,31 @@ bool Build(const std::string &szPath, FILE *smbConf)
     return VEXAShareDBClose(shareDb) == 0 && parsed == 0;
 }
 
+// The scratch folders of rebuilds that were stopped before they finished
+// (".vexashare." and the six characters of mkdtemp): each holds a part of a
+// database that nobody will use. Called under the exclusive lock_smb, so no
+// rebuild of this moment owns one.
+void RemoveStaleScratch()
+{
+    constexpr std::string_view kPrefix = ".vexashare.";
+    constexpr size_t kSuffix = 6;
+    const vlibc::UniqueDir dir(opendir(kShareDbDir));
+    if (!dir) {
+        return;
+    }
+    while (const dirent *e = readdir(dir.get())) {
+        const std::string_view name(e->d_name);
+        if (name.size() != kPrefix.size() + kSuffix || name.substr(0, kPrefix.size()) != kPrefix) {
+            continue;
+        }
+        const std::string path = std::string(kShareDbDir) + "/" + e->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && vlibc::RemoveTree(path.c_str(), VLIBC_HERE) != 0) {
+            MIGRATION_LOG("failed to remove %s (%m)", path.c_str());
+        }
+    }
+}
+
 } // namespace
 
 int UpdateShareDBFromSmbConf(void)
@@ -66,6 +93,7 @@ int UpdateShareDBFromSmbConf(void)
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
+    RemoveStaleScratch();
     // The new database is complete in a folder of its own beside the old one
     // before it takes the old one's place: a rebuild that fails leaves the
     // shares as they were, and no reader ever sees a half-built database.
@@ -81,7 +109,9 @@ int UpdateShareDBFromSmbConf(void)
 
     if (VLIBCFileIsRegFile(kShareDb) == 1) {
         // Run again on its own result the rebuild finds the same shares: the
-        // backup keeps the database of the older release.
+        // backup keeps the database of the older release. The old file is
+        // only read here, so whatever it is (a text file, a database of
+        // another format) it is the file that becomes the backup.
         if (ShareDbSameRecords(kShareDb, built.c_str()) == 1) {
             return 0;
         }

@@ -4,14 +4,18 @@
 // new.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
 #include "vlibc/file_tool.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -51,20 +55,36 @@ int UpdatePhpConfD(void)
     if (!Exists(kOldSettings) && Exists(kOldExtensions)) {
         return 0;
     }
-    if (std::rename(kOldSettings, kSettings) != 0) {
+    if (!Exists(kOldSettings)) {
+        errno = ENOENT;
         MIGRATION_LOG("failed to move %s [%m]", kOldSettings);
         return -1;
     }
-    if (vlibc::CopyFile(kOldExtensions, kExtensions, vlibc::CopyMode::Plain, VLIBC_HERE) != 0) {
+    // Both files are converted aside and put in place whole, and only then
+    // is the old settings file taken away: a run that cannot finish (a full
+    // disk, a file in the way) leaves the old files for the next run to
+    // convert again, and the new ones either absent or converted.
+    const vlibc::ScratchDir scratch("/tmp/php_conf_d.XXXXXX");
+    if (!scratch.Ok()) {
+        MIGRATION_LOG("failed to make a scratch folder [%m]");
+        return -1;
+    }
+    const std::string settings = scratch.File("user-settings.ini");
+    const std::string extensions = scratch.File("extensions.ini");
+    if (vlibc::CopyFile(kOldSettings, settings.c_str(), vlibc::CopyMode::Preserve, VLIBC_HERE) != 0) {
+        MIGRATION_LOG("failed to move %s [%m]", kOldSettings);
+        return -1;
+    }
+    if (vlibc::CopyFile(kOldExtensions, extensions.c_str(), vlibc::CopyMode::Plain, VLIBC_HERE) != 0) {
         MIGRATION_LOG("failed to copy %s [%m]" VLIBC_ERR_SUFFIX, kOldExtensions, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!DeleteLines(kSettings, {"register_globals", "safe_mode_exec_dir"})) {
+    if (!DeleteLines(settings.c_str(), {"register_globals", "safe_mode_exec_dir"})) {
         return -1;
     }
 
     char apc[128] = "";
-    if (VLIBCFileGetKeyValue(kSettings, "apc.enabled", apc, sizeof(apc), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(settings.c_str(), "apc.enabled", apc, sizeof(apc), 0) <= 0) {
         MIGRATION_LOG("failed to get %s [%m]" VLIBC_ERR_SUFFIX, "apc.enabled", VLIBC_ERR_ARGS);
         return -1;
     }
@@ -72,17 +92,30 @@ int UpdatePhpConfD(void)
     for (const char *key : {"opcache.enable", "opcache.enable_cli"}) {
         char line[128];
         std::snprintf(line, sizeof(line), "%s = %d", key, enabled);
-        if (VLIBCFileAddLine(kSettings, nullptr, line, VLIBC_FILE_LINE_AFTER) < 1) {
+        if (VLIBCFileAddLine(settings.c_str(), nullptr, line, VLIBC_FILE_LINE_AFTER) < 1) {
             MIGRATION_LOG("failed to set %s [%m]" VLIBC_ERR_SUFFIX, key, VLIBC_ERR_ARGS);
             return -1;
         }
     }
 
-    if (!DeleteLines(kExtensions, {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"})) {
+    if (!DeleteLines(extensions.c_str(), {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"})) {
         return -1;
     }
-    if (VLIBCFileAddLine(kExtensions, nullptr, "extension = apcu.so\nextension = bz2.so", VLIBC_FILE_LINE_AFTER) < 1) {
+    if (VLIBCFileAddLine(extensions.c_str(), nullptr, "extension = apcu.so\nextension = bz2.so",
+                         VLIBC_FILE_LINE_AFTER) < 1) {
         MIGRATION_LOG("failed to add apcu.so and bz2.so [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+
+    for (const auto &[from, to] :
+         {std::pair{settings.c_str(), kSettings}, std::pair{extensions.c_str(), kExtensions}}) {
+        if (vlibc::MoveFile(from, to, VLIBC_HERE) != 0) {
+            MIGRATION_LOG("failed to move %s [%m]" VLIBC_ERR_SUFFIX, to, VLIBC_ERR_ARGS);
+            return -1;
+        }
+    }
+    if (unlink(kOldSettings) != 0) {
+        MIGRATION_LOG("failed to move %s [%m]", kOldSettings);
         return -1;
     }
     return 0;

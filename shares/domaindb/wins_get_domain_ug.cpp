@@ -195,7 +195,9 @@ int VLIBWinsGetDomainUG(int iType, VLIBC_SZ_LIST **ppListDomain)
             continue;
         }
         Child child{0, DomainUGFetchPath(iType, upper, worker), DomainUGListPath(iType, upper)};
-        child.pid = fork();
+        // The fork flushes what the caller's streams hold first: a child
+        // that starts a tool would otherwise write it a second time.
+        child.pid = VLIBCProcForkEx(0);
         if (child.pid < 0) {
             VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
             continue;

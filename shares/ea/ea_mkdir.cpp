@@ -43,6 +43,20 @@ int EaMkdirWorker(const char *szEADirPath)
         VLIBC_ERR(VEXA_ERR_EA_EUID);
         return -1;
     }
+    // A folder left without its mode, its rights or its Finder information
+    // would count as made on the next call, which takes an existing folder
+    // as done: whatever fails after the mkdir takes the folder away again,
+    // so that the next call makes it whole.
+    struct Made {
+        const char *path;
+        bool whole = false;
+        ~Made()
+        {
+            if (!whole && rmdir(path) != 0) {
+                VLIBC_LOG("Fail to remove the half made %s. %m", path);
+            }
+        }
+    } made{szEADirPath};
     // mkdir's mode was narrowed by the process's mask; the mode is set on
     // the folder just made, never on what a link there would point to.
     const vlibc::UniqueFd dir(open(szEADirPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -66,6 +80,7 @@ int EaMkdirWorker(const char *szEADirPath)
             return -1;
         }
     }
+    made.whole = true;
     return 0;
 }
 

@@ -57,8 +57,10 @@ bool Upper(const char *szText, std::string &out)
 }
 
 // The files a join changes. Each one that exists is copied aside before
-// the join; a failed join moves back exactly the copies it made, and
-// removes nothing it did not copy.
+// the join; a failed join moves back exactly the copies it made, and takes
+// away the files of the private folder that were not there before (the
+// attempt wrote them: a workgroup file naming a domain never joined), but
+// nothing that was there and that it did not copy.
 class Backups {
 public:
     bool Make()
@@ -68,18 +70,29 @@ public:
               "/usr/vexa/etc/private/domain_group.bak", kLastJoinInfoPath}) {
             unlink(path);
         }
-        for (const char *path : {kSmbConfPath, kWorkgroupPath, "/usr/vexa/etc/private/domain_group_member"}) {
+        struct File {
+            const char *path;
+            bool removable; // taken away after a failure when it was not there
+        };
+        for (const File file :
+             {File{kSmbConfPath, false}, File{kWorkgroupPath, true},
+              File{"/usr/vexa/etc/private/domain_group_member", true}, File{"/usr/vexa/etc/private/domain_user", true},
+              File{"/usr/vexa/etc/private/domain_group", true}}) {
             struct stat st;
-            if (stat(path, &st) != 0) {
+            if (lstat(file.path, &st) != 0) {
+                if (errno == ENOENT && file.removable) {
+                    absent_.push_back(file.path);
+                }
                 continue;
             }
-            const std::string bak = std::string(path) + ".bak";
-            const int rc = vlibc::RunTool({"/bin/cp", "-f", path, bak});
+            const std::string bak = std::string(file.path) + ".bak";
+            const int rc = vlibc::RunTool({"/bin/cp", "-f", file.path, bak});
             if (rc != 0) {
-                VLIBC_LOG_TEXT("run system [/bin/cp -f %s %s] failed! return value is [%d]\n", path, bak.c_str(), rc);
+                VLIBC_LOG_TEXT("run system [/bin/cp -f %s %s] failed! return value is [%d]\n", file.path, bak.c_str(),
+                               rc);
                 return false;
             }
-            made_.push_back(path);
+            made_.push_back(file.path);
         }
         return true;
     }
@@ -89,10 +102,14 @@ public:
         for (const std::string &path : made_) {
             rename((path + ".bak").c_str(), path.c_str());
         }
+        for (const std::string &path : absent_) {
+            unlink(path.c_str());
+        }
     }
 
 private:
     std::vector<std::string> made_;
+    std::vector<std::string> absent_;
 };
 
 // The services paused for the join, resumed by the same reason.

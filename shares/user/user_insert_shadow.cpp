@@ -1,7 +1,6 @@
 // A shadow line as the shadow cache keeps it: without its password.
+#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "user_int.h"
 #include "vexa/user.h"
@@ -10,16 +9,10 @@
 
 namespace {
 
-// A field of days as the source has it: empty stays empty, so that a
-// reader applies the same default to the cache as to the source; a number
-// is written as the source's line reads.
-void AppendDays(std::string &out, std::string_view field, int32_t value)
-{
-    if (!field.empty()) {
-        out += std::to_string(value);
-    }
-    out += ':';
-}
+// Every account the cache serves ages the same way whatever its source line
+// says: the longest a password lives and the days of warning before it ends.
+constexpr int kMaximumDays = 99999;
+constexpr int kWarningDays = 7;
 
 } // namespace
 
@@ -36,20 +29,16 @@ int VEXAUserInsertShadow(VLIBC_BDB *pdbShadow, const char *szKey, int cbKey, con
         VLIBC_LOG("VEXAUserUnpackShadow for %s failed " VLIBC_ERR_SUFFIX, szKey, VLIBC_ERR_ARGS);
         return 0;
     }
-    // Only the password is left out. Ageing, warning, inactivity and expiry
-    // are kept as the source says, since readers of the cache judge accounts
-    // by them; the reserved last field is kept as well.
-    const std::vector<std::string_view> f = shares::internal::SplitFields(szLine);
+    // The password is left out, the maximum and the warning are the cache's
+    // own, inactivity and the reserved field are not kept; a negative expiry
+    // is "never", an empty field.
     std::string out = shadow->name;
-    out += "::";
-    AppendDays(out, f[2], shadow->lastChange);
-    AppendDays(out, f[3], shadow->minimum);
-    AppendDays(out, f[4], shadow->maximum);
-    AppendDays(out, f[5], shadow->warning);
-    AppendDays(out, f[6], shadow->inactive);
-    // A negative expiry is "never", as an empty field is.
-    AppendDays(out, shadow->expiry < 0 ? std::string_view() : f[7], shadow->expiry);
-    out += f[8];
+    out += "::" + std::to_string(static_cast<uint32_t>(shadow->lastChange)) + ":" + std::to_string(shadow->minimum) +
+           ":" + std::to_string(kMaximumDays) + ":" + std::to_string(kWarningDays) + "::";
+    if (shadow->expiry >= 0) {
+        out += std::to_string(shadow->expiry);
+    }
+    out += ":";
     if (VLIBCBdbSet(pdbShadow, szKey, static_cast<size_t>(cbKey), out.c_str(), out.size() + 1) != 0) {
         VLIBC_LOG("VLIBCBdbSet(%s) failed " VLIBC_ERR_SUFFIX, szKey, VLIBC_ERR_ARGS);
         return -1;

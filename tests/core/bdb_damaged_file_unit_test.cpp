@@ -1,7 +1,7 @@
 // Record database files damaged on the disk: each kind of damage that would
 // make the record library read outside its pages or loop is refused when the
-// file is opened, as a file of another format is (0xB100, the file moved
-// aside), and the undamaged file still opens and reads.
+// file is opened, as a file of another format is (VLIBC_ERR_DB_FORMAT; the file moved
+// aside by an open to write), and the undamaged file still opens and reads.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -132,6 +132,19 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
         {"an overflow chain shorter than its value",
          [&](std::string &b) { Put32(b, U32(b, l.bigItem + 9 + U32(b, l.bigItem)) * l.psize + 8, 0); }},
     };
+    // The files set aside beside the database.
+    const auto Aside = [&] {
+        std::vector<std::string> found;
+        if (DIR *d = opendir(dir.Path().c_str())) {
+            while (dirent *e = readdir(d)) {
+                if (std::strncmp(e->d_name, "shares.db.", 10) == 0) {
+                    found.push_back(dir.Path() + "/" + e->d_name);
+                }
+            }
+            closedir(d);
+        }
+        return found;
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = sound;
@@ -149,15 +162,7 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
             VLIBCBdbClose(db);
             continue;
         }
-        std::vector<std::string> aside;
-        if (DIR *d = opendir(dir.Path().c_str())) {
-            while (dirent *e = readdir(d)) {
-                if (std::strncmp(e->d_name, "shares.db.", 10) == 0) {
-                    aside.push_back(dir.Path() + "/" + e->d_name);
-                }
-            }
-            closedir(d);
-        }
+        std::vector<std::string> aside = Aside();
         if (!c.otherFormat) {
             // A damaged file of this format stays where it is, unchanged.
             EXPECT_EQ(VLIBC_ERR_BDB_READ, VLIBCErrorCodeGet());
@@ -165,8 +170,15 @@ TEST(BdbDamagedFileTest, DamageThatWouldMisleadTheLibraryIsRefusedAtOpening)
             EXPECT_TRUE(aside.empty());
             continue;
         }
-        // Another format's file is set aside beside itself, not removed.
+        // Another format's file is left where it is by an open to read, and
+        // set aside beside itself, not removed, by an open to write.
         EXPECT_EQ(VLIBC_ERR_DB_FORMAT, VLIBCErrorCodeGet());
+        EXPECT_EQ(bytes, Read(path));
+        EXPECT_TRUE(aside.empty());
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(nullptr, VLIBCBdbOpen(path.c_str(), O_RDWR, 0));
+        EXPECT_EQ(VLIBC_ERR_DB_FORMAT, VLIBCErrorCodeGet());
+        aside = Aside();
         EXPECT_NE(0, access(path.c_str(), F_OK));
         ASSERT_EQ(1u, aside.size());
         EXPECT_EQ(bytes, Read(aside[0]));

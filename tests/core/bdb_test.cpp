@@ -1,6 +1,8 @@
 // Record database files, checked against the genuine 1.85 library.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "bdb_fixture.h"
 #include "core/bdb/bdb_int.h"
+#include "file_fixture.h"
 #include "list_image.h"
 #include "vlibc/bdb.h"
 #include "vlibc/error_state.h"
@@ -265,6 +269,120 @@ TEST_F(BdbTest, TextFileIsMovedAsideNotDeleted)
     EXPECT_EQ("older\n", Appliance::ReadFile("/usr/vexa/etc/" + names[0] + "-1"));
 }
 
+void WriteHashFile(const char *path)
+{
+    bdbtest::WriteHashFile(path, "public", "/volume1/public");
+}
+
+TEST_F(BdbTest, OnlyAnOpenForWritingMovesAFileOfAnotherFormat)
+{
+    struct Case {
+        const char *name;
+        void (*make)(const char *path);
+        int flags;
+        bool moved;
+    };
+    const Case cases[] = {
+        {.name = "text, to read",
+         .make = [](const char *path) { Appliance::WriteFile(path, "[public]\npath=/volume1/public\n"); },
+         .flags = O_RDONLY,
+         .moved = false},
+        {.name = "hash file, to read", .make = WriteHashFile, .flags = O_RDONLY, .moved = false},
+        {.name = "hash file, to write", .make = WriteHashFile, .flags = O_RDWR | O_CREAT, .moved = true},
+    };
+    const char *path = "/usr/vexa/etc/share.db";
+    Appliance::MakeDirs("/usr/vexa/etc");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &name : FilesIn("/usr/vexa/etc")) {
+            unlink(("/usr/vexa/etc/" + name).c_str());
+        }
+        c.make(path);
+        const std::string bytes = Appliance::ReadFile(path);
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(nullptr, VLIBCBdbOpen(path, c.flags, 0));
+        EXPECT_EQ(VLIBC_ERR_DB_FORMAT, VLIBCErrorCodeGet());
+        const std::vector<std::string> names = FilesIn("/usr/vexa/etc");
+        ASSERT_EQ(1u, names.size());
+        EXPECT_EQ(c.moved, names[0] != "share.db") << names[0];
+        EXPECT_EQ(bytes, Appliance::ReadFile("/usr/vexa/etc/" + names[0]));
+    }
+    EXPECT_TRUE(app.Logged("[/usr/vexa/etc/share.db] format error, opened to read, left in place."));
+}
+
+// What an open of a database that is not there leaves behind, by how the
+// handle was used.
+TEST_F(BdbTest, ADatabaseThatWasNotThereStaysAwayUnlessARecordReachedIt)
+{
+    struct Case {
+        const char *name;
+        int flags;
+        bool emptyBefore = false; // an empty file is there already
+        bool store = false;
+        bool kept;
+    };
+    const Case cases[] = {
+        {.name = "opened to read", .flags = O_RDONLY | O_CREAT, .kept = false},
+        {.name = "opened to write, nothing stored", .flags = O_RDWR | O_CREAT, .kept = false},
+        {.name = "a record stored", .flags = O_RDWR | O_CREAT, .store = true, .kept = true},
+        {.name = "exclusive, nothing stored", .flags = O_RDWR | O_CREAT | O_EXCL, .kept = false},
+        {.name = "an empty file of before", .flags = O_RDWR | O_CREAT, .emptyBefore = true, .kept = true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/tmp/new.db");
+        if (c.emptyBefore) {
+            Appliance::WriteFile("/tmp/new.db", "");
+        }
+        VLIBC_BDB *db = VLIBCBdbOpen("/tmp/new.db", c.flags, 0);
+        ASSERT_NE(nullptr, db);
+        int end = 0;
+        EXPECT_TRUE(Walk(db, 0, &end).empty());
+        if (c.store) {
+            ASSERT_EQ(0, Set(db, "k", "v"));
+        }
+        EXPECT_EQ(0, VLIBCBdbClose(db));
+        EXPECT_EQ(c.kept, Appliance::Exists("/tmp/new.db"));
+        if (c.store) {
+            EXPECT_EQ((Records{{"k", Scrambled("v")}}), RawRecords("/tmp/new.db"));
+        }
+    }
+}
+
+TEST_F(BdbTest, ADatabaseMadeByAFailedOpenOrCloseIsTakenAwayAgain)
+{
+    // The library's own open finds no descriptor left after ours.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int lowest = dup(0);
+        close(lowest);
+        const struct rlimit one = {static_cast<rlim_t>(lowest + 1), static_cast<rlim_t>(lowest + 1)};
+        if (setrlimit(RLIMIT_NOFILE, &one) != 0) {
+            _exit(2);
+        }
+        VLIBC_BDB *db = VLIBCBdbOpen("/tmp/nofd.db", O_RDWR | O_CREAT, 0);
+        _exit(db == nullptr && VLIBCErrorCodeGet() == VLIBC_ERR_OPEN ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(Appliance::Exists("/tmp/nofd.db"));
+
+    // A full disk takes the new file's name but not its pages.
+    filetest::MountTmpfs("/full", 64 * 1024);
+    filetest::FillUp("/full");
+    VLIBC_BDB *db = VLIBCBdbOpen("/full/new.db", O_RDWR | O_CREAT, 0);
+    ASSERT_NE(nullptr, db);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(0, Set(db, "key" + std::to_string(i), std::string(100, 'v')));
+    }
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBCBdbClose(db));
+    EXPECT_EQ(VLIBC_ERR_NO_SPACE, VLIBCErrorCodeGet());
+    EXPECT_FALSE(Appliance::Exists("/full/new.db"));
+    umount("/full");
+}
+
 TEST_F(BdbTest, FlagsTheLibraryCannotTakeAreRefusedBeforeTheFileIsTouched)
 {
     WriteWithLibrary("/tmp/keep.db", {{"k", "v"}}, false);
@@ -329,7 +447,10 @@ TEST_F(BdbTest, NewFilesGetTheirExplicitMode)
     ASSERT_NE(nullptr, secret);
     ASSERT_NE(nullptr, plain);
     ASSERT_NE(nullptr, masked);
+    // A new file keeps its place once a record reached it.
     EXPECT_EQ(0, Set(secret, "k", "v"));
+    EXPECT_EQ(0, Set(plain, "k", "v"));
+    EXPECT_EQ(0, Set(masked, "k", "v"));
     EXPECT_EQ(0, VLIBCBdbClose(secret));
     EXPECT_EQ(0, VLIBCBdbClose(plain));
     EXPECT_EQ(0, VLIBCBdbClose(masked));

@@ -1,10 +1,12 @@
 // The last-error record and the update-log primitives.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
 #include "appliance_test.h"
+#include "file_fixture.h"
 #include "vlibc/error_state.h"
 
 namespace {
@@ -52,6 +54,38 @@ TEST_F(ErrorStateTest, AppendFailures)
         EXPECT_GT(VLIBCErrorLineGet(), 0);
     }
     EXPECT_FALSE(vexasim::Appliance::Exists("/var/log/u.log"));
+}
+
+TEST_F(ErrorStateTest, AnAppendThatFindsNoRoomLeavesTheLogAsItWas)
+{
+    struct Case {
+        const char *name;
+        const char *before; // nullptr: no log yet
+    } cases[] = {
+        {.name = "no log yet", .before = nullptr},
+        // The first bytes of the line still fit the log's last page.
+        {.name = "a log whose last page is nearly full", .before = "x"},
+    };
+    const std::string nearlyFull = std::string(4090, 'x');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        filetest::MountTmpfs("/var/log/small", 64 * 1024);
+        const std::string log = "/var/log/small/u.log";
+        if (c.before) {
+            vexasim::Appliance::WriteFile(log, nearlyFull);
+        }
+        filetest::FillUp("/var/log/small");
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, VLIBCErrorLogSet(log.c_str(), "a line that needs more room than the page has left"));
+        EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
+        if (c.before) {
+            const std::string now = vexasim::Appliance::ReadFile(log);
+            EXPECT_TRUE(now == nearlyFull) << now.size() << " bytes, ending in " << now.substr(4080);
+        } else {
+            EXPECT_FALSE(vexasim::Appliance::Exists(log));
+        }
+        umount("/var/log/small");
+    }
 }
 
 TEST_F(ErrorStateTest, ResetEmptiesOrCreatesTheFile)

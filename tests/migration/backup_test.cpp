@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "backup_fixture.h"
 #include "local_zone.h"
 #include "migration/backup/backup_int.h"
+#include "tests/core/file_fixture.h"
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
 #include "vexa/migration_backup.h"
@@ -323,6 +325,29 @@ TEST_F(BackupConvertTest, ALeftOverLastRunFileFailsOnceThenTheNextRunConverts)
 
     ASSERT_EQ(0, UpdateBackupConfConvert());
     EXPECT_EQ(1u, RawSections(kConf).count("task_1"));
+}
+
+TEST_F(BackupConvertTest, ANewConfigurationWithoutRoomLeavesTheOldFilesForTheNextRun)
+{
+    const std::string old = "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tlast_bkp_result=\"0\"\n"
+                            "\tlast_bkp_time=\"2014/03/01 10:30\"\n";
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", old);
+    filetest::MountTmpfs("/usr/vexa/etc", 64 * 1024);
+    filetest::FillUp("/usr/vexa/etc");
+    EXPECT_EQ(-1, UpdateBackupConfConvert());
+    EXPECT_EQ(old, Appliance::ReadFile("/etc/vexalocalbkp.conf"));
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator("/usr/vexa/etc")) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{"filler"}, names) << "no new file, empty or not";
+
+    ASSERT_EQ(0, unlink("/usr/vexa/etc/filler"));
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_EQ(1u, RawSections(kConf).count("task_1"));
+    EXPECT_EQ(1u, RawSections(kLast).count("task_1"));
+    EXPECT_EQ(old, Appliance::ReadFile("/usr/vexa/etc/vexabackup/vexalocalbkp.conf"));
+    umount("/usr/vexa/etc");
 }
 
 TEST_F(BackupConvertTest, AStaleScheduleIdIsLoggedAndTheTaskStillConverts)

@@ -6,12 +6,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "tests/core/bdb_fixture.h"
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
 #include "vexa/migration_share.h"
@@ -140,6 +142,50 @@ TEST_F(ShareStepTest, RebuildKeepsExactlyTheGoodShareSections)
     EXPECT_EQ((std::map<std::string, std::string>{{"old", "/volume1/old [] 0"}}), StoredShares());
 }
 
+// A share database of an older release in each form the rebuild may meet.
+void WriteOldDatabase(const std::string &form)
+{
+    if (form == "text") {
+        Appliance::WriteFile(kShareDb, "[old]\npath=/volume1/old\n");
+    } else if (form == "hash") {
+        bdbtest::WriteHashFile(kShareDb, std::string("OLD", 4), std::string("old\0v1\0", 7));
+    } else {
+        StoreShares({{.name = "old", .path = "/volume1/old"}});
+    }
+}
+
+TEST_F(ShareStepTest, WhateverTheOldDatabaseIsItBecomesTheBackupAsItWas)
+{
+    Appliance::WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
+    const std::map<std::string, std::string> rebuilt = {
+        {"music", "/volume1/music [] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)}};
+    for (const char *form : {"text", "hash", "btree"}) {
+        SCOPED_TRACE(form);
+        for (const std::string &name : DirEntries("/usr/vexa/etc")) {
+            if (name != "smb.conf" && name != "private") {
+                std::filesystem::remove_all("/usr/vexa/etc/" + name);
+            }
+        }
+        WriteOldDatabase(form);
+        const FileState old = State(kShareDb);
+        ASSERT_EQ(0, UpdateShareDBFromSmbConf()) << std::hex << VLIBCErrorCodeGet();
+        EXPECT_EQ(old.bytes, State(kShareDbBak).bytes);
+        EXPECT_EQ(rebuilt, StoredShares());
+        std::vector<std::string> names = DirEntries("/usr/vexa/etc");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ((std::vector<std::string>{"private", "smb.conf", "smb.conf.updater.4344", "vexashare.db",
+                                            "vexashare.db.bak"}),
+                  names);
+
+        // Again: the rebuilt database and the backup stay as they are.
+        const FileState db = State(kShareDb);
+        const FileState backup = State(kShareDbBak);
+        ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+        EXPECT_EQ(db, State(kShareDb));
+        EXPECT_EQ(backup, State(kShareDbBak));
+    }
+}
+
 TEST_F(ShareStepTest, RebuildWithoutAnOldDatabaseAndWithASectionOfNoPairs)
 {
     // The last share ends with the file; an empty section stores nothing.
@@ -264,6 +310,41 @@ TEST_F(RecycleStepTest, AShareThatCannotBeSwitchedKeepsTheSwitchForTheNextRun)
     ASSERT_EQ(0, UpdateRecycleBinConf()) << std::hex << VLIBCErrorCodeGet();
     EXPECT_EQ(VEXA_SHARE_STATUS_RECYCLE, StoredStatus("away"));
     EXPECT_EQ(0, VLIBCFileGetKeyValue(kVexaInfo, "cifs_recycle_bin_enabled", nullptr, 0, 0));
+}
+
+TEST_F(RecycleStepTest, WithoutAShareDatabaseTheStepFailsAndChangesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *db; // nullptr: no database at all
+    } cases[] = {
+        {.name = "no database", .db = nullptr},
+        {.name = "a text file in its place", .db = "[photo]\npath=/volume1/photo\n"},
+    };
+    const std::string info = "cifs_recycle_bin_enabled=\"yes\"\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kShareDb);
+        if (c.db) {
+            Appliance::WriteFile(kShareDb, c.db);
+        }
+        Appliance::WriteFile(kVexaInfo, info);
+        const FileState db = State(kShareDb);
+        const FileState smb = State(kSmbConf);
+        app.ClearLog();
+        EXPECT_EQ(-1, UpdateRecycleBinConf());
+        EXPECT_TRUE(app.Logged("Upgrade recycle bin conf failed. [0x"));
+        EXPECT_EQ(info, Appliance::ReadFile(kVexaInfo));
+        EXPECT_EQ(db, State(kShareDb));
+        EXPECT_EQ(smb, State(kSmbConf));
+        std::vector<std::string> names = DirEntries("/usr/vexa/etc");
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"private", "smb.conf"};
+        if (c.db) {
+            expected.push_back("vexashare.db");
+        }
+        EXPECT_EQ(expected, names);
+    }
 }
 
 // ---- the Samba password file ----------------------------------------------

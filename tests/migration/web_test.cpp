@@ -1,13 +1,16 @@
 // The web-server and PHP steps on the layout of an older release, each run
 // twice: the second run finds its work done and changes nothing.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "appliance_test.h"
+#include "tests/core/file_fixture.h"
 #include "vexa/migration.h"
 
 namespace {
@@ -182,6 +185,35 @@ TEST_F(PhpStepTest, SettingsAndExtensionsMoveToConfD)
             EXPECT_TRUE(Appliance::Exists("/usr/vexa/etc/php/extension.ini"));
         }
     }
+}
+
+TEST_F(PhpStepTest, AConversionThatCannotFinishLeavesTheOldFilesForTheNextRun)
+{
+    const std::string oldSettings = "memory_limit = 128M\nregister_globals = Off\napc.enabled = 1\n";
+    const std::string oldExtensions = "extension = apc.so\nextension = gd.so\n";
+    Appliance::WriteFile("/usr/vexa/etc/php/user-setting.ini", oldSettings);
+    Appliance::WriteFile("/usr/vexa/etc/php/extension.ini", oldExtensions);
+    // The new folder has no room.
+    filetest::MountTmpfs("/etc/php/conf.d", 64 * 1024);
+    filetest::FillUp("/etc/php/conf.d");
+    EXPECT_EQ(-1, UpdatePhpConfD());
+    EXPECT_EQ(oldSettings, Appliance::ReadFile("/usr/vexa/etc/php/user-setting.ini"));
+    EXPECT_EQ(oldExtensions, Appliance::ReadFile("/usr/vexa/etc/php/extension.ini"));
+    // Nothing half-made beside the filler.
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator("/etc/php/conf.d")) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ((std::vector<std::string>{"filler"}), names);
+
+    ASSERT_EQ(0, unlink("/etc/php/conf.d/filler"));
+    ASSERT_EQ(0, UpdatePhpConfD());
+    EXPECT_EQ("memory_limit = 128M\napc.enabled = 1\nopcache.enable = 1\nopcache.enable_cli = 1\n",
+              Appliance::ReadFile("/etc/php/conf.d/user-settings.ini"));
+    EXPECT_EQ("extension = gd.so\nextension = apcu.so\nextension = bz2.so\n",
+              Appliance::ReadFile("/etc/php/conf.d/extensions.ini"));
+    EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/php/user-setting.ini"));
+    umount("/etc/php/conf.d");
 }
 
 TEST_F(PhpStepTest, MissingSettingsFailOnEveryRun)

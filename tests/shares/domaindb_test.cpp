@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,16 +97,24 @@ protected:
                                       Answer({"ads", "group", "-S", "trust.com", "-P"}, 0, "")}));
         VLIBCErrorCodeSet(0);
     }
-    // The worker's body in a child of the test, as the refresh runs it.
-    int RunWorker(int type, const std::vector<std::string> &domains)
+    // The worker's body in a child of the test, as the refresh runs it;
+    // `pending` is what the child's buffered output holds when it starts.
+    int RunWorker(int type, const std::vector<std::string> &domains, FILE *pending = nullptr)
     {
         const pid_t pid = fork();
         if (pid == 0) {
+            if (pending) {
+                std::fputs("written before the worker\n", pending);
+            }
             vlibc::OwnedList list(VLIBCSzListAlloc(1024));
             for (const std::string &d : domains) {
                 VLIBCSzListPush(list.ptr(), d.c_str());
             }
-            _exit(VLIBWinsGetDomainUG(type, list.ptr()) == 0 ? 0 : 1);
+            const int rc = VLIBWinsGetDomainUG(type, list.ptr());
+            if (pending) {
+                std::fclose(pending);
+            }
+            _exit(rc == 0 ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -137,6 +146,16 @@ TEST_F(DomainDbTest, TheWorkerFetchesEachDomainAndBuildsOneTablePerDomain)
         }
     }
     EXPECT_TRUE(adminListing);
+}
+
+TEST_F(DomainDbTest, OutputBufferedBeforeTheWorkerIsWrittenOnce)
+{
+    FILE *out = std::fopen("/tmp/worker.out", "we");
+    ASSERT_NE(nullptr, out);
+    ASSERT_EQ(0, std::setvbuf(out, nullptr, _IOFBF, 4096));
+    ASSERT_EQ(0, RunWorker(VEXA_DOMAIN_UG_USER, {"EXAMPLE", kTrusted}, out));
+    std::fclose(out);
+    EXPECT_EQ("written before the worker\n", Appliance::ReadFile("/tmp/worker.out"));
 }
 
 TEST_F(DomainDbTest, ATrustedDomainWhoseListIsEmptyFiveTimesGetsAnEmptyTable)

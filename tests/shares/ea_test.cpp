@@ -72,6 +72,23 @@ TEST_F(EaTest, AFolderTheAclToolFailedOnIsNoMadeFolder)
     EXPECT_EQ(-1, VEXAEAMkdir(0, "/volume1/@eaDir"));
     EXPECT_EQ(VLIBC_ERR_EXEC, VLIBCErrorCodeGet());
     EXPECT_TRUE(app.Logged("-set-eadir-acl /volume1/@eaDir failed, status=1"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/@eaDir"));
+
+    // The parent is made whole; the folder the tool failed on is not left.
+    FakeSpec parentOnly;
+    parentOnly.responses = {FakeResponse{0, "", ""}, FakeResponse{1, "", ""}};
+    app.InstallFake(kAclTool, parentOnly);
+    EXPECT_EQ(-1, VEXAEAMkdir(1, "/volume1/@eaDir/photo"));
+    EXPECT_TRUE(Appliance::Exists("/volume1/@eaDir"));
+    EXPECT_FALSE(Appliance::Exists("/volume1/@eaDir/photo"));
+
+    // Once the tool works, the next call makes the folder with its rights.
+    app.InstallFake(kAclTool);
+    EXPECT_EQ(0, VEXAEAMkdir(1, "/volume1/@eaDir/photo"));
+    EXPECT_EQ(0777u, ModeOf("/volume1/@eaDir/photo"));
+    const auto calls = app.Calls(kAclTool);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ((std::vector<std::string>{"-set-eadir-acl", "/volume1/@eaDir/photo"}), calls.back().args);
 }
 
 TEST_F(EaTest, FolderRefusals)

@@ -106,7 +106,7 @@ TEST_F(UserDbTest, PasswdLinesWithoutAUsableUidAreSkippedAndTheRestIsCached)
     }
 }
 
-TEST_F(UserDbTest, ShadowCacheKeepsTheSourceValuesWithoutThePassword)
+TEST_F(UserDbTest, ShadowCacheKeepsNeitherPasswordNorTheSourcesAgeingLimits)
 {
     struct Case {
         const char *name;
@@ -116,10 +116,12 @@ TEST_F(UserDbTest, ShadowCacheKeepsTheSourceValuesWithoutThePassword)
     const Case cases[] = {
         {.name = "every field",
          .line = "Bob:$6$salt$HASH:19500:1:90:14:30:20000:",
-         .stored = "Bob::19500:1:90:14:30:20000:"},
-        {.name = "empty fields stay empty", .line = "Bob:!:19500::::::", .stored = "Bob::19500::::::"},
+         .stored = "Bob::19500:1:99999:7::20000:"},
+        {.name = "empty fields take their defaults", .line = "Bob:!:::::::", .stored = "Bob::1:0:99999:7:::"},
         {.name = "no expiry", .line = "Bob:x:19500:0:99999:7::-1:", .stored = "Bob::19500:0:99999:7:::"},
-        {.name = "reserved field kept", .line = "Bob:x:19500:0:99999:7:::r", .stored = "Bob::19500:0:99999:7:::r"},
+        {.name = "inactivity and reserved field dropped",
+         .line = "Bob:x:19500:2:30:5:9::r",
+         .stored = "Bob::19500:2:99999:7:::"},
         {.name = "eight fields", .line = "Bob:x:19500:0:99999:7::", .stored = nullptr},
         {.name = "ten fields", .line = "Bob:x:19500:0:99999:7::::", .stored = nullptr},
     };
@@ -160,7 +162,7 @@ TEST_F(UserDbTest, NoPasswordHashIsInAWorldReadableCacheAndSecretsAreRootsAlone)
             }
         }
     }
-    EXPECT_EQ(Key("Alice::19500:0:90:14:30:20000:"), Records("/tmp/.db.user.shadow.4418").at(Key("ALICE")));
+    EXPECT_EQ(Key("Alice::19500:0:99999:7::20000:"), Records("/tmp/.db.user.shadow.4418").at(Key("ALICE")));
 }
 
 TEST_F(UserDbTest, AChangedSourceRebuildsEveryFileAndAnUnchangedOneNothing)
@@ -627,7 +629,7 @@ TEST_F(UserDbTest, ClearPasswordRewritesEveryRecordWithoutItsPassword)
     ASSERT_EQ(0, VLIBCBdbSet(db, "BOB", 4, bob.data(), bob.size()));
     ASSERT_EQ(0, VLIBCBdbConfSyncTimeSet(db, kOldTime));
     EXPECT_EQ(0, VEXAUserDbClearPassword(db));
-    EXPECT_EQ(Key("Alice::19500:0:90:14:30::"), Get(db, Key("ALICE")));
+    EXPECT_EQ(Key("Alice::19500:0:99999:7:::"), Get(db, Key("ALICE")));
     EXPECT_EQ(Key("Bob::19500:0:99999:7:::"), Get(db, Key("BOB")));
     EXPECT_EQ(Le32(kOldTime), Get(db, "#VEXA@SYNC@TIME"));
 
@@ -636,7 +638,7 @@ TEST_F(UserDbTest, ClearPasswordRewritesEveryRecordWithoutItsPassword)
     ASSERT_EQ(0, VLIBCBdbSet(db, "CAROL", 6, odd.data(), odd.size()));
     EXPECT_EQ(-1, VEXAUserDbClearPassword(db));
     EXPECT_EQ(VEXA_ERR_USER_DB_REWRITE, VLIBCErrorCodeGet());
-    EXPECT_EQ(Key("Alice::19500:0:90:14:30::"), Get(db, Key("ALICE")));
+    EXPECT_EQ(Key("Alice::19500:0:99999:7:::"), Get(db, Key("ALICE")));
     VLIBCBdbClose(db);
 }
 

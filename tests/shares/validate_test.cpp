@@ -176,7 +176,7 @@ TEST_F(ValidateTest, TheKindsOfTheSupportCheck)
     EXPECT_EQ(1, ShareAclSupportCheck("/volume1/music/a", 0, VEXA_SHARE_ACL_CHECK_PATH));
     EXPECT_EQ(0, ShareAclSupportCheck("/volume1/photo/a", 0, VEXA_SHARE_ACL_CHECK_PATH));
     EXPECT_EQ(0, ShareAclSupportCheck(nullptr, 0, VEXA_SHARE_ACL_CHECK_PATH));
-    // An unknown kind records 0x0D00.
+    // An unknown kind records VLIBC_ERR_BAD_ARGUMENT.
     EXPECT_EQ(0, ShareAclSupportCheck("/volume1", 0, 4));
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
 }

@@ -132,22 +132,41 @@ TEST_F(WinJoinTest, ADoubleFailureLeavesTheFilesAsTheyWereAndStartsTheController
     EXPECT_EQ(std::string::npos, seen.find("free")) << "lock_win is held throughout";
 }
 
-TEST_F(WinJoinTest, AJoinFailedAfterTheRewritePutsBackEveryFileItBackedUp)
+TEST_F(WinJoinTest, AJoinFailedAfterTheRewritePutsBackEveryFileAsItWas)
 {
-    Appliance::WriteFile("/usr/vexa/etc/private/workgroup", "Workgroup: OLD\n");
+    struct Case {
+        const char *name;
+        const char *workgroup; // the file before the join; nullptr: none
+    } cases[] = {
+        {.name = "a workgroup file of before", .workgroup = "Workgroup: OLD\n"},
+        {.name = "no workgroup file before", .workgroup = nullptr},
+    };
     // The controller recorded by the domain tools does not answer on 445.
     Appliance::WriteFile("/usr/vexa/etc/private/domain_info", "ads:dc_name=127.0.0.1\n");
     tools.Install(vexasim::kNmblookupTool,
                   vexasim::Rules({Answer({"-A", "10.0.0.1"}, 0, "\tEXAMPLE        #1c$ - #GROUP$ B\n")}));
-    Request join(VEXA_WIN_JOIN_DOMAIN, 0, "example.com", "admin@EXAMPLE.COM", kPassword, "10.0.0.1");
-    EXPECT_EQ(-1, VEXAWinJoin1(&join.req));
-    EXPECT_EQ("445/tcp is unreachable for DC. Please check the network and firewall settings.", State("VEXAWinJoin1"));
-    EXPECT_EQ(kJoinedConf, Appliance::ReadFile(kSmbConf));
-    EXPECT_EQ("Workgroup: OLD\n", Appliance::ReadFile("/usr/vexa/etc/private/workgroup"));
-    const std::vector<vexasim::FakeCall> kinit = app.Calls(vexasim::kKinitTool);
-    ASSERT_FALSE(kinit.empty());
-    EXPECT_EQ(std::vector<std::string>{"admin@EXAMPLE.COM"}, kinit[0].args);
-    EXPECT_TRUE(app.Calls(kDcTest).empty()) << "no RPC join and no controller test after an unreachable controller";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/usr/vexa/etc/private/workgroup");
+        if (c.workgroup) {
+            Appliance::WriteFile("/usr/vexa/etc/private/workgroup", c.workgroup);
+        }
+        app.ClearLog();
+        Request join(VEXA_WIN_JOIN_DOMAIN, 0, "example.com", "admin@EXAMPLE.COM", kPassword, "10.0.0.1");
+        EXPECT_EQ(-1, VEXAWinJoin1(&join.req));
+        EXPECT_EQ("445/tcp is unreachable for DC. Please check the network and firewall settings.",
+                  State("VEXAWinJoin1"));
+        // The attempt did write the file that names the domain.
+        EXPECT_TRUE(app.Logged("get domain workgroup:EXAMPLE"));
+        EXPECT_EQ(kJoinedConf, Appliance::ReadFile(kSmbConf));
+        EXPECT_EQ(c.workgroup ? c.workgroup : "<absent>", Appliance::Exists("/usr/vexa/etc/private/workgroup")
+                                                              ? Appliance::ReadFile("/usr/vexa/etc/private/workgroup")
+                                                              : "<absent>");
+        const std::vector<vexasim::FakeCall> kinit = app.Calls(vexasim::kKinitTool);
+        ASSERT_FALSE(kinit.empty());
+        EXPECT_EQ(std::vector<std::string>{"admin@EXAMPLE.COM"}, kinit[0].args);
+        EXPECT_TRUE(app.Calls(kDcTest).empty()) << "no RPC join and no controller test after an unreachable controller";
+    }
 }
 
 TEST_F(WinJoinTest, AJoinWritesTheDomainAndStoresTheWinbindAccount)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "bios_fixtures.h"
@@ -130,6 +131,11 @@ void WriteOlderRelease(const OlderReleaseSize &size)
     // No plug-in of this machine runs around the saved tasks.
     unlink("/usr/local/libexec");
     Appliance::MakeDirs("/usr/local/libexec");
+}
+
+std::vector<std::string> ConfigurationRoots()
+{
+    return std::vector<std::string>(std::begin(kConfigRoots), std::end(kConfigRoots));
 }
 
 std::vector<std::pair<std::string, std::string>> ConfigurationTree()

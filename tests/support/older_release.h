@@ -19,6 +19,9 @@ constexpr int kOlderReleaseBuild = 2000;
 // Writes the release's files over the appliance that is entered.
 void WriteOlderRelease(const OlderReleaseSize &size = {});
 
+// The folders the configuration update works in.
+std::vector<std::string> ConfigurationRoots();
+
 // Every file of the appliance below the folders the configuration update
 // works in, each with its content: what a pass of the update is compared by.
 // Paths to folders end with "/".

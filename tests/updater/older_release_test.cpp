@@ -2,16 +2,31 @@
 // the normal update (the version table with the event "all"), then the
 // next boot's configuration update for every boot event with the same
 // recorded build, as the appliance runs them.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "kill_point.h"
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
 #include "updt/config_update.h"
 #include "updt/updater.h"
+#include "vexa/share.h"
+#include "vlibc/bdb.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -188,6 +203,270 @@ TEST_F(OlderReleaseTest, NormalUpdateThenEveryBootEventWithTheSameBuild)
                                            << states.first << "\n--- after the boot:\n"
                                            << states.second;
     }
+}
+
+// The entries of a folder whose names match the pattern.
+std::vector<std::string> EntriesLike(const char *dir, const std::regex &pattern)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir)) {
+        while (const dirent *e = readdir(d)) {
+            if (std::regex_match(e->d_name, pattern)) {
+                names.emplace_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+TEST_F(OlderReleaseTest, ARebuildStoppedAfterItMadeItsScratchFolderLeavesNoneAfterTheNextRun)
+{
+    const std::regex scratch(R"(\.vexashare\.[A-Za-z0-9]{6})");
+    // A section the rebuild reads (and logs) once its scratch folder is made.
+    Appliance::WriteFile("/usr/vexa/etc/smb.conf",
+                         Appliance::ReadFile("/usr/vexa/etc/smb.conf") + "[broken]\n\tno pair on this line\n");
+    const std::vector<std::string> argv = {"/usr/vexa/bin/updater", "-c", "before_service_start", "-p",
+                                           "/etc.defaults/VERSION"};
+    const vexasim::RunResult first = vexasim::RunKilledAt(app, argv, "log:Failed to set section data. section[broken]");
+    ASSERT_TRUE(first.signaled) << "exit " << first.status << "\n" << first.err;
+    ASSERT_EQ(1u, EntriesLike("/usr/vexa/etc", scratch).size()) << "the stopped run left its scratch folder";
+    // A rewrite's temporary file is not the rebuild's: it keeps its name.
+    Appliance::WriteFile("/usr/vexa/etc/smb.conf.Ab12Cd", "left by a rewrite\n");
+
+    const vexasim::RunResult second = app.Run(argv);
+    EXPECT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_TRUE(EntriesLike("/usr/vexa/etc", scratch).empty());
+    EXPECT_EQ("left by a rewrite\n", Appliance::ReadFile("/usr/vexa/etc/smb.conf.Ab12Cd"));
+    char path[64] = "";
+    EXPECT_EQ(0, VEXASharePathGetByName("public", path, sizeof(path)));
+    EXPECT_STREQ("/volume1/public", path);
+}
+
+// ---- the configuration update on a full disk -------------------------------
+
+using Files = std::map<std::string, std::string>;
+
+constexpr const char *kAbsent = "<absent>";
+constexpr const char *kUpdateLog = "/var/log/vexaupdate.log";
+const std::vector<std::string> kConfigUpdate = {"/usr/vexa/bin/updater", "-c", "all", "-p", "/etc.defaults/VERSION"};
+
+// A file as the comparison sees it: a record database by its records (the
+// record library leaves unused bytes of its pages as its memory held them),
+// the update log without its times.
+std::string Canonical(const std::string &path, const std::string &bytes)
+{
+    static const std::string kBtreeMagic("\x62\x31\x05\x00", 4);
+    if (bytes.compare(0, 4, kBtreeMagic) == 0) {
+        std::string records = "<records>\n";
+        VLIBC_BDB *db = VLIBCBdbOpen(path.c_str(), O_RDONLY, 0);
+        void *key = nullptr;
+        void *value = nullptr;
+        size_t cbKey = 0;
+        size_t cbValue = 0;
+        while (db && VLIBCBdbCursorGet(db, 0, &key, &cbKey, &value, &cbValue) == 0) {
+            records += std::string(static_cast<char *>(key), cbKey) + " = " +
+                       std::string(static_cast<char *>(value), cbValue) + "\n";
+        }
+        VLIBCBdbDataFree(key);
+        VLIBCBdbDataFree(value);
+        VLIBCBdbClose(db);
+        return records;
+    }
+    if (path == kUpdateLog) {
+        static const std::regex kTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
+        return std::regex_replace(bytes, kTime, "<time>");
+    }
+    return bytes;
+}
+
+Files Picture()
+{
+    Files files;
+    for (const auto &[path, bytes] : vexasim::ConfigurationTree()) {
+        files[path] = Canonical(path, bytes);
+    }
+    return files;
+}
+
+std::string StateOf(const Files &files, const std::string &path)
+{
+    const auto it = files.find(path);
+    return it == files.end() ? kAbsent : it->second;
+}
+
+// The paths that either picture holds.
+std::set<std::string> PathsOf(const Files &one, const Files &other)
+{
+    std::set<std::string> paths;
+    for (const Files *files : {&one, &other}) {
+        for (const auto &entry : *files) {
+            paths.insert(entry.first);
+        }
+    }
+    return paths;
+}
+
+// The configuration folders and /tmp, copied into a store and back.
+class Store {
+public:
+    explicit Store(const Appliance &app) : app_(app)
+    {
+        Appliance::MakeDirs(kStore);
+        EXPECT_EQ(0, mount("tmpfs", kStore, "tmpfs", 0, "size=64m")) << strerror(errno);
+    }
+    ~Store() { umount(kStore); }
+    void Save() const
+    {
+        int n = 0;
+        for (const std::string &root : Roots()) {
+            const std::string copy = std::string(kStore) + "/" + std::to_string(n++);
+            Appliance::MakeDirs(copy);
+            EXPECT_EQ(0, app_.Run({"/bin/cp", "-a", root + "/.", copy}).status) << root;
+        }
+    }
+    void Restore() const
+    {
+        int n = 0;
+        for (const std::string &root : Roots()) {
+            std::error_code ec;
+            for (const auto &entry : std::filesystem::directory_iterator(root, ec)) {
+                std::filesystem::remove_all(entry.path(), ec);
+            }
+            const std::string copy = std::string(kStore) + "/" + std::to_string(n++);
+            EXPECT_EQ(0, app_.Run({"/bin/cp", "-a", copy + "/.", root}).status) << root;
+        }
+    }
+
+private:
+    static constexpr const char *kStore = "/.vexasim/store";
+    static std::vector<std::string> Roots()
+    {
+        std::vector<std::string> roots;
+        for (const std::string &root : vexasim::ConfigurationRoots()) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(root, ec) && !std::filesystem::is_symlink(root, ec)) {
+                roots.push_back(root);
+            }
+        }
+        roots.emplace_back("/tmp");
+        return roots;
+    }
+    const Appliance &app_;
+};
+
+class FullDiskTest : public OlderReleaseTest {
+protected:
+    void SetUp() override
+    {
+        // Accounts of the appliance alone, none of this machine's: the steps
+        // that add system accounts meet no name in their way.
+        Appliance::WriteFile("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
+        Appliance::WriteFile("/etc/group", "root:x:0:\n");
+        Appliance::WriteFile("/etc/shadow", "root:*:16000:0:99999:7:::\n", 0600);
+        OlderReleaseTest::SetUp();
+        // /tmp is a file system of its own on the appliance: only the
+        // configuration runs out of room.
+        const std::string saved = "/.vexasim/tmp-before";
+        Appliance::MakeDirs(saved);
+        ASSERT_EQ(0, app.Run({"/bin/cp", "-a", "/tmp/.", saved}).status);
+        ASSERT_EQ(0, mount("tmpfs", "/tmp", "tmpfs", 0, "size=64m,mode=1777")) << strerror(errno);
+        ASSERT_EQ(0, app.Run({"/bin/cp", "-a", saved + "/.", "/tmp"}).status);
+    }
+    // The root file system, a tmpfs that holds the configuration folders,
+    // gets room for `spare` more bytes and no more; then it is filled to the
+    // last page.
+    static void FillRoot(size_t spare)
+    {
+        struct statfs fs = {};
+        ASSERT_EQ(0, statfs("/", &fs));
+        const size_t used = static_cast<size_t>(fs.f_blocks - fs.f_bfree) * static_cast<size_t>(fs.f_bsize);
+        const std::string size = "size=" + std::to_string(used + spare);
+        ASSERT_EQ(0, mount(nullptr, "/", nullptr, MS_REMOUNT, size.c_str())) << strerror(errno);
+        const vlibc::UniqueFd fd(open(kFiller, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd);
+        const std::string block(65536, 'f');
+        for (const size_t n : {block.size(), size_t{4096}, size_t{1}}) {
+            while (write(fd.get(), block.data(), n) == static_cast<ssize_t>(n)) {
+            }
+        }
+        ASSERT_EQ(ENOSPC, errno);
+    }
+    static constexpr const char *kFiller = "/.vexasim/filler";
+};
+
+TEST_F(FullDiskTest, AFullDiskKeepsEveryFileWholeAndTheNextRunWithRoomFinishesTheUpdate)
+{
+    Store store(app);
+    store.Save();
+    const Files before = Picture();
+
+    // Every state a run with room leaves a file in, step by step, as the
+    // update walks the version table and then the boot table (each row run
+    // alone here, as the runner runs it)...
+    std::vector<Files> roomStates;
+    CONFIG_UPDATE_INFO info{};
+    ASSERT_EQ(0, ConfigUpdateGetOrigInfo("/etc.defaults/VERSION", "all", &info));
+    for (const CONFIG_UPDATE_STEP *table : {gConfigUpdateVersionSteps, gConfigUpdateBootSteps}) {
+        for (const CONFIG_UPDATE_STEP *row = table; row->step; ++row) {
+            const CONFIG_UPDATE_STEP one[] = {*row, {0, nullptr, 0}};
+            ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), info.event, one);
+            roomStates.push_back(Picture());
+        }
+    }
+    // ... and the files of the whole program run with room.
+    store.Restore();
+    const vexasim::RunResult withRoom = app.Run(kConfigUpdate);
+    ASSERT_EQ(0, withRoom.status) << withRoom.out << withRoom.err;
+    const Files converted = Picture();
+    roomStates.push_back(converted);
+    // Even with room no step leaves an empty file where there was none (the
+    // package status is emptied by the boot step on purpose).
+    for (const auto &[path, bytes] : converted) {
+        if (bytes.empty() && path.back() != '/' && !StateOf(before, path).empty()) {
+            EXPECT_EQ("/var/lib/dpkg/status", path) << "left empty";
+        }
+    }
+
+    store.Restore();
+    ASSERT_EQ(before, Picture());
+    FillRoot(4 << 20);
+    app.ClearLog();
+    const vexasim::RunResult full = app.Run(kConfigUpdate);
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, full.status) << "the failure is reported";
+    EXPECT_TRUE(app.Logged("No space left on device"));
+    const Files afterFull = Picture();
+
+    // File by file: its old bytes, or bytes a run with room gives it;
+    // nothing cut, emptied or left half-written, no temporary file.
+    for (const std::string &path : PathsOf(before, afterFull)) {
+        const std::string now = StateOf(afterFull, path);
+        const std::string old = StateOf(before, path);
+        bool fits = now == old;
+        for (const Files &state : roomStates) {
+            fits = fits || now == StateOf(state, path);
+        }
+        EXPECT_TRUE(fits) << path << "\n--- before:\n"
+                          << old << "\n--- with room:\n"
+                          << StateOf(converted, path) << "\n--- on the full disk:\n"
+                          << now;
+    }
+
+    // With room again, the next run ends where a run with room ends.
+    ASSERT_EQ(0, unlink(kFiller));
+    const vexasim::RunResult again = app.Run(kConfigUpdate);
+    EXPECT_EQ(0, again.status) << again.out << again.err;
+    const Files finished = Picture();
+    for (const std::string &path : PathsOf(converted, finished)) {
+        // Each run appends its start line to the update log.
+        if (path == kUpdateLog) {
+            continue;
+        }
+        EXPECT_EQ(StateOf(converted, path), StateOf(finished, path)) << path;
+    }
+    // Each run that had room for it wrote its start line whole.
+    static const std::regex kLogLines("(<time>\tStart of the update\\.\\.\\.\n)+");
+    EXPECT_TRUE(std::regex_match(StateOf(finished, kUpdateLog), kLogLines)) << StateOf(finished, kUpdateLog);
 }
 
 } // namespace
