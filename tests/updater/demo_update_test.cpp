@@ -102,7 +102,7 @@ void ExpectRowsNameWhatTheyChanged()
         {.row = "build 0 UpdateCrondConf: converted", .change = "-0 3 * * * root /usr/bin/vacuumdb -a"},
         {.row = "build 3187 UpdateBackupSchedToTask: converted", .change = "created  /usr/vexa/etc/scheduled_tasks"},
         {.row = "build 4344 UpdateShareDBFromSmbConf: converted",
-         .change = "/usr/vexa/etc/vexashare.db  (empty, now a record database of 1 record)"},
+         .change = "created  /usr/vexa/etc/vexashare.db  (a record database of 1 record)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.row);
