@@ -1,7 +1,3 @@
-#include <unistd.h>
-
-#include <string_view>
-
 #include "file_int.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
@@ -25,30 +21,19 @@ extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, co
     if (rw.OpenOrCreate(szFile, "r", Rewrite::CreateMode(), in, VLIBC_HERE) != 0) {
         return -1;
     }
-    // An empty file starts with an empty line, as every file this writer
-    // has made so far does.
-    bool endedInNewline = false;
-    if (in) {
-        LineReader reader(in.get());
-        while (reader.Next()) {
-            std::string_view line = reader.Line();
-            if (HeaderMatches(line, szSection)) {
-                return 0;
-            }
-            fwrite(line.data(), 1, line.size(), rw.Out());
-            endedInNewline = reader.EndedInNewline();
+    vlibc::SectionFile file;
+    if (in && file.Read(in.get()) != 0) {
+        // A header of the name read before the error is found all the same.
+        if (!file.Named(szSection).empty()) {
+            return 0;
         }
-        if (reader.Failed()) {
-            VLIBC_ERR(VLIBC_ERR_READ);
-            return -1;
-        }
+        VLIBC_ERR(VLIBC_ERR_READ);
+        return -1;
     }
-    if (!endedInNewline) {
-        fputc('\n', rw.Out());
-    }
-    int ret = VLIBCSzHashHash2File(rw.Out(), szSection, pHash, szFormat);
-    if (ret < 0) {
+    const int ret = file.Add(szSection, pHash, szFormat);
+    if (ret <= 0) {
         return ret;
     }
+    file.Write(rw.Out());
     return rw.Commit(VLIBC_HERE) == 0 ? 1 : -1;
 }

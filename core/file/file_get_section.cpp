@@ -1,6 +1,3 @@
-#include <string>
-#include <string_view>
-
 #include "file_int.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
@@ -20,24 +17,8 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, VL
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    LineReader reader(in.get());
-    bool inside = false;
-    while (reader.Next()) {
-        std::string_view line = reader.Line();
-        if (!inside) {
-            inside = HeaderMatches(line, szSection);
-            continue;
-        }
-        if (line.front() == '[') {
-            break;
-        }
-        std::string key, value;
-        if (!SplitPair(line, key, value)) {
-            continue;
-        }
-        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-            return -1;
-        }
-    }
-    return VLIBCSzHashPairNum(*ppHash);
+    // A read error ends the file where it came, as for a reader of lines.
+    vlibc::SectionFile file;
+    file.Read(in.get());
+    return file.Get(szSection, ppHash);
 }

@@ -1,5 +1,3 @@
-#include <string_view>
-
 #include "file_int.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
@@ -28,43 +26,20 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
     if (rw.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
         return -1;
     }
-    const char *name = szNewSection ? szNewSection : szSection;
-    bool matched = false;
-    bool inside = false;
-    LineReader reader(in.get());
-    while (reader.Next()) {
-        std::string_view line = reader.Line();
-        if (LineIsSection(line)) {
-            inside = HeaderMatches(line, szSection);
-            if (inside) {
-                matched = true;
-                if (write) {
-                    int ret = VLIBCSzHashHash2File(rw.Out(), name, pHash, szFormat);
-                    if (ret < 0) {
-                        return ret;
-                    }
-                }
-                continue;
-            }
-        } else if (inside && line.front() == '[') {
-            // The body ends where the section reader stops reading it: a
-            // line such as "[junk" is no header, but what follows it was
-            // never read as this section, so it is not this section's to
-            // drop, nor may its comment lines be moved into the new body.
-            inside = false;
-        } else if (inside && line.front() != '#' && line.front() != ';') {
-            continue; // the old body: replaced or removed
-        }
-        fwrite(line.data(), 1, line.size(), rw.Out());
-    }
-    if (reader.Failed()) {
+    vlibc::SectionFile file;
+    if (file.Read(in.get()) != 0) {
         VLIBC_ERR(VLIBC_ERR_READ);
         return -1;
     }
+    const int ret = write ? file.Set(szSection, szNewSection, pHash, szFormat) : file.Remove(szSection);
+    if (ret < 0) {
+        return ret;
+    }
+    file.Write(rw.Out());
     if (rw.Commit(VLIBC_HERE) != 0) {
         return -1;
     }
-    if (!matched) {
+    if (ret == 0) {
         VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
         return 0;
     }

@@ -45,9 +45,97 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
                            const VLIBC_SZ_HASH *pHash, int flags, const char *szFormat);
 }
 
+#include <cstdio>
+#include <deque>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vlibc/rewrite.h"
 
 namespace vlibc {
+
+// A section file held in memory: read once, its sections read and changed
+// with exactly the rules of the one-section functions above, and written
+// back whole, so that any number of changes leave the bytes those functions
+// called one after the other would leave. Those functions and the batch
+// writers below are made of it. The sections are numbered from 0 in file
+// order, one per header line.
+class SectionFile {
+public:
+    // The pairs of a section in file order, a key as often as it is written.
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+    SectionFile();
+    SectionFile(const SectionFile &) = delete;
+    SectionFile &operator=(const SectionFile &) = delete;
+
+    // Reads the stream to its end in place of what was held. 0; -1 on a
+    // read error (nothing recorded), what came before it being kept.
+    int Read(FILE *in);
+    // Opens and reads the file. 0; -1 (VLIBC_ERR_OPEN, VLIBC_ERR_READ recorded at where).
+    int Load(const char *szFile, Where where);
+    // Holds an empty file.
+    void Clear();
+    // The whole text to the stream (a failed write shows in its error flag).
+    void Write(FILE *out) const;
+    std::string Text() const;
+
+    size_t Count() const { return blocks_.size() - 1; }
+    // The section's name as VLIBCFileEnumSection lists it.
+    std::string Name(size_t section) const;
+    // The length of its header line, line break included.
+    size_t HeaderSize(size_t section) const { return blocks_[section + 1].header.size(); }
+    // The pairs of the section's own body, up to the next line that begins
+    // with '[', as vlibc::ForEachSection reads them.
+    Pairs PairsOf(size_t section) const;
+    // The sections whose header matches the name, as the writers match it.
+    std::vector<size_t> Named(std::string_view name) const;
+    // The pairs of the first section of that name, as VLIBCFileGetSection
+    // reads them (none for a missing section).
+    Pairs Lookup(std::string_view name) const;
+    // Those pairs set into the hash: its pair count; -1 when it takes none.
+    int Get(std::string_view name, VLIBC_SZ_HASH **ppHash) const;
+
+    // As VLIBCFileModifySection with VLIBC_FILE_SECTION_WRITE after its
+    // argument checks: every section of the name replaced by the new one
+    // (pHash may be NULL: the header alone). 1; 0 when none (nothing
+    // recorded); -1 when the section cannot be written (the pair writer's
+    // refusal, logged); then nothing changes.
+    int Set(const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
+    // As VLIBCFileRemoveSection: 1; 0 when none (nothing recorded).
+    int Remove(const char *szSection);
+    // As VLIBCFileAddSection after its argument checks: 1 added; 0 the
+    // section exists; the pair writer's negative result (nothing changes).
+    int Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
+
+    // What the writers store: a name that makes no other header, keys and
+    // values without line breaks.
+    static bool CanStore(const char *szSection, const VLIBC_SZ_HASH *pHash);
+
+private:
+    // A header line and the lines up to the next one; the first block is
+    // what stands before the first header (no header). Views into pieces_.
+    struct Block {
+        std::string_view header;
+        std::string_view body;
+        std::string_view name; // the name the header matches
+    };
+    static void Parse(std::string_view text, std::vector<Block> &blocks);
+    void Rebuild(std::string text);
+    const std::vector<size_t> *Indexed(std::string_view name) const;
+    int FirstNamed(std::string_view name) const;
+    std::string Replaced(const std::vector<size_t> &found, const std::string *pText) const;
+
+    std::deque<std::string> pieces_; // the text every view points into
+    std::vector<Block> blocks_;
+    mutable std::unordered_map<std::string_view, std::vector<size_t>> index_;
+    mutable bool indexed_ = false;
+    mutable unsigned lookups_ = 0;
+};
 
 // Every section of the file in one pass, for readers of files with many
 // sections (the task file), where a lookup per section would read the file

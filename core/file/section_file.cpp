@@ -1,0 +1,370 @@
+// The section file in memory (vlibc/section.h). The text is kept as read,
+// in pieces that never move, and the file as blocks of views into them: a
+// header line and the lines up to the next header. A change that leaves
+// every other block as it was (a section replaced by one block ending in a
+// line break, a section appended to a file ending in one) changes only its
+// own block; any other is made on the whole text, which is then cut into
+// blocks again, so that the blocks are always those a reader of the bytes
+// would find.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "file_int.h"
+#include "vlibc/hash.h"
+#include "vlibc/log.h"
+#include "vlibc/owner.h"
+#include "vlibc/section.h"
+
+using namespace core::internal;
+
+namespace {
+
+// The next line of the text from `at`, with its line break (the last one
+// may lack it); empty at the end.
+std::string_view NextLine(std::string_view text, size_t &at)
+{
+    if (at >= text.size()) {
+        return {};
+    }
+    const size_t nl = text.find('\n', at);
+    const size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view line = text.substr(at, end - at);
+    at = end;
+    return line;
+}
+
+// The pairs of a body: its lines up to the first one that begins with '['
+// (no header, but the end of what the readers take as the section).
+vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
+{
+    vlibc::SectionFile::Pairs pairs;
+    std::string key, value;
+    size_t at = 0;
+    for (std::string_view line; !(line = NextLine(body, at)).empty();) {
+        if (line.front() == '[') {
+            break;
+        }
+        if (SplitPair(line, key, value)) {
+            pairs.emplace_back(key, value);
+        }
+    }
+    return pairs;
+}
+
+// What the rewrite of a section keeps of its old body: the comment lines,
+// and every line from the first one that begins with '['.
+void AppendKept(std::string_view body, std::string &out)
+{
+    size_t at = 0;
+    bool inside = true;
+    for (std::string_view line; !(line = NextLine(body, at)).empty();) {
+        inside = inside && line.front() != '[';
+        if (!inside || IsCommentLine(line)) {
+            out.append(line);
+        }
+    }
+}
+
+// The header and pairs as VLIBCSzHashHash2File writes them: 0, or its
+// negative result (logged by it).
+int SectionText(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text)
+{
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buf, &size);
+    if (!out) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    int ret = VLIBCSzHashHash2File(out, szSection, pHash, szFormat);
+    if (std::fclose(out) != 0 && ret == 0) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        ret = -1;
+    }
+    vlibc::UniqueMalloc<char> owned(buf);
+    if (ret == 0) {
+        text.assign(buf, size);
+    }
+    return ret;
+}
+
+// The name a header line matches: what stands between its '[' and the
+// ']' that ends it but for white space.
+std::string_view MatchName(std::string_view header)
+{
+    while (!header.empty() && std::string_view(" \t\n\r\v\f").find(header.back()) != std::string_view::npos) {
+        header.remove_suffix(1);
+    }
+    return header.substr(1, header.size() - 2);
+}
+
+} // namespace
+
+namespace vlibc {
+
+SectionFile::SectionFile()
+{
+    Clear();
+}
+
+void SectionFile::Clear()
+{
+    Rebuild({});
+}
+
+int SectionFile::Read(FILE *in)
+{
+    std::string text;
+    struct stat st {};
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        text.reserve(static_cast<size_t>(st.st_size));
+    }
+    char buf[64 * 1024];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) {
+        text.append(buf, n);
+    }
+    const bool failed = std::ferror(in) != 0;
+    Rebuild(std::move(text));
+    return failed ? -1 : 0;
+}
+
+int SectionFile::Load(const char *szFile, Where where)
+{
+    vlibc::UniqueFile in(std::fopen(szFile, "re"));
+    if (!in) {
+        Clear();
+        RecordError(VLIBC_ERR_OPEN, where);
+        return -1;
+    }
+    if (Read(in.get()) != 0) {
+        RecordError(VLIBC_ERR_READ, where);
+        return -1;
+    }
+    return 0;
+}
+
+void SectionFile::Write(FILE *out) const
+{
+    for (const Block &b : blocks_) {
+        std::fwrite(b.header.data(), 1, b.header.size(), out);
+        std::fwrite(b.body.data(), 1, b.body.size(), out);
+    }
+}
+
+std::string SectionFile::Text() const
+{
+    std::string text;
+    for (const Block &b : blocks_) {
+        text.append(b.header).append(b.body);
+    }
+    return text;
+}
+
+void SectionFile::Parse(std::string_view text, std::vector<Block> &blocks)
+{
+    if (blocks.empty()) {
+        blocks.push_back(Block{{}, text.substr(0, 0), {}});
+    }
+    size_t at = 0;
+    for (std::string_view line; !(line = NextLine(text, at)).empty();) {
+        if (line.front() == '[' && LineIsSection(line)) {
+            blocks.push_back(Block{line, text.substr(at, 0), MatchName(line)});
+        } else {
+            // The text goes on where the last block's body ends: its body
+            // grows by the line.
+            std::string_view &body = blocks.back().body;
+            body = std::string_view(body.data(), body.size() + line.size());
+        }
+    }
+}
+
+void SectionFile::Rebuild(std::string text)
+{
+    pieces_.clear();
+    pieces_.push_back(std::move(text));
+    blocks_.clear();
+    Parse(pieces_.back(), blocks_);
+    indexed_ = false;
+}
+
+const std::vector<size_t> *SectionFile::Indexed(std::string_view name) const
+{
+    if (!indexed_) {
+        index_.clear();
+        for (size_t i = 1; i < blocks_.size(); ++i) {
+            index_[blocks_[i].name].push_back(i);
+        }
+        indexed_ = true;
+    }
+    const auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &it->second;
+}
+
+int SectionFile::FirstNamed(std::string_view name) const
+{
+    // A single lookup walks the headers; only a file that is changed or
+    // looked up again and again is worth its index.
+    if (indexed_ || lookups_++ > 0) {
+        const std::vector<size_t> *found = Indexed(name);
+        return found ? static_cast<int>(found->front()) : -1;
+    }
+    for (size_t i = 1; i < blocks_.size(); ++i) {
+        if (blocks_[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string SectionFile::Name(size_t section) const
+{
+    return std::string(blocks_[section + 1].name);
+}
+
+SectionFile::Pairs SectionFile::PairsOf(size_t section) const
+{
+    return BodyPairs(blocks_[section + 1].body);
+}
+
+std::vector<size_t> SectionFile::Named(std::string_view name) const
+{
+    std::vector<size_t> sections;
+    if (const std::vector<size_t> *found = Indexed(name)) {
+        for (size_t block : *found) {
+            sections.push_back(block - 1);
+        }
+    }
+    return sections;
+}
+
+SectionFile::Pairs SectionFile::Lookup(std::string_view name) const
+{
+    const int block = FirstNamed(name);
+    return block < 0 ? Pairs{} : BodyPairs(blocks_[static_cast<size_t>(block)].body);
+}
+
+int SectionFile::Get(std::string_view name, VLIBC_SZ_HASH **ppHash) const
+{
+    for (const auto &[key, value] : Lookup(name)) {
+        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            return -1;
+        }
+    }
+    return VLIBCSzHashPairNum(*ppHash);
+}
+
+std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::string *pText) const
+{
+    std::string all;
+    size_t next = 0;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        if (next < found.size() && found[next] == i) {
+            ++next;
+            if (pText) {
+                all.append(*pText);
+            }
+            AppendKept(blocks_[i].body, all);
+        } else {
+            all.append(blocks_[i].header).append(blocks_[i].body);
+        }
+    }
+    return all;
+}
+
+int SectionFile::Set(const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
+                     const char *szFormat)
+{
+    const std::vector<size_t> *found = Indexed(szSection);
+    if (!found) {
+        return 0;
+    }
+    std::string text;
+    const int ret = SectionText(szNewSection ? szNewSection : szSection, pHash, szFormat, text);
+    if (ret < 0) {
+        return ret;
+    }
+    // Each section of the name becomes the new text and what its old body
+    // keeps: one block in place of the old one, unless that text reads as
+    // more than one or runs into the next block's first line.
+    std::vector<std::vector<Block>> parsed;
+    for (size_t i : *found) {
+        std::string piece = text;
+        AppendKept(blocks_[i].body, piece);
+        const bool last = i + 1 == blocks_.size();
+        std::vector<Block> one;
+        if (piece.back() != '\n' && !last) {
+            break;
+        }
+        pieces_.push_back(std::move(piece));
+        Parse(pieces_.back(), one);
+        if (one.size() != 2 || !one[0].body.empty()) {
+            break;
+        }
+        parsed.push_back(std::move(one));
+    }
+    if (parsed.size() != found->size()) {
+        Rebuild(Replaced(*found, &text));
+        return 1;
+    }
+    for (size_t n = 0; n < found->size(); ++n) {
+        blocks_[(*found)[n]] = parsed[n][1];
+    }
+    indexed_ = indexed_ && !szNewSection;
+    return 1;
+}
+
+int SectionFile::Remove(const char *szSection)
+{
+    const std::vector<size_t> *found = Indexed(szSection);
+    if (!found) {
+        return 0;
+    }
+    Rebuild(Replaced(*found, nullptr));
+    return 1;
+}
+
+int SectionFile::Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat)
+{
+    if (Indexed(szSection)) {
+        return 0;
+    }
+    std::string text;
+    const int ret = SectionText(szSection, pHash, szFormat, text);
+    if (ret < 0) {
+        return ret;
+    }
+    // A last line without its line break gets one first, and an empty file
+    // starts with an empty line.
+    const Block &last = blocks_.back();
+    const std::string_view end = last.body.empty() ? last.header : last.body;
+    if (end.empty() || end.back() != '\n') {
+        Rebuild(Text() + "\n" + text);
+        return 1;
+    }
+    pieces_.push_back(std::move(text));
+    std::vector<Block> added;
+    Parse(pieces_.back(), added);
+    if (!added[0].body.empty()) {
+        // Text before its first header (a name that is no header) belongs
+        // to the last block.
+        Rebuild(Text() + pieces_.back());
+        return 1;
+    }
+    for (size_t i = 1; i < added.size(); ++i) {
+        index_[added[i].name].push_back(blocks_.size());
+        blocks_.push_back(added[i]);
+    }
+    return 1;
+}
+
+bool SectionFile::CanStore(const char *szSection, const VLIBC_SZ_HASH *pHash)
+{
+    return SectionNameIsStorable(szSection) && (!pHash || HashIsStorable(pHash));
+}
+
+} // namespace vlibc

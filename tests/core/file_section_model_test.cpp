@@ -1,0 +1,177 @@
+// The section file model: any run of edits made in memory and written once
+// leaves the bytes and results of the one-section functions called one
+// after the other on disk, also where an edit changes how the rest of the
+// file reads.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file_fixture.h"
+#include "vlibc/hash.h"
+#include "vlibc/section.h"
+
+namespace {
+
+using namespace filetest;
+using SectionModelTest = vexasim::ApplianceTest;
+
+constexpr const char *kFile = "/etc/vexamodel.conf";
+
+enum class Op { Set, Rename, Remove, Add };
+
+struct Edit {
+    Op op;
+    const char *section;
+    std::vector<std::pair<const char *, const char *>> pairs = {{"k", "2"}};
+    const char *format = nullptr;
+    const char *newName = nullptr;
+};
+
+struct Outcome {
+    std::string text;
+    std::vector<int> results;
+    bool operator==(const Outcome &) const = default;
+};
+
+void PrintTo(const Outcome &o, std::ostream *os)
+{
+    *os << testing::PrintToString(o.text) << " results " << testing::PrintToString(o.results);
+}
+
+Outcome OnDisk(const std::string &before, const std::vector<Edit> &edits)
+{
+    Write(kFile, before);
+    Outcome o;
+    for (const Edit &e : edits) {
+        HashGuard h;
+        for (const auto &[k, v] : e.pairs) {
+            VLIBCSzHashSetValue(&h.hash, k, v);
+        }
+        switch (e.op) {
+        case Op::Set:
+        case Op::Rename:
+            o.results.push_back(VLIBCFileSetSection(kFile, e.section, e.newName, h.hash, e.format));
+            break;
+        case Op::Remove:
+            o.results.push_back(VLIBCFileRemoveSection(kFile, e.section));
+            break;
+        case Op::Add:
+            o.results.push_back(VLIBCFileAddSection(kFile, e.section, h.hash, e.format));
+            break;
+        }
+    }
+    o.text = Read(kFile);
+    return o;
+}
+
+Outcome InMemory(const std::string &before, const std::vector<Edit> &edits)
+{
+    Write(kFile, before);
+    vlibc::SectionFile file;
+    EXPECT_EQ(0, file.Load(kFile, VLIBC_HERE));
+    Outcome o;
+    for (const Edit &e : edits) {
+        HashGuard h;
+        for (const auto &[k, v] : e.pairs) {
+            VLIBCSzHashSetValue(&h.hash, k, v);
+        }
+        switch (e.op) {
+        case Op::Set:
+        case Op::Rename:
+            o.results.push_back(file.Set(e.section, e.newName, h.hash, e.format));
+            break;
+        case Op::Remove:
+            o.results.push_back(file.Remove(e.section));
+            break;
+        case Op::Add:
+            o.results.push_back(file.Add(e.section, h.hash, e.format));
+            break;
+        }
+    }
+    o.text = file.Text();
+    return o;
+}
+
+TEST_F(SectionModelTest, EditsInMemoryLeaveWhatTheCallsOnDiskLeave)
+{
+    const std::string three = "[a]\nk=1\n[b]\nk=1\n[c]\nk=1\n";
+    struct Case {
+        const char *name;
+        std::string before;
+        std::vector<Edit> edits;
+        std::string after; // "" when only the comparison counts
+    } cases[] = {
+        {.name = "a section set twice, then looked up by the next set of another",
+         .before = three,
+         .edits = {{Op::Set, "b"}, {Op::Set, "b", {{"j", "3"}}}, {Op::Set, "a"}},
+         .after = "[a]\nk=2\n[b]\nj=3\n[c]\nk=1\n"},
+        {.name = "every section of the name, comments kept after the body",
+         .before = "# top\n[a]\nk=1\n#c\n[b]\nk=1\n[a] \nk=4\n;d\n",
+         .edits = {{Op::Set, "a"}, {Op::Remove, "b"}, {Op::Add, "b"}},
+         .after = "# top\n[a]\nk=2\n#c\n[a]\nk=2\n;d\n[b]\nk=2\n"},
+        {.name = "a removed section's comments join the section before it, whose next set keeps them",
+         .before = three + "#of c\n",
+         .edits = {{Op::Remove, "c"}, {Op::Set, "b", {{"k", "9"}}}, {Op::Remove, "b"}},
+         .after = "[a]\nk=1\n#of c\n"},
+        {.name = "a body without a last break joins the next header, which is then gone",
+         .before = three,
+         .edits = {{Op::Set, "a", {{"k", "2"}}, "%s=%s\n;"}, {Op::Set, "b"}, {Op::Set, "c"}, {Op::Add, "b"}},
+         .after = "[a]\nk=2\n;[b]\nk=1\n[c]\nk=2\n[b]\nk=2\n"},
+        {.name = "a written pair that reads as a header of a later edit",
+         .before = three,
+         .edits = {{Op::Set, "a", {{"[q", "v]"}}}, {Op::Set, "q=v"}, {Op::Remove, "q=v"}, {Op::Set, "b"}},
+         .after = "[a]\n[b]\nk=2\n[c]\nk=1\n"},
+        {.name = "a rename, and the old name gone for later edits",
+         .before = three,
+         .edits = {{.op = Op::Rename, .section = "b", .newName = "n"}, {Op::Set, "b"}, {Op::Set, "n", {{"k", "7"}}}},
+         .after = "[a]\nk=1\n[n]\nk=7\n[c]\nk=1\n"},
+        {.name = "a line that begins with a bracket ends the body",
+         .before = "[a]\nk=1\n[junk\nj=1\n#x\n[b]\r\nk=1\n",
+         .edits = {{Op::Set, "a"}, {Op::Set, "b"}, {Op::Add, "junk"}},
+         .after = ""},
+        {.name = "additions to an empty file and to one without a last break",
+         .before = "",
+         .edits = {{Op::Add, "a", {{"k", "1"}}, "%s=%s\n;"}, {Op::Add, "b"}, {Op::Add, "a"}, {Op::Set, "a"}},
+         .after = "\n[a]\nk=2\n;\n[b]\nk=2\n"},
+        {.name = "refused formats change nothing",
+         .before = three,
+         .edits = {{Op::Set, "a", {{"k", "2"}}, "%s=%d\n"}, {Op::Add, "d", {{"k", "2"}}, "%d\n"}, {Op::Set, "zz"}},
+         .after = three},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome disk = OnDisk(c.before, c.edits);
+        EXPECT_EQ(disk, InMemory(c.before, c.edits));
+        if (!c.after.empty()) {
+            EXPECT_EQ(c.after, disk.text);
+        }
+    }
+}
+
+// The model holds what a fresh read of its bytes holds: names, pairs and
+// lookups after edits that changed the file's shape.
+TEST_F(SectionModelTest, ReadsAfterEditsAreThoseOfTheBytes)
+{
+    Write(kFile, "[a]\nk=1\n[b]\nk=1\n[a]\nj=1\n");
+    vlibc::SectionFile file;
+    ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
+    HashGuard h{{"[x", "y]"}};
+    ASSERT_EQ(1, file.Set("b", nullptr, h.hash, nullptr));
+    ASSERT_EQ(1, file.Add("c", h.hash, nullptr));
+
+    vlibc::SectionFile fresh;
+    Write(kFile, file.Text());
+    ASSERT_EQ(0, fresh.Load(kFile, VLIBC_HERE));
+    ASSERT_EQ(fresh.Count(), file.Count());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < file.Count(); ++i) {
+        names.push_back(file.Name(i));
+        EXPECT_EQ(fresh.PairsOf(i), file.PairsOf(i));
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "x=y", "a", "c", "x=y"}), names);
+    EXPECT_EQ((vlibc::SectionFile::Pairs{{"k", "1"}}), file.Lookup("a")) << "the first section of the name";
+    EXPECT_EQ((std::vector<size_t>{2, 5}), file.Named("x=y"));
+    EXPECT_TRUE(file.Lookup("x=y").empty());
+}
+
+} // namespace
