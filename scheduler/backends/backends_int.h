@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "backend/backend_int.h"
 #include "vexa/autopower.h"
 #include "vexa/sched_task.h"
+#include "vlibc/section.h"
 
 namespace scheduler::internal {
 
@@ -36,11 +36,10 @@ int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask);
 int vexaschedule_next_id_get(int32_t *pID);
 int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask);
 
-// The task file in memory: read in one block, changed section by section as
-// the section functions of core change a file (the same bytes), read as
-// they read it, and put in place of both files with one rewrite each. The
-// file is kept as its lines grouped by header: what stands before the first
-// header, then for each header the lines up to the next one.
+// The task file in memory: read once into core's section file model
+// (vlibc::SectionFile), changed and read there as the section functions of
+// core change and read a file, and put in place of both files with one
+// rewrite each.
 class TaskFileImage {
 public:
     // Reads the file (the working copy for the backend): 0, also for a
@@ -81,26 +80,8 @@ public:
     int Install() const;
 
 private:
-    struct Block {
-        std::string header; // the header line as it stands ("" for the prefix)
-        std::string body;   // the lines up to the next header
-    };
-    // The name a header is matched by (VLIBCFileMatchSection's).
-    static std::string_view MatchName(std::string_view header);
-    void Index();
-    // Appends the lines to the blocks: a header begins a block, any other
-    // line joins the last one.
-    static void Parse(std::vector<Block> &blocks, std::string_view text);
-    const std::vector<size_t> *Find(std::string_view name) const;
-    // The sections at these blocks put in place of by the text (with what
-    // their bodies keep), the file read again from the whole.
-    void Rebuild(const std::vector<size_t> &found, const std::string &text);
-    // The block's section name as the listing gives it.
-    std::string ListName(size_t block) const;
-
     bool exists_ = false;
-    std::vector<Block> blocks_; // blocks_[0] is what stands before the first header
-    std::unordered_map<std::string, std::vector<size_t>> byName_;
+    vlibc::SectionFile file_;
 };
 
 // The task read from a section as the listing reads it (from the hash, its
