@@ -49,8 +49,10 @@ public:
     int Load(const char *szFile = kTaskWorkCopy);
     bool Exists() const { return exists_; }
 
-    // Every section in file order, as vlibc::ForEachSection gives them:
-    // the callback returns false to stop. 0, or -1.
+    // Every section in file order, each name read as a lookup by it reads
+    // it (VLIBCFileGetSection: the first section of the name), as the
+    // listing of names and a read of each would give them: the callback
+    // returns false to stop. 0, or -1.
     int ForEach(const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn) const;
     // The pairs of the first section of that name added to the hash, as
     // VLIBCFileGetSection adds them: the hash's pair count, or -1.

@@ -99,13 +99,13 @@ int TaskFileImage::ForEach(const std::function<bool(const char *szSection, const
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
+    // Each name is read as a lookup by that id reads it: a second section
+    // of a name gives the first one's task, never one the lookup denies.
     for (size_t i = 0; i < file_.Count(); ++i) {
         const std::string name = file_.Name(i);
         VLIBCSzHashReset(pairs.get());
-        for (const auto &[key, value] : file_.PairsOf(i)) {
-            if (VLIBCSzHashSetValue(pairs.ptr(), key.c_str(), value.c_str()) < 0) {
-                return -1;
-            }
+        if (file_.Get(name.c_str(), pairs.ptr()) < 0) {
+            return -1;
         }
         if (!fn(name.c_str(), pairs.get())) {
             return 0;

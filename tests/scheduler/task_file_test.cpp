@@ -218,6 +218,42 @@ TEST_F(TaskFileTest, Listing)
     EXPECT_EQ(0, vexaschedule_list(only.ptr(), nullptr));
 }
 
+// Two sections of one id: the listing and the crontab read the id as a
+// lookup by it does, so a task is listed and gets a line exactly when the
+// lookup finds it.
+TEST_F(TaskFileTest, ASecondSectionOfAnIdIsReadAsTheLookupReadsIt)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<int> listed;
+    } cases[] = {
+        {.name = "the first section of the id is empty",
+         .text = "[5]\n;left by hand\n" + Section("5") + Section("6"),
+         .listed = {6}},
+        {.name = "the first section of the id holds the task",
+         .text = Section("5") + Section("5", {{"run hour", "7"}}),
+         .listed = {5, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Files(c.text);
+        Appliance::WriteFile(kCrontab, kForeign);
+        TaskList list;
+        ASSERT_EQ(static_cast<int>(c.listed.size()), vexaschedule_list(list.ptr(), nullptr));
+        EXPECT_EQ(c.listed, list.Ids());
+        for (const VEXA_SCHED_TASK *t = list.get(); t; t = t->next) {
+            EXPECT_EQ(2, t->runHour) << "the first section's time";
+        }
+        Task task = NewTask();
+        EXPECT_EQ(c.listed.front() == 5 ? 1 : 0, vexaschedule_get_by_id(5, task.get()));
+        ASSERT_EQ(0, vexaschedule_sync());
+        const std::string crontab = Appliance::ReadFile(kCrontab);
+        EXPECT_EQ(c.listed.front() == 5, crontab.find("--run id=5\n") != std::string::npos) << crontab;
+        EXPECT_EQ(std::string::npos, crontab.find("\t7\t*\t*\t*\troot")) << crontab;
+    }
+}
+
 TEST_F(TaskFileTest, TaskLines)
 {
     struct Case {
