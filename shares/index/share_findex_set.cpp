@@ -122,6 +122,7 @@ int SwitchOff(const VEXA_SHARE &share)
         const char *suffix = stream == shares::internal::kFindexDbStream ? shares::internal::kFindexJournalSuffix
                                                                          : shares::internal::kFindexCompanionSuffix;
         const std::string second = std::string(path) + suffix;
+        // The step runs /bin/rm -rf itself, whatever lies at the path.
         VLIBCExec(kRm, "-rf", path, nullptr, nullptr);
         VLIBCExec(kRm, "-rf", second.c_str(), nullptr, nullptr);
     }

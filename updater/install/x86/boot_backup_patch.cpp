@@ -51,6 +51,7 @@ bool KeepInterruptedRunsCopies(const std::string &dir)
 int VEXABootBackupPatch(void)
 {
     const std::string dir = BackupDir();
+    // The step runs /bin/mkdir -p itself, as the boot scripts do.
     if (VLIBCExec("/bin/mkdir", "-p", dir.c_str(), nullptr, nullptr) != 0) {
         VLIBC_LOG("fail to create %s.", dir.c_str());
         return -1;
