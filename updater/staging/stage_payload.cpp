@@ -16,6 +16,7 @@
 #include "updt/updater.h"
 #include "vlibc/file_tool.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 #include "vlibc/rewrite.h"
 
@@ -176,7 +177,7 @@ int Extract(const UPDT_PATCH_VERSION *pPatch)
             return -1;
         }
         ReportExtractProgress(cmd.target, pPatch->extractsize);
-        Pause(1);
+        vlibc::Pause(std::chrono::seconds(1));
     }
 }
 
