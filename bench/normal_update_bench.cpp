@@ -22,6 +22,7 @@
 #include "updt/updater.h"
 #include "vexasim.h"
 #include "vlibc/proc.h"
+#include "vlibc/pause.h"
 #include "x86_appliance.h"
 
 namespace {
@@ -49,7 +50,7 @@ std::string Bytes(std::size_t size, unsigned seed)
 }
 
 // The decompressor is still polled, at a millisecond instead of a second.
-void NoPause(unsigned int)
+void NoPause(std::chrono::milliseconds)
 {
     usleep(1000);
 }
@@ -87,7 +88,7 @@ void BM_WholeNormalUpdate(benchmark::State &state)
         state.SkipWithError(("no loop device: " + scene.part.Why()).c_str());
         return;
     }
-    PauseHookSet(&NoPause);
+    vlibc::PauseHookSet(&NoPause);
     for (auto _ : state) {
         RunStateReset();
         PlatformChoose(1, 0);
@@ -97,7 +98,7 @@ void BM_WholeNormalUpdate(benchmark::State &state)
             break;
         }
     }
-    PauseHookSet(nullptr);
+    vlibc::PauseHookSet(nullptr);
     chdir("/");
     state.SetBytesProcessed(state.iterations() * ArchiveBytes());
 }

@@ -2,8 +2,12 @@
 // that used to start them: the visible result (content, mode, owner, and
 // for a preserving copy the times) is theirs, but a new file reaches its
 // place through the one rewrite (vlibc/rewrite.h), so that a reader never
-// sees it half-written.
+// sees it half-written. And the one read of a whole file, as cat gives it.
 #pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "vlibc/rewrite.h"
 
@@ -44,5 +48,14 @@ inline constexpr int kErrUnlink = 0x3900;
 // errno set and the error recorded (kErrUnlink) when anything could not be
 // removed (the rest is removed all the same).
 int RemoveTree(const char *path, Where where);
+
+// The whole content of the file, every byte (NUL bytes too): nullopt when
+// it cannot be opened or read, errno telling why. Nothing is recorded or
+// logged: what a missing file means is the caller's to say.
+std::optional<std::string> ReadFile(const char *path);
+
+// The same for the rest of a stream the caller holds open (under a lock, or
+// to rewrite it after): false, errno set, on a read error.
+bool ReadFile(FILE *in, std::string *pText);
 
 } // namespace vlibc

@@ -138,28 +138,11 @@ bool ReadAccountFile(AccountFile &file)
     if (lstat(file.path, &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    vlibc::UniqueFile in(fopen(file.path, "re"));
-    if (!in) {
+    std::optional<std::string> text = vlibc::ReadFile(file.path);
+    if (!text || text->find('\0') != std::string::npos) {
         return false;
     }
-    // Read in one block of the file's size: a file of many accounts is
-    // not grown piece by piece.
-    struct stat opened;
-    if (fstat(fileno(in.get()), &opened) != 0) {
-        return false;
-    }
-    size_t have = 0;
-    file.text.resize(static_cast<size_t>(opened.st_size) + 1);
-    for (size_t n; (n = fread(file.text.data() + have, 1, file.text.size() - have, in.get())) > 0;) {
-        have += n;
-        if (have == file.text.size()) {
-            file.text.resize(have * 2);
-        }
-    }
-    file.text.resize(have);
-    if (ferror(in.get()) || file.text.find('\0') != std::string::npos) {
-        return false;
-    }
+    file.text = std::move(*text);
     file.records = SplitRecords(file.text);
     return true;
 }

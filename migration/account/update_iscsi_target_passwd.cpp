@@ -13,6 +13,7 @@
 #include "vexa/iscsi.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 #include "vlibc/scrambler.h"
@@ -36,13 +37,8 @@ bool CopyBeside(vlibc::ScratchFile &copy)
         fchmod(copy.Fd(), st.st_mode & 07777) != 0) {
         return false;
     }
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        if (!copy.Write(std::string_view(chunk, n))) {
-            return false;
-        }
-    }
-    return !ferror(in.get()) && fsync(copy.Fd()) == 0 && copy.CloseFd();
+    std::string text;
+    return vlibc::ReadFile(in.get(), &text) && copy.Write(text) && fsync(copy.Fd()) == 0 && copy.CloseFd();
 }
 
 // The secret of one key of one target scrambled in the copy, unless the

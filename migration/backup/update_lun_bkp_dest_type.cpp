@@ -13,6 +13,7 @@
 #include "vexa/migration.h"
 #include "vexa/share.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
 
@@ -31,11 +32,7 @@ bool CopyBeside(const char *szFile, vlibc::ScratchFile &copy)
         return false;
     }
     std::string text;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        text.append(chunk, n);
-    }
-    return !std::ferror(in.get()) && copy.Write(text) && fchown(copy.Fd(), st.st_uid, st.st_gid) == 0 &&
+    return vlibc::ReadFile(in.get(), &text) && copy.Write(text) && fchown(copy.Fd(), st.st_uid, st.st_gid) == 0 &&
            fchmod(copy.Fd(), st.st_mode & 07777) == 0 && fsync(copy.Fd()) == 0 && copy.CloseFd();
 }
 

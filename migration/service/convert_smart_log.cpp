@@ -8,6 +8,7 @@
 #include "service_int.h"
 #include "vexa/migration_service.h"
 #include "vexa/smartctl.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 
@@ -51,11 +52,7 @@ int ConvertSmartLog(const char *szLogPath)
         return 0;
     }
     std::string text;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), log.get())) > 0;) {
-        text.append(chunk, n);
-    }
-    if (text.empty() || std::ferror(log.get())) {
+    if (!vlibc::ReadFile(log.get(), &text) || text.empty()) {
         return 0;
     }
     const std::string converted = ConvertSmartLogText(text, ReadSerial);

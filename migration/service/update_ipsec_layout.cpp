@@ -18,6 +18,7 @@ void MoveDir(const char *szOld, const char *szNew)
     if (IsDir(szNew)) {
         vlibc::RemoveTree(szOld, VLIBC_HERE);
     } else if (IsDir(szOld)) {
+        // The step runs /bin/mv itself, as the package scripts do.
         VLIBCExec("/bin/mv", szOld, szNew, nullptr, nullptr);
     }
 }

@@ -1,10 +1,10 @@
 #include <regex.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "step_int.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 
@@ -16,18 +16,8 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
     if (!in) {
         return -1;
     }
-    // Read in one block of the file's size where it has one, so that a
-    // large file is not grown piece by piece.
     std::string text;
-    struct stat st;
-    if (fstat(fileno(in.get()), &st) == 0 && st.st_size > 0) {
-        text.reserve(static_cast<size_t>(st.st_size));
-    }
-    char chunk[65536];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        text.append(chunk, n);
-    }
-    if (ferror(in.get())) {
+    if (!vlibc::ReadFile(in.get(), &text)) {
         errno = EIO;
         return -1;
     }

@@ -16,6 +16,7 @@ int UpdateSslInterCert(void)
     if (VLIBCFileIsRegFile(kOldCert) != 1) {
         return 0;
     }
+    // The step runs /bin/mkdir, /bin/cp and /bin/rm itself; the log line names the command.
     const std::vector<std::vector<std::string>> commands = {
         {"/bin/mkdir", "-p", kCertDir},
         {"/bin/cp", kOldCert, std::string(kCertDir) + "/server-ca.crt"},

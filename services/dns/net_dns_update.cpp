@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "dns_int.h"
 #include "net/net_int.h"
@@ -11,6 +13,7 @@
 #include "vexa/netservice.h"
 #include "vexa/pppoe.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
@@ -53,20 +56,12 @@ const char *SourceChoose()
 // on any failure the old one stays.
 bool ResolvReplace(const char *szSource)
 {
-    vlibc::UniqueFile in(fopen(szSource, "re"));
+    const std::optional<std::string> text = vlibc::ReadFile(szSource);
     vlibc::Rewrite rewrite;
-    if (!in || rewrite.BeginNew(kDnsResolvConf, kResolvMode, 0, 0, VLIBC_HERE) != 0) {
+    if (!text || rewrite.BeginNew(kDnsResolvConf, kResolvMode, 0, 0, VLIBC_HERE) != 0) {
         return false;
     }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), in.get())) > 0) {
-        if (fwrite(buf, 1, n, rewrite.Out()) != n) {
-            rewrite.Abandon();
-            return false;
-        }
-    }
-    if (ferror(in.get())) {
+    if (fwrite(text->data(), 1, text->size(), rewrite.Out()) != text->size()) {
         rewrite.Abandon();
         return false;
     }

@@ -140,6 +140,7 @@ int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const V
         // The copy is the administrator's way back; a failed one does not
         // stop the change.
         const std::string saved = std::string(szFile) + ".saved";
+        // The step runs /bin/cp -f itself, as the network scripts do.
         if (vlibc::RunTool({"/bin/cp", "-f", szFile, saved}) != 0) {
             VLIBC_LOG("Failed to copy [%s] to [%s]", szFile, saved.c_str());
         }

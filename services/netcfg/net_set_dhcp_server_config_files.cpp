@@ -90,6 +90,7 @@ int VLIBNetSetDHCPServerConfigFiles(const VEXA_DHCP_SERVER_CONF *pConf, int blEn
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return 0;
     }
+    // The step runs /bin/mkdir -p itself, as the network scripts do.
     if (vlibc::RunTool({"/bin/mkdir", "-p", kNetcfgDhcpDir}) != 0) {
         VLIBC_LOG("Failed to mkdir [%s]", kNetcfgDhcpDir);
         return 0;

@@ -23,6 +23,7 @@ int ServiceConfPathRemove(const char *szPath)
     if (lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         return 0;
     }
+    // The step runs /bin/rm -rf itself, as the package scripts do.
     if (vlibc::RunTool({"/bin/rm", "-rf", path}) != 0) {
         VLIBC_ERR(VLIBC_ERR_CHILD);
         VLIBC_LOG("Failed to rm -rf %s" VLIBC_ERR_SUFFIX, path.c_str(), VLIBC_ERR_ARGS);
@@ -55,6 +56,7 @@ int ServiceConfPathCopy(const char *szSrc, const char *szDst, int blMove)
     if (ServiceConfPathRemove(dst.c_str()) != 0) {
         return -1;
     }
+    // The step runs /bin/mv -f or /bin/cp -rf itself, as the package scripts do.
     if (blMove) {
         if (vlibc::RunTool({"/bin/mv", "-f", src, dst}) != 0) {
             VLIBC_ERR(VLIBC_ERR_CHILD);

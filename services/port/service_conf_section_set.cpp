@@ -126,6 +126,7 @@ int WriteDefinition(const VEXA_SERVICE_CONF_REQUEST *r, const VEXA_SERVICE_CONF_
         return -1;
     }
     if (!VLIBCFileIsRegFile(path)) {
+        // The step runs /bin/mkdir -p itself; its command text is in the log line.
         const std::vector<std::string> mkdir = {"/bin/mkdir", "-p", dir};
         if (vlibc::RunTool(mkdir) != 0) {
             VLIBC_ERR(VLIBC_ERR_CHILD);

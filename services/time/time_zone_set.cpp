@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
 #include "time_int.h"
 #include "vexa/time_settings.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -50,16 +52,8 @@ constexpr const char *kTzFile = "/etc/TZ";
 // written through.
 bool CopyZoneFile(const std::string &zoneFile)
 {
-    vlibc::UniqueFile src(fopen(zoneFile.c_str(), "re"));
-    if (!src) {
-        return false;
-    }
-    std::string bytes;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), src.get())) > 0;) {
-        bytes.append(chunk, n);
-    }
-    if (ferror(src.get())) {
+    const std::optional<std::string> bytes = vlibc::ReadFile(zoneFile.c_str());
+    if (!bytes) {
         return false;
     }
     vlibc::UniqueFile old;
@@ -67,7 +61,7 @@ bool CopyZoneFile(const std::string &zoneFile)
     if (rewrite.OpenOrCreate(kLocaltime, "re", 0644, old, VLIBC_HERE) != 0) {
         return false;
     }
-    if (fwrite(bytes.data(), 1, bytes.size(), rewrite.Out()) != bytes.size()) {
+    if (fwrite(bytes->data(), 1, bytes->size(), rewrite.Out()) != bytes->size()) {
         rewrite.Abandon();
         return false;
     }

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "index_int.h"
 #include "vexa/ea.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
 #include "vlibc/rewrite.h"
@@ -29,20 +31,6 @@ constexpr int kDbPathMax = 4095;
 // file service.
 constexpr mode_t kDbMode = 0644;
 
-bool ReadAll(const char *szPath, std::string &text)
-{
-    const vlibc::UniqueFile in(fopen(szPath, "rb"));
-    if (!in) {
-        return false;
-    }
-    char buf[4096];
-    text.clear();
-    for (std::size_t n; (n = fread(buf, 1, sizeof(buf), in.get())) > 0;) {
-        text.append(buf, n);
-    }
-    return !ferror(in.get());
-}
-
 // Whatever is at the path goes: a file, a link or an empty folder.
 void RemoveEntry(const char *szPath)
 {
@@ -57,8 +45,8 @@ void RemoveEntry(const char *szPath)
 // someone else could have set.
 bool CreateDatabase(const char *szDb)
 {
-    std::string schema;
-    if (!ReadAll(kSchema, schema)) {
+    const std::optional<std::string> schema = vlibc::ReadFile(kSchema);
+    if (!schema) {
         VLIBC_LOG("Failed to read %s. %m", kSchema);
         return false;
     }
@@ -69,11 +57,11 @@ bool CreateDatabase(const char *szDb)
     }
     const std::string made = scratch.Path() + "/db";
     vlibc::ToolRun how;
-    how.input = schema;
+    how.input = *schema;
     how.hasInput = true;
     const int status = vlibc::RunTool({kSqlite, made}, how);
-    std::string content;
-    if (status != 0 || !ReadAll(made.c_str(), content)) {
+    const std::optional<std::string> content = status == 0 ? vlibc::ReadFile(made.c_str()) : std::nullopt;
+    if (!content) {
         VLIBC_LOG("Failed to create %s from %s, status=%d", szDb, kSchema, status);
         return false;
     }
@@ -81,7 +69,7 @@ bool CreateDatabase(const char *szDb)
     if (out.BeginNew(szDb, kDbMode, 0, 0, VLIBC_HERE) != 0) {
         return false;
     }
-    if (fwrite(content.data(), 1, content.size(), out.Out()) != content.size()) {
+    if (fwrite(content->data(), 1, content->size(), out.Out()) != content->size()) {
         out.Abandon();
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return false;
@@ -122,6 +110,7 @@ int SwitchOff(const VEXA_SHARE &share)
         const char *suffix = stream == shares::internal::kFindexDbStream ? shares::internal::kFindexJournalSuffix
                                                                          : shares::internal::kFindexCompanionSuffix;
         const std::string second = std::string(path) + suffix;
+        // The step runs /bin/rm -rf itself, whatever lies at the path.
         VLIBCExec(kRm, "-rf", path, nullptr, nullptr);
         VLIBCExec(kRm, "-rf", second.c_str(), nullptr, nullptr);
     }

@@ -86,6 +86,7 @@ public:
                 continue;
             }
             const std::string bak = std::string(file.path) + ".bak";
+            // The step runs /bin/cp -f itself; the log line names the command.
             const int rc = vlibc::RunTool({"/bin/cp", "-f", file.path, bak});
             if (rc != 0) {
                 VLIBC_LOG_TEXT("run system [/bin/cp -f %s %s] failed! return value is [%d]\n", file.path, bak.c_str(),

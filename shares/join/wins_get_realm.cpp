@@ -3,11 +3,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "join_int.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/log.h"
 
 using namespace shares::internal;
@@ -58,15 +58,13 @@ int WINIGetRealm(VEXA_WIN_JOIN *pJoin)
         VLIBC_LOG_TEXT("%s(%d) can't get ads realm", __func__, __LINE__);
         return -1;
     }
-    std::ifstream in(kAdsInfoPath);
-    if (!in) {
+    const std::optional<std::string> answer = vlibc::ReadFile(kAdsInfoPath);
+    if (!answer) {
         VLIBC_LOG_TEXT("%s(%d) can't open file adsinfo, error is [%d]", __func__, __LINE__, errno);
         return -1;
     }
-    std::ostringstream answer;
-    answer << in.rdbuf();
     std::string realm;
-    if (!AdsInfoRealmParse(answer.str(), realm) || realm.empty()) {
+    if (!AdsInfoRealmParse(*answer, realm) || realm.empty()) {
         VLIBC_LOG("get empty realm");
         return -1;
     }

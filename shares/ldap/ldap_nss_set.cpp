@@ -66,6 +66,7 @@ bool EnsureConfig(const char *szFile, const char *szFactory)
         return true;
     }
     VLIBC_LOG("File %s is not found, trying to copy from %s", szFile, szFactory);
+    // The step runs /bin/cp itself: a failed copy is the tool's exit status.
     if (vlibc::RunTool({"/bin/cp", szFactory, szFile}) != 0) {
         VLIBC_LOG("File %s is not found", szFactory);
         VLIBC_ERR(VLIBC_ERR_NOT_REGULAR);

@@ -26,6 +26,7 @@ int VEXASpacePoolLvDevRemove(const char *szPoolPath, const char *szLvName)
     }
     int rc = 0;
     const std::string node = std::string(szPoolPath) + "/" + szLvName;
+    // The step runs /bin/rm -rf itself, as it runs dmsetup after it.
     if (vlibc::RunTool({kDeleteRm, "-rf", node}) != 0) {
         VLIBC_LOG("Failed to remove %s", node.c_str());
         rc = -1;

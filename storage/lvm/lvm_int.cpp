@@ -8,11 +8,6 @@
 #include "vlibc/tool.h"
 
 namespace storage::internal {
-namespace {
-
-LvmPauseFn gPauseHook = nullptr;
-
-} // namespace
 
 int LvmToolRun(const std::vector<std::string> &argv, int outFd)
 {
@@ -134,22 +129,6 @@ bool LvmIsVgPath(const char *szPath)
     }
     // "/dev/vg01" is not the name of group 1.
     return digits[0] != '0' || digits[1] == '\0';
-}
-
-void LvmPause(unsigned seconds)
-{
-    if (gPauseHook) {
-        gPauseHook(seconds);
-        return;
-    }
-    sleep(seconds);
-}
-
-LvmPauseFn LvmPauseHookSet(LvmPauseFn pfn)
-{
-    const LvmPauseFn old = gPauseHook;
-    gPauseHook = pfn;
-    return old;
 }
 
 } // namespace storage::internal

@@ -72,10 +72,4 @@ bool LvmDmPath(std::string_view vgName, std::string_view lvName, char *szBuf, in
 // its groups, and the only one that is ever removed whole).
 bool LvmIsVgPath(const char *szPath);
 
-// The pause of the teardown after a forced unmount; a test may stand its
-// own function in (NULL restores real sleeping): the function in use before.
-using LvmPauseFn = void (*)(unsigned seconds);
-void LvmPause(unsigned seconds);
-LvmPauseFn LvmPauseHookSet(LvmPauseFn pfn);
-
 } // namespace storage::internal

@@ -42,6 +42,7 @@ int VEXALvmRemoveDev(const char *szVgPath)
             unlink(node.c_str());
         }
     }
+    // The step runs /bin/rm -rf itself, as the other LVM steps run their tools.
     const std::vector<std::string> rm = {storage::internal::kRm, "-rf", info.vgPath};
     if (storage::internal::LvmToolRun(rm) != 0) {
         VLIBC_LOG("Failed to rm -rf '%s'", info.vgPath);

@@ -7,6 +7,7 @@
 
 #include "lvm_int.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int VEXALvmRmLvpath(const char *szPvDevice)
     }
     for (const Mount &m : snapshots) {
         RunLogged({storage::internal::kUmount, "-f", "-k", m.dir});
-        storage::internal::LvmPause(1);
+        vlibc::Pause(std::chrono::seconds(1));
         if (rmdir(m.dir.c_str()) != 0) {
             VLIBC_LOG("Failed to rmdir(%s)", m.dir.c_str());
         }

@@ -16,6 +16,7 @@ int VEXALvmVgRemove(const char *szVgPath)
         VLIBC_ERR(VLIBC_ERR_CHILD);
         return -1;
     }
+    // The step runs /bin/rm -rf itself, as the other LVM steps run their tools.
     const std::vector<std::string> rm = {storage::internal::kRm, "-rf", szVgPath};
     if (storage::internal::LvmToolRun(rm) != 0) {
         VLIBC_LOG("Failed to rm -rf '%s'", szVgPath);

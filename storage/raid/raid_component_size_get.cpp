@@ -6,9 +6,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/md.h"
 #include "raid_int.h"
+#include "vlibc/file_tool.h"
 
 namespace storage::internal {
 
@@ -69,16 +72,11 @@ long MdpMajor()
     if (gMdpMajor != -1) {
         return gMdpMajor;
     }
-    const vlibc::UniqueFile fp(std::fopen("/proc/devices", "re"));
-    if (!fp) {
+    const std::optional<std::string> text = vlibc::ReadFile("/proc/devices");
+    if (!text) {
         return -1;
     }
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof(buf), fp.get())) > 0;) {
-        text.append(buf, n);
-    }
-    gMdpMajor = storage::internal::RaidMdpMajorFromText(text);
+    gMdpMajor = storage::internal::RaidMdpMajorFromText(*text);
     return gMdpMajor;
 }
 

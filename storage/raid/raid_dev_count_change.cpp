@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raid_int.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -60,6 +61,6 @@ int VEXARaidDevCountChange(const char *szRaid, int addCount)
         VLIBC_ERR(VLIBC_ERR_CHILD);
         return status.wait;
     }
-    storage::internal::RaidPause(2);
+    vlibc::Pause(std::chrono::seconds(2));
     return 0;
 }

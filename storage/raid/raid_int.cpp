@@ -12,11 +12,6 @@
 #include "vlibc/tool.h"
 
 namespace storage::internal {
-namespace {
-
-RaidPauseFn gPauseHook = nullptr;
-
-} // namespace
 
 bool RaidParseMdPath(const char *szPath, int *pMinor)
 {
@@ -174,22 +169,6 @@ vlibc::UniqueFd RaidOpenRootLog(const char *szPath)
         fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     }
     return fd;
-}
-
-void RaidPause(unsigned seconds)
-{
-    if (gPauseHook) {
-        gPauseHook(seconds);
-        return;
-    }
-    sleep(seconds);
-}
-
-RaidPauseFn RaidPauseHookSet(RaidPauseFn pfn)
-{
-    const RaidPauseFn old = gPauseHook;
-    gPauseHook = pfn;
-    return old;
 }
 
 } // namespace storage::internal

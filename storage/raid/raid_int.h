@@ -77,10 +77,4 @@ bool RaidRootRegularFile(const char *szPath);
 // taken away first. An empty owner when no such file can be made.
 vlibc::UniqueFd RaidOpenRootLog(const char *szPath);
 
-// The pauses between polls and retries; a test may stand its own function
-// in (NULL restores real sleeping): the function in use before.
-using RaidPauseFn = void (*)(unsigned seconds);
-void RaidPause(unsigned seconds);
-RaidPauseFn RaidPauseHookSet(RaidPauseFn pfn);
-
 } // namespace storage::internal

@@ -1,9 +1,10 @@
 // Waiting for an array's synchronisation to end.
 #include "raid_int.h"
+#include "vlibc/pause.h"
 
 namespace {
 
-constexpr unsigned kPollSeconds = 30;
+constexpr std::chrono::seconds kPoll{30};
 constexpr int kReadRetries = 5;
 // A degraded array whose spares are all active may still be about to start
 // its recovery: it is looked at this many more times.
@@ -43,7 +44,7 @@ int VEXARaidRebuildWait(const char *szRaid, int statusMask)
                           retries - 1);
                 return -1;
             }
-            storage::internal::RaidPause(kPollSeconds);
+            vlibc::Pause(kPoll);
             continue;
         }
         const RAID_INFO &r = *info.get();
@@ -59,13 +60,13 @@ int VEXARaidRebuildWait(const char *szRaid, int statusMask)
             }
             sawSync = true;
             lastDone = r.sync.done;
-            storage::internal::RaidPause(kPollSeconds);
+            vlibc::Pause(kPoll);
             continue;
         }
         if (r.status == RAID_STATUS_DEGRADED && r.raidDisks - r.spareDisks == r.activeDisks &&
             degradedPolls < kDegradedPolls) {
             ++degradedPolls;
-            storage::internal::RaidPause(kPollSeconds);
+            vlibc::Pause(kPoll);
             continue;
         }
         if (statusMask && !(r.status & statusMask)) {

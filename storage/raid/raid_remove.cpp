@@ -1,5 +1,6 @@
 // Stopping an array for good: stop it and wipe its members' superblocks.
 #include "raid_int.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int VEXARaidRemove(const RAID_INFO *pInfo)
         stopped = VEXARaidStop(pInfo->path) == 0;
         if (!stopped) {
             VLIBC_LOG("Fail to stop [%s], try again", pInfo->path);
-            storage::internal::RaidPause(1);
+            vlibc::Pause(std::chrono::seconds(1));
         }
     }
     if (!stopped) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "raid_int.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int VEXARaidRemoveDisk(const char *szRaid, const char *szDevice, int fault)
         Look look = Look::Serving;
         for (int i = 0; i < kFaultLooks && look == Look::Serving; ++i) {
             if (i > 0) {
-                storage::internal::RaidPause(1);
+                vlibc::Pause(std::chrono::seconds(1));
             }
             look = LookAtMember(szRaid, szDevice);
         }

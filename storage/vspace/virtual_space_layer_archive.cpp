@@ -11,8 +11,8 @@ int VEXAVirtualSpaceLayerArchive(void)
         VLIBC_ERR(VLIBC_ERR_NOT_REGULAR);
         return -1;
     }
-    // A copy that cp reports as failed is a failure, not only one it could
-    // not run.
+    // The step runs /bin/cp -f itself; a copy that cp reports as failed is a
+    // failure, not only one it could not run.
     if (VLIBCExec("/bin/cp", "-f", kVspaceLayerStatusPath, kVspaceLayerConfPath, nullptr) != 0) {
         VLIBC_LOG("Failed to copy %s to %s", kVspaceLayerStatusPath, kVspaceLayerConfPath);
         VLIBC_ERR(VLIBC_ERR_CHILD);

@@ -8,11 +8,12 @@
 #include <cerrno>
 
 #include "vspace_int.h"
+#include "vlibc/pause.h"
 
 namespace {
 
 constexpr int kTries = 201;
-constexpr unsigned kPauseMs = 50;
+constexpr std::chrono::milliseconds kPause{50};
 
 // The lock file, opened without following a link and never emptied (its
 // content means nothing): a link, a FIFO or another user's file at the name
@@ -58,7 +59,7 @@ int VEXAVirtualSpaceLayerLock(int mode, FILE **ppHandle)
             return 0;
         }
         VLIBC_LOG("failed to lock %s, errno=%m", kVspaceLayerLockPath);
-        storage::internal::VspacePause(kPauseMs);
+        vlibc::Pause(kPause);
     }
     VLIBC_ERR(VLIBC_ERR_LOCK);
     return -1;

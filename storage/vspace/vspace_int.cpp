@@ -89,7 +89,6 @@ const VSPACE_IMPL kSystemTable[] = {
 };
 
 const VSPACE_IMPL *gTable = nullptr;
-VspacePauseFn gPauseHook = nullptr;
 
 } // namespace
 
@@ -353,24 +352,6 @@ int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HAS
         }
     }
     return 0;
-}
-
-void VspacePause(unsigned milliseconds)
-{
-    if (gPauseHook) {
-        gPauseHook(milliseconds);
-        return;
-    }
-    timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-}
-
-VspacePauseFn VspacePauseHookSet(VspacePauseFn pfn)
-{
-    const VspacePauseFn old = gPauseHook;
-    gPauseHook = pfn;
-    return old;
 }
 
 } // namespace storage::internal

@@ -119,10 +119,4 @@ private:
 // not parse when failOnBadEntry is set, else such an entry is skipped).
 int VspaceScan(const std::function<bool(std::string_view key, const VLIBC_SZ_HASH *pHash)> &fn, bool failOnBadEntry);
 
-// The pause between two tries of the lock; a test may stand its own
-// function in (NULL restores real sleeping): the function in use before.
-using VspacePauseFn = void (*)(unsigned milliseconds);
-void VspacePause(unsigned milliseconds);
-VspacePauseFn VspacePauseHookSet(VspacePauseFn pfn);
-
 } // namespace storage::internal

@@ -1,11 +1,13 @@
 // The copy, move and folder making that stand in for cp, mv and mkdir -p:
 // each case is done once by the tool itself and once in the program on the
 // same fixture, and both must leave the same content, mode, owner (and
-// times where the tool keeps them).
+// times where the tool keeps them). And the one read of a whole file.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "appliance_test.h"
 #include "vlibc/error_state.h"
 #include "vlibc/file_tool.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -220,6 +223,59 @@ TEST_F(FileToolTest, ATreeIsRemovedAsRmRemovesIt)
     EXPECT_TRUE(Appliance::Exists("/t/ro/stays"));
     EXPECT_FALSE(Appliance::Exists("/t/goes"));
     umount("/t/ro");
+}
+
+// A whole file read, every byte: across the reads of its chunks, NUL bytes
+// and a last line without a break included; a file that cannot be read is
+// told apart from an empty one, with the reason in errno.
+TEST_F(FileToolTest, AFileIsReadWhole)
+{
+    std::string large;
+    for (size_t i = 0; i < 200000; ++i) {
+        large += static_cast<char>('a' + i % 23);
+    }
+    struct Case {
+        const char *name;
+        std::optional<std::string> content; // nullopt: no file is written
+        const char *path = "/r/file";
+        int err = 0; // the errno of a failed read
+    };
+    const Case cases[] = {
+        {.name = "a last line without a break", .content = "one\ntwo"},
+        {.name = "NUL bytes", .content = std::string("a\0b\n\0", 5)},
+        {.name = "an empty file", .content = ""},
+        {.name = "more than one read", .content = large},
+        {.name = "no file", .content = std::nullopt, .err = ENOENT},
+        {.name = "a folder", .content = std::nullopt, .path = "/r", .err = EISDIR},
+    };
+    for (const Case &c : cases) {
+        system("rm -rf /r");
+        Appliance::MakeDirs("/r");
+        if (c.content) {
+            Appliance::WriteFile(c.path, *c.content);
+        }
+        errno = 0;
+        const std::optional<std::string> got = vlibc::ReadFile(c.path);
+        EXPECT_EQ(c.content, got) << c.name;
+        EXPECT_EQ(c.err, got ? 0 : errno) << c.name;
+    }
+
+    // A file whose size the kernel does not tell is read to its end all the
+    // same.
+    const std::optional<std::string> mounts = vlibc::ReadFile("/proc/self/mounts");
+    ASSERT_TRUE(mounts);
+    EXPECT_EQ(Appliance::ReadFile("/proc/self/mounts"), *mounts);
+    EXPECT_FALSE(mounts->empty());
+
+    // The stream form reads what is left of a stream opened by the caller.
+    Appliance::WriteFile("/r/file", large);
+    vlibc::UniqueFile in(fopen("/r/file", "re"));
+    ASSERT_TRUE(in);
+    char first[3];
+    ASSERT_EQ(sizeof(first), fread(first, 1, sizeof(first), in.get()));
+    std::string rest = "old";
+    ASSERT_TRUE(vlibc::ReadFile(in.get(), &rest));
+    EXPECT_EQ(large.substr(sizeof(first)), rest);
 }
 
 } // namespace

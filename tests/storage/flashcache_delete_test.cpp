@@ -16,6 +16,7 @@
 #include "vexa/flashcache.h"
 #include "vexa/vspace.h"
 #include "vlibc/error_state.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ constexpr const char *kMap = "/tmp/space/space_mapping.xml";
 constexpr const char *kStatus = "/tmp/vspace_layer.status";
 constexpr const char *kCache = "/dev/mapper/cachedev_0";
 
-void NoPause(unsigned) {}
+void NoPause(std::chrono::milliseconds) {}
 
 class FlashCacheDeleteTest : public PortTest {
 protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        oldPause_ = storage::internal::RaidPauseHookSet(NoPause);
+        oldPause_ = vlibc::PauseHookSet(NoPause);
         closedlib::InstallFlashCacheLibrary();
         WriteDefaults("supportraid=\"yes\"\nsupportsnapshot=\"yes\"\n");
         Appliance::WriteFile("/etc/vexainfo.conf", "enable_snapshot_origin=\"yes\"\n");
@@ -55,7 +56,7 @@ exit "$s"
     }
     void TearDown() override
     {
-        storage::internal::RaidPauseHookSet(oldPause_);
+        vlibc::PauseHookSet(oldPause_);
         PortTest::TearDown();
     }
 
@@ -123,7 +124,7 @@ exit "$s"
         return {};
     }
 
-    storage::internal::RaidPauseFn oldPause_ = nullptr;
+    vlibc::PauseHook oldPause_ = nullptr;
 };
 
 TEST_F(FlashCacheDeleteTest, UnloadsTheCacheDeletesItsSsdSpaceThenItsConfiguration)

@@ -17,6 +17,7 @@
 #include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ vexasim::FakeResponse Reply(const std::string &out, int status = 0)
 
 constexpr const char *kDump = "/tmp/lvm_dump.txt";
 
-std::vector<unsigned> gPauses;
+std::vector<std::chrono::milliseconds> gPauses;
 
-void RecordPause(unsigned seconds)
+void RecordPause(std::chrono::milliseconds pause)
 {
-    gPauses.push_back(seconds);
+    gPauses.push_back(pause);
 }
 
 class LvmTest : public storage_test::PortTest {
@@ -47,11 +48,11 @@ protected:
     {
         PortTest::SetUp();
         gPauses.clear();
-        saved_ = storage::internal::LvmPauseHookSet(RecordPause);
+        saved_ = vlibc::PauseHookSet(RecordPause);
     }
     void TearDown() override
     {
-        storage::internal::LvmPauseHookSet(saved_);
+        vlibc::PauseHookSet(saved_);
         PortTest::TearDown();
     }
 
@@ -95,7 +96,7 @@ protected:
     }
 
 private:
-    storage::internal::LvmPauseFn saved_ = nullptr;
+    vlibc::PauseHook saved_ = nullptr;
 };
 
 // The records of a VG list as text, one line a group.
@@ -471,7 +472,7 @@ TEST_F(LvmTest, RmLvpathTearsDownSnapshotsVolumeGroupAndLabel)
                   "/bin/umount -f -k /volume1/@snap one", "/sbin/lvremove -f /dev/vg1/volume_1snap1",
                   "/sbin/lvremove -f /dev/vg1/volume_1", "/sbin/vgremove -f /dev/vg1", "/sbin/pvremove -f /dev/md2"}),
               Starts());
-    EXPECT_EQ(std::vector<unsigned>{1}, gPauses);
+    EXPECT_EQ(std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)}, gPauses);
     EXPECT_FALSE(Appliance::Exists("/volume1/@snap one"));
 }
 

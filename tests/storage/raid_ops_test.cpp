@@ -21,6 +21,7 @@
 #include "vlibc/error_state.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -28,16 +29,18 @@ using storage_test::MdArray;
 using storage_test::WriteArray;
 using vexasim::Appliance;
 using Args = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 constexpr const char *kMdadm = "/sbin/mdadm";
 
 // The pauses the operations asked for, and what happens during each.
-std::vector<unsigned> gPauses;
+using Pauses = std::vector<std::chrono::milliseconds>;
+Pauses gPauses;
 std::function<void()> gDuringPause;
 
-void RecordPause(unsigned seconds)
+void RecordPause(std::chrono::milliseconds pause)
 {
-    gPauses.push_back(seconds);
+    gPauses.push_back(pause);
     if (gDuringPause) {
         gDuringPause();
     }
@@ -51,11 +54,11 @@ protected:
         WriteDefaults();
         gPauses.clear();
         gDuringPause = nullptr;
-        saved_ = storage::internal::RaidPauseHookSet(RecordPause);
+        saved_ = vlibc::PauseHookSet(RecordPause);
     }
     void TearDown() override
     {
-        storage::internal::RaidPauseHookSet(saved_);
+        vlibc::PauseHookSet(saved_);
         gDuringPause = nullptr;
         PortTest::TearDown();
     }
@@ -70,7 +73,7 @@ protected:
     }
 
 private:
-    storage::internal::RaidPauseFn saved_ = nullptr;
+    vlibc::PauseHook saved_ = nullptr;
 };
 
 vexasim::FakeSpec Answers(std::vector<vexasim::FakeResponse> responses)
@@ -496,7 +499,7 @@ TEST_F(RaidOpsTest, GrowTheMemberCount)
     struct stat st {};
     EXPECT_EQ(0, stat("/etc/raid/bkp_reshape", &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ((std::vector<unsigned>{2, 2}), gPauses);
+    EXPECT_EQ((Pauses{2s, 2s}), gPauses);
 
     // A failed grow gives its wait status: a failure, not a success.
     app.InstallFake(kMdadm, Answers({{3, "", ""}}));
@@ -534,7 +537,7 @@ TEST_F(RaidOpsTest, RemoveAMember)
         const char *status = nullptr; // mdadm's exit status
         int ret;
         std::vector<std::string> calls;
-        std::vector<unsigned> pauses = {};
+        Pauses pauses = {};
     } cases[] = {
         {.name = "failed first, then removed",
          .kernelLetsGo = true,
@@ -551,7 +554,7 @@ TEST_F(RaidOpsTest, RemoveAMember)
          .fault = 1,
          .ret = -1,
          .calls = {"/dev/md2 -f /dev/sdc5"},
-         .pauses = {1, 1, 1, 1, 1}},
+         .pauses = {1s, 1s, 1s, 1s, 1s}},
         {.name = "mdadm refuses",
          .kernelLetsGo = true,
          .fault = 1,
@@ -643,7 +646,7 @@ TEST_F(RaidOpsTest, RemoveStopsAndWipesTheMembersOfTheArray)
                                         "--zero-superblock /dev/sda5", "-E /dev/sdb5", "--zero-superblock /dev/sdb5",
                                         "-E /dev/sdc5", "--zero-superblock /dev/sdc5", "-E /dev/sdd5", "-E /dev/sde"}),
               storage_test::MdadmCalls());
-    EXPECT_EQ((std::vector<unsigned>{1, 1}), gPauses);
+    EXPECT_EQ((Pauses{1s, 1s}), gPauses);
     EXPECT_TRUE(app.Logged("Fail to stop [/dev/md2], try again"));
     EXPECT_TRUE(app.Logged("[Info] clean RAID superblock of /dev/md2"));
     EXPECT_TRUE(app.Logged("[Info] Clean RAID superblock on '/dev/sdb5'"));
@@ -708,7 +711,7 @@ TEST_F(RaidOpsTest, RebuildWaitPollsUntilTheSyncEnds)
         ++polls;
     };
     EXPECT_EQ(0, VEXARaidRebuildWait("/dev/md2", RAID_STATUS_NORMAL));
-    EXPECT_EQ((std::vector<unsigned>{30, 30, 30}), gPauses);
+    EXPECT_EQ((Pauses{30s, 30s, 30s}), gPauses);
 }
 
 TEST_F(RaidOpsTest, RebuildWaitEndings)

@@ -19,6 +19,7 @@
 #include "vexa/lock.h"
 #include "vexa/raidaction.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ void Record(const SPACE_TASK_NOTIFY *pNotify)
     gNotices.push_back(text);
 }
 
-void NoPause(unsigned) {}
+void NoPause(std::chrono::milliseconds) {}
 
 // A sysfs attribute of the fixture, empty when there is none.
 std::string Attr(int md, const std::string &name)
@@ -397,7 +398,7 @@ protected:
     {
         PortTest::SetUp();
         WriteDefaults();
-        previousPause_ = storage::internal::RaidPauseHookSet(NoPause);
+        previousPause_ = vlibc::PauseHookSet(NoPause);
         gNotices.clear();
         InstallTools();
         for (const char *disk : {"/dev/sda", "/dev/sdb", "/dev/sdc", "/dev/sdd"}) {
@@ -444,7 +445,7 @@ protected:
 
     void TearDown() override
     {
-        storage::internal::RaidPauseHookSet(previousPause_);
+        vlibc::PauseHookSet(previousPause_);
         PortTest::TearDown();
     }
 
@@ -492,7 +493,7 @@ protected:
 
     vlibc::Owned<SPACE_INFO, VEXASpaceInfoListFree> space_;
     std::vector<vlibc::OwnedList> lists_;
-    storage::internal::RaidPauseFn previousPause_ = nullptr;
+    vlibc::PauseHook previousPause_ = nullptr;
 };
 
 struct OrderCase {

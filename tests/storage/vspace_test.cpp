@@ -17,6 +17,7 @@
 #include "vexa/vspace.h"
 #include "vlibc/error_state.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr const char *kConf = "/etc/space/vspace_layer.conf";
 
 unsigned gPauses = 0;
 
-void CountPause(unsigned)
+void CountPause(std::chrono::milliseconds)
 {
     ++gPauses;
 }
@@ -39,16 +40,16 @@ protected:
     {
         Appliance::MakeDirs("/etc/space");
         gPauses = 0;
-        saved_ = storage::internal::VspacePauseHookSet(CountPause);
+        saved_ = vlibc::PauseHookSet(CountPause);
     }
     void TearDown() override
     {
-        storage::internal::VspacePauseHookSet(saved_);
+        vlibc::PauseHookSet(saved_);
         storage::internal::VspaceImplTableSet(nullptr);
     }
 
 private:
-    storage::internal::VspacePauseFn saved_ = nullptr;
+    vlibc::PauseHook saved_ = nullptr;
 };
 
 vlibc::OwnedHash HashOf(const std::vector<std::pair<std::string, std::string>> &pairs)

@@ -78,7 +78,9 @@ void BindReadOnly(const std::string &source, const std::string &target)
           "remount read-only " + target);
 }
 
-void CopyFile(const std::string &from, const std::string &to, mode_t mode)
+// A file of this machine copied into the appliance with the given mode; a
+// missing source is left out.
+void CopyWithMode(const std::string &from, const std::string &to, mode_t mode)
 {
     std::ifstream in(from, std::ios::binary);
     if (!in) {
@@ -274,7 +276,7 @@ void Appliance::BuildRoot()
 
     // The few files of this machine's /etc that its programs need to start.
     for (const char *file : {"passwd", "group", "nsswitch.conf", "ld.so.cache", "ld.so.conf", "hosts"}) {
-        CopyFile(std::string("/etc/") + file, r + "/etc/" + file, 0644);
+        CopyWithMode(std::string("/etc/") + file, r + "/etc/" + file, 0644);
     }
     MkDir(r + "/etc/alternatives", 0755);
     for (const std::string &name : DirEntries("/etc/alternatives")) {
@@ -497,7 +499,7 @@ void Appliance::InstallFake(const std::string &path, const FakeSpec &spec)
     // A copy, not a link: the fake finds its script by its own path.
     MakeDirs(Dirname(path));
     unlink(path.c_str());
-    CopyFile(kFakeBinary, path, 0755);
+    CopyWithMode(kFakeBinary, path, 0755);
     Check(Exists(path), "install fake " + path);
 }
 

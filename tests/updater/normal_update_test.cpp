@@ -23,6 +23,7 @@
 #include "updt/boot.h"
 #include "updt/updater.h"
 #include "vlibc/conf.h"
+#include "vlibc/pause.h"
 #include "x86_appliance.h"
 
 namespace {
@@ -74,13 +75,13 @@ constexpr const char *kHostTool = "/.vexasim/host/usr/bin/";
 const vexasim::BootImages kOldImages = {
     {"zImage", "old kernel image\n"}, {"rd.bin", "old ramdisk image\n"}, {"vendor", "old vendor data\n"}};
 
-std::vector<unsigned> gPauses;
+std::vector<std::chrono::milliseconds> gPauses;
 std::function<void()> gBeforeReadBack; // run in the pause before a read-back
 
-void CountPause(unsigned int seconds)
+void CountPause(std::chrono::milliseconds pause)
 {
-    gPauses.push_back(seconds);
-    if (seconds == 5 && gBeforeReadBack) {
+    gPauses.push_back(pause);
+    if (pause == std::chrono::seconds(5) && gBeforeReadBack) {
         gBeforeReadBack();
     }
     usleep(5000);
@@ -112,11 +113,11 @@ protected:
         // The installed root of the system-migration copy is a folder here.
         app.InstallFake("/bin/mount");
         app.InstallFake("/bin/umount");
-        PauseHookSet(&CountPause);
+        vlibc::PauseHookSet(&CountPause);
     }
     void TearDown() override
     {
-        PauseHookSet(nullptr);
+        vlibc::PauseHookSet(nullptr);
         chdir("/");
         VEXABootLock();
         part_.reset();
@@ -455,7 +456,7 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
         const bool rolledBack = (c.code == UPDT_EXIT_VERIFY || c.code == UPDT_EXIT_STAGING) && !gRun.isGroupUpdate;
         EXPECT_EQ(!rolledBack && !c.staged, Appliance::Exists("/volume1/VexaUpgrade.tar.gz"));
         EXPECT_EQ(0u, Progress().rfind(c.record, 0)) << Progress();
-        EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), 5u));
+        EXPECT_EQ(c.rounds, std::count(gPauses.begin(), gPauses.end(), std::chrono::seconds(5)));
         // A repair run of the installed build keeps the installed list and
         // replaces the lines of the images it copied.
         if (std::string(c.name).rfind("a repair run", 0) == 0) {

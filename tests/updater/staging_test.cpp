@@ -17,6 +17,7 @@
 #include "staging/staging_int.h"
 #include "updt/staging.h"
 #include "updt/updater.h"
+#include "vlibc/pause.h"
 #include "x86_appliance.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr const char *kPatch = vexasim::kSamplePatchDir;
 std::vector<std::string> gProgress; // the progress record at each pause
 void (*gOnPause)() = nullptr;
 
-void RecordPause(unsigned int)
+void RecordPause(std::chrono::milliseconds)
 {
     gProgress.push_back(Appliance::ReadFile("/tmp/update.progress"));
     if (gOnPause) {
@@ -49,11 +50,11 @@ protected:
         std::snprintf(gRun.szUpdateDir, sizeof(gRun.szUpdateDir), "%s", kPatch);
         gProgress.clear();
         gOnPause = nullptr;
-        PauseHookSet(&RecordPause);
+        vlibc::PauseHookSet(&RecordPause);
     }
     void TearDown() override
     {
-        PauseHookSet(nullptr);
+        vlibc::PauseHookSet(nullptr);
         chdir("/");
         for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
             umount2(it->c_str(), MNT_DETACH);

@@ -26,7 +26,7 @@ std::string BackupPath(const char *szFile)
     return BackupDir() + "/" + szFile;
 }
 
-int CopyFile(const std::string &src, const std::string &dst)
+int RunCopyCommand(const std::string &src, const std::string &dst)
 {
     return VLIBCExec("/bin/cp", "-f", src.c_str(), dst.c_str(), nullptr);
 }

@@ -81,9 +81,10 @@ std::string BootPath(const char *szFile);
 std::string BackupDir();
 std::string BackupPath(const char *szFile);
 
-// "/bin/cp -f src dst" without a shell, so that no character of a volume
-// or file name is interpreted: the command's exit status.
-int CopyFile(const std::string &src, const std::string &dst);
+// Runs "/bin/cp -f src dst" without a shell, so that no character of a
+// volume or file name is interpreted: the command's exit status. The
+// boot-image steps run the tool on purpose, as the boot scripts do.
+int RunCopyCommand(const std::string &src, const std::string &dst);
 // The command line of that copy, for the log.
 std::string CopyCommand(const std::string &src, const std::string &dst);
 

@@ -72,11 +72,4 @@ int UpdateDirFromProgramPath(const char *szProgramPath);
 // start in "/", find the same file.
 std::string PatchPath(const char *szFile);
 
-// The pauses of a normal update: before each read-back of the boot images
-// and between the polls of the extraction child. Tests that run the stages
-// in their own process send them to a hook instead (nullptr: real waits).
-using PauseHook = void (*)(unsigned int uiSeconds);
-void Pause(unsigned int uiSeconds);
-void PauseHookSet(PauseHook pfnHook);
-
 } // namespace updater::internal

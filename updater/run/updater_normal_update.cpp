@@ -166,6 +166,7 @@ void RollBackBootImages()
 void RemovePartitionDumps()
 {
     const std::string dir = std::string(gRun.szUpdateDir) + "/b@ckup";
+    // The step runs /bin/rm -rf itself, as the boot scripts do.
     const int ret = VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr);
     if (ret != 0) {
         VLIBC_LOG("fail to remove %s [%d]", dir.c_str(), ret);

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -16,7 +14,9 @@
 #include "updt/staging.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 #include "vlibc/rewrite.h"
 
@@ -52,20 +52,6 @@ bool Exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 // The next boot must find exactly this patch's payload. Whatever lies under
 // a staged name was left by a run that did not finish (a finished or
 // rolled-back run leaves nothing there for the next run): the part of an
@@ -75,8 +61,8 @@ std::optional<std::string> ReadAll(const std::string &path)
 // the update directory is put back first, since that is the one copy left.
 int PrepareStaging()
 {
-    const std::optional<std::string> version = ReadAll(PatchPath("VERSION"));
-    const std::optional<std::string> begun = ReadAll(PatchPath(kStagingBegun));
+    const std::optional<std::string> version = vlibc::ReadFile(PatchPath("VERSION").c_str());
+    const std::optional<std::string> begun = vlibc::ReadFile(PatchPath(kStagingBegun).c_str());
     if (version && begun && *version == *begun) {
         for (const StagedName &name : kStagedNames) {
             const std::string source = PatchPath(name.source);
@@ -191,7 +177,7 @@ int Extract(const UPDT_PATCH_VERSION *pPatch)
             return -1;
         }
         ReportExtractProgress(cmd.target, pPatch->extractsize);
-        Pause(1);
+        vlibc::Pause(std::chrono::seconds(1));
     }
 }
 
@@ -210,7 +196,7 @@ int MoveArchive()
 // run stopped from here on leaves is this patch's.
 int RecordStaging()
 {
-    const std::optional<std::string> version = ReadAll(PatchPath("VERSION"));
+    const std::optional<std::string> version = vlibc::ReadFile(PatchPath("VERSION").c_str());
     const std::string markerPath = PatchPath(kStagingBegun);
     vlibc::Rewrite marker;
     vlibc::UniqueFile old;

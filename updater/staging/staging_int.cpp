@@ -14,6 +14,7 @@ std::string VolumePath(const char *szFile)
 
 int Move(const std::string &src, const std::string &dst)
 {
+    // The step runs /bin/mv -f itself; its failure is reported as the command's.
     const int ret = VLIBCExec("/bin/mv", "-f", src.c_str(), dst.c_str(), nullptr);
     if (ret != 0) {
         CommandFailureLog("/bin/mv -f " + src + " " + dst, ret);

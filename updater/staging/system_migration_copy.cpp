@@ -65,6 +65,7 @@ void SystemMigrationCopy()
 
     char folder[256];
     std::snprintf(folder, sizeof(folder), "%s%s", UPDT_MIGRATION_ROOT, UPDT_MIGRATION_DIR);
+    // The steps run /bin/rm -rf, /bin/mkdir -p and /bin/cp -f themselves, as the boot scripts do.
     int ret = VLIBCExec("/bin/rm", "-rf", folder, nullptr, nullptr);
     if (ret != 0) {
         VLIBC_LOG("fail to clear vexa boot folder (%s). WEXITSTATUS()=%d", folder, ret);

@@ -25,6 +25,7 @@ bool IsDirectory(const char *szDir)
 
 int MakeDir(const char *szDir)
 {
+    // The step runs /bin/mkdir -p itself, as the boot scripts do.
     const int status = VLIBCExec("/bin/mkdir", "-p", szDir, nullptr, nullptr);
     if (status != 0 && IsDirectory(szDir)) {
         return 0;

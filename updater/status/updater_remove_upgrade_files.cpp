@@ -24,6 +24,7 @@ void UPDTRemoveUpgradeFiles(void)
     }
     std::snprintf(path, sizeof(path), "%s/%s", updater::internal::gRun.szTargetVolume, "VexaUpgradePackages");
     struct stat st;
+    // The step runs /bin/rm -rf itself, as the boot scripts do.
     if (lstat(path, &st) == 0 && VLIBCExec("/bin/rm", "-rf", path, nullptr, nullptr) != 0) {
         VLIBC_LOG("remove %s fail [%m]", path);
     }

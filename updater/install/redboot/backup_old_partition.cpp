@@ -65,6 +65,7 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
     }
     // The update directory comes from the program's path: no shell sees it.
     const std::string dir = DumpDir();
+    // The step runs /bin/rm -rf itself, the command its log line names.
     VLIBC_LOG_TEXT("szCmd=[/bin/rm -rf %s; /bin/mkdir %s]", dir.c_str(), dir.c_str());
     if (VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr) != 0 || mkdir(dir.c_str(), 0755) != 0) {
         VLIBC_LOG_FN("failed to make %s, errno = %d", dir.c_str(), errno);

@@ -31,7 +31,7 @@ bool RestoreImage(const UPDT_PART_ENTRY &row)
     if (HasMtdCopy(row.szName) && !WriteImageToMtd(row.szName, saved)) {
         return false;
     }
-    return CopyFile(saved, target) == 0;
+    return RunCopyCommand(saved, target) == 0;
 }
 
 // The list saved with the images describes them; a volume that had none
@@ -44,7 +44,7 @@ bool RestoreList()
     if (lstat(saved.c_str(), &st) != 0) {
         return unlink(target.c_str()) == 0 || errno == ENOENT;
     }
-    return CopyFile(saved, target) == 0;
+    return RunCopyCommand(saved, target) == 0;
 }
 
 } // namespace

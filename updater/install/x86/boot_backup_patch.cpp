@@ -51,6 +51,7 @@ bool KeepInterruptedRunsCopies(const std::string &dir)
 int VEXABootBackupPatch(void)
 {
     const std::string dir = BackupDir();
+    // The step runs /bin/mkdir -p itself, as the boot scripts do.
     if (VLIBCExec("/bin/mkdir", "-p", dir.c_str(), nullptr, nullptr) != 0) {
         VLIBC_LOG("fail to create %s.", dir.c_str());
         return -1;
@@ -66,7 +67,7 @@ int VEXABootBackupPatch(void)
             continue;
         }
         const std::string src = BootPath(row.szFile);
-        if (CopyFile(src, dir) != 0 && row.required) {
+        if (RunCopyCommand(src, dir) != 0 && row.required) {
             VLIBC_LOG("fail to backup images. %s", CopyCommand(src, dir).c_str());
             return -1;
         }
@@ -76,7 +77,7 @@ int VEXABootBackupPatch(void)
     // old images back under the new list would fail every later check.
     const std::string list = BootPath(VEXA_CHECKSUM_LIST);
     struct stat st;
-    if (lstat(list.c_str(), &st) == 0 && CopyFile(list, dir) != 0) {
+    if (lstat(list.c_str(), &st) == 0 && RunCopyCommand(list, dir) != 0) {
         VLIBC_LOG("fail to backup images. %s", CopyCommand(list, dir).c_str());
         return -1;
     }

@@ -21,7 +21,7 @@ bool RestoreOne(const char *szFile)
     if (lstat(saved.c_str(), &st) != 0) {
         return unlink(target.c_str()) == 0 || errno == ENOENT;
     }
-    return CopyFile(saved, target) == 0;
+    return RunCopyCommand(saved, target) == 0;
 }
 
 } // namespace

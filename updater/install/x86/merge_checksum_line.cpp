@@ -96,6 +96,7 @@ int UPDTMergeChecksumLine(const char *szNewList, const char *szInstalledList, co
         VLIBC_LOG("Failed to open %s [%m]", scratch.Path().c_str());
         return -1;
     }
+    // The step runs /bin/mv -f itself; the log line names the command.
     const int ret = VLIBCExec("/bin/mv", "-f", scratch.Path().c_str(), szInstalledList, nullptr);
     if (ret != 0) {
         VLIBC_LOG("Cmd [%s] fail, ret = %d", ("/bin/mv -f " + scratch.Path() + " " + szInstalledList).c_str(), ret);

@@ -8,6 +8,7 @@
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 
 namespace updater::internal {
 namespace {
@@ -16,7 +17,7 @@ constexpr int kInstallRounds = 5;
 // The partition is unmounted and mounted afresh before each read-back, so
 // that the check reads the disk and not the page cache; the pause lets the
 // device settle in between.
-constexpr unsigned kPauseBeforeVerifySec = 5;
+constexpr std::chrono::seconds kPauseBeforeVerify{5};
 
 int InstallAndVerify(bool *pblRollback)
 {
@@ -34,7 +35,7 @@ int InstallAndVerify(bool *pblRollback)
             return UPDT_EXIT_OK;
         }
         VEXABootLock();
-        Pause(kPauseBeforeVerifySec);
+        vlibc::Pause(kPauseBeforeVerify);
         if (VEXABootUnlock() != 0) {
             VLIBC_LOG("fail to unlock boot partition");
             // New, unverified images are on the partition: they must not

@@ -1,0 +1,17 @@
+// The one pause of every library: the process waits the whole time, a
+// signal does not end the wait early. Tests that run waiting code in their
+// own process set a hook, which then gets each pause in place of the wait;
+// nullptr puts the real waits back.
+#pragma once
+
+#include <chrono>
+
+namespace vlibc {
+
+using PauseHook = void (*)(std::chrono::milliseconds pause);
+
+void Pause(std::chrono::milliseconds pause);
+// Sets the hook: the one set before is returned.
+PauseHook PauseHookSet(PauseHook hook);
+
+} // namespace vlibc
