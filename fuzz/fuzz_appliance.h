@@ -42,4 +42,15 @@ inline void ForgetLog()
     EnterAppliance().ClearLog();
 }
 
+// ForgetLog after every few thousand inputs: dropping the log waits for its
+// reader, a round trip that would cost a target whose parse runs in process
+// more than the parse itself.
+inline void ForgetLogNowAndThen()
+{
+    static unsigned inputs = 0;
+    if (++inputs % 4096 == 0) {
+        ForgetLog();
+    }
+}
+
 } // namespace fuzz

@@ -2,12 +2,13 @@
 // folder of the target's own, made once per process and removed when it
 // ends, never at one of the appliance's fixed paths nor in this machine's
 // /tmp: it lies in $TMPDIR when that is set, else in the working folder;
-// and a reader that cuts an input into the arguments and the file content
-// of one call.
+// the input as a file in memory; and a reader that cuts an input into the
+// arguments and the file content of one call.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -83,6 +84,40 @@ inline std::string InputFile(const uint8_t *data, size_t size, const char *name 
 inline std::string InputFile(std::string_view bytes, const char *name = "input")
 {
     return InputFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), name);
+}
+
+// The input as the content of a file in memory (one memory file of the
+// process, its content replaced each time): its path, for a reader that
+// takes a file's name, so that no input waits for a disk that other programs
+// keep busy. Only for readers: a writer that renames a new file over it
+// cannot.
+inline std::string MemoryFile(const uint8_t *data, size_t size)
+{
+    static const int fd = [] {
+        const int made = memfd_create("vexafuzz", MFD_CLOEXEC);
+        if (made < 0) {
+            std::abort();
+        }
+        return made;
+    }();
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (ftruncate(fd, 0) != 0) {
+        std::abort();
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) {
+            std::abort();
+        }
+        done += static_cast<size_t>(n);
+    }
+    return path;
+}
+
+inline std::string MemoryFile(std::string_view bytes)
+{
+    return MemoryFile(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 }
 
 // Removes every entry of the scratch folder (files only; the targets make

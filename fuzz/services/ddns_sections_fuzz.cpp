@@ -1,4 +1,5 @@
-// DDNS configuration files as the DDNS client and older releases left them.
+// DDNS configuration files as the DDNS client and older releases left them,
+// read from a file in memory.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string path = fuzz::InputFile(data, size);
+    const std::string path = fuzz::MemoryFile(data, size);
     VEXA_DDNS_SECTION *list = nullptr;
     if (VEXADDNSEnumSection(path.c_str(), &list) > 0) {
         VEXADDNSSectionFree(list);

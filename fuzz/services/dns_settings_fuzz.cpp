@@ -1,5 +1,6 @@
 // The DNS mode of a settings file and server lists as they come from the
-// administrator, one server a line.
+// administrator, one server a line, with the static list's text made in
+// memory.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,12 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace services::internal;
-    const std::string path = fuzz::InputFile(data, size);
-    DnsModeIsStatic(path.c_str());
+    DnsModeIsStatic(fuzz::MemoryFile(data, size).c_str());
     const std::string text(reinterpret_cast<const char *>(data), size);
     vlibc::OwnedList list(VLIBCSzListAlloc(VLIBC_SZ_LIST_MIN_BYTES));
     if (list && VLIBCStrSep(text.c_str(), "\n", list.ptr()) >= 0 && DnsServerListOk(list.get())) {
-        DnsStaticListWrite((fuzz::ScratchDir() + "/resolv.conf.static").c_str(), list.get());
+        DnsStaticListText(list.get());
     }
     return 0;
 }

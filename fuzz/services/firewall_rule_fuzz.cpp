@@ -1,5 +1,6 @@
 // An adapter's firewall rule file as the firewall's user interface and
-// older releases left it, read against a small list of firewall services.
+// older releases left it, read from a file in memory against a small list
+// of firewall services.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     strcpy(services[1].szName, "ssh");
     services[0].next = &services[1];
 
-    const std::string path = fuzz::InputFile(data, size);
+    const std::string path = fuzz::MemoryFile(data, size);
     auto *adapter = static_cast<VEXA_FW_ADAPTER *>(calloc(1, sizeof(VEXA_FW_ADAPTER)));
     if (!adapter) {
         return 0;

@@ -28,6 +28,15 @@ bool DnsServerListOk(const VLIBC_SZ_LIST *pList)
     return true;
 }
 
+std::string DnsStaticListText(const VLIBC_SZ_LIST *pList)
+{
+    std::string text;
+    for (int i = 0; i < pList->count; ++i) {
+        text += std::string("nameserver\t") + VLIBCSzListGet(pList, i) + "\n";
+    }
+    return text;
+}
+
 int DnsStaticListWrite(const char *szFile, const VLIBC_SZ_LIST *pList)
 {
     vlibc::ScratchFile temp(std::string(szFile) + ".XXXXXX");
@@ -35,10 +44,7 @@ int DnsStaticListWrite(const char *szFile, const VLIBC_SZ_LIST *pList)
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    std::string text;
-    for (int i = 0; i < pList->count; ++i) {
-        text += std::string("nameserver\t") + VLIBCSzListGet(pList, i) + "\n";
-    }
+    const std::string text = DnsStaticListText(pList);
     if (!temp.Write(text) || fsync(temp.Fd()) != 0 || !temp.CloseFd()) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;

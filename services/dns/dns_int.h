@@ -2,6 +2,8 @@
 // writers behind them on named files.
 #pragma once
 
+#include <string>
+
 #include "vlibc/list.h"
 
 namespace services::internal {
@@ -19,6 +21,8 @@ inline constexpr int kDnsModeBytes = 64;
 // True when the list has at least one entry and every entry is an IPv4 or
 // IPv6 address.
 bool DnsServerListOk(const VLIBC_SZ_LIST *pList);
+// One "nameserver" line per server, as DnsStaticListWrite writes them.
+std::string DnsStaticListText(const VLIBC_SZ_LIST *pList);
 // Writes one "nameserver" line per server into a new file beside szFile
 // and renames it over szFile: 0, or -1 (VLIBC_ERR_OPEN no file made, VLIBC_ERR_WRITE a write
 // failed, VLIBC_ERR_RENAME the rename failed); the new file never stays behind.

@@ -64,7 +64,7 @@ bool Or(VLIBC_SZ_LIST **ppList, const VLIBC_SZ_LIST *pOther)
 
 } // namespace
 
-int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, const char *szName, const char *szDomain)
+int FtpChrootUserEnumStream(FILE *in, VLIBC_SZ_LIST **ppList, int kinds, const char *szName, const char *szDomain)
 {
     if (!ppList || !*ppList) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
@@ -81,16 +81,10 @@ int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, con
         VLIBCSzListSort(list, VLIBC_SZ_LIST_SORT_CASE);
     }
 
-    vlibc::UniqueFile in(fopen(szFile, "re"));
-    if (!in && errno != ENOENT) {
-        FTP_LOG("fopen failed!! err=[%s]\n", strerror(errno));
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        return -1;
-    }
     vlibc::UniqueMalloc<char> raw;
     size_t cbRaw = 0;
     ssize_t len = 0;
-    while (in && (len = getline(raw.ptr(), &cbRaw, in.get())) >= 0) {
+    while (in && (len = getline(raw.ptr(), &cbRaw, in)) >= 0) {
         char *line = raw.get();
         while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) {
             line[--len] = '\0';
@@ -112,7 +106,7 @@ int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, con
             return -1;
         }
     }
-    if (in && ferror(in.get())) {
+    if (in && ferror(in)) {
         FTP_LOG("read failed!! err=[%s]\n", strerror(errno));
         VLIBC_ERR(VLIBC_ERR_READ);
         return -1;
@@ -133,6 +127,21 @@ int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, con
         return -1;
     }
     return (*ppList)->count;
+}
+
+int FtpChrootUserEnum(const char *szFile, VLIBC_SZ_LIST **ppList, int kinds, const char *szName, const char *szDomain)
+{
+    if (!ppList || !*ppList) {
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    vlibc::UniqueFile in(fopen(szFile, "re"));
+    if (!in && errno != ENOENT) {
+        FTP_LOG("fopen failed!! err=[%s]\n", strerror(errno));
+        VLIBC_ERR(VLIBC_ERR_OPEN);
+        return -1;
+    }
+    return FtpChrootUserEnumStream(in.get(), ppList, kinds, szName, szDomain);
 }
 
 } // namespace services::internal

@@ -29,6 +29,36 @@ bool Listed(const VLIBC_SZ_LIST *pUsers, const char *szName)
 
 } // namespace
 
+int FtpChrootUsersDrop(FILE *in, FILE *out, const VLIBC_SZ_LIST *pUsers)
+{
+    vlibc::UniqueMalloc<char> raw;
+    size_t cbRaw = 0;
+    ssize_t len = 0;
+    while ((len = getline(raw.ptr(), &cbRaw, in)) >= 0) {
+        char *line = raw.get();
+        size_t nameLen = static_cast<size_t>(len);
+        while (nameLen > 0 && (line[nameLen - 1] == '\n' || line[nameLen - 1] == '\r')) {
+            --nameLen;
+        }
+        if (nameLen == 0 || line[0] == '#') {
+            continue;
+        }
+        const std::string name(line, nameLen);
+        if (Listed(pUsers, name.c_str())) {
+            continue;
+        }
+        if (fwrite(line, 1, static_cast<size_t>(len), out) != static_cast<size_t>(len)) {
+            VLIBC_ERR(VLIBC_ERR_WRITE);
+            return -1;
+        }
+    }
+    if (ferror(in)) {
+        VLIBC_ERR(VLIBC_ERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
 int FtpDeleteChrootUser(const char *szFile, const VLIBC_SZ_LIST *pUsers)
 {
     if (!pUsers) {
@@ -48,29 +78,7 @@ int FtpDeleteChrootUser(const char *szFile, const VLIBC_SZ_LIST *pUsers)
     if (rewrite.Begin(szFile, in.get(), VLIBC_HERE) != 0) {
         return -1;
     }
-    vlibc::UniqueMalloc<char> raw;
-    size_t cbRaw = 0;
-    ssize_t len = 0;
-    while ((len = getline(raw.ptr(), &cbRaw, in.get())) >= 0) {
-        char *line = raw.get();
-        size_t nameLen = static_cast<size_t>(len);
-        while (nameLen > 0 && (line[nameLen - 1] == '\n' || line[nameLen - 1] == '\r')) {
-            --nameLen;
-        }
-        if (nameLen == 0 || line[0] == '#') {
-            continue;
-        }
-        const std::string name(line, nameLen);
-        if (Listed(pUsers, name.c_str())) {
-            continue;
-        }
-        if (fwrite(line, 1, static_cast<size_t>(len), rewrite.Out()) != static_cast<size_t>(len)) {
-            VLIBC_ERR(VLIBC_ERR_WRITE);
-            return -1;
-        }
-    }
-    if (ferror(in.get())) {
-        VLIBC_ERR(VLIBC_ERR_READ);
+    if (FtpChrootUsersDrop(in.get(), rewrite.Out(), pUsers) != 0) {
         return -1;
     }
     return rewrite.Commit(VLIBC_HERE);

@@ -1,6 +1,7 @@
 // The bridge role and IP settings of an interface in its interface file.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "net/net_int.h"
 #include "netcfg_int.h"
@@ -66,8 +67,8 @@ public:
             failed_ = true;
         }
     }
-    VLIBC_SZ_HASH **SetHash() { return set_.ptr(); }
-    VLIBC_SZ_HASH **RemoveHash() { return remove_.ptr(); }
+    vlibc::OwnedHash &SetHash() { return set_; }
+    vlibc::OwnedHash &RemoveHash() { return remove_; }
 
 private:
     vlibc::OwnedHash set_;
@@ -78,7 +79,8 @@ private:
 
 } // namespace
 
-int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_CONF *pBridge)
+int NetcfgBridgeKeys(const char *szFile, const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_CONF *pBridge,
+                     vlibc::OwnedHash *pSet, vlibc::OwnedHash *pRemove)
 {
     if (!pBridge) {
         VLIBC_LOG("Wrong Parameter.");
@@ -136,6 +138,18 @@ int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const V
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
+    *pSet = std::move(edit.SetHash());
+    *pRemove = std::move(edit.RemoveHash());
+    return 0;
+}
+
+int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_CONF *pBridge)
+{
+    vlibc::OwnedHash set;
+    vlibc::OwnedHash remove;
+    if (NetcfgBridgeKeys(szFile, pNetInfo, pBridge, &set, &remove) != 0) {
+        return -1;
+    }
     if (VLIBCFileIsRegFile(szFile) == 1) {
         // The copy is the administrator's way back; a failed one does not
         // stop the change.
@@ -145,7 +159,7 @@ int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const V
             VLIBC_LOG("Failed to copy [%s] to [%s]", szFile, saved.c_str());
         }
     }
-    return VLIBCFileSetKeys(szFile, edit.SetHash(), edit.RemoveHash(), nullptr) < 0 ? -1 : 0;
+    return VLIBCFileSetKeys(szFile, set.ptr(), remove.ptr(), nullptr) < 0 ? -1 : 0;
 }
 
 } // namespace services::internal

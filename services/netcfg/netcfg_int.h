@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vexa/netcfg.h"
+#include "vlibc/owner.h"
 
 namespace services::internal {
 
@@ -29,7 +30,14 @@ bool NetcfgHasControl(std::string_view text);
 // undo no escapes, so no form of it reads back the same in both.
 bool NetcfgShellValue(std::string_view value, std::string *pOut);
 
-// VLIBNetSetBridgeConfig on the given interface file.
+// The keys VLIBNetSetBridgeConfig writes into an interface file and the
+// keys it drops, into two new hashes: 0; -1 for a wrong argument, a value
+// the file cannot hold (logged with the file's name) or no memory.
+int NetcfgBridgeKeys(const char *szFile, const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_CONF *pBridge,
+                     vlibc::OwnedHash *pSet, vlibc::OwnedHash *pRemove);
+
+// VLIBNetSetBridgeConfig on the given interface file: the keys, a copy of
+// the old file beside it, the rewrite.
 int NetcfgBridgeApply(const char *szFile, const VEXA_NET_INFO *pNetInfo, const VEXA_NET_BRIDGE_CONF *pBridge);
 
 } // namespace services::internal

@@ -1,19 +1,10 @@
 // The first logical volume on a physical volume.
 #include "lvm_int.h"
 
-int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
+namespace storage::internal {
+
+int LvmLvpathFind(const std::vector<std::string> &lines, const char *szPvDevice, char *szBuf, int cbBuf)
 {
-    if (!szPvDevice || !szBuf || cbBuf <= 0) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    const std::vector<std::string> argv = {storage::internal::kPvs, "-o",          "pv_name,vg_name,lv_name,origin",
-                                           "--noheading",           "--separator", ":"};
-    std::vector<std::string> lines;
-    if (storage::internal::LvmToolOutput(argv, &lines, "", VLIBC_HERE) != 0) {
-        return -1;
-    }
     // The PV field must be the device itself: "/dev/md2" is no prefix
     // match for "/dev/md20".
     for (const std::string &line : lines) {
@@ -21,7 +12,7 @@ int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
         if (pvEnd == std::string::npos) {
             continue;
         }
-        if (storage::internal::LvmTrim(std::string_view(line).substr(0, pvEnd)) != szPvDevice) {
+        if (LvmTrim(std::string_view(line).substr(0, pvEnd)) != szPvDevice) {
             continue;
         }
         const std::size_t vgEnd = line.find(':', pvEnd + 1);
@@ -31,8 +22,8 @@ int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
             return -1;
         }
         const std::size_t lvEnd = line.find(':', vgEnd + 1);
-        const std::string vg(storage::internal::LvmTrim(std::string_view(line).substr(pvEnd + 1, vgEnd - pvEnd - 1)));
-        const std::string lv(storage::internal::LvmTrim(std::string_view(line).substr(
+        const std::string vg(LvmTrim(std::string_view(line).substr(pvEnd + 1, vgEnd - pvEnd - 1)));
+        const std::string lv(LvmTrim(std::string_view(line).substr(
             vgEnd + 1, lvEnd == std::string::npos ? std::string::npos : lvEnd - vgEnd - 1)));
         if (vg.empty() || lv.empty()) {
             VLIBC_LOG_DEBUG("plv=%s", line.c_str() + vgEnd + 1);
@@ -49,4 +40,22 @@ int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
     VLIBC_LOG_DEBUG("szBuf=%s", szPvDevice);
     VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
     return -1;
+}
+
+} // namespace storage::internal
+
+int VEXALvmGetLvpath(const char *szPvDevice, char *szBuf, int cbBuf)
+{
+    if (!szPvDevice || !szBuf || cbBuf <= 0) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    const std::vector<std::string> argv = {storage::internal::kPvs, "-o",          "pv_name,vg_name,lv_name,origin",
+                                           "--noheading",           "--separator", ":"};
+    std::vector<std::string> lines;
+    if (storage::internal::LvmToolOutput(argv, &lines, "", VLIBC_HERE) != 0) {
+        return -1;
+    }
+    return storage::internal::LvmLvpathFind(lines, szPvDevice, szBuf, cbBuf);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,5 +72,33 @@ bool LvmDmPath(std::string_view vgName, std::string_view lvName, char *szBuf, in
 // A path of the exact form "/dev/vg<number>" (the form this system gives
 // its groups, and the only one that is ever removed whole).
 bool LvmIsVgPath(const char *szPath);
+
+// The readers of the tools' answers, each on the lines the tool printed
+// (without their breaks), as the public function of the same name reads
+// them after running the tool.
+
+// VEXALvmPvSbEnum: the number of physical volumes, or -1.
+int LvmPvSbListParse(const std::vector<std::string> &lines, LVM_PV_SB_LIST **ppList);
+
+// VEXALvmVgSbEnum with each "vgs" line read by parseLine into a new record
+// (0, or -1 to skip the line): the number of groups, or -1.
+using LvmVgLineParseFn = std::function<int(const std::string &line, LVM_VG_SB *pVg)>;
+int LvmVgSbListParse(const std::vector<std::string> &lines, const LvmVgLineParseFn &parseLine,
+                     LVM_VG_SB_LIST **ppList);
+
+// VEXALvmVgSbLineParse without the listings of the group's volumes: 0, or -1.
+int LvmVgSbFieldsParse(const char *szLine, int cbLine, LVM_VG_SB *pVg);
+
+// VEXALvmVgSbEnumPv: 0, or -1.
+int LvmVgPvNamesParse(const std::vector<std::string> &lines, VLIBC_SZ_LIST **ppPvList);
+
+// VEXALvmVgSbEnumLv: 0, or -1.
+int LvmVgLvListParse(const char *szVgPath, const std::vector<std::string> &lines, LVM_LV_INFO **ppLvList);
+
+// VEXALvmGetLvpath: 0, or -1.
+int LvmLvpathFind(const std::vector<std::string> &lines, const char *szPvDevice, char *szBuf, int cbBuf);
+
+// VEXALvmLvUuidGet: 0, or -1.
+int LvmLvUuidParse(const std::vector<std::string> &lines, char *szBuf, int cbBuf);
 
 } // namespace storage::internal

@@ -3,19 +3,10 @@
 
 #include "lvm_int.h"
 
-int VEXALvmPvSbEnum(LVM_PV_SB_LIST **ppList)
+namespace storage::internal {
+
+int LvmPvSbListParse(const std::vector<std::string> &lines, LVM_PV_SB_LIST **ppList)
 {
-    if (!ppList) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    const std::vector<std::string> argv = {
-        storage::internal::kPvs, "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
-    std::vector<std::string> lines;
-    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
-        return -1;
-    }
     LVM_PV_SB_LIST *pList = nullptr;
     int count = 0;
     for (const std::string &line : lines) {
@@ -39,4 +30,22 @@ int VEXALvmPvSbEnum(LVM_PV_SB_LIST **ppList)
     }
     *ppList = pList;
     return count;
+}
+
+} // namespace storage::internal
+
+int VEXALvmPvSbEnum(LVM_PV_SB_LIST **ppList)
+{
+    if (!ppList) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    const std::vector<std::string> argv = {
+        storage::internal::kPvs, "--noheading", "-o", "pv_name,vg_name,vg_uuid,pv_count", "--separator", "|"};
+    std::vector<std::string> lines;
+    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
+        return -1;
+    }
+    return storage::internal::LvmPvSbListParse(lines, ppList);
 }

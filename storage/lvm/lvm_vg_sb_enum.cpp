@@ -5,23 +5,11 @@
 
 #include "lvm_int.h"
 
-int VEXALvmVgSbEnum(LVM_VG_SB_LIST **ppList)
+namespace storage::internal {
+
+int LvmVgSbListParse(const std::vector<std::string> &lines, const LvmVgLineParseFn &parseLine,
+                     LVM_VG_SB_LIST **ppList)
 {
-    if (!ppList) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    if (!VEXALvmIsSupported()) {
-        return 0;
-    }
-    const std::vector<std::string> argv = {
-        storage::internal::kVgs, "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
-        "--separator",           "|",           "--unit", "b"};
-    std::vector<std::string> lines;
-    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
-        return -1;
-    }
     LVM_VG_SB_LIST *pList = nullptr;
     int count = 0;
     for (const std::string &line : lines) {
@@ -31,7 +19,7 @@ int VEXALvmVgSbEnum(LVM_VG_SB_LIST **ppList)
             VEXALvmVgSbListFree(pList);
             return -1;
         }
-        if (VEXALvmVgSbLineParse(line.c_str(), static_cast<int>(line.size() + 1), pVg) != 0) {
+        if (parseLine(line, pVg) != 0) {
             VEXALvmVgSbFree(pVg);
             continue;
         }
@@ -61,4 +49,31 @@ int VEXALvmVgSbEnum(LVM_VG_SB_LIST **ppList)
         *ppList = pList;
     }
     return count;
+}
+
+} // namespace storage::internal
+
+int VEXALvmVgSbEnum(LVM_VG_SB_LIST **ppList)
+{
+    if (!ppList) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    if (!VEXALvmIsSupported()) {
+        return 0;
+    }
+    const std::vector<std::string> argv = {
+        storage::internal::kVgs, "--noheading", "-o",     "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
+        "--separator",           "|",           "--unit", "b"};
+    std::vector<std::string> lines;
+    if (storage::internal::LvmToolOutput(argv, &lines, " 2>/dev/null", VLIBC_HERE) != 0) {
+        return -1;
+    }
+    return storage::internal::LvmVgSbListParse(
+        lines,
+        [](const std::string &line, LVM_VG_SB *pVg) {
+            return VEXALvmVgSbLineParse(line.c_str(), static_cast<int>(line.size() + 1), pVg);
+        },
+        ppList);
 }

@@ -3,13 +3,10 @@
 
 #include "lvm_int.h"
 
-int VEXALvmVgSbLineParse(const char *szLine, int cbLine, LVM_VG_SB *pVg)
+namespace storage::internal {
+
+int LvmVgSbFieldsParse(const char *szLine, int cbLine, LVM_VG_SB *pVg)
 {
-    if (!szLine || cbLine <= 0 || !pVg) {
-        VLIBC_LOG("Bad parameters");
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
     std::string_view line(szLine, strnlen(szLine, static_cast<std::size_t>(cbLine)));
     if (const std::size_t nl = line.find('\n'); nl != std::string_view::npos) {
         line = line.substr(0, nl);
@@ -30,6 +27,21 @@ int VEXALvmVgSbLineParse(const char *szLine, int cbLine, LVM_VG_SB *pVg)
         !storage::internal::LvmParseSize(fields[4], &pVg->extentSize)) {
         VLIBC_LOG_DEBUG("Bad vgs line '%.*s'", static_cast<int>(line.size()), line.data());
         VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace storage::internal
+
+int VEXALvmVgSbLineParse(const char *szLine, int cbLine, LVM_VG_SB *pVg)
+{
+    if (!szLine || cbLine <= 0 || !pVg) {
+        VLIBC_LOG("Bad parameters");
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return -1;
+    }
+    if (storage::internal::LvmVgSbFieldsParse(szLine, cbLine, pVg) != 0) {
         return -1;
     }
     // Their failures show as an empty list, which the enumeration judges.

@@ -27,6 +27,21 @@ bool ReadPartition(const char *szDisk, int iPartNum, PARTITION_CONFIG *pConfig)
 
 } // namespace
 
+namespace storage::internal {
+
+int PartitionLayoutMatch(const PARTITION_CONFIG (&parts)[2], int blRaid, int buildin, int *piVersion)
+{
+    for (const PARTITION_LAYOUT &row : gPartitionLayoutTable) {
+        if (row.raid == blRaid && row.buildinStorage == buildin && std::memcmp(row.part, parts, sizeof(parts)) == 0) {
+            *piVersion = row.version;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace storage::internal
+
 int VEXAPartitionCheckLayout(const char *szDisk, int blRaid, int *piVersion)
 {
     using namespace storage::internal;
@@ -37,12 +52,5 @@ int VEXAPartitionCheckLayout(const char *szDisk, int blRaid, int *piVersion)
     if (!ReadPartition(szDisk, 1, &parts[0]) || !ReadPartition(szDisk, 2, &parts[1])) {
         return 0;
     }
-    const int buildin = PartitionBuildinStorage();
-    for (const PARTITION_LAYOUT &row : gPartitionLayoutTable) {
-        if (row.raid == blRaid && row.buildinStorage == buildin && std::memcmp(row.part, parts, sizeof(parts)) == 0) {
-            *piVersion = row.version;
-            return 1;
-        }
-    }
-    return 0;
+    return PartitionLayoutMatch(parts, blRaid, PartitionBuildinStorage(), piVersion);
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vexa/partition.h"
+
 namespace storage::internal {
 
 inline constexpr const char *kPartitionTool = "/sbin/sfdisk";
@@ -39,5 +41,14 @@ uint64_t PartitionReservedSectors(int version);
 
 // 1 when the platform has built-in storage ("support_buildin_storage").
 int PartitionBuildinStorage(void);
+
+// RCPartitionConfigs on the tool's answer: the size in its first line, the
+// start and type stored when their addresses are given; -1 when the line
+// has too few fields.
+long long PartitionConfigsParse(const std::string &out, uint64_t *pullStart, int *piType);
+
+// VEXAPartitionCheckLayout on a disk's first two partitions as the tool
+// reported them: 1 with the version of the first row that fits, else 0.
+int PartitionLayoutMatch(const PARTITION_CONFIG (&parts)[2], int blRaid, int buildin, int *piVersion);
 
 } // namespace storage::internal

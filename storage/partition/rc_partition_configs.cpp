@@ -17,17 +17,10 @@ constexpr int kFields = 5;
 
 } // namespace
 
-long long RCPartitionConfigs(int iPartNum, const char *szDisk, uint64_t *pullStart, int *piType)
+namespace storage::internal {
+
+long long PartitionConfigsParse(const std::string &out, uint64_t *pullStart, int *piType)
 {
-    using namespace storage::internal;
-    VLIBC_CHECK_ARG(((void *)0) != szDisk, -1);
-    VLIBC_CHECK_ARG(1 <= iPartNum, -1);
-
-    const std::string disk = std::string("/dev/") + DiskNameOf(szDisk);
-    const std::vector<std::string> argv = {kPartitionTool, "-l", "-uS", "-N" + std::to_string(iPartNum), disk};
-    std::string out;
-    PartitionToolRun(argv, PartitionToolOutput::Capture, &out);
-
     std::string line = out.substr(0, out.find('\n'));
     if (line.size() > kLineMax) {
         line.resize(kLineMax);
@@ -49,4 +42,19 @@ long long RCPartitionConfigs(int iPartNum, const char *szDisk, uint64_t *pullSta
         *piType = static_cast<int>(std::strtol(fields[4], nullptr, 16));
     }
     return std::strtoll(fields[3], nullptr, 10);
+}
+
+} // namespace storage::internal
+
+long long RCPartitionConfigs(int iPartNum, const char *szDisk, uint64_t *pullStart, int *piType)
+{
+    using namespace storage::internal;
+    VLIBC_CHECK_ARG(((void *)0) != szDisk, -1);
+    VLIBC_CHECK_ARG(1 <= iPartNum, -1);
+
+    const std::string disk = std::string("/dev/") + DiskNameOf(szDisk);
+    const std::vector<std::string> argv = {kPartitionTool, "-l", "-uS", "-N" + std::to_string(iPartNum), disk};
+    std::string out;
+    PartitionToolRun(argv, PartitionToolOutput::Capture, &out);
+    return PartitionConfigsParse(out, pullStart, piType);
 }
