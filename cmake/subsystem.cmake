@@ -3,6 +3,9 @@
 #
 #   vexa_subsystem(storage USES vexa_core LIBS <outside libraries>)
 #
+# EXCLUDE leaves out files, or a folder ("model/") that holds a library of
+# its own.
+#
 # USES names the system's own libraries this one calls: the layering
 # platform <- core <- storage <- services <- shares, {scheduler} <- migration,
 # with the updater above core, storage and migration. Each library also gets
@@ -14,7 +17,12 @@ function(vexa_subsystem name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+    if(ex MATCHES "/$")
+      # A folder: a library of its own below this one.
+      list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}")
+    else()
+      list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+    endif()
   endforeach()
   if(srcs)
     add_library(vexa_${name} STATIC ${srcs})

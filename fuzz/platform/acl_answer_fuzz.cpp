@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vfs/vfs_int.h"
+#include "model/vfs/vfs_int.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,8 +7,8 @@
 // and SCSI_IOCTL_SEND_COMMAND (the command layout of the SoC's SATA driver).
 // Any other request is refused with ENOTTY.
 //
-// Where the disk is a regular file (the simulated appliance), the same calls
-// reach a model of an ATA disk kept in "/sys/kernel/disk_model/<name>/"
+// Where the disk is a regular file (the simulated appliance's models linked
+// in, sim_kernel.h), an ATA disk model in "/sys/kernel/disk_model/<name>/"
 // (<name> the last component of the device path, "sdb"). Without that folder
 // the disk answers no pass-through call at all (ENOTTY). Each call decodes
 // the ATA command from the request's own layout and answers it from:

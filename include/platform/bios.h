@@ -17,8 +17,8 @@
 //
 // On the appliance "/dev/vexabios" is the driver's character device and the
 // call is the real ioctl (always so in a build for the appliance's kernel).
-// In the simulated appliance "/dev/vexabios" is a regular file and a
-// scripted driver answers instead, from "/sys/kernel/vexabios_model/":
+// In the simulated appliance (models linked in, sim_kernel.h) the device is a
+// regular file; a scripted driver answers from "/sys/kernel/vexabios_model/":
 //
 //   answers/0x<REQUEST>   the answers to that request (its number as
 //                         "0x%08lX"), one line each, used in turn, the

@@ -10,8 +10,8 @@
 // the appliance's kernel (VEXA_APPLIANCE_KERNEL): other kernels give their
 // numbers no meaning, or another one. Anything else is refused with ENOTTY.
 //
-// Where the array device is a regular file (the simulated appliance), the
-// calls answer from a model of the array kept in
+// Where the array device is a regular file (the simulated appliance's models
+// linked in, sim_kernel.h), the calls answer from a model of the array in
 // "/sys/kernel/md_model/mdN/" (N the number in the device's name):
 //
 //   array_info   "name value" lines naming the fields of mdu_array_info_t

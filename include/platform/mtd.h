@@ -8,8 +8,8 @@
 // is refused with ENOTTY, so a driver number never reaches a device it was not
 // made for.
 //
-// Where a partition is a regular file (the simulated appliance), the same
-// calls act on a model of NOR flash kept beside it:
+// Where a partition is a regular file (the simulated appliance, its models
+// linked in: include/platform/sim_kernel.h), the calls act on NOR flash:
 //
 //   /sys/class/mtd/mtdN/size, erasesize   geometry (required), decimal or 0x hex
 //   .../writesize, oobsize, type, flags    optional (1, 0, MTD_NORFLASH, 0xC00)
@@ -54,8 +54,8 @@
 // The MTD driver's buffer (system call 405 of the appliance's kernel) is
 // called only in a build for the appliance (VEXA_APPLIANCE_KERNEL): the number
 // is unassigned or means another call on other kernels. Elsewhere the call is
-// "not provided" (ENOSYS), unless the simulated kernel's
-// /sys/class/mtd/buffer/reserve_errno or .../release_errno holds an errno
+// "not provided" (ENOSYS), unless the simulated appliance's models (linked
+// in) find an errno in /sys/class/mtd/buffer/reserve_errno or .../release_errno
 // (0: the call succeeds); each call appends its operation to
 // /sys/class/mtd/buffer/calls when that folder exists.
 #pragma once

@@ -4,8 +4,8 @@
 // On the appliance every call is the kernel's own: the standard SIOCGIFFLAGS,
 // SIOCGIFHWADDR, SIOCGIFADDR, SIOCGIFNETMASK and SIOCGIFVLAN. A kernel that
 // cannot make VLAN devices or bonds (one that loads no modules) never reports
-// them; in a build that is not for the appliance's kernel a small model of
-// interfaces then answers what that kernel cannot:
+// them; in a program with the simulated appliance's models (sim_kernel.h) a
+// small model of interfaces then answers what that kernel cannot:
 //
 //   /sys/kernel/netif_model/<ifname>/real_dev   the interface is a VLAN
 //                                               device of this real device

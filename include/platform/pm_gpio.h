@@ -8,8 +8,8 @@
 // the chip family's. In a build for the appliance's kernel, and wherever the
 // file is on sysfs, the request is that write.
 //
-// In the simulated appliance the file is a regular file, and a register
-// model of the chip takes the request instead. The chip is the one the
+// In the simulated appliance (its models linked in, sim_kernel.h) the file is
+// a regular file, and a register model of the chip takes the request. The chip is the one the
 // host's "vexa_pm_info" beside the file describes ("deviceid" with "9705":
 // the 9705 family, else the 3xxx family; "Unique" and "EMID"); its state is
 // kept in the folder "gpio_model" beside the file:

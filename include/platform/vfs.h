@@ -17,16 +17,16 @@
 // - The resource fork. Only hfsplus keeps forks; Linux's hfsplus driver
 //   shows the fork of FILE as the file FILE/rsrc, which every file of such
 //   a volume has (empty when the fork is). Other file systems have no such
-//   path (ENOTDIR). This machine has no hfsplus: there, when the folder
-//   "/sys/fs/hfsplus/rsrc" exists (the simulated appliance's kernel with
+//   path (ENOTDIR). This machine has no hfsplus: with the simulated appliance's
+//   models linked in, when "/sys/fs/hfsplus/rsrc" exists (its kernel with
 //   forks), the fork of an existing absolute FILE is the model file
 //   "/sys/fs/hfsplus/rsrc" followed by FILE, made empty on first use.
 //
-// Access-control lists. On this machine the simulated appliance's kernel
-// answers system call 413 from "/sys/fs/vexa_acl/answers": lines "KIND
+// Access-control lists. On this machine the simulated appliance's models
+// answer system call 413 from "/sys/fs/vexa_acl/answers": lines "KIND
 // ANSWER PATH" (the first line of the kind and the exact path wins; a
-// negative ANSWER is an errno); a call nothing answers is not provided
-// (ENOSYS). Every call is recorded as "KIND VALUE PATH" in
+// negative ANSWER is an errno); a call nothing answers (or any call, in a
+// program without the models) is not provided (ENOSYS). Every call is recorded as "KIND VALUE PATH" in
 // "/sys/fs/vexa_acl/calls" once that folder exists.
 #pragma once
 

@@ -1,16 +1,17 @@
 // One request of the hardware driver: the real ioctl on the driver's device,
-// the scripted driver on the simulated appliance's regular file, ENOTTY on
+// the simulated kernel's scripted driver on a regular file, ENOTTY on
 // anything else and for any request the driver does not take.
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "bios_int.h"
 #include "platform/bios.h"
+#include "platform/sim_kernel.h"
 
-namespace platform::internal {
+namespace {
 
+// True for the six requests the driver takes.
 bool BiosRequestKnown(unsigned long request)
 {
     switch (request) {
@@ -26,13 +27,13 @@ bool BiosRequestKnown(unsigned long request)
     }
 }
 
-} // namespace platform::internal
+} // namespace
 
 int VPLATBiosIoctl(int fd, unsigned long ulRequest, void *pArg)
 {
     // A number the driver does not define never reaches a device: another
     // driver behind a wrong descriptor could take it for one of its own.
-    if (!platform::internal::BiosRequestKnown(ulRequest)) {
+    if (!BiosRequestKnown(ulRequest)) {
         errno = ENOTTY;
         return -1;
     }
@@ -44,8 +45,8 @@ int VPLATBiosIoctl(int fd, unsigned long ulRequest, void *pArg)
         return ioctl(fd, ulRequest, pArg);
     }
 #if !defined(VEXA_APPLIANCE_KERNEL)
-    if (S_ISREG(st.st_mode)) {
-        return platform::internal::BiosModelCall(ulRequest, pArg);
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf(); sim && S_ISREG(st.st_mode)) {
+        return sim->biosIoctl(ulRequest, pArg);
     }
 #endif
     errno = ENOTTY;

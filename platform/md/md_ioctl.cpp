@@ -1,5 +1,5 @@
-// The md calls: the kernel's on an md block device, the array model on an
-// array device of the simulated appliance, ENOTTY on anything else.
+// The md calls: the kernel's on an md block device, the simulated kernel's
+// array on an array device that is a regular file, ENOTTY on anything else.
 #include <linux/fs.h>
 #include <linux/raid/md_u.h>
 #include <sys/ioctl.h>
@@ -7,23 +7,14 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <string_view>
 
-#include "model/model_int.h"
 #include "platform/md.h"
+#include "platform/sim_kernel.h"
 
 namespace {
-
-using platform::internal::FaultInjected;
-using platform::internal::ReadWhole;
-
-constexpr const char *kModelDir = "/sys/kernel/md_model/";
 
 bool IsApplianceCall(unsigned long request)
 {
@@ -76,133 +67,6 @@ int RealIoctl(int fd, const struct stat &st, unsigned long request, void *arg)
     return ioctl(fd, request, arg) < 0 ? -1 : 0;
 }
 
-// N of the simulated array device "/dev/mdN" that fd names; false with
-// ENOTTY for any other name.
-bool SimulatedNumber(int fd, unsigned &number)
-{
-    std::string path;
-    if (!platform::internal::PathOfFd(fd, path)) {
-        return false;
-    }
-    constexpr std::string_view kPrefix = "/dev/md";
-    if (path.compare(0, kPrefix.size(), kPrefix) != 0 || path.size() == kPrefix.size() ||
-        path.size() > kPrefix.size() + 6 || path.find_first_not_of("0123456789", kPrefix.size()) != std::string::npos) {
-        errno = ENOTTY;
-        return false;
-    }
-    number = static_cast<unsigned>(std::strtoul(path.c_str() + kPrefix.size(), nullptr, 10));
-    return true;
-}
-
-// The model folder of the simulated array fd names.
-bool ModelOf(int fd, std::string &dir)
-{
-    unsigned number = 0;
-    if (!SimulatedNumber(fd, number)) {
-        return false;
-    }
-    dir = kModelDir + ("md" + std::to_string(number));
-    return true;
-}
-
-// A number of the model; 0 when its file is missing.
-uint64_t ReadU64(const std::string &path)
-{
-    std::string text;
-    return ReadWhole(path, text) ? std::strtoull(text.c_str(), nullptr, 0) : 0;
-}
-
-void FillArrayInfo(const std::string &text, mdu_array_info_t &info)
-{
-    std::memset(&info, 0, sizeof(info));
-    struct Field {
-        const char *name;
-        int *value;
-    };
-    const Field fields[] = {
-        {"major_version", &info.major_version},
-        {"minor_version", &info.minor_version},
-        {"patch_version", &info.patch_version},
-        {"ctime", reinterpret_cast<int *>(&info.ctime)},
-        {"level", &info.level},
-        {"size", &info.size},
-        {"nr_disks", &info.nr_disks},
-        {"raid_disks", &info.raid_disks},
-        {"md_minor", &info.md_minor},
-        {"not_persistent", &info.not_persistent},
-        {"utime", reinterpret_cast<int *>(&info.utime)},
-        {"state", &info.state},
-        {"active_disks", &info.active_disks},
-        {"working_disks", &info.working_disks},
-        {"failed_disks", &info.failed_disks},
-        {"spare_disks", &info.spare_disks},
-        {"layout", &info.layout},
-        {"chunk_size", &info.chunk_size},
-    };
-    std::istringstream lines(text);
-    std::string name;
-    long long value = 0;
-    while (lines >> name >> value) {
-        for (const Field &f : fields) {
-            if (name == f.name) {
-                *f.value = static_cast<int>(value);
-            }
-        }
-    }
-}
-
-int ModelIoctl(int fd, unsigned long request, void *arg)
-{
-    std::string dir;
-    if (!ModelOf(fd, dir)) {
-        return -1;
-    }
-    std::string arrayInfo;
-    if (!ReadWhole(dir + "/array_info", arrayInfo)) {
-        errno = ENODEV;
-        return -1;
-    }
-    if (request == GET_ARRAY_INFO) {
-        if (FaultInjected(dir, "info")) {
-            return -1;
-        }
-        FillArrayInfo(arrayInfo, *static_cast<mdu_array_info_t *>(arg));
-        return 0;
-    }
-    if (request == BLKGETSIZE64) {
-        if (FaultInjected(dir, "size")) {
-            return -1;
-        }
-        const uint64_t size = ReadU64(dir + "/size");
-        std::memcpy(arg, &size, sizeof(size));
-        return 0;
-    }
-    if (request == VPLAT_MD_GET_ARRAY_STATUS) {
-        if (FaultInjected(dir, "status")) {
-            return -1;
-        }
-        std::string text;
-        const int status = ReadWhole(dir + "/status", text) ? std::atoi(text.c_str()) : 0;
-        std::memcpy(arg, &status, sizeof(status));
-        return 0;
-    }
-    if (request == VPLAT_MD_GET_SYNC_STATUS) {
-        if (FaultInjected(dir, "sync")) {
-            return -1;
-        }
-        VPLAT_MD_SYNC_STATUS sync{};
-        std::string text;
-        if (ReadWhole(dir + "/sync", text)) {
-            std::istringstream in(text);
-            in >> sync.running >> sync.done >> sync.total;
-        }
-        std::memcpy(arg, &sync, sizeof(sync));
-        return 0;
-    }
-    errno = ENOTTY;
-    return -1;
-}
-
 } // namespace
 
 int VPLATMdIoctl(int fd, unsigned long ulRequest, void *pArg)
@@ -218,8 +82,8 @@ int VPLATMdIoctl(int fd, unsigned long ulRequest, void *pArg)
     if (S_ISBLK(st.st_mode)) {
         return RealIoctl(fd, st, ulRequest, pArg);
     }
-    if (S_ISREG(st.st_mode)) {
-        return ModelIoctl(fd, ulRequest, pArg);
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf(); sim && S_ISREG(st.st_mode)) {
+        return sim->mdIoctl(fd, ulRequest, pArg);
     }
     errno = ENOTTY;
     return -1;
@@ -240,12 +104,9 @@ int VPLATMdDeviceGet(int fd, unsigned int *puMajor, unsigned int *puMinor)
         *puMinor = minor(st.st_rdev);
         return 0;
     }
-    unsigned number = 0;
-    if (!S_ISREG(st.st_mode) || !SimulatedNumber(fd, number)) {
-        errno = ENOTTY;
-        return -1;
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf(); sim && S_ISREG(st.st_mode)) {
+        return sim->mdDeviceGet(fd, puMajor, puMinor);
     }
-    *puMajor = MD_MAJOR;
-    *puMinor = number;
-    return 0;
+    errno = ENOTTY;
+    return -1;
 }

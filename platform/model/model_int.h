@@ -1,9 +1,16 @@
 // What the models of the simulated appliance's drivers share: finding the
 // device an open descriptor names, reading their answer files, recording the
-// calls they receive and the fault files that make calls fail.
+// calls they receive and the fault files that make calls fail; and the calls
+// each model takes from the platform layer (include/platform/sim_kernel.h).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
+
+struct ifreq;
+struct vlan_ioctl_args;
 
 namespace platform::internal {
 
@@ -20,5 +27,20 @@ void AppendLine(const std::string &path, const std::string &line);
 // True, with errno set, when the fault file dir/fail_<call> ("N" or
 // "N ERRNO") asks this call to fail; the count goes down by one.
 bool FaultInjected(const std::string &dir, const char *call);
+
+// The entries of the simulated kernel, one model each.
+int MtdModelIoctl(int fd, unsigned long request, void *arg);
+ssize_t MtdModelWrite(int fd, const void *buf, size_t count);
+int MtdModelSync(const char *devPath);
+int MtdModelBufferCall(int op);
+int AtaModelIoctl(int fd, unsigned long request, void *arg);
+int MdModelIoctl(int fd, unsigned long request, void *arg);
+int MdModelDeviceGet(int fd, unsigned int *major, unsigned int *minor);
+int BiosModelCall(unsigned long request, void *arg);
+int PmGpioModelRequest(const char *gpioFile, unsigned int word);
+int AclModelSupport(const char *path, int value, int kind);
+int ForkModelPath(const char *path, std::size_t cbFork, std::string &fork);
+void NetIfModelFlags(ifreq *ifr);
+int NetIfModelVlan(vlan_ioctl_args *args);
 
 } // namespace platform::internal

@@ -1,5 +1,5 @@
-// One MTD call: the real ioctl on an MTD device, the flash model on a
-// partition of the simulated appliance, ENOTTY on anything else.
+// One MTD call: the real ioctl on an MTD device, the simulated kernel's flash
+// on a partition that is a regular file, ENOTTY on anything else.
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -7,6 +7,7 @@
 
 #include "mtd_int.h"
 #include "platform/mtd.h"
+#include "platform/sim_kernel.h"
 
 int VPLATMtdIoctl(int fd, unsigned long ulRequest, void *pArg)
 {
@@ -14,18 +15,11 @@ int VPLATMtdIoctl(int fd, unsigned long ulRequest, void *pArg)
     if (fstat(fd, &st) < 0) {
         return -1;
     }
-    switch (platform::internal::KindOf(st)) {
-    case platform::internal::Kind::Real:
+    if (platform::internal::IsMtdDevice(st)) {
         return ioctl(fd, ulRequest, pArg) < 0 ? -1 : 0;
-    case platform::internal::Kind::Simulated: {
-        platform::internal::Device dev;
-        if (!platform::internal::DeviceFromFd(fd, dev)) {
-            return -1;
-        }
-        return platform::internal::SimIoctl(dev, ulRequest, pArg);
     }
-    case platform::internal::Kind::Other:
-        break;
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf(); sim && S_ISREG(st.st_mode)) {
+        return sim->mtdIoctl(fd, ulRequest, pArg);
     }
     errno = ENOTTY;
     return -1;

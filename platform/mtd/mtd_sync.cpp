@@ -1,11 +1,12 @@
-// Folds writes made around the layer into the flash model now, so that a
-// test sees the verdict (unerased or locked bytes) without another call.
+// Folds writes made around the layer into the simulated kernel's flash now,
+// so that a test sees the verdict (unerased or locked bytes) without another
+// call. A real device has nothing to fold.
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "mtd_int.h"
 #include "platform/mtd.h"
+#include "platform/sim_kernel.h"
 
 int VPLATMtdSync(const char *szDevPath)
 {
@@ -17,13 +18,9 @@ int VPLATMtdSync(const char *szDevPath)
     if (stat(szDevPath, &st) < 0) {
         return -1;
     }
-    if (platform::internal::KindOf(st) != platform::internal::Kind::Simulated) {
+    const platform::internal::SimKernel *sim = platform::internal::SimKernelOf();
+    if (!sim || !S_ISREG(st.st_mode)) {
         return 0;
     }
-    platform::internal::Device dev;
-    platform::internal::Flash flash;
-    if (!platform::internal::DeviceFromPath(szDevPath, dev) || !flash.Load(dev)) {
-        return -1;
-    }
-    return flash.Store() ? 0 : -1;
+    return sim->mtdSync(szDevPath);
 }

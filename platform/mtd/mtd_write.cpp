@@ -1,10 +1,11 @@
 // A write to a partition: the plain write on a device, programming of the
-// flash model on a partition of the simulated appliance.
+// simulated kernel's flash on a partition that is a regular file.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "mtd_int.h"
 #include "platform/mtd.h"
+#include "platform/sim_kernel.h"
 
 ssize_t VPLATMtdWrite(int fd, const void *pBuf, size_t cbBuf)
 {
@@ -12,12 +13,8 @@ ssize_t VPLATMtdWrite(int fd, const void *pBuf, size_t cbBuf)
     if (fstat(fd, &st) < 0) {
         return -1;
     }
-    if (platform::internal::KindOf(st) != platform::internal::Kind::Simulated) {
-        return write(fd, pBuf, cbBuf);
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf(); sim && S_ISREG(st.st_mode)) {
+        return sim->mtdWrite(fd, pBuf, cbBuf);
     }
-    platform::internal::Device dev;
-    if (!platform::internal::DeviceFromFd(fd, dev)) {
-        return -1;
-    }
-    return platform::internal::SimWrite(fd, dev, pBuf, cbBuf);
+    return write(fd, pBuf, cbBuf);
 }

@@ -1,5 +1,5 @@
 // One request to a chip's GPIO file: the driver's sysfs file on the
-// appliance, the register model on the simulated appliance's regular file.
+// appliance, the simulated kernel's chip on a file that is not on sysfs.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/statfs.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/pm_gpio.h"
-#include "pm_gpio_int.h"
+#include "platform/sim_kernel.h"
 #include "vlibc/owner.h"
 
 int VPLATPmGpioWrite(const char *szGpioFile, unsigned int uiRequest)
@@ -25,13 +25,15 @@ int VPLATPmGpioWrite(const char *szGpioFile, unsigned int uiRequest)
         return -1;
     }
 #if !defined(VEXA_APPLIANCE_KERNEL)
-    struct statfs fs;
-    if (fstatfs(fd.get(), &fs) != 0) {
-        return -1;
-    }
-    if (fs.f_type != SYSFS_MAGIC) {
-        fd.reset();
-        return platform::internal::PmGpioModelRequest(szGpioFile, uiRequest);
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf()) {
+        struct statfs fs;
+        if (fstatfs(fd.get(), &fs) != 0) {
+            return -1;
+        }
+        if (fs.f_type != SYSFS_MAGIC) {
+            fd.reset();
+            return sim->pmGpioWrite(szGpioFile, uiRequest);
+        }
     }
 #endif
     char text[16];

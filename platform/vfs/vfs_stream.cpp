@@ -1,19 +1,16 @@
 // Where the named streams of a file are kept: extended attributes in a
 // namespace Linux takes, and the resource fork that only hfsplus keeps
 // (include/platform/vfs.h says how the names map).
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <linux/limits.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "platform/sim_kernel.h"
 #include "platform/vfs.h"
-#include "vlibc/owner.h"
 
 namespace {
 
@@ -30,23 +27,6 @@ bool HasNamespace(std::string_view name)
         }
     }
     return false;
-}
-
-// The model of the forks of the simulated appliance's hfsplus volumes.
-constexpr char kForkModelDir[] = "/sys/fs/hfsplus/rsrc";
-
-// Makes the folders of the model path below the model folder, and the
-// empty fork, as every file of an hfsplus volume has one.
-bool MakeModelFork(const std::string &fork)
-{
-    for (std::size_t slash = fork.find('/', sizeof(kForkModelDir)); slash != std::string::npos;
-         slash = fork.find('/', slash + 1)) {
-        if (mkdir(fork.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    const vlibc::UniqueFd fd(open(fork.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-    return static_cast<bool>(fd);
 }
 #endif
 
@@ -98,13 +78,9 @@ int PlatformResourceForkPath(const char *szPath, char *szFork, size_t cbFork)
     }
     std::string fork = std::string(szPath) + "/rsrc";
 #ifndef VEXA_APPLIANCE_KERNEL
-    struct stat st;
-    if (szPath[0] == '/' && stat(kForkModelDir, &st) == 0 && S_ISDIR(st.st_mode) && stat(szPath, &st) == 0 &&
-        !S_ISDIR(st.st_mode)) {
-        fork = std::string(kForkModelDir) + szPath;
-        if (fork.size() < cbFork && !MakeModelFork(fork)) {
-            return -1;
-        }
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf();
+        sim && sim->resourceFork(szPath, cbFork, fork) != 0) {
+        return -1;
     }
 #endif
     if (fork.size() + 1 > cbFork) {

@@ -1,5 +1,5 @@
-// What the GPIO port shares with the register model of the simulated
-// appliance's chips (described in include/platform/pm_gpio.h).
+// What the register model of the simulated appliance's chips shares
+// (described in include/platform/pm_gpio.h).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,5 @@ std::string PmInfoValue(std::string_view text, std::string_view key);
 // A register value as the model's files hold it (decimal or 0x hex, blanks
 // around it); false when it does not parse or exceeds 32 bits.
 bool ParseRegisterText(std::string_view text, uint32_t &value);
-
-// The register model takes one request word of the chip whose GPIO file is
-// gpioFile: 0, or -1 with errno.
-int PmGpioModelRequest(const std::string &gpioFile, uint32_t word);
 
 } // namespace platform::internal

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <mtd/mtd-user.h>
@@ -14,7 +13,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "model/model_int.h"
+#include "model_int.h"
 #include "mtd_int.h"
 #include "vlibc/owner.h"
 
@@ -105,14 +104,6 @@ bool ReadNumber(const std::string &path, uint64_t &value)
     }
     value = v;
     return true;
-}
-
-Kind KindOf(const struct stat &st)
-{
-    if (S_ISCHR(st.st_mode) && major(st.st_rdev) == kMtdMajor) {
-        return Kind::Real;
-    }
-    return S_ISREG(st.st_mode) ? Kind::Simulated : Kind::Other;
 }
 
 bool DeviceFromPath(const std::string &devPath, Device &dev)

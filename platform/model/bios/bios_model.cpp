@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bios_int.h"
+#include "model_int.h"
 #include "mtd/mtd_int.h"
 #include "vlibc/owner.h"
 

@@ -1,5 +1,5 @@
-// What the hardware driver's call shares with its scripted stand-in of the
-// simulated appliance (described in include/platform/bios.h).
+// What the scripted hardware driver of the simulated appliance shares
+// (described in include/platform/bios.h).
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,6 @@
 #include <vector>
 
 namespace platform::internal {
-
-// True for the six requests the driver takes.
-bool BiosRequestKnown(unsigned long request);
 
 // One scripted answer: the call's result, or the errno of a failed call,
 // and the bytes the driver stores at the start of the record.
@@ -21,8 +18,5 @@ struct BiosAnswer {
 
 // Reads one answer line "RESULT [HEX]"; false when it does not parse.
 bool ParseBiosAnswer(std::string_view line, BiosAnswer &answer);
-
-// The scripted driver: records the request and answers it as scripted.
-int BiosModelCall(unsigned long request, void *arg);
 
 } // namespace platform::internal

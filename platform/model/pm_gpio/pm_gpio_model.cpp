@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "model_int.h"
 #include "mtd/mtd_int.h"
 #include "pm_gpio_int.h"
 #include "vlibc/owner.h"
@@ -280,7 +281,7 @@ bool ParseRegisterText(std::string_view text, uint32_t &value)
     return true;
 }
 
-int PmGpioModelRequest(const std::string &gpioFile, uint32_t word)
+int PmGpioModelRequest(const char *gpioFile, unsigned int word)
 {
     Chip chip(gpioFile);
     if (!chip.Open()) {

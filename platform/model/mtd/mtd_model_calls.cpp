@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "model_int.h"
 #include "mtd_int.h"
 #include "platform/mtd.h"
 
@@ -275,6 +276,53 @@ ssize_t SimWrite(int fd, const Device &dev, const void *buf, size_t count)
         return -1;
     }
     return static_cast<ssize_t>(count);
+}
+
+int MtdModelIoctl(int fd, unsigned long request, void *arg)
+{
+    Device dev;
+    if (!DeviceFromFd(fd, dev)) {
+        return -1;
+    }
+    return SimIoctl(dev, request, arg);
+}
+
+ssize_t MtdModelWrite(int fd, const void *buf, size_t count)
+{
+    Device dev;
+    if (!DeviceFromFd(fd, dev)) {
+        return -1;
+    }
+    return SimWrite(fd, dev, buf, count);
+}
+
+int MtdModelSync(const char *devPath)
+{
+    Device dev;
+    Flash flash;
+    if (!DeviceFromPath(devPath, dev) || !flash.Load(dev)) {
+        return -1;
+    }
+    return flash.Store() ? 0 : -1;
+}
+
+// This kernel has no call for the driver's buffer: it is "not provided",
+// unless the simulated kernel says how it answers.
+int MtdModelBufferCall(int op)
+{
+    constexpr const char *kSimDir = "/sys/class/mtd/buffer";
+    AppendLine(std::string(kSimDir) + "/calls", std::to_string(op));
+    uint64_t err = 0;
+    const std::string answer = std::string(kSimDir) + (op == 1 ? "/reserve_errno" : "/release_errno");
+    if (!ReadNumber(answer, err)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (err == 0) {
+        return 0;
+    }
+    errno = static_cast<int>(err);
+    return -1;
 }
 
 } // namespace platform::internal
