@@ -2,9 +2,9 @@
 //
 // The kernel keeps one time zone for the whole machine, outside every
 // namespace. In a build for the appliance's kernel the call is the real one;
-// in any other build it is never made (a test would change this machine's
-// clock settings) and each call is instead appended to the record
-// "/sys/kernel/tz_model" as a line "minuteswest=<n> dsttime=<n>".
+// in any other build it is never made (ENOSYS: a test would change this
+// machine's clock settings); with the simulated appliance's models linked in
+// each call is appended to "/sys/kernel/tz_model" as "minuteswest=<n> dsttime=<n>".
 #pragma once
 
 extern "C" {

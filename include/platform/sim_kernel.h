@@ -43,6 +43,9 @@ struct SimKernel {
     int (*biosIoctl)(unsigned long request, void *arg);
     // A chip's GPIO file (include/platform/pm_gpio.h) that is not on sysfs.
     int (*pmGpioWrite)(const char *gpioFile, unsigned int request);
+    // The kernel's time zone (include/platform/clock.h), in a build that does
+    // not set it.
+    int (*timeZoneSet)(int minutesWest, int dstTime);
     // System call 413 (include/platform/vfs.h), in a build that does not issue it.
     int (*aclSupport)(const char *path, int value, int kind);
     // Where the resource fork of a path is kept on a kernel without hfsplus

@@ -1,15 +1,13 @@
 // The kernel's time zone. Only a build for the appliance sets it: the
-// setting belongs to the whole machine, so elsewhere the call is recorded in
-// the simulated kernel's file instead (include/platform/clock.h).
+// setting belongs to the whole machine, so elsewhere the call is not made and
+// only the simulated kernel records it (include/platform/clock.h).
 #include "platform/clock.h"
 
-#include <fcntl.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 
-#include "vlibc/owner.h"
+#include "platform/sim_kernel.h"
 
 int VPLATTimeZoneSet(int iMinutesWest, int iDstTime)
 {
@@ -17,13 +15,10 @@ int VPLATTimeZoneSet(int iMinutesWest, int iDstTime)
     const struct timezone tz = {iMinutesWest, iDstTime};
     return settimeofday(nullptr, &tz);
 #else
-    vlibc::UniqueFd fd(open("/sys/kernel/tz_model", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (!fd) {
-        return -1;
+    if (const platform::internal::SimKernel *sim = platform::internal::SimKernelOf()) {
+        return sim->timeZoneSet(iMinutesWest, iDstTime);
     }
-    char line[64];
-    const int n = snprintf(line, sizeof(line), "minuteswest=%d dsttime=%d\n", iMinutesWest, iDstTime);
-    const bool ok = write(fd.get(), line, static_cast<size_t>(n)) == n;
-    return (fd.CloseChecked() && ok) ? 0 : -1;
+    errno = ENOSYS;
+    return -1;
 #endif
 }

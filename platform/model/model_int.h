@@ -38,6 +38,7 @@ int MdModelIoctl(int fd, unsigned long request, void *arg);
 int MdModelDeviceGet(int fd, unsigned int *major, unsigned int *minor);
 int BiosModelCall(unsigned long request, void *arg);
 int PmGpioModelRequest(const char *gpioFile, unsigned int word);
+int TimeZoneModelSet(int minutesWest, int dstTime);
 int AclModelSupport(const char *path, int value, int kind);
 int ForkModelPath(const char *path, std::size_t cbFork, std::string &fork);
 void NetIfModelFlags(ifreq *ifr);

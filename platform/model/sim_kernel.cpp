@@ -17,6 +17,7 @@ extern const SimKernel kSimKernel = {
     .mdDeviceGet = MdModelDeviceGet,
     .biosIoctl = BiosModelCall,
     .pmGpioWrite = PmGpioModelRequest,
+    .timeZoneSet = TimeZoneModelSet,
     .aclSupport = AclModelSupport,
     .resourceFork = ForkModelPath,
     .netifFlags = NetIfModelFlags,

@@ -19,6 +19,7 @@
 
 #include "platform/ata.h"
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/md.h"
 #include "platform/mtd.h"
 #include "platform/pm_gpio.h"
@@ -110,13 +111,18 @@ TEST(PlatformWithoutModels, GpioRequestIsWrittenToTheFileAsTheDriverTakesIt)
     EXPECT_NE(0, access((dir.Path() + "/gpio_model").c_str(), F_OK));
 }
 
-TEST(PlatformWithoutModels, SystemCallsThisKernelLacksAreNotProvided)
+// Calls this build never makes on this machine: the flash buffer's and the
+// ACL system calls it lacks, and the machine-wide time zone.
+TEST(PlatformWithoutModels, CallsThisBuildDoesNotMakeAreNotProvided)
 {
     errno = 0;
     EXPECT_EQ(-1, VPLATMtdBufferCall(1));
     EXPECT_EQ(ENOSYS, errno);
     errno = 0;
     EXPECT_EQ(-1, PlatformAclSupport("/", 0, PLATFORM_ACL_SUPPORT_VOLUME));
+    EXPECT_EQ(ENOSYS, errno);
+    errno = 0;
+    EXPECT_EQ(-1, VPLATTimeZoneSet(-60, 0));
     EXPECT_EQ(ENOSYS, errno);
 }
 
