@@ -6,6 +6,7 @@
 // Input: records, each a length byte and the key, a length byte and the
 // value (a key beginning with "#" is hidden).
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(db, expected);
     VLIBCBdbClose(db);
 
+    // A database that the open made and nothing was ever written to is
+    // taken away by its close: only an empty one may be missing.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (!expected.empty()) {
+            std::abort();
+        }
+        return 0;
+    }
     // The same file read again by another opener.
     db = VLIBCBdbOpen(path.c_str(), O_RDONLY, 0);
     if (!db) {
