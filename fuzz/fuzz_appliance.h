@@ -1,8 +1,9 @@
 // For fuzz targets whose parser reads the appliance's fixed paths
-// ("/proc/mounts", "/sbin/sfdisk", "/tmp/cksum.tmp", "/dev/mtd5"): one
-// simulated appliance (tests/support), entered once for the whole process
-// from LLVMFuzzerInitialize and never left, so that no input reaches this
-// machine's own files.
+// ("/proc/mounts", "/tmp/cksum.tmp", "/dev/mtd5"), or whose writer renames a
+// new file over its input and so needs a folder in memory (the appliance's
+// file system is): one simulated appliance (tests/support), entered once for
+// the whole process from LLVMFuzzerInitialize and never left, so that no
+// input reaches this machine's own files.
 //
 // The fuzzing engine keeps naming its corpus and crash files relative to the
 // folder it was started in, so that folder stays the working folder after

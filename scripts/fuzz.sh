@@ -36,6 +36,14 @@ if [ "${VEXA_FUZZ_NO_BUILD:-0}" != 1 ]; then
   cmake --build --preset fuzz
 fi
 
+# The sanitizer keeps freed blocks from reuse (its quarantine, 256 MB by
+# default), so a target that allocates a buffer for each input (a line
+# reader's block) takes fresh pages for every input until that much is held,
+# and on a virtual machine each fresh page costs more than the parse: 16 MB
+# still holds every block an input frees until well after it ends. A
+# caller's ASAN_OPTIONS come after and win.
+export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 # One target: its run folder gets a fresh corpus, the log and what failed;
 # its result line goes to the folder's "result" for the table below.
 run_target() {
