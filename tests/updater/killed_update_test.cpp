@@ -425,6 +425,19 @@ protected:
         return flash;
     }
 
+    // The first run stopped at the point, then a second run: it ends as an
+    // uninterrupted update would.
+    void ExpectTheNextRunCompletes(const KillPoint &point)
+    {
+        const std::string expected = UninterruptedFlash();
+        const vexasim::RunResult first = RunKilled(app, point);
+        const vexasim::RunResult second = app.Run({kProgram});
+        ExpectKilledThenCompleted(first, second);
+        EXPECT_TRUE(expected == Flash())
+            << "the flash directory, the chip and the partitions as after an uninterrupted update";
+        ExpectPayloadStagedWhole(tar_);
+    }
+
     vexasim::SamplePatchSpec spec_;
     std::string tar_;
 };
@@ -433,13 +446,7 @@ class KilledRedBootUpdateTest : public RedBootKillTest, public testing::WithPara
 
 TEST_P(KilledRedBootUpdateTest, TheNextRunCompletesTheUpdate)
 {
-    const std::string expected = UninterruptedFlash();
-    const vexasim::RunResult first = RunKilled(app, GetParam());
-    const vexasim::RunResult second = app.Run({kProgram});
-    ExpectKilledThenCompleted(first, second);
-    EXPECT_TRUE(expected == Flash())
-        << "the flash directory, the chip and the partitions as after an uninterrupted update";
-    ExpectPayloadStagedWhole(tar_);
+    ExpectTheNextRunCompletes(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -462,6 +469,46 @@ INSTANTIATE_TEST_SUITE_P(
                               .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
                               .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
                     kConfigurationUpdate, kCompletion, kDumpRemoval),
+    PointName);
+
+// A kernel two blocks larger than its partition takes them from the
+// ramdisk's, which moves up; the directory is rewritten one entry at a time,
+// the kernel's first. From the kernel's entry to the ramdisk's, the
+// directory has the grown kernel overlap the ramdisk where it was: the
+// next run puts the flash back from the stopped run's dumps and updates it
+// from there.
+class KilledGrownKernelUpdateTest : public KilledRedBootUpdateTest {
+protected:
+    void SetUp() override
+    {
+        KilledRedBootUpdateTest::SetUp();
+        spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    }
+};
+
+TEST_P(KilledGrownKernelUpdateTest, TheNextRunCompletesTheUpdate)
+{
+    ExpectTheNextRunCompletes(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, KilledGrownKernelUpdateTest,
+    testing::Values(
+        KillPoint{.name = "dump_of_the_rd_gz_partition",
+                  .tool = "/bin/dd",
+                  .match = "if=/dev/mtd2 ",
+                  .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
+        // The kernel's window grown over the ramdisk's first blocks.
+        KillPoint{.name = "erase_of_the_grown_zImage", .at = "log:Try to Erase MTD Partition(/dev/mtd1)"},
+        KillPoint{.name = "verification_of_the_grown_zImage", .at = "log:Try to Verify MTD Partition(/dev/mtd1)"},
+        // Between the two entries, and while the ramdisk moves.
+        KillPoint{.name = "entry_of_zImage_rewritten", .at = "log:Finish updating [zImage]"},
+        KillPoint{.name = "erase_of_the_moved_rd_gz", .at = "log:Try to Erase MTD Partition(/dev/mtd2)"},
+        KillPoint{.name = "write_of_the_moved_rd_gz", .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
+        KillPoint{.name = "verification_of_the_moved_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
+        KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
+        KillPoint{.name = "write_of_vendor", .at = "log:Try to Write MTD Partition(/dev/mtd3)"}, kCompletion,
+        kDumpRemoval),
     PointName);
 
 // As on x86: a run stopped while it wrote the kernel, then a run whose
@@ -511,35 +558,135 @@ TEST_F(RedBootKillTest, AnExtractionStoppedOnANearlyFullVolumeIsDoneAgainWhole)
     ExpectPayloadStagedWhole(tar_);
 }
 
-// A kernel two blocks larger than its partition takes them from the
-// ramdisk's, which moves up: the directory is rewritten one entry at a time.
-// Stopped between the two, the directory has the grown kernel overlap the
-// ramdisk where it was; a plan made from it would write the ramdisk over the
-// kernel's end and report success. The next run refuses instead, and the
-// stopped run's partition dumps stay for a restore.
-TEST_F(RedBootKillTest, AKernelThatGrewIntoItsNeighbourKilledBeforeTheNeighbourMoved)
+// A run stopped between the grown kernel's entry and the ramdisk's, then
+// its dumps damaged: without every partition's bytes and the directory as
+// they were, the flash cannot be put back. The next run refuses, writes
+// nothing and leaves the dumps as they are.
+TEST_F(RedBootKillTest, ADirectoryLeftOverlappingWithoutWholeDumpsIsRefusedUntouched)
 {
     spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
-    Prepare();
-    const std::string before = Flash();
-    std::map<std::string, std::string> dumps;
-    for (int i = 0; i < 6; ++i) {
-        dumps[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(i);
-    }
-    const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
-    EXPECT_TRUE(first.signaled) << first.status;
-    const std::string stopped = Flash();
-    EXPECT_NE(before, stopped);
+    const std::string dumps = std::string(kPatch) + "/b@ckup";
+    struct Case {
+        const char *name;
+        std::string damage; // shell text run on the appliance after the first run
+    } cases[] = {
+        {.name = "no dumps", .damage = "rm -rf " + dumps},
+        {.name = "a dump missing", .damage = "rm " + dumps + "/mtd_rd.gz"},
+        {.name = "a dump a byte short", .damage = "truncate -s -1 " + dumps + "/mtd_zImage"},
+        {.name = "a dump a byte long", .damage = "echo >> " + dumps + "/mtd_vendor"},
+        {.name = "the dumped directory missing", .damage = "rm '" + dumps + "/mtd_FIS Directory'"},
+        {.name = "the dumped directory a block short", .damage = "truncate -s 2048 '" + dumps + "/mtd_FIS Directory'"},
+        // Dumps taken again of the flash as the stopped run left it.
+        {.name = "the dumped directory overlapping", .damage = "cp /dev/mtd5 '" + dumps + "/mtd_FIS Directory'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        const std::string before = Flash();
+        Files old;
+        for (int i = 0; i < 6; ++i) {
+            old[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(i);
+        }
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
+        EXPECT_TRUE(first.signaled) << first.status;
+        EXPECT_EQ(old, vexasim::ReadTree(dumps)) << "the stopped run dumped every partition as it was";
+        ASSERT_EQ(0, app.Run({"/bin/sh", "-c", c.damage}).status) << c.damage;
+        const std::string stopped = Flash();
+        EXPECT_NE(before, stopped);
+        const Files left = vexasim::ReadTree(dumps);
 
-    app.ClearLog();
-    const vexasim::RunResult second = app.Run({kProgram});
-    EXPECT_EQ(19, second.status);
-    EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
-    EXPECT_TRUE(app.Logged("partitions [zImage] and [rd.gz] overlap in the flash directory: an earlier update was "
-                           "interrupted, restore the flash from /volume1/upd@te/b@ckup"));
-    EXPECT_TRUE(stopped == Flash()) << "the second run wrote nothing";
-    EXPECT_EQ(dumps, vexasim::ReadTree(std::string(kPatch) + "/b@ckup"));
-    EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+        app.ClearLog();
+        const vexasim::RunResult second = app.Run({kProgram});
+        EXPECT_EQ(19, second.status) << second.out << second.err;
+        EXPECT_EQ(0u, Progress().rfind("P:-19:", 0)) << Progress();
+        EXPECT_TRUE(app.Logged("partitions [zImage] and [rd.gz] overlap in the flash directory: an earlier update "
+                               "was interrupted, restore the flash from /volume1/upd@te/b@ckup"));
+        EXPECT_TRUE(stopped == Flash()) << "the second run wrote nothing";
+        EXPECT_EQ(left, vexasim::ReadTree(dumps));
+        EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
+    }
+}
+
+// The restore itself stopped: at the kernel's erase its entry still
+// overlaps the ramdisk, at the ramdisk's the directory is the old one over
+// a ramdisk whose first blocks hold the kernel, and at its end the flash is
+// the old one. A third run completes the update from each.
+TEST_F(RedBootKillTest, ARestoreStoppedInTheMiddleIsTakenUpByTheNextRun)
+{
+    spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    const std::string expected = UninterruptedFlash();
+    bool prepared = true;
+    for (const char *at : {"log:VEXAMTDErasePartition(/dev/mtd1)", "log:VEXAMTDErasePartition(/dev/mtd2)",
+                           "log:the flash is restored as it was"}) {
+        SCOPED_TRACE(at);
+        if (!prepared) {
+            Prepare();
+        }
+        prepared = false;
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
+        const vexasim::RunResult second = vexasim::RunKilledAt(app, {kProgram}, at);
+        EXPECT_TRUE(first.signaled) << first.status;
+        EXPECT_TRUE(second.signaled) << "the restore was not stopped: exit " << second.status;
+        const vexasim::RunResult third = app.Run({kProgram});
+        ExpectKilledThenCompleted(second, third);
+        EXPECT_TRUE(expected == Flash()) << "the flash as after an uninterrupted update";
+    }
+}
+
+// A restore that cannot be made, or whose partition reads back other than
+// its dump, ends the run before anything new is written; the dumps stay,
+// and the next run completes the update.
+TEST_F(RedBootKillTest, ARestoreThatFailsKeepsTheDumpsForTheNextRun)
+{
+    spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    const std::string expected = UninterruptedFlash();
+    struct Case {
+        const char *name;
+        bool eraseRefused = false;   // the ramdisk's partition refuses its erase once
+        bool readsBackWrong = false; // the dump written onto the ramdisk's partition gets a byte cleared
+    } cases[] = {
+        {.name = "an erase refused", .eraseRefused = true},
+        {.name = "a partition that reads back wrong", .readsBackWrong = true},
+    };
+    bool prepared = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!prepared) {
+            Prepare();
+        }
+        prepared = false;
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
+        EXPECT_TRUE(first.signaled) << first.status;
+        const Files dumps = vexasim::ReadTree(std::string(kPatch) + "/b@ckup");
+        if (c.eraseRefused) {
+            vexasim::InjectMtdFault(2, "erase", 1, EIO);
+        }
+        if (c.readsBackWrong) {
+            ASSERT_EQ(0, unlink("/bin/dd"));
+            Appliance::InstallScript("/bin/dd", "/.vexasim/host/usr/bin/dd \"$@\" || exit $?\n"
+                                                "case \" $* \" in\n"
+                                                "*\" of=/dev/mtd2 bs=131072 \"*)\n"
+                                                "  printf '\\000' | /.vexasim/host/usr/bin/dd of=/dev/mtd2 bs=1 "
+                                                "seek=100 conv=notrunc 2>/dev/null;;\n"
+                                                "esac\n");
+        }
+        app.ClearLog();
+        const vexasim::RunResult second = app.Run({kProgram});
+        EXPECT_EQ(20, second.status) << second.out << second.err;
+        EXPECT_EQ(0u, Progress().rfind("P:-20:", 0)) << Progress();
+        EXPECT_TRUE(app.Logged("fail to restore the flash from /volume1/upd@te/b@ckup"));
+        EXPECT_FALSE(app.Logged("Try to Erase MTD Partition")) << "nothing new was written";
+        EXPECT_EQ(dumps, vexasim::ReadTree(std::string(kPatch) + "/b@ckup"));
+        if (c.readsBackWrong) {
+            ASSERT_EQ(0, unlink("/bin/dd"));
+            ASSERT_EQ(0, symlink("/.vexasim/host/usr/bin/dd", "/bin/dd"));
+        }
+
+        const vexasim::RunResult third = app.Run({kProgram});
+        ASSERT_EQ(0, third.status) << third.out << third.err;
+        EXPECT_TRUE(expected == Flash()) << "the flash as after an uninterrupted update";
+        ExpectPayloadStagedWhole(tar_);
+    }
 }
 
 } // namespace

@@ -62,15 +62,8 @@ int UPDTDoPatch(UPDT_FIS_ENTRY *pEntries, int cEntries)
     if (gPartCount == 0) {
         return 0;
     }
-    for (int r = 0; r < gPartCount; ++r) {
-        if (gPartTable[r].balance < 0) {
-            VLIBC_LOG_FN("NEED RESIZE THE PARTITION");
-            if (ErrUPDTAdjustPartitionSize(gPartTable, gPartCount) != 0) {
-                VLIBC_LOG_FN("fail to resize");
-                return -1;
-            }
-            break;
-        }
+    if (!ResizeWhereNeeded(__func__)) {
+        return -1;
     }
     // Nothing is erased before every row to write has its bytes at hand: a
     // moved partition without a dump (a group update) would be lost.

@@ -13,23 +13,19 @@ namespace {
 // rewrites the directory one entry at a time, the grown partition first:
 // stopped before its neighbour moved, it leaves two entries that overlap,
 // and writing the neighbour where its entry says would destroy the grown
-// partition's end. No plan is made from such a directory; the partition
-// dumps of the stopped run stay in the update directory for a restore.
+// partition's end. No plan is made from such a directory: stage P first
+// puts the flash back from the stopped run's dumps, and only a directory
+// without whole dumps reaches this check, to be refused.
 bool PartitionsApart(const UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
-    for (int i = 0; i < cEntries; ++i) {
-        for (int j = i + 1; j < cEntries; ++j) {
-            const uint64_t aStart = pEntries[i].ulFlashBase, aEnd = aStart + pEntries[i].ulSize;
-            const uint64_t bStart = pEntries[j].ulFlashBase, bEnd = bStart + pEntries[j].ulSize;
-            if (aStart < bEnd && bStart < aEnd) {
-                VLIBC_LOG_FN("partitions [%s] and [%s] overlap in the flash directory: an earlier update was "
-                             "interrupted, restore the flash from %s",
-                             EntryName(pEntries[i]).c_str(), EntryName(pEntries[j]).c_str(), DumpDir().c_str());
-                return false;
-            }
-        }
+    int first = 0, second = 0;
+    if (!FindOverlap(pEntries, cEntries, &first, &second)) {
+        return true;
     }
-    return true;
+    VLIBC_LOG_FN("partitions [%s] and [%s] overlap in the flash directory: an earlier update was "
+                 "interrupted, restore the flash from %s",
+                 EntryName(pEntries[first]).c_str(), EntryName(pEntries[second]).c_str(), DumpDir().c_str());
+    return false;
 }
 
 } // namespace

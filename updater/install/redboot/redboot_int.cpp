@@ -127,6 +127,37 @@ long PlanTable(const char *func, const UPDT_FIS_ENTRY *pEntries, int cEntries, u
     return total;
 }
 
+bool FindOverlap(const UPDT_FIS_ENTRY *pEntries, int cEntries, int *pFirst, int *pSecond)
+{
+    for (int i = 0; i < cEntries; ++i) {
+        for (int j = i + 1; j < cEntries; ++j) {
+            const uint64_t aStart = pEntries[i].ulFlashBase, aEnd = aStart + pEntries[i].ulSize;
+            const uint64_t bStart = pEntries[j].ulFlashBase, bEnd = bStart + pEntries[j].ulSize;
+            if (aStart < bEnd && bStart < aEnd) {
+                *pFirst = i;
+                *pSecond = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ResizeWhereNeeded(const char *func)
+{
+    for (int r = 0; r < gPartCount; ++r) {
+        if (gPartTable[r].balance < 0) {
+            VLIBC_LOG_FN_AS(func, "NEED RESIZE THE PARTITION");
+            if (ErrUPDTAdjustPartitionSize(gPartTable, gPartCount) != 0) {
+                VLIBC_LOG_FN_AS(func, "fail to resize");
+                return false;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
 bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uint32_t size, uint32_t length)
 {
     VPLAT_MTD_FIS_ENTRY entry{};

@@ -46,6 +46,23 @@ int PlanRow(UPDT_PART_ENTRY &row, const UPDT_FIS_ENTRY &entry, uint32_t eraseBlo
 // image that cannot be examined), logged under func.
 long PlanTable(const char *func, const UPDT_FIS_ENTRY *pEntries, int cEntries, uint32_t eraseBlock);
 
+// The first two entries of the directory whose partitions share flash
+// bytes: true, with their indexes.
+bool FindOverlap(const UPDT_FIS_ENTRY *pEntries, int cEntries, int *pFirst, int *pSecond);
+
+// Grows the planned rows whose image does not fit (logged under func):
+// true when none needs it or the blocks were found.
+bool ResizeWhereNeeded(const char *func);
+
+// A run stopped after a grown partition's directory entry was rewritten and
+// before its moved neighbour's leaves a directory whose partitions overlap.
+// When its partition dumps are whole (the dumped directory with the same
+// entries, and a dump of each entry's size), the flash is put back from
+// them as that run's rollback would, and read back; the directory must then
+// be read again. Without whole dumps nothing is written.
+enum class FlashRestore { Restored, NoWholeDumps, Failed };
+FlashRestore RestoreFlashFromDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries);
+
 // Rewrites the directory entry of that name through the flash driver
 // (failures logged under func): true on success.
 bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uint32_t size, uint32_t length);

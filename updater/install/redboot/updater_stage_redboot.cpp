@@ -1,8 +1,8 @@
 // The RedBoot platform: the boot images are partitions of one flash chip.
-// Its stage P (the flash directory read, the plan, the dumps of the
-// partitions and the writing; the directory as it was is kept to the end of
-// the run for the rollback), its rollback, and its table of platform
-// operations.
+// Its stage P (the flash directory read, the restore of a flash that a
+// stopped run left half moved, the plan, the dumps of the partitions and the
+// writing; the directory as it was is kept to the end of the run for the
+// rollback), its rollback, and its table of platform operations.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +38,10 @@ void SetUp()
     VLIBC_LOG("This is junior, gszDevMtdPartition=[%s]", gszDevMtdPartition);
 }
 
-int StagePatch(bool *pblRollback)
+// Reads the flash directory into the copy: 0, or the exit code.
+int ReadFlashDirectory()
 {
-    *pblRollback = false;
     Release();
-
     int cbNeeded = 0;
     if (VEXAMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbNeeded) < 0) {
         VLIBC_LOG("fail to get partition info");
@@ -68,6 +67,37 @@ int StagePatch(bool *pblRollback)
         VLIBC_LOG("[%s]  0x%08lX  0x%08lX  0x%08lX\n", name, static_cast<unsigned long>(gpFlashDir[i].ulFlashBase),
                   static_cast<unsigned long>(gpFlashDir[i].ulSize),
                   static_cast<unsigned long>(gpFlashDir[i].ulDataLength));
+    }
+    return UPDT_EXIT_OK;
+}
+
+int StagePatch(bool *pblRollback)
+{
+    *pblRollback = false;
+    int code = ReadFlashDirectory();
+    if (code != UPDT_EXIT_OK) {
+        return code;
+    }
+    // A directory whose partitions overlap is what a run stopped in the
+    // middle of a resize leaves: neither the old flash nor the new one. Put
+    // back as it was, it is updated as by a first run; a restore that fails
+    // keeps the dumps for the next run, and there is no rollback to make, as
+    // the restore is the rollback. Without whole dumps the plan refuses it.
+    int first = 0, second = 0;
+    if (FindOverlap(gpFlashDir, gcFlashDir, &first, &second)) {
+        switch (RestoreFlashFromDumps(gpFlashDir, gcFlashDir)) {
+        case FlashRestore::Restored:
+            code = ReadFlashDirectory();
+            if (code != UPDT_EXIT_OK) {
+                return code;
+            }
+            break;
+        case FlashRestore::Failed:
+            VLIBC_LOG("fail to restore the flash from %s", DumpDir().c_str());
+            return UPDT_EXIT_FLASH_WRITE;
+        case FlashRestore::NoWholeDumps:
+            break;
+        }
     }
 
     UPDTProgressSet(UPDT_STAGE_PATCH, 10);
