@@ -47,6 +47,48 @@ TEST_F(SectionFileTest, EnumSection)
     VLIBCSzListFree(list);
 }
 
+// Headers are found wherever the file's reading cuts it into blocks: at a
+// block's first byte, across the end of one, and a bracket at a block's
+// start in the middle of a line is none.
+TEST_F(SectionFileTest, EnumSectionFindsHeadersAcrossReadBlocks)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    // A body line that brings the text to `size` bytes.
+    const auto upTo = [](std::string text, size_t size) {
+        return text + "k=" + std::string(size - text.size() - 3, 'x') + "\n";
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        int ret;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a header at a block's first byte", upTo("[a]\n", kBlock) + "[b]\n", 2, {"a", "b"}},
+        {"a header across a block's end", upTo("", kBlock - 3) + "[across]\n[c]\n", 2, {"across", "c"}},
+        {"a bracket at a block's first byte inside a line",
+         "k=" + std::string(kBlock - 2, 'x') + "[no]\n[yes]\n",
+         1,
+         {"yes"}},
+        {"a header longer than 1023 bytes across blocks",
+         upTo("", kBlock - 10) + "[" + std::string(1100, 's') + "]\n",
+         -1,
+         {}},
+        {"the last line without its newline, across blocks", upTo("", kBlock - 2) + "[last]", 1, {"last"}},
+        {"white space after the bracket", "[crlf]\r\n[ sp ]\t \n[v]\v\n", 3, {"crlf", " sp ", "v"}},
+        {"lines with brackets that are no headers", "[x\n [y]\nk=[z]\n[w] z\n", 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.text);
+        VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+        EXPECT_EQ(c.ret, VLIBCFileEnumSection(kFile, &list));
+        if (c.ret >= 0) {
+            EXPECT_EQ(c.names, listtest::Items(list));
+        }
+        VLIBCSzListFree(list);
+    }
+}
+
 TEST_F(SectionFileTest, GetSection)
 {
     struct Case {
