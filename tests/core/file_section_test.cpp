@@ -211,6 +211,53 @@ TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
     }
 }
 
+// A key whose line would read back as another key, or as none, is refused
+// by every section writer before anything is written; a key that reads back
+// as written is stored, '#' and ';' first included (the section readers take
+// such lines as keys, and hand them to the writers again).
+TEST_F(SectionFileTest, WritersRefuseAKeyThatWouldNotReadBack)
+{
+    const std::string before = "[a]\nk=1\n";
+    struct Case {
+        const char *key;
+        bool stored;
+    } cases[] = {
+        {"", false},     {"x=y", false}, {"=x", false}, {" x", false}, {"x ", false}, {"\tx", false}, {"x\t", false},
+        {"x\ny", false}, {"#x", true},   {";x", true},  {"x y", true}, {"x#", true},  {"[x", true},
+    };
+    enum Writer { Add, Set, SetValue };
+    for (const Writer writer : {Add, Set, SetValue}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string("writer ") + std::to_string(writer) + ", key [" + c.key + "]");
+            Write(kFile, before);
+            HashGuard h{{"k", "2"}, {c.key, "v"}};
+            ClearError();
+            app.ClearLog();
+            int ret = 0;
+            const char *section = "a";
+            if (writer == Add) {
+                section = "new";
+                ret = VLIBCFileAddSection(kFile, section, h.hash, "\t%s=%s\n");
+            } else if (writer == Set) {
+                ret = VLIBCFileSetSection(kFile, section, nullptr, h.hash, "\t%s=%s\n");
+            } else {
+                ret = VLIBCFileSetSectionValue(kFile, section, c.key, "v", "\t%s=%s\n") == 0 ? 1 : -1;
+            }
+            if (!c.stored) {
+                EXPECT_EQ(-1, ret);
+                EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+                EXPECT_TRUE(app.Logged("Invaild Argument ("));
+                EXPECT_EQ(before, Read(kFile));
+                continue;
+            }
+            EXPECT_EQ(1, ret);
+            HashGuard read;
+            EXPECT_LE(1, VLIBCFileGetSection(kFile, section, &read.hash));
+            EXPECT_EQ("v", read.Pairs()[c.key]);
+        }
+    }
+}
+
 TEST_F(SectionFileTest, SetSection)
 {
     const std::string other = "[b]\n  x = 1 \n\n; note\n";
