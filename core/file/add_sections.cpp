@@ -22,6 +22,7 @@ int CheckSection(const char *szSection, const VLIBC_SZ_HASH *pHash)
     VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
     VLIBC_CHECK_ARG(SectionNameIsStorable(szSection), -1);
     VLIBC_CHECK_ARG(HashIsStorable(pHash), -1);
+    VLIBC_CHECK_ARG(HashKeysAreStorable(pHash), -1);
     return 0;
 }
 

@@ -13,6 +13,7 @@ extern "C" int VLIBCFileAddSection(const char *szFile, const char *szSection, co
     VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
     VLIBC_CHECK_ARG(SectionNameIsStorable(szSection), -1);
     VLIBC_CHECK_ARG(HashIsStorable(pHash), -1);
+    VLIBC_CHECK_ARG(HashKeysAreStorable(pHash), -1);
 
     // The section is added through a rewrite like every other change, so
     // that a failed write cannot leave half a section at the end.

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,93 @@ using namespace core::internal;
 // program that lists sections; a longer one is refused rather than cut.
 constexpr size_t kHeaderMax = 1023;
 
+namespace {
+
+// Finds the lines that begin with '[' a block at a time, without looking at
+// the others line by line: a file such as smb.conf holds some twenty body
+// lines for each header, and a bracket stands almost only in headers, so
+// the search jumps from bracket to bracket. Each such line is handed out
+// whole, with its newline (the last may lack one), as the line readers
+// split the file; a read error ends the file where it struck, as it ends
+// their reading.
+class BracketLines {
+public:
+    explicit BracketLines(FILE *in) : in_(in) {}
+
+    // false at the end of the file.
+    bool Next(std::string_view *line)
+    {
+        for (;;) {
+            if (pos_ == end_ && !Fill()) {
+                if (collecting_) {
+                    collecting_ = false;
+                    *line = carry_;
+                    return true;
+                }
+                return false;
+            }
+            const char *block = buf_;
+            if (collecting_) {
+                const void *nl = std::memchr(block + pos_, '\n', end_ - pos_);
+                const size_t stop = nl ? static_cast<size_t>(static_cast<const char *>(nl) - block) + 1 : end_;
+                carry_.append(block + pos_, stop - pos_);
+                pos_ = stop;
+                if (nl) {
+                    collecting_ = false;
+                    *line = carry_;
+                    return true;
+                }
+                continue;
+            }
+            const void *hit = std::memchr(block + pos_, '[', end_ - pos_);
+            if (!hit) {
+                pos_ = end_;
+                continue;
+            }
+            const size_t at = static_cast<size_t>(static_cast<const char *>(hit) - block);
+            pos_ = at + 1;
+            if (at == 0 ? !lineStart_ : block[at - 1] != '\n') {
+                continue;
+            }
+            const void *nl = std::memchr(block + at, '\n', end_ - at);
+            if (nl) {
+                pos_ = static_cast<size_t>(static_cast<const char *>(nl) - block) + 1;
+                *line = std::string_view(block + at, pos_ - at);
+                return true;
+            }
+            // The line goes on in the next block.
+            carry_.assign(block + at, end_ - at);
+            collecting_ = true;
+            pos_ = end_;
+        }
+    }
+
+private:
+    bool Fill()
+    {
+        // Whether the next block starts a line: the last one ended in one.
+        lineStart_ = end_ == 0 ? lineStart_ : buf_[end_ - 1] == '\n';
+        pos_ = end_ = 0;
+        if (atEnd_) {
+            return false;
+        }
+        end_ = fread(buf_, 1, sizeof(buf_), in_);
+        atEnd_ = end_ < sizeof(buf_);
+        return end_ > 0;
+    }
+
+    FILE *in_;
+    char buf_[64 * 1024];
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool lineStart_ = true; // the block in buf_ begins a line
+    bool atEnd_ = false;
+    bool collecting_ = false; // a line beginning with '[' is read into carry_
+    std::string carry_;
+};
+
+} // namespace
+
 extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
@@ -23,9 +111,9 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    LineReader reader(in.get());
-    while (reader.Next()) {
-        std::string_view line = reader.Line();
+    BracketLines lines(in.get());
+    std::string_view line;
+    while (lines.Next(&line)) {
         if (!LineIsSection(line)) {
             continue;
         }

@@ -150,6 +150,33 @@ bool SectionNameIsStorable(const char *name)
     return strpbrk(name, "[]\r\n") == nullptr;
 }
 
+bool KeyIsStorable(const char *key)
+{
+    const std::string_view text(key);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return !text.empty() && TextIsStorable(key) && text.find('=') == std::string_view::npos && !blank(text.front()) &&
+           !blank(text.back());
+}
+
+bool PairKeyIsStorable(const char *key)
+{
+    return KeyIsStorable(key) && !IsCommentLine(key) && TrimSpace(key) == key;
+}
+
+bool HashKeysAreStorable(const VLIBC_SZ_HASH *hash)
+{
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+    if (!keys || VLIBCSzHashEnumKey(hash, keys.ptr()) < 0) {
+        return false;
+    }
+    for (int i = 0; i < keys.get()->count; ++i) {
+        if (!KeyIsStorable(VLIBCSzListGet(keys.get(), i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where)
 {
     hash.reset(VLIBCSzHashAlloc(1024));

@@ -135,6 +135,17 @@ bool TextIsStorable(const char *text);
 // A section name: neither a line break nor a bracket, which would make a
 // different header.
 bool SectionNameIsStorable(const char *name);
+// A key whose written line reads back as that key and no other: not empty,
+// without '=' (the readers end the key at the first one), without a blank
+// at either end (they trim it off) and storable text.
+bool KeyIsStorable(const char *key);
+// A key of a key-value file, which the readers also take from a line only
+// when it does not begin with a comment marker, and whose one pair of
+// enclosing double quotes they strip. (The section readers give the keys of
+// '#' and ';' lines back, and their callers write them again.)
+bool PairKeyIsStorable(const char *key);
+// Every key of the hash as KeyIsStorable.
+bool HashKeysAreStorable(const VLIBC_SZ_HASH *hash);
 
 // One formatted key=value line (the format already checked).
 void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value);

@@ -15,6 +15,7 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
     if (write) {
         VLIBC_CHECK_ARG(SectionNameIsStorable(szSection), -1);
         VLIBC_CHECK_ARG(((void *)0) == pHash || HashIsStorable(pHash), -1);
+        VLIBC_CHECK_ARG(((void *)0) == pHash || HashKeysAreStorable(pHash), -1);
     }
 
     vlibc::UniqueFile in(fopen(szFile, "re"));

@@ -13,7 +13,7 @@ extern "C" int VLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
     VLIBC_CHECK_ARG(((void *)0) != szValue, -1);
-    VLIBC_CHECK_ARG(TextIsStorable(szKey), -1);
+    VLIBC_CHECK_ARG(PairKeyIsStorable(szKey), -1);
     VLIBC_CHECK_ARG(TextIsStorable(szValue), -1);
     if (!VLIBCFileCheckFormat(szFormat)) {
         return -1;

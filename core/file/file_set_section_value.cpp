@@ -13,6 +13,7 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     VLIBC_CHECK_ARG(((void *)0) != szKey, -1);
     VLIBC_CHECK_ARG(((void *)0) != szValue, -1);
     VLIBC_CHECK_ARG(NULL != szFormat, -1);
+    VLIBC_CHECK_ARG(KeyIsStorable(szKey), -1);
 
     // No section is made for one value: an absent or empty one is an error.
     vlibc::OwnedHash hash;

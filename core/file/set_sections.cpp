@@ -50,6 +50,7 @@ bool WriteIsValid(const vlibc::SectionWrite &w)
     VLIBC_CHECK_ARG(((void *)0) != w.szSection, false);
     VLIBC_CHECK_ARG(SectionNameIsStorable(w.szSection), false);
     VLIBC_CHECK_ARG(HashIsStorable(w.pHash), false);
+    VLIBC_CHECK_ARG(HashKeysAreStorable(w.pHash), false);
     return true;
 }
 
@@ -67,6 +68,7 @@ bool ValueIsValid(const vlibc::SectionValue &v)
     VLIBC_CHECK_ARG(((void *)0) != v.szKey, false);
     VLIBC_CHECK_ARG(((void *)0) != v.szValue, false);
     VLIBC_CHECK_ARG(NULL != v.szFormat, false);
+    VLIBC_CHECK_ARG(KeyIsStorable(v.szKey), false);
     return true;
 }
 

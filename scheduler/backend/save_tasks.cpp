@@ -5,14 +5,16 @@
 // then do the POST stages of the plug-ins run, with each task's result.
 // A task of another backend (a power schedule) is saved in its place,
 // after the ordinary tasks before it have been written, so that every file
-// ends as the saves one after the other leave it. When the task file cannot
-// be written, each task is left as its own failed save leaves it: its id,
-// its plug-in runs and its failure lines with its own error.
+// ends as the saves one after the other leave it; so is a task saved again
+// after the batch changed it, once that change is written. When the task
+// file cannot be written, each task is left as its own failed save leaves
+// it: its id, its plug-in runs and its failure lines with its own error.
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "backend_int.h"
@@ -134,6 +136,11 @@ public:
         pending_.push_back(std::move(p));
     }
 
+    // A task whose section the tasks since the last write changed: its own
+    // save would read it from the file as their saves left it, which only
+    // their write tells (a failed one leaves the file as it was).
+    bool Changed(int32_t id) const { return changed_.count(id) != 0; }
+
     // Writes what the tasks so far changed, then ends each of them: its
     // result, its log lines and its POST stage.
     void Flush()
@@ -191,6 +198,7 @@ public:
             results_[p.index] = result;
         }
         pending_.clear();
+        changed_.clear();
         groupFreeId_ = 0;
         if (fileFailed) {
             // What was not written is read again for the tasks after these.
@@ -220,6 +228,7 @@ private:
         image_.UsedIdsOf(section, &after);
         used_->Drop(before);
         used_->Add(after);
+        changed_.insert(task->id);
         return true;
     }
 
@@ -312,6 +321,7 @@ private:
     std::unique_ptr<UsedIds> used_;
     int32_t groupFreeId_ = 0; // 0 until GroupStart (a free id is 1 or more)
     std::vector<Pending> pending_;
+    std::unordered_set<int32_t> changed_; // the sections written since the last write
 };
 
 } // namespace
@@ -324,9 +334,17 @@ int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
     Batch batch(tasks, results);
     for (size_t i = 0; i < tasks.size(); ++i) {
         VEXA_SCHED_TASK *task = tasks[i];
-        if (task && task->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE && batch.Load() == 0) {
-            batch.Save(i);
-            continue;
+        if (task && task->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE) {
+            // A task saved again after the batch changed it: what it reads
+            // as stored (and hands its plug-ins) depends on whether that
+            // change reached the file, so the change is written first.
+            if (task->id != VEXA_SCHED_TASK_NEW_ID && batch.Changed(task->id)) {
+                batch.Flush();
+            }
+            if (batch.Load() == 0) {
+                batch.Save(i);
+                continue;
+            }
         }
         // Any other task is saved on its own, after what came before it:
         // another backend writes files of its own and the crontab too, and

@@ -110,7 +110,7 @@ void EncryptionLines(FILE *out, const VEXA_SHARE &share)
 }
 
 // One share's section in its fixed line order.
-bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out)
+bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, vlibc::OwnedHash &names)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -124,7 +124,7 @@ bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out)
         users += ',';
     }
     users += share.szReadList;
-    if (RemoveSameUsers(users.data()) < 0) {
+    if (RemoveSameUsers(users.data(), names) < 0) {
         VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
                   static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
         return false;
@@ -174,6 +174,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
+    vlibc::OwnedHash names; // the name table of the user lists, one for the walk
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -201,7 +202,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(*share.get(), out)) {
+        if (!GeneralSectionDump(*share.get(), out, names)) {
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;

@@ -2,12 +2,38 @@
 #include <algorithm>
 #include <cstring>
 
+#include "smb_int.h"
 #include "vexa/smb.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
-int RemoveSameUsers(char *szUserList)
+namespace shares::internal {
+
+namespace {
+
+// The names are listed in the table's slot order, so a table used again
+// must place them as a new one of 512 bytes would: one of that shape with
+// every slot empty, not merely reset (a reset leaves its slots deleted,
+// and a deleted slot moves where a later name lands). A table that grew is
+// made anew.
+bool MakeFresh(vlibc::OwnedHash &seen)
+{
+    VLIBC_SZ_HASH *table = seen.get();
+    if (table && table->slotCount == VLIBC_SZ_HASH_FIRST_SLOTS && table->areaSize == VLIBC_SZ_HASH_MIN_AREA) {
+        VLIBCSzHashReset(table);
+        for (int slot = 0; slot < table->slotCount; ++slot) {
+            table->slots[slot].value = 0;
+        }
+        return true;
+    }
+    seen.reset(VLIBCSzHashAlloc(VLIBC_SZ_HASH_MIN_AREA));
+    return static_cast<bool>(seen);
+}
+
+} // namespace
+
+int RemoveSameUsers(char *szUserList, vlibc::OwnedHash &seen)
 {
     if (!szUserList) {
         VLIBC_LOG("szUserList is NULL!!\n");
@@ -20,8 +46,7 @@ int RemoveSameUsers(char *szUserList)
     if (!std::strchr(szUserList, ',')) {
         return 1; // one name: nothing to repeat
     }
-    vlibc::OwnedHash seen(VLIBCSzHashAlloc(512));
-    if (!seen) {
+    if (!MakeFresh(seen)) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
@@ -61,4 +86,12 @@ int RemoveSameUsers(char *szUserList)
     }
     *out = '\0';
     return 1;
+}
+
+} // namespace shares::internal
+
+int RemoveSameUsers(char *szUserList)
+{
+    vlibc::OwnedHash seen;
+    return shares::internal::RemoveSameUsers(szUserList, seen);
 }

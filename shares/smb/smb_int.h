@@ -60,4 +60,8 @@ char *SmbListJoin(const VLIBC_SZ_LIST *pList);
 // reader's code, the file missing included).
 int SmbSectionRead(const char *szFile, const char *szSection, int cbArea, vlibc::OwnedHash &hash);
 
+// RemoveSameUsers with the caller's name table, made or emptied for each
+// list: a walk over every share makes one table, not one per share.
+int RemoveSameUsers(char *szUserList, vlibc::OwnedHash &seen);
+
 } // namespace shares::internal

@@ -220,6 +220,42 @@ TEST_F(KeyValueFileTest, SetKeyValueRefusesWhatCannotBeStored)
     }
 }
 
+// A key whose line the readers would take for a comment, for another key or
+// for none is refused before anything is written; one that reads back as
+// written is stored.
+TEST_F(KeyValueFileTest, SetKeyValueRefusesAKeyThatWouldNotReadBack)
+{
+    struct Case {
+        const char *key;
+        bool stored;
+    } cases[] = {
+        {"", false},    {"x=y", false}, {"=x", false},    {"#x", false}, {";x", false}, {" x", false}, {"x ", false},
+        {"\tx", false}, {"x\t", false}, {"\"x\"", false}, {"x y", true}, {"x#", true},  {"\"x", true}, {"x;y", true},
+    };
+    const std::string before = "a=1\nx=1\n";
+    for (const char *format : {static_cast<const char *>(nullptr), "%s=\"%s\"\n"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string("key [") + c.key + "], format " + (format ? format : "default"));
+            Write(kFile, before);
+            ClearError();
+            app.ClearLog();
+            if (!c.stored) {
+                EXPECT_EQ(-1, VLIBCFileSetKeyValue(kFile, c.key, "v", format));
+                EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+                EXPECT_TRUE(app.Logged("Invaild Argument ("));
+                EXPECT_EQ(before, Read(kFile));
+                continue;
+            }
+            EXPECT_EQ(1, VLIBCFileSetKeyValue(kFile, c.key, "v", format));
+            char value[8] = "";
+            EXPECT_EQ(2, VLIBCFileGetKeyValue(kFile, c.key, value, sizeof(value), 0));
+            EXPECT_STREQ("v", value);
+            EXPECT_EQ(2, VLIBCFileGetKeyValue(kFile, "x", value, sizeof(value), 0)) << "x keeps its own line";
+            EXPECT_STREQ("1", value);
+        }
+    }
+}
+
 TEST_F(KeyValueFileTest, OnlyAMissingFileIsCreated)
 {
     Write("/etc/plain", "x\n");

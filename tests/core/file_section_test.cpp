@@ -47,6 +47,48 @@ TEST_F(SectionFileTest, EnumSection)
     VLIBCSzListFree(list);
 }
 
+// Headers are found wherever the file's reading cuts it into blocks: at a
+// block's first byte, across the end of one, and a bracket at a block's
+// start in the middle of a line is none.
+TEST_F(SectionFileTest, EnumSectionFindsHeadersAcrossReadBlocks)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    // A body line that brings the text to `size` bytes.
+    const auto upTo = [](std::string text, size_t size) {
+        return text + "k=" + std::string(size - text.size() - 3, 'x') + "\n";
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        int ret;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a header at a block's first byte", upTo("[a]\n", kBlock) + "[b]\n", 2, {"a", "b"}},
+        {"a header across a block's end", upTo("", kBlock - 3) + "[across]\n[c]\n", 2, {"across", "c"}},
+        {"a bracket at a block's first byte inside a line",
+         "k=" + std::string(kBlock - 2, 'x') + "[no]\n[yes]\n",
+         1,
+         {"yes"}},
+        {"a header longer than 1023 bytes across blocks",
+         upTo("", kBlock - 10) + "[" + std::string(1100, 's') + "]\n",
+         -1,
+         {}},
+        {"the last line without its newline, across blocks", upTo("", kBlock - 2) + "[last]", 1, {"last"}},
+        {"white space after the bracket", "[crlf]\r\n[ sp ]\t \n[v]\v\n", 3, {"crlf", " sp ", "v"}},
+        {"lines with brackets that are no headers", "[x\n [y]\nk=[z]\n[w] z\n", 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.text);
+        VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+        EXPECT_EQ(c.ret, VLIBCFileEnumSection(kFile, &list));
+        if (c.ret >= 0) {
+            EXPECT_EQ(c.names, listtest::Items(list));
+        }
+        VLIBCSzListFree(list);
+    }
+}
+
 TEST_F(SectionFileTest, GetSection)
 {
     struct Case {
@@ -166,6 +208,53 @@ TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
         EXPECT_EQ(-1, c.call());
         EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         EXPECT_EQ(before, Read(kFile));
+    }
+}
+
+// A key whose line would read back as another key, or as none, is refused
+// by every section writer before anything is written; a key that reads back
+// as written is stored, '#' and ';' first included (the section readers take
+// such lines as keys, and hand them to the writers again).
+TEST_F(SectionFileTest, WritersRefuseAKeyThatWouldNotReadBack)
+{
+    const std::string before = "[a]\nk=1\n";
+    struct Case {
+        const char *key;
+        bool stored;
+    } cases[] = {
+        {"", false},     {"x=y", false}, {"=x", false}, {" x", false}, {"x ", false}, {"\tx", false}, {"x\t", false},
+        {"x\ny", false}, {"#x", true},   {";x", true},  {"x y", true}, {"x#", true},  {"[x", true},
+    };
+    enum Writer { Add, Set, SetValue };
+    for (const Writer writer : {Add, Set, SetValue}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string("writer ") + std::to_string(writer) + ", key [" + c.key + "]");
+            Write(kFile, before);
+            HashGuard h{{"k", "2"}, {c.key, "v"}};
+            ClearError();
+            app.ClearLog();
+            int ret = 0;
+            const char *section = "a";
+            if (writer == Add) {
+                section = "new";
+                ret = VLIBCFileAddSection(kFile, section, h.hash, "\t%s=%s\n");
+            } else if (writer == Set) {
+                ret = VLIBCFileSetSection(kFile, section, nullptr, h.hash, "\t%s=%s\n");
+            } else {
+                ret = VLIBCFileSetSectionValue(kFile, section, c.key, "v", "\t%s=%s\n") == 0 ? 1 : -1;
+            }
+            if (!c.stored) {
+                EXPECT_EQ(-1, ret);
+                EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+                EXPECT_TRUE(app.Logged("Invaild Argument ("));
+                EXPECT_EQ(before, Read(kFile));
+                continue;
+            }
+            EXPECT_EQ(1, ret);
+            HashGuard read;
+            EXPECT_LE(1, VLIBCFileGetSection(kFile, section, &read.hash));
+            EXPECT_EQ("v", read.Pairs()[c.key]);
+        }
     }
 }
 

@@ -575,6 +575,24 @@ TEST_F(BatchTest, AFailedWriteGivesWhatTheSavesOneByOneGive)
                    {.kind = Item::Edit, .id = 3, .hour = 9},
                    {.kind = Item::New, .name = "", .keepDefaultName = false}},
          .ids = {2, 42, 3, 2}},
+        // The second save of a task reads it from the file, which the
+        // failed first save left as it was: its plug-ins see the stored
+        // values (ORG_), not those of the first save; an edit of the id a
+        // failed new task was given finds no task.
+        {.name = "a task edited twice, read-only folder",
+         .where = ReadOnly,
+         .items = {{.kind = Item::Edit, .id = 1, .hour = 9}, {.kind = Item::Edit, .id = 1, .hour = 11}},
+         .ids = {1, 1}},
+        {.name = "a task edited twice, full file system",
+         .where = Full,
+         .items = {{.kind = Item::Edit, .id = 3, .hour = 9},
+                   {.kind = Item::New},
+                   {.kind = Item::Edit, .id = 3, .hour = 11}},
+         .ids = {3, 2, 3}},
+        {.name = "the id of a failed new task edited, read-only folder",
+         .where = ReadOnly,
+         .items = {{.kind = Item::New}, {.kind = Item::Unknown, .id = 2}},
+         .ids = {2, 2}},
     };
     const Fixture fixture{.tasks = Section(1) + Section(3)};
     for (const Case &c : cases) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "shares/smb/smb_int.h"
 #include "unit_log.h"
 #include "vexa/smb.h"
 #include "vlibc/error_state.h"
@@ -42,6 +43,37 @@ TEST(RemoveSameUsers, NamesKeepTheOrderSmbConfHasAlwaysHad)
         std::string text = c.list;
         ASSERT_EQ(1, RemoveSameUsers(text.data())) << c.list;
         EXPECT_STREQ(c.expected, text.c_str()) << c.list;
+    }
+}
+
+// One name table for many lists, as the regeneration of smb.conf uses it:
+// each list comes out as with a table of its own, after a list that grew
+// the table and after lists whose names took the slots the next one's want.
+TEST(RemoveSameUsers, OneTableForManyListsGivesWhatATableEachGives)
+{
+    const char *lists[] = {
+        "u0,u1",
+        "u4,u0", // u4 wants the slot that u0 took before
+        "admin,@staff,guest,user7",
+        "guest,user7,admin,@staff,admin",
+        "bob,alice,carol,dave,erin,frank,grace,heidi,ivan,judy,mallory,niaj,olivia,peggy,rupert,sybil,trent,victor,"
+        "walter,alice,bob,xavier,yvonne,zoe,amy,ben,cat,dan,eve",
+        "admin,@staff,guest,user7",
+        "user7,user8,user9,admin",
+        "one",
+        "",
+        "x,,x",
+        "admin,nimda,@staff,guest",
+    };
+    vlibc::OwnedHash seen;
+    for (int round = 0; round < 2; ++round) {
+        for (const char *list : lists) {
+            std::string alone = list;
+            std::string shared = list;
+            const int ret = RemoveSameUsers(alone.data());
+            EXPECT_EQ(ret, shares::internal::RemoveSameUsers(shared.data(), seen)) << list;
+            EXPECT_STREQ(alone.c_str(), shared.c_str()) << list;
+        }
     }
 }
 
