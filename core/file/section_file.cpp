@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -244,6 +245,19 @@ std::string SectionFile::Name(size_t section) const
 SectionFile::Pairs SectionFile::PairsOf(size_t section) const
 {
     return BodyPairs(blocks_[section + 1].body);
+}
+
+bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue) const
+{
+    bool found = false;
+    ForEachPair(blocks_[section + 1].body, [&](const std::string &key, const std::string &value) {
+        if (std::strcmp(key.c_str(), szKey) == 0) {
+            pValue->assign(value.c_str());
+            found = true;
+        }
+        return true;
+    });
+    return found;
 }
 
 std::vector<size_t> SectionFile::Named(std::string_view name) const
