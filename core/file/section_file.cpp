@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,21 +38,31 @@ std::string_view NextLine(std::string_view text, size_t &at)
     return line;
 }
 
-// The pairs of a body: its lines up to the first one that begins with '['
-// (no header, but the end of what the readers take as the section).
-vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
+// Each pair of a body to the callback, in file order: its lines up to the
+// first one that begins with '[' (no header, but the end of what the
+// readers take as the section). False when the callback refuses a pair.
+template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
 {
-    vlibc::SectionFile::Pairs pairs;
     std::string key, value;
     size_t at = 0;
     for (std::string_view line; !(line = NextLine(body, at)).empty();) {
         if (line.front() == '[') {
             break;
         }
-        if (SplitPair(line, key, value)) {
-            pairs.emplace_back(key, value);
+        if (SplitPair(line, key, value) && !fn(key, value)) {
+            return false;
         }
     }
+    return true;
+}
+
+vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
+{
+    vlibc::SectionFile::Pairs pairs;
+    ForEachPair(body, [&](const std::string &key, const std::string &value) {
+        pairs.emplace_back(key, value);
+        return true;
+    });
     return pairs;
 }
 
@@ -158,7 +169,12 @@ void SectionFile::Write(FILE *out) const
 
 std::string SectionFile::Text() const
 {
+    size_t size = 0;
+    for (const Block &b : blocks_) {
+        size += b.header.size() + b.body.size();
+    }
     std::string text;
+    text.reserve(size);
     for (const Block &b : blocks_) {
         text.append(b.header).append(b.body);
     }
@@ -231,6 +247,19 @@ SectionFile::Pairs SectionFile::PairsOf(size_t section) const
     return BodyPairs(blocks_[section + 1].body);
 }
 
+bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue) const
+{
+    bool found = false;
+    ForEachPair(blocks_[section + 1].body, [&](const std::string &key, const std::string &value) {
+        if (std::strcmp(key.c_str(), szKey) == 0) {
+            pValue->assign(value.c_str());
+            found = true;
+        }
+        return true;
+    });
+    return found;
+}
+
 std::vector<size_t> SectionFile::Named(std::string_view name) const
 {
     std::vector<size_t> sections;
@@ -250,12 +279,12 @@ SectionFile::Pairs SectionFile::Lookup(std::string_view name) const
 
 int SectionFile::Get(std::string_view name, VLIBC_SZ_HASH **ppHash) const
 {
-    for (const auto &[key, value] : Lookup(name)) {
-        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-            return -1;
-        }
-    }
-    return VLIBCSzHashPairNum(*ppHash);
+    const int block = FirstNamed(name);
+    const bool stored =
+        block < 0 || ForEachPair(blocks_[static_cast<size_t>(block)].body, [&](const std::string &k, const std::string &v) {
+            return VLIBCSzHashSetValue(ppHash, k.c_str(), v.c_str()) >= 0;
+        });
+    return stored ? VLIBCSzHashPairNum(*ppHash) : -1;
 }
 
 std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::string *pText) const

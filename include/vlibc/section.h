@@ -92,6 +92,10 @@ public:
     // The pairs of the section's own body, up to the next line that begins
     // with '[', as vlibc::ForEachSection reads them.
     Pairs PairsOf(size_t section) const;
+    // The value a hash read of the section's own body holds for the key
+    // (the last pair of it, key and value cut at a NUL byte as C strings
+    // are); false when none.
+    bool ValueOf(size_t section, const char *szKey, std::string *pValue) const;
     // The sections whose header matches the name, as the writers match it.
     std::vector<size_t> Named(std::string_view name) const;
     // The pairs of the first section of that name, as VLIBCFileGetSection

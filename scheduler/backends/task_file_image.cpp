@@ -63,14 +63,8 @@ void SectionIds(const vlibc::SectionFile &file, size_t section, std::vector<int3
     if (IdText(file.Name(section).c_str(), &id)) {
         pIds->push_back(id);
     }
-    const char *idValue = nullptr;
-    const vlibc::SectionFile::Pairs pairs = file.PairsOf(section);
-    for (const auto &[key, value] : pairs) {
-        if (std::strcmp(key.c_str(), "id") == 0) {
-            idValue = value.c_str();
-        }
-    }
-    if (idValue && IdText(idValue, &id)) {
+    std::string idValue;
+    if (file.ValueOf(section, "id", &idValue) && IdText(idValue.c_str(), &id)) {
         pIds->push_back(id);
     }
 }
