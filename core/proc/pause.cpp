@@ -1,6 +1,7 @@
 // The pauses of every library, and the hook that tests put in their place
 // (vlibc/pause.h).
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,10 +20,18 @@ void Pause(std::chrono::milliseconds pause)
         gPauseHook(pause);
         return;
     }
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
-    timespec left{static_cast<time_t>(seconds.count()),
-                  static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const auto ns = std::chrono::nanoseconds(pause).count() + end.tv_nsec;
+    end.tv_sec += static_cast<time_t>(ns / 1000000000);
+    end.tv_nsec = static_cast<long>(ns % 1000000000);
+    // Whole seconds begin with sleep(), the call in which the update's kill
+    // points stop the program; the wait then runs to its end whatever
+    // signal came in between.
+    if (const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause).count(); seconds > 0) {
+        sleep(static_cast<unsigned>(seconds));
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
     }
 }
 
