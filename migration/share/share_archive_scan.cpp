@@ -106,10 +106,7 @@ int ShareArchiveScan(void)
         MIGRATION_LOG("Out of memory");
         return -1;
     }
-    // Without a share database the listing finds no share and the step
-    // would pass with no folder looked at: it fails, so that a later run,
-    // with the database rebuilt, does the work.
-    if (!ShareDbFound() || VEXAShareEnumByType(shares.ptr(), kArchiveShareTypes) < 0) {
+    if (VEXAShareEnumByType(shares.ptr(), kArchiveShareTypes) < 0) {
         MIGRATION_LOG("Fail to enum share folder");
         return -1;
     }

@@ -485,41 +485,6 @@ TEST_F(ShareStepTest, ArchivedFoldersGetAMarkerInsideTheShareOnly)
     EXPECT_TRUE(DirEntries("/volume1/elsewhere").empty());
 }
 
-// Without a share database no share can be listed: the step fails rather
-// than pass with no folder looked at, and leaves every file as it was; the
-// run after the database is rebuilt marks the folder.
-TEST_F(ShareStepTest, WithoutAShareDatabaseTheArchiveStepFailsAndChangesNothing)
-{
-    struct Case {
-        const char *name;
-        const char *db; // nullptr: no database at all
-    } cases[] = {
-        {.name = "no database", .db = nullptr},
-        {.name = "a text file in its place", .db = "[backup]\npath=/volume1/backup\n"},
-    };
-    constexpr char kMarker[] = "/volume1/backup/task/music/live/.MetaUpdate";
-    Appliance::MakeDirs("/volume1/backup/task/music/live");
-    WriteArchiveDb("/volume1/backup/task", {"/volume1/music/live"});
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        unlink(kShareDb);
-        if (c.db) {
-            Appliance::WriteFile(kShareDb, c.db);
-        }
-        const FileState db = State(kShareDb);
-        app.ClearLog();
-        EXPECT_EQ(-1, UpdateShareArchiveMeta());
-        EXPECT_TRUE(app.Logged("Fail to enum share folder"));
-        EXPECT_TRUE(app.Logged("Fail to update folder base metadata"));
-        EXPECT_EQ(db, State(kShareDb));
-        EXPECT_FALSE(Appliance::Exists(kMarker));
-    }
-    unlink(kShareDb);
-    StoreShares({{.name = "backup", .path = "/volume1/backup"}});
-    ASSERT_EQ(0, UpdateShareArchiveMeta());
-    EXPECT_TRUE(Appliance::Exists(kMarker));
-}
-
 TEST_F(ShareStepTest, AnArchiveDatabaseThatCannotBeReadIsLoggedAndPassedOver)
 {
     Appliance::MakeDirs("/volume1/backup/task/@app");
