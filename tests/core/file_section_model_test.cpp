@@ -38,15 +38,20 @@ void PrintTo(const Outcome &o, std::ostream *os)
     *os << testing::PrintToString(o.text) << " results " << testing::PrintToString(o.results);
 }
 
+void FillPairs(HashGuard &h, const Edit &e)
+{
+    for (const auto &[k, v] : e.pairs) {
+        VLIBCSzHashSetValue(&h.hash, k, v);
+    }
+}
+
 Outcome OnDisk(const std::string &before, const std::vector<Edit> &edits)
 {
     Write(kFile, before);
     Outcome o;
     for (const Edit &e : edits) {
         HashGuard h;
-        for (const auto &[k, v] : e.pairs) {
-            VLIBCSzHashSetValue(&h.hash, k, v);
-        }
+        FillPairs(h, e);
         switch (e.op) {
         case Op::Set:
         case Op::Rename:
@@ -72,9 +77,7 @@ Outcome InMemory(const std::string &before, const std::vector<Edit> &edits)
     Outcome o;
     for (const Edit &e : edits) {
         HashGuard h;
-        for (const auto &[k, v] : e.pairs) {
-            VLIBCSzHashSetValue(&h.hash, k, v);
-        }
+        FillPairs(h, e);
         switch (e.op) {
         case Op::Set:
         case Op::Rename:
