@@ -162,8 +162,14 @@ int SectionFile::Load(const char *szFile, Where where)
 void SectionFile::Write(FILE *out) const
 {
     for (const Block &b : blocks_) {
-        std::fwrite(b.header.data(), 1, b.header.size(), out);
-        std::fwrite(b.body.data(), 1, b.body.size(), out);
+        // An empty piece may have no storage at all, and fwrite takes no
+        // null pointer even for no bytes.
+        if (!b.header.empty()) {
+            std::fwrite(b.header.data(), 1, b.header.size(), out);
+        }
+        if (!b.body.empty()) {
+            std::fwrite(b.body.data(), 1, b.body.size(), out);
+        }
     }
 }
 
