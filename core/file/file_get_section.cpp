@@ -1,3 +1,6 @@
+#include <string>
+#include <string_view>
+
 #include "file_int.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
@@ -17,8 +20,27 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, VL
         VLIBC_ERR(VLIBC_ERR_OPEN);
         return -1;
     }
-    // A read error ends the file where it came, as for a reader of lines.
-    vlibc::SectionFile file;
-    file.Read(in.get());
-    return file.Get(szSection, ppHash);
+    // A lookup reads only as far as the end of its section (the first of
+    // its name, as in the section file model): the reserved sections of a
+    // large smb.conf stand at its top.
+    LineReader reader(in.get());
+    bool inside = false;
+    while (reader.Next()) {
+        std::string_view line = reader.Line();
+        if (!inside) {
+            inside = HeaderMatches(line, szSection);
+            continue;
+        }
+        if (line.front() == '[') {
+            break;
+        }
+        std::string key, value;
+        if (!SplitPair(line, key, value)) {
+            continue;
+        }
+        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            return -1;
+        }
+    }
+    return VLIBCSzHashPairNum(*ppHash);
 }
