@@ -399,7 +399,7 @@ int SectionFile::Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const ch
 
 bool SectionFile::CanStore(const char *szSection, const VLIBC_SZ_HASH *pHash)
 {
-    return SectionNameIsStorable(szSection) && (!pHash || HashIsStorable(pHash));
+    return SectionNameIsStorable(szSection) && (!pHash || (HashIsStorable(pHash) && HashKeysAreStorable(pHash)));
 }
 
 } // namespace vlibc
