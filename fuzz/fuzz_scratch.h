@@ -1,7 +1,8 @@
 // What the fuzz targets share: the input written to a file in a scratch
 // folder of the target's own, made once per process and removed when it
 // ends, never at one of the appliance's fixed paths nor in this machine's
-// /tmp: it lies in $TMPDIR when that is set, else in the working folder;
+// /tmp: it lies in $TMPDIR when that is set, else in /dev/shm when that is a
+// folder this process may write, else in the working folder;
 // the input as a file in memory; and a reader that cuts an input into the
 // arguments and the file content of one call.
 #pragma once
@@ -25,8 +26,13 @@ namespace fuzz {
 inline const std::string &ScratchDir()
 {
     static const vlibc::ScratchDir dir = [] {
+        // The writers under test sync every file they rewrite: on a disk
+        // that costs milliseconds an input, in memory nothing.
         const char *base = std::getenv("TMPDIR");
-        vlibc::ScratchDir made(std::string(base && *base ? base : ".") + "/vexafuzz.XXXXXX");
+        if (!base || !*base) {
+            base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : ".";
+        }
+        vlibc::ScratchDir made(std::string(base) + "/vexafuzz.XXXXXX");
         if (!made.Ok()) {
             std::abort();
         }

@@ -9,10 +9,6 @@
 
 using namespace core::internal;
 
-// Header lines are read into a buffer of this size (with the NUL) by every
-// program that lists sections; a longer one is refused rather than cut.
-constexpr size_t kHeaderMax = 1023;
-
 namespace {
 
 // Finds the lines that begin with '[' a block at a time, without looking at
@@ -117,7 +113,7 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
         if (!LineIsSection(line)) {
             continue;
         }
-        if (line.size() > kHeaderMax) {
+        if (line.size() > kSectionHeaderMax) {
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
             return -1;
         }

@@ -64,8 +64,8 @@ bool LineReader::Fill()
         begin_ = 0;
         end_ = pending;
     }
-    if (end_ == cap_) {
-        const size_t cap = cap_ == 0 ? kBlockSize : cap_ * 2;
+    if (end_ == cap_ || cap_ < kBlockSize) {
+        const size_t cap = cap_ == 0 ? kFirstBlockSize : cap_ * 2;
         char *grown = cap > cap_ ? static_cast<char *>(std::realloc(buf_.get(), cap)) : nullptr;
         if (!grown) {
             // A line that does not fit in memory: an error, never the end of

@@ -32,6 +32,10 @@ inline int FailWith(int code, int err, Where where)
     return -1;
 }
 
+// Header lines are read into a buffer of this size (with the NUL) by every
+// program that lists sections; a longer one is refused rather than cut.
+constexpr size_t kSectionHeaderMax = 1023;
+
 // TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
 // quotes.
 std::string_view TrimSpace(std::string_view text);
@@ -83,7 +87,10 @@ public:
     // The last line read ended in "\n" (true before any line: nothing to mend).
     bool EndedInNewline() const { return endedInNewline_; }
 
-    // The first block read; a line longer than the buffer doubles it.
+    // The first block is small, as most of the files read are; each further
+    // read doubles it up to kBlockSize, and a line longer than the buffer
+    // doubles it beyond.
+    static constexpr size_t kFirstBlockSize = 4 * 1024;
     static constexpr size_t kBlockSize = 64 * 1024;
 
 private:

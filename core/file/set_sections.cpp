@@ -18,10 +18,6 @@ using namespace core::internal;
 
 namespace {
 
-// Header lines are read into a buffer of this size (with the NUL) by every
-// program that lists sections; a longer one is refused rather than cut.
-constexpr size_t kHeaderMax = 1023;
-
 // The file read for its rewrite: 0, or -1 (recorded).
 int Open(const char *szFile, vlibc::UniqueFile &in, vlibc::Rewrite &rw, vlibc::SectionFile &file)
 {
@@ -173,7 +169,7 @@ int EditSections(const char *szFile, const SectionEdit &edit)
     // The names as VLIBCFileEnumSection lists them before the walk.
     std::vector<std::string> names;
     for (size_t i = 0; i < file.Count(); ++i) {
-        if (file.HeaderSize(i) > kHeaderMax) {
+        if (file.HeaderSize(i) > kSectionHeaderMax) {
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
             return -1;
         }

@@ -19,6 +19,7 @@
 namespace {
 
 using core::internal::LineReader;
+constexpr size_t kFirstBlock = LineReader::kFirstBlockSize;
 constexpr size_t kBlock = LineReader::kBlockSize;
 
 // A stream over text whose reads give at most `chunk` bytes and fail with
@@ -122,6 +123,10 @@ TEST(LineReader, SplitsAsGetlineDoes)
          .chunk = 100000,
          .lines = {"head\n", longLine + "\n", "tail"},
          .lastEndedInNewline = false},
+        {.name = "a line ending on the first block's last byte",
+         .text = std::string(kFirstBlock - 1, 'f') + "\nnext\n",
+         .chunk = kFirstBlock,
+         .lines = {std::string(kFirstBlock - 1, 'f') + "\n", "next\n"}},
         {.name = "a line ending on the block's last byte",
          .text = blockLine + "\nnext\n",
          .chunk = kBlock,
@@ -196,7 +201,7 @@ TEST(LineReader, GeneratedInputsReadAsGetlineReadsThem)
 {
     std::mt19937 random(20261216);
     const char alphabet[] = {'a', 'b', ' ', '=', '[', ']', '\0', '\r', '\t'};
-    const size_t chunks[] = {1, 3, 17, 4096, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock};
+    const size_t chunks[] = {1, 3, 17, kFirstBlock - 1, kFirstBlock, kFirstBlock + 1, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock};
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const int lines = static_cast<int>(random() % 40);
