@@ -1,25 +1,22 @@
 // The kernel's memory table ("/proc/meminfo") as a kernel may list it: the
-// memory figures read by their labels.
+// memory figures read by their labels, in process.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstdio>
 
-#include "fuzz/fuzz_appliance.h"
-#include "vexa/memory_size.h"
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::EnterAppliance();
-    return 0;
-}
+#include "memory/memory_int.h"
+#include "vlibc/owner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    vexasim::Appliance &app = fuzz::EnterAppliance();
-    app.SetProcFile("/proc/meminfo", std::string(reinterpret_cast<const char *>(data), size));
+    if (size == 0) {
+        return 0; // fmemopen takes no empty buffer for reading
+    }
+    const vlibc::UniqueFile fp(fmemopen(const_cast<uint8_t *>(data), size, "r"));
+    if (!fp) {
+        return 0;
+    }
     MEM_INFO info = {};
-    VEXASystemMemInfoGet(&info);
-    VEXASystemMemInfoGet(nullptr);
-    fuzz::ForgetLog();
+    storage::internal::MemInfoParse(fp.get(), &info);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The layer status file "/tmp/vspace_layer.status" as other programs of the
 // appliance may leave it: the entries found by key and by device, the line
-// scans by reference and by layer device, an entry text on its own, and a
-// write into the file.
+// scans by reference and by layer device, an entry text on its own, and,
+// for some inputs, the writers into the file.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_appliance.h"
 #include "fuzz/fuzz_scratch.h"
@@ -58,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     VEXAVirtualSpaceLayerEntryParse(entry.c_str(), hash.ptr(), &pItems);
     VEXAVirtualSpaceLayerEntryFree(pItems);
 
+    // The writers end by copying the file to "/etc/space" with /bin/cp,
+    // a program started for each write, which costs more than everything
+    // above: they see one input in eight, chosen by the input's bytes so
+    // that an input found again runs the same way.
+    if (std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char *>(data), size)) % 8 != 0) {
+        fuzz::ForgetLogNowAndThen();
+        return 0;
+    }
     SPACE_INFO space{};
     std::snprintf(space.path, sizeof(space.path), "/dev/md2");
     VEXAVirtualSpaceInfoCheck(&space);
@@ -67,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         VLIBCSzHashSetValue(layer.ptr(), "REFERENCE", "/volume3") >= 0) {
         VEXAVirtualSpaceLayerSet("u3", layer.get());
     }
-    fuzz::ForgetLog();
+    fuzz::ForgetLogNowAndThen();
     return 0;
 }

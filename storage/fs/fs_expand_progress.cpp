@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "fs_int.h"
 #include "vlibc/log.h"
@@ -39,13 +38,7 @@ int VEXAFSExpandProgress(const char *szDevPath, float *pflPercent)
             }
             const vlibc::UniqueFile fp(std::fopen(path, "r"));
             if (fp) {
-                char text[8] = "";
-                // An empty file reads as 0: the tool has made it, not yet
-                // written to it.
-                if (!std::fgets(text, sizeof(text), fp.get())) {
-                    text[0] = '\0';
-                }
-                const double percent = std::atof(text);
+                const double percent = storage::internal::ResizePercentRead(fp.get());
                 if (percent >= 0) {
                     *pflPercent = static_cast<float>(percent);
                     return 0;

@@ -59,6 +59,11 @@ inline FS_TYPE FsTypeOfMount(const char *mountType, long magic)
     return VEXAFSTypeFromMagic(magic);
 }
 
+// The figure at the start of a resize's progress file (its first seven
+// bytes): the percent, below 0 or not a number when the text is none. An
+// empty file reads as 0: the tool has made it, not yet written to it.
+double ResizePercentRead(FILE *fp);
+
 // The progress file of a tool for a device: the tool's prefix
 // ("/tmp/mkfs.progress.") and the device's progress name.
 inline bool ProgressFilePath(const char *devPath, const char *prefix, char *path, long cbPath)
