@@ -1,6 +1,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +69,8 @@ TaskRecords::TaskRecords(size_t capacity)
     // Pages of their own, which the kernel gives zero-filled (heap memory
     // that calloc takes from an earlier batch it must clear), all made in
     // the one call: a fault for each page as it is first written costs far
-    // more than the page itself on a virtual machine.
+    // more than the page itself on a virtual machine, about twice as much
+    // as the pages the records leave unwritten.
     void *block = mmap(nullptr, capacity * sizeof(VEXA_SCHED_TASK), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) {
@@ -85,24 +87,55 @@ TaskRecords::~TaskRecords()
     }
 }
 
+namespace {
+
+// The text fields of a task, in the order they lie in the record.
+struct TextField {
+    size_t offset;
+    size_t size;
+};
+
+#define TASK_TEXT(f) TextField{offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)}
+constexpr TextField kTexts[] = {
+    TASK_TEXT(name),    TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
+    TASK_TEXT(app),     TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
+};
+#undef TASK_TEXT
+
+constexpr bool InRecordOrder()
+{
+    size_t end = 0;
+    for (const TextField &f : kTexts) {
+        if (f.offset < end) {
+            return false;
+        }
+        end = f.offset + f.size;
+    }
+    return end <= sizeof(VEXA_SCHED_TASK);
+}
+static_assert(InRecordOrder());
+
+} // namespace
+
 VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
 {
     if (used_ == capacity_) {
         return nullptr;
     }
     VEXA_SCHED_TASK *record = block_ + used_++;
-    // Copied in pieces, each only where the source holds a byte that is
-    // not 0: the block is zero-filled already.
-    constexpr size_t kPiece = 64;
+    // The numbers between the texts whole, and each text up to its NUL:
+    // the block is zero-filled already, and every reader of a task reads
+    // its texts as strings (a text always ends within its field).
     const auto *from = reinterpret_cast<const unsigned char *>(&source);
     auto *to = reinterpret_cast<unsigned char *>(record);
-    static const unsigned char kZeros[kPiece] = {};
-    for (size_t at = 0; at < sizeof(VEXA_SCHED_TASK); at += kPiece) {
-        const size_t n = std::min(kPiece, sizeof(VEXA_SCHED_TASK) - at);
-        if (std::memcmp(from + at, kZeros, n) != 0) {
-            std::memcpy(to + at, from + at, n);
-        }
+    size_t at = 0;
+    for (const TextField &f : kTexts) {
+        std::memcpy(to + at, from + at, f.offset - at);
+        const size_t n = strnlen(reinterpret_cast<const char *>(from + f.offset), f.size - 1);
+        std::memcpy(to + f.offset, from + f.offset, n);
+        at = f.offset + f.size;
     }
+    std::memcpy(to + at, from + at, sizeof(VEXA_SCHED_TASK) - at);
     return record;
 }
 

@@ -27,10 +27,10 @@ using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 
 // The records of one batch of tasks, in one allocation: zero-filled, as
 // each VEXASchedTaskAlloc record is, and each made a copy of another record
-// (the defaults, or a task as it was loaded). A copy writes only the parts
-// of its source that hold anything, not the 35 KB of its fixed-size fields;
-// the record is byte for byte what a whole copy into a zero-filled record
-// makes.
+// (the defaults, or a task as it was loaded). A copy writes the numbers and
+// each text up to its end, not the 35 KB of the fixed-size text fields:
+// every field reads as the source's, and what lies past the end of a text
+// is 0, as in a record that a text was set into once.
 class TaskRecords {
 public:
     explicit TaskRecords(size_t capacity);
