@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "sched_int.h"
 #include "vlibc/owner.h"
@@ -61,29 +63,78 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
     return std::ferror(in.get()) ? -1 : 0;
 }
 
+namespace {
+
+// The block of an earlier batch, its pages made and cleared again, kept for
+// the next one: the backup steps of one update each make hundreds of
+// records, and on a virtual machine making a page costs several times more
+// than clearing it.
+struct SpareBlock {
+    std::mutex lock;
+    void *block = nullptr;
+    size_t bytes = 0;
+};
+
+SpareBlock &Spare()
+{
+    static SpareBlock spare;
+    return spare;
+}
+
+} // namespace
+
 TaskRecords::TaskRecords(size_t capacity)
 {
     if (capacity == 0 || capacity > SIZE_MAX / sizeof(VEXA_SCHED_TASK)) {
         return;
+    }
+    const size_t bytes = capacity * sizeof(VEXA_SCHED_TASK);
+    {
+        SpareBlock &spare = Spare();
+        const std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.block && spare.bytes >= bytes) {
+            block_ = static_cast<VEXA_SCHED_TASK *>(std::exchange(spare.block, nullptr));
+            bytes_ = std::exchange(spare.bytes, 0);
+            capacity_ = capacity;
+            return;
+        }
     }
     // Pages of their own, which the kernel gives zero-filled (heap memory
     // that calloc takes from an earlier batch it must clear), all made in
     // the one call: a fault for each page as it is first written costs far
     // more than the page itself on a virtual machine, about twice as much
     // as the pages the records leave unwritten.
-    void *block = mmap(nullptr, capacity * sizeof(VEXA_SCHED_TASK), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) {
         return;
     }
+    // A process made by fork gets the range zero-filled instead of sharing
+    // its pages: a page shared that way costs a fault (and a flush of every
+    // processor's view of it) at the next write of this process, page after
+    // page of a kept block. Without the advice the block still works.
+    madvise(block, bytes, MADV_WIPEONFORK);
     block_ = static_cast<VEXA_SCHED_TASK *>(block);
+    bytes_ = bytes;
     capacity_ = capacity;
 }
 
 TaskRecords::~TaskRecords()
 {
-    if (block_) {
-        munmap(block_, capacity_ * sizeof(VEXA_SCHED_TASK));
+    if (!block_) {
+        return;
+    }
+    // Zero-filled again for the next batch, as the kernel gave it.
+    std::memset(static_cast<void *>(block_), 0, used_ * sizeof(VEXA_SCHED_TASK));
+    SpareBlock &spare = Spare();
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    void *block = block_;
+    size_t bytes = bytes_;
+    if (spare.bytes < bytes) {
+        std::swap(spare.block, block);
+        std::swap(spare.bytes, bytes);
+    }
+    if (block) {
+        munmap(block, bytes);
     }
 }
 

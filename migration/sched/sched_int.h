@@ -30,7 +30,8 @@ using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 // (the defaults, or a task as it was loaded). A copy writes the numbers and
 // each text up to its end, not the 35 KB of the fixed-size text fields:
 // every field reads as the source's, and what lies past the end of a text
-// is 0, as in a record that a text was set into once.
+// is 0, as in a record that a text was set into once. The block of the
+// largest batch so far is kept, cleared, for the next batch.
 class TaskRecords {
 public:
     explicit TaskRecords(size_t capacity);
@@ -44,6 +45,7 @@ public:
 
 private:
     VEXA_SCHED_TASK *block_ = nullptr;
+    size_t bytes_ = 0; // of the mapped block
     size_t capacity_ = 0;
     size_t used_ = 0;
 };

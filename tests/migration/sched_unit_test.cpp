@@ -77,6 +77,32 @@ TEST(TaskRecords, EachRecordReadsAsItsSourceUpToTheCapacity)
     EXPECT_EQ(7, made[0]->id) << "records of their own";
 }
 
+// A batch after another (whose block it may take over) has records as
+// zero-filled as the first's, whatever the first batch wrote into its own.
+TEST(TaskRecords, ALaterBatchStartsFromZeroFilledRecords)
+{
+    auto zero = std::make_unique<VEXA_SCHED_TASK>();
+    std::memset(zero.get(), 0, sizeof(VEXA_SCHED_TASK));
+    for (size_t first : {size_t{4}, size_t{2}}) {
+        {
+            TaskRecords records(first);
+            ASSERT_TRUE(records.Ok());
+            for (size_t i = 0; i < first; ++i) {
+                VEXA_SCHED_TASK *record = records.Add(*zero);
+                ASSERT_NE(nullptr, record);
+                std::memset(static_cast<void *>(record), 0x7e, sizeof(VEXA_SCHED_TASK));
+            }
+        }
+        TaskRecords later(3);
+        ASSERT_TRUE(later.Ok());
+        for (int i = 0; i < 3; ++i) {
+            const VEXA_SCHED_TASK *record = later.Add(*zero);
+            ASSERT_NE(nullptr, record);
+            EXPECT_EQ(0, std::memcmp(record, zero.get(), sizeof(VEXA_SCHED_TASK))) << first << " " << i;
+        }
+    }
+}
+
 TEST(TaskRecords, NoneAskedForIsNoBlock)
 {
     TaskRecords records(0);
