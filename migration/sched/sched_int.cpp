@@ -65,8 +65,37 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
 
 namespace {
 
-// The block of an earlier batch, its pages made and cleared again, kept for
-// the next one: the backup steps of one update each make hundreds of
+// The text fields of a task, in the order they lie in the record.
+struct TextField {
+    size_t offset;
+    size_t size;
+};
+
+#define TASK_TEXT(f) TextField{offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)}
+constexpr TextField kTexts[] = {
+    TASK_TEXT(name),    TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
+    TASK_TEXT(app),     TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
+};
+#undef TASK_TEXT
+
+constexpr bool InRecordOrder()
+{
+    size_t end = 0;
+    for (const TextField &f : kTexts) {
+        if (f.offset < end) {
+            return false;
+        }
+        end = f.offset + f.size;
+    }
+    return end <= sizeof(VEXA_SCHED_TASK);
+}
+static_assert(InRecordOrder());
+
+} // namespace
+
+namespace {
+
+// The block of an earlier batch, its pages made, kept for the next one: the backup steps of one update each make hundreds of
 // records, and on a virtual machine making a page costs several times more
 // than clearing it.
 struct SpareBlock {
@@ -123,8 +152,9 @@ TaskRecords::~TaskRecords()
     if (!block_) {
         return;
     }
-    // Zero-filled again for the next batch, as the kernel gave it.
-    std::memset(static_cast<void *>(block_), 0, used_ * sizeof(VEXA_SCHED_TASK));
+    // Nothing is cleared for the next batch: a record there is a copy of
+    // its source in every number and up to the end of every text, whatever
+    // this batch left in the block.
     SpareBlock &spare = Spare();
     const std::lock_guard<std::mutex> hold(spare.lock);
     void *block = block_;
@@ -138,36 +168,6 @@ TaskRecords::~TaskRecords()
     }
 }
 
-namespace {
-
-// The text fields of a task, in the order they lie in the record.
-struct TextField {
-    size_t offset;
-    size_t size;
-};
-
-#define TASK_TEXT(f) TextField{offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)}
-constexpr TextField kTexts[] = {
-    TASK_TEXT(name),    TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
-    TASK_TEXT(app),     TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
-};
-#undef TASK_TEXT
-
-constexpr bool InRecordOrder()
-{
-    size_t end = 0;
-    for (const TextField &f : kTexts) {
-        if (f.offset < end) {
-            return false;
-        }
-        end = f.offset + f.size;
-    }
-    return end <= sizeof(VEXA_SCHED_TASK);
-}
-static_assert(InRecordOrder());
-
-} // namespace
-
 VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
 {
     if (used_ == capacity_) {
@@ -175,8 +175,8 @@ VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
     }
     VEXA_SCHED_TASK *record = block_ + used_++;
     // The numbers between the texts whole, and each text up to its NUL:
-    // the block is zero-filled already, and every reader of a task reads
-    // its texts as strings (a text always ends within its field).
+    // every reader of a task reads its texts as strings (a text always ends
+    // within its field).
     const auto *from = reinterpret_cast<const unsigned char *>(&source);
     auto *to = reinterpret_cast<unsigned char *>(record);
     size_t at = 0;
@@ -184,6 +184,7 @@ VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
         std::memcpy(to + at, from + at, f.offset - at);
         const size_t n = strnlen(reinterpret_cast<const char *>(from + f.offset), f.size - 1);
         std::memcpy(to + f.offset, from + f.offset, n);
+        to[f.offset + n] = 0;
         at = f.offset + f.size;
     }
     std::memcpy(to + at, from + at, sizeof(VEXA_SCHED_TASK) - at);

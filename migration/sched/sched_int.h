@@ -25,13 +25,12 @@ std::string WeekText(int mask);
 
 using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 
-// The records of one batch of tasks, in one allocation: zero-filled, as
-// each VEXASchedTaskAlloc record is, and each made a copy of another record
-// (the defaults, or a task as it was loaded). A copy writes the numbers and
-// each text up to its end, not the 35 KB of the fixed-size text fields:
-// every field reads as the source's, and what lies past the end of a text
-// is 0, as in a record that a text was set into once. The block of the
-// largest batch so far is kept, cleared, for the next batch.
+// The records of one batch of tasks, in one allocation, each a copy of
+// another record (the defaults, or a task as it was loaded). A copy writes
+// the numbers and each text up to its end, not the 35 KB of the fixed-size
+// text fields: every field reads as the source's, and what lies past the
+// end of a text is never read. The block of the largest batch so far is
+// kept for the next batch, whose copies overwrite whatever this one left.
 class TaskRecords {
 public:
     explicit TaskRecords(size_t capacity);

@@ -36,9 +36,8 @@ void ExpectSameTask(const VEXA_SCHED_TASK &want, const VEXA_SCHED_TASK &got)
     EXPECT_EQ(0, std::memcmp(a.get(), b.get(), sizeof(VEXA_SCHED_TASK))) << "the numbers";
 }
 
-// Each record reads as its source, field by field; what lies past the end
-// of a text is 0, whatever the source held there. There are as many records
-// as asked for.
+// Each record reads as its source, field by field, whatever the source held
+// past the end of its texts. There are as many records as asked for.
 TEST(TaskRecords, EachRecordReadsAsItsSourceUpToTheCapacity)
 {
     std::vector<VEXA_SCHED_TASK> sources(2);
@@ -68,18 +67,16 @@ TEST(TaskRecords, EachRecordReadsAsItsSourceUpToTheCapacity)
     ExpectSameTask(sources[0], *made[0]);
     ExpectSameTask(sources[1], *made[1]);
     ExpectSameTask(sources[0], *made[2]);
-    EXPECT_EQ(0, std::memcmp(made[0], &sources[0], sizeof(VEXA_SCHED_TASK))) << "nothing past a text to leave out";
     EXPECT_EQ(std::string(VEXA_SCHED_ACTION_SIZE - 1, 'a'), made[1]->action);
-    EXPECT_EQ('\0', made[1]->appArgs[VEXA_SCHED_APP_ARGS_SIZE - 1]);
-    EXPECT_EQ('\0', made[1]->name[1]);
-    EXPECT_EQ('\0', made[1]->cmd[VEXA_SCHED_CMD_SIZE - 1]);
+    EXPECT_STREQ("x", made[1]->appArgs);
     made[2]->id = 9;
     EXPECT_EQ(7, made[0]->id) << "records of their own";
 }
 
-// A batch after another (whose block it may take over) has records as
-// zero-filled as the first's, whatever the first batch wrote into its own.
-TEST(TaskRecords, ALaterBatchStartsFromZeroFilledRecords)
+// A batch after another (whose block it may take over) has records that
+// read as their sources, whatever the earlier batch wrote into its own:
+// full texts, and texts made shorter after longer ones.
+TEST(TaskRecords, ALaterBatchCopiesOverWhatAnEarlierOneLeft)
 {
     auto zero = std::make_unique<VEXA_SCHED_TASK>();
     std::memset(zero.get(), 0, sizeof(VEXA_SCHED_TASK));
@@ -91,6 +88,10 @@ TEST(TaskRecords, ALaterBatchStartsFromZeroFilledRecords)
                 VEXA_SCHED_TASK *record = records.Add(*zero);
                 ASSERT_NE(nullptr, record);
                 std::memset(static_cast<void *>(record), 0x7e, sizeof(VEXA_SCHED_TASK));
+                if (i % 2 == 1) {
+                    std::strcpy(record->cmd, "short");
+                    record->name[VEXA_SCHED_NAME_SIZE - 1] = '\0';
+                }
             }
         }
         TaskRecords later(3);
@@ -98,7 +99,7 @@ TEST(TaskRecords, ALaterBatchStartsFromZeroFilledRecords)
         for (int i = 0; i < 3; ++i) {
             const VEXA_SCHED_TASK *record = later.Add(*zero);
             ASSERT_NE(nullptr, record);
-            EXPECT_EQ(0, std::memcmp(record, zero.get(), sizeof(VEXA_SCHED_TASK))) << first << " " << i;
+            ExpectSameTask(*zero, *record);
         }
     }
 }
