@@ -58,8 +58,7 @@ int ReencryptStored(const char *szStored, std::string &encrypted);
 // apart. With szMustHold, so are the lines that do not hold that text, for
 // an edit that changes no other line.
 int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,
-                      const char *szOnlyName = nullptr,
-                      const char *szMustHold = nullptr);
+                      const char *szOnlyName = nullptr, const char *szMustHold = nullptr);
 
 // The fingerprints of the secrets a step stored scrambled, kept in a file
 // of root's beside the configuration file ("<file>.crypted"). A secret of an

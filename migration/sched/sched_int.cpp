@@ -1,8 +1,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,10 +71,14 @@ struct TextField {
     size_t size;
 };
 
-#define TASK_TEXT(f) TextField{offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)}
+#define TASK_TEXT(f)                                                                                                   \
+    TextField                                                                                                          \
+    {                                                                                                                  \
+        offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)                                                       \
+    }
 constexpr TextField kTexts[] = {
-    TASK_TEXT(name),    TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
-    TASK_TEXT(app),     TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
+    TASK_TEXT(name), TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
+    TASK_TEXT(app),  TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
 };
 #undef TASK_TEXT
 
@@ -95,9 +99,8 @@ static_assert(InRecordOrder());
 
 namespace {
 
-// The block of an earlier batch, its pages made, kept for the next one: the backup steps of one update each make hundreds of
-// records, and on a virtual machine making a page costs several times more
-// than clearing it.
+// The block of an earlier batch, its pages made, kept for the next one: the backup steps of one update each make
+// hundreds of records, and on a virtual machine making a page costs several times more than clearing it.
 struct SpareBlock {
     std::mutex lock;
     void *block = nullptr;

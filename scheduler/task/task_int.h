@@ -57,9 +57,8 @@ int TaskFromHashRows(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash);
 // text fields; every reader of a task reads its texts as strings.
 inline void TaskClear(VEXA_SCHED_TASK *pTask)
 {
-    char *const texts[] = {pTask->name,     pTask->nextTriggerTime, pTask->week,    pTask->editDialog,
-                           pTask->editForm, pTask->app,             pTask->appName, pTask->appArgs,
-                           pTask->action,   pTask->cmd};
+    char *const texts[] = {pTask->name, pTask->nextTriggerTime, pTask->week,    pTask->editDialog, pTask->editForm,
+                           pTask->app,  pTask->appName,         pTask->appArgs, pTask->action,     pTask->cmd};
     pTask->next = nullptr;
     pTask->backend = pTask->id = 0;
     pTask->owner = 0;

@@ -19,11 +19,11 @@ void ExpectSameTask(const VEXA_SCHED_TASK &want, const VEXA_SCHED_TASK &got)
 {
     auto texts = [](VEXA_SCHED_TASK &t) {
         return std::vector<std::pair<char *, size_t>>{
-            {t.name, sizeof(t.name)},       {t.nextTriggerTime, sizeof(t.nextTriggerTime)},
-            {t.week, sizeof(t.week)},       {t.editDialog, sizeof(t.editDialog)},
+            {t.name, sizeof(t.name)},         {t.nextTriggerTime, sizeof(t.nextTriggerTime)},
+            {t.week, sizeof(t.week)},         {t.editDialog, sizeof(t.editDialog)},
             {t.editForm, sizeof(t.editForm)}, {t.app, sizeof(t.app)},
-            {t.appName, sizeof(t.appName)}, {t.appArgs, sizeof(t.appArgs)},
-            {t.action, sizeof(t.action)},   {t.cmd, sizeof(t.cmd)}};
+            {t.appName, sizeof(t.appName)},   {t.appArgs, sizeof(t.appArgs)},
+            {t.action, sizeof(t.action)},     {t.cmd, sizeof(t.cmd)}};
     };
     auto a = std::make_unique<VEXA_SCHED_TASK>(want);
     auto b = std::make_unique<VEXA_SCHED_TASK>(got);
@@ -44,7 +44,7 @@ TEST(TaskRecords, EachRecordReadsAsItsSourceUpToTheCapacity)
     std::memset(sources.data(), 0, sizeof(VEXA_SCHED_TASK) * sources.size());
     sources[0].id = 7;
     sources[0].state = VEXA_SCHED_STATE_ENABLED;
-    sources[0].canEditFromUI = 1;  // the last number before the texts at the end
+    sources[0].canEditFromUI = 1; // the last number before the texts at the end
     sources[0].lastWorkHour = 23;
     std::strcpy(sources[0].name, "Daily0");
     std::strcpy(sources[0].cmd, "/usr/vexa/bin/vexabackup --backup 1");
