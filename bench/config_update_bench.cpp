@@ -505,6 +505,25 @@ void PrintFloor(const char *title, const Figures &f)
     }
 }
 
+// Each step's cost, the slowest first, with the load it ran under.
+void PrintPerStep(const Figures &f)
+{
+    std::vector<std::pair<Cost, std::string>> slowest;
+    for (const auto &[name, took] : f.perStep) {
+        slowest.push_back({took, name});
+    }
+    std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
+    std::fprintf(stderr,
+                 "per step, load %.2f (cpu: the updater's own, then its programs'; forks: processes made, "
+                 "execs: programs started; faults: the updater's page faults)\n",
+                 LoadAverage());
+    std::fprintf(stderr, "  %-34s %9s %9s %9s %6s %6s %7s\n", "", "wall s", "cpu s", "prog cpu", "forks", "execs",
+                 "faults");
+    for (const auto &[took, name] : slowest) {
+        PrintCost(name.c_str(), took);
+    }
+}
+
 void BM_VersionTableAgainstItsFloor(benchmark::State &state)
 {
     const vexasim::OlderReleaseSize size = BenchSize();
@@ -549,21 +568,7 @@ void BM_VersionTableAgainstItsFloor(benchmark::State &state)
     state.counters["users"] = size.users;
     state.counters["tasks"] = size.tasks;
     state.counters["load1"] = LoadAverage();
-    // Each step's cost, the slowest first, with the load it ran under.
-    std::vector<std::pair<Cost, std::string>> slowest;
-    for (const auto &[name, took] : f.perStep) {
-        slowest.push_back({took, name});
-    }
-    std::sort(slowest.begin(), slowest.end(), [](const auto &a, const auto &b) { return a.first.wall > b.first.wall; });
-    std::fprintf(stderr,
-                 "per step, load %.2f (cpu: the updater's own, then its programs'; forks: processes made, "
-                 "execs: programs started; faults: the updater's page faults)\n",
-                 LoadAverage());
-    std::fprintf(stderr, "  %-34s %9s %9s %9s %6s %6s %7s\n", "", "wall s", "cpu s", "prog cpu", "forks", "execs",
-                 "faults");
-    for (const auto &[took, name] : slowest) {
-        PrintCost(name.c_str(), took);
-    }
+    PrintPerStep(f);
     char title[160];
     std::snprintf(title, sizeof(title), "%d shares, %d users, %d tasks:", size.shares, size.users, size.tasks);
     PrintFloor(title, f);
@@ -572,6 +577,8 @@ void BM_VersionTableAgainstItsFloor(benchmark::State &state)
         std::snprintf(title, sizeof(title), "a tenth of it, %d shares, %d users, %d tasks:", small.shares, small.users,
                       small.tasks);
         PrintFloor(title, tenth);
+        std::fprintf(stderr, "  the tenth's steps, ");
+        PrintPerStep(tenth);
         // Linear: the small tree costs at most a tenth of the large one
         // and the programs, which cost the same on either.
         const double bound = steps.wall / 10 + tenth.programs.wall;

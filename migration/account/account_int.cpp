@@ -71,9 +71,10 @@ int ReencryptStored(const char *szStored, std::string &encrypted)
 }
 
 int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,
-                      const char *szOnlyName)
+                      const char *szOnlyName, const char *szMustHold)
 {
     const std::string_view onlyName = szOnlyName ? szOnlyName : "";
+    const std::string_view mustHold = szMustHold ? szMustHold : "";
     const int ret = EditFileText(szPath, [&](std::string &text) {
         std::string out;
         out.reserve(text.size() + 64);
@@ -90,8 +91,9 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
             }
             const std::string_view line(text.data() + start, end - start);
             start = hasBreak ? end + 1 : end;
-            if (szOnlyName &&
-                !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) {
+            if ((szOnlyName &&
+                 !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) ||
+                (szMustHold && line.find(mustHold) == std::string_view::npos)) {
                 out += line;
                 if (hasBreak) {
                     out += '\n';

@@ -55,9 +55,10 @@ int ReencryptStored(const char *szStored, std::string &encrypted);
 // fields. 1 rewritten, 0 nothing changed, -1 the file could not be read or
 // rewritten (untouched). With szOnlyName, only the lines of that account
 // (first field) reach the edit; the others are copied without being taken
-// apart.
+// apart. With szMustHold, so are the lines that do not hold that text, for
+// an edit that changes no other line.
 int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,
-                      const char *szOnlyName = nullptr);
+                      const char *szOnlyName = nullptr, const char *szMustHold = nullptr);
 
 // The fingerprints of the secrets a step stored scrambled, kept in a file
 // of root's beside the configuration file ("<file>.crypted"). A secret of an

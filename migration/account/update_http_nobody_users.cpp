@@ -1,5 +1,8 @@
 // The web server's account "http" takes the ids 1023 that an older release
 // gave the group of "nobody"; "nobody" moves to 99.
+#include <string>
+#include <vector>
+
 #include "account_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
@@ -35,14 +38,19 @@ int UpdateHttpNobodyUsers(void)
 {
     if (!WebGroupInPlace()) {
         // Only the group field (the fourth) of a line: a user id, a comment
-        // or a home folder that reads 1023 stays as it is.
-        const int moved = EditAccountFields(kAccountPasswd, [](std::vector<std::string> &fields) {
-            if (fields.size() < 4 || fields[3] != std::to_string(kHttpId)) {
-                return false;
-            }
-            fields[3] = std::to_string(kNobodyId);
-            return true;
-        });
+        // or a home folder that reads 1023 stays as it is. A line of that
+        // group holds ":1023"; the others are not taken apart.
+        const std::string httpId = std::to_string(kHttpId);
+        const int moved = EditAccountFields(
+            kAccountPasswd,
+            [&httpId](std::vector<std::string> &fields) {
+                if (fields.size() < 4 || fields[3] != httpId) {
+                    return false;
+                }
+                fields[3] = std::to_string(kNobodyId);
+                return true;
+            },
+            nullptr, (":" + httpId).c_str());
         if (moved < 0) {
             MIGRATION_LOG("failed to migrate old nobody group [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             return -1;

@@ -28,13 +28,15 @@ std::string NewCommand(int iTask)
 
 int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
 {
-    // The tasks are loaded one after the other into one record (its
-    // allocation reads the task file for the next free id, once), and each
-    // that is to be saved is copied into a record of its own.
-    const OwnedTask loaded(changes.empty() ? nullptr : VEXASchedTaskAlloc());
-    TaskRecords records(loaded ? changes.size() : 0);
+    // Each task is loaded straight into a record of its own, a copy of the
+    // defaults (their allocation reads the task file for the next free id,
+    // once), as a load into the defaults leaves it; those that load are
+    // saved, all at once.
+    const OwnedTask defaults(changes.empty() ? nullptr : VEXASchedTaskAlloc());
+    TaskRecords records(defaults ? changes.size() : 0);
     std::vector<int32_t> ids;
-    std::vector<TaskCommandChange *> loading;
+    std::vector<VEXA_SCHED_TASK *> loading;
+    std::vector<TaskCommandChange *> of;
     for (TaskCommandChange &change : changes) {
         if (!records.Ok()) {
             change.stage = TaskCommandChange::kNoMemory;
@@ -46,30 +48,28 @@ int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
             continue;
         }
         ids.push_back(static_cast<int32_t>(change.lScheduleId));
-        loading.push_back(&change);
+        loading.push_back(records.Add(*defaults.get()));
+        of.push_back(&change);
     }
 
     std::vector<VEXA_SCHED_TASK *> saving;
     std::vector<TaskCommandChange *> saved;
     if (!ids.empty()) {
-        scheduler::LoadTasks(ids, loaded.get(), [&](size_t i, int result) {
-            TaskCommandChange &change = *loading[i];
-            if (result != 0) {
+        std::vector<int> loads(ids.size(), -1);
+        scheduler::LoadTasks(ids, loading, loads);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            TaskCommandChange &change = *of[i];
+            if (loads[i] != 0) {
                 change.stage = TaskCommandChange::kNotLoaded;
-                return;
+                continue;
             }
-            if (VEXASchedTaskSetCmd(loaded.get(), NewCommand(change.iTask).c_str()) != 0) {
+            if (VEXASchedTaskSetCmd(loading[i], NewCommand(change.iTask).c_str()) != 0) {
                 change.stage = TaskCommandChange::kNotSet;
-                return;
+                continue;
             }
-            VEXA_SCHED_TASK *record = records.Add(*loaded.get());
-            if (!record) {
-                change.stage = TaskCommandChange::kNoMemory;
-                return;
-            }
-            saving.push_back(record);
+            saving.push_back(loading[i]);
             saved.push_back(&change);
-        });
+        }
     }
     std::vector<int> results(saving.size(), -1);
     scheduler::SaveTasks(saving, results);

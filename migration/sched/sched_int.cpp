@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "sched_int.h"
 #include "vlibc/owner.h"
@@ -60,28 +63,111 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
     return std::ferror(in.get()) ? -1 : 0;
 }
 
+namespace {
+
+// The text fields of a task, in the order they lie in the record.
+struct TextField {
+    size_t offset;
+    size_t size;
+};
+
+#define TASK_TEXT(f)                                                                                                   \
+    TextField                                                                                                          \
+    {                                                                                                                  \
+        offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)                                                       \
+    }
+constexpr TextField kTexts[] = {
+    TASK_TEXT(name), TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
+    TASK_TEXT(app),  TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
+};
+#undef TASK_TEXT
+
+constexpr bool InRecordOrder()
+{
+    size_t end = 0;
+    for (const TextField &f : kTexts) {
+        if (f.offset < end) {
+            return false;
+        }
+        end = f.offset + f.size;
+    }
+    return end <= sizeof(VEXA_SCHED_TASK);
+}
+static_assert(InRecordOrder());
+
+} // namespace
+
+namespace {
+
+// The block of an earlier batch, its pages made, kept for the next one: the backup steps of one update each make
+// hundreds of records, and on a virtual machine making a page costs several times more than clearing it.
+struct SpareBlock {
+    std::mutex lock;
+    void *block = nullptr;
+    size_t bytes = 0;
+};
+
+SpareBlock &Spare()
+{
+    static SpareBlock spare;
+    return spare;
+}
+
+} // namespace
+
 TaskRecords::TaskRecords(size_t capacity)
 {
     if (capacity == 0 || capacity > SIZE_MAX / sizeof(VEXA_SCHED_TASK)) {
         return;
     }
+    const size_t bytes = capacity * sizeof(VEXA_SCHED_TASK);
+    {
+        SpareBlock &spare = Spare();
+        const std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.block && spare.bytes >= bytes) {
+            block_ = static_cast<VEXA_SCHED_TASK *>(std::exchange(spare.block, nullptr));
+            bytes_ = std::exchange(spare.bytes, 0);
+            capacity_ = capacity;
+            return;
+        }
+    }
     // Pages of their own, which the kernel gives zero-filled (heap memory
     // that calloc takes from an earlier batch it must clear), all made in
     // the one call: a fault for each page as it is first written costs far
-    // more than the page itself on a virtual machine.
-    void *block = mmap(nullptr, capacity * sizeof(VEXA_SCHED_TASK), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    // more than the page itself on a virtual machine, about twice as much
+    // as the pages the records leave unwritten.
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) {
         return;
     }
+    // A process made by fork gets the range zero-filled instead of sharing
+    // its pages: a page shared that way costs a fault (and a flush of every
+    // processor's view of it) at the next write of this process, page after
+    // page of a kept block. Without the advice the block still works.
+    madvise(block, bytes, MADV_WIPEONFORK);
     block_ = static_cast<VEXA_SCHED_TASK *>(block);
+    bytes_ = bytes;
     capacity_ = capacity;
 }
 
 TaskRecords::~TaskRecords()
 {
-    if (block_) {
-        munmap(block_, capacity_ * sizeof(VEXA_SCHED_TASK));
+    if (!block_) {
+        return;
+    }
+    // Nothing is cleared for the next batch: a record there is a copy of
+    // its source in every number and up to the end of every text, whatever
+    // this batch left in the block.
+    SpareBlock &spare = Spare();
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    void *block = block_;
+    size_t bytes = bytes_;
+    if (spare.bytes < bytes) {
+        std::swap(spare.block, block);
+        std::swap(spare.bytes, bytes);
+    }
+    if (block) {
+        munmap(block, bytes);
     }
 }
 
@@ -91,18 +177,20 @@ VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
         return nullptr;
     }
     VEXA_SCHED_TASK *record = block_ + used_++;
-    // Copied in pieces, each only where the source holds a byte that is
-    // not 0: the block is zero-filled already.
-    constexpr size_t kPiece = 64;
+    // The numbers between the texts whole, and each text up to its NUL:
+    // every reader of a task reads its texts as strings (a text always ends
+    // within its field).
     const auto *from = reinterpret_cast<const unsigned char *>(&source);
     auto *to = reinterpret_cast<unsigned char *>(record);
-    static const unsigned char kZeros[kPiece] = {};
-    for (size_t at = 0; at < sizeof(VEXA_SCHED_TASK); at += kPiece) {
-        const size_t n = std::min(kPiece, sizeof(VEXA_SCHED_TASK) - at);
-        if (std::memcmp(from + at, kZeros, n) != 0) {
-            std::memcpy(to + at, from + at, n);
-        }
+    size_t at = 0;
+    for (const TextField &f : kTexts) {
+        std::memcpy(to + at, from + at, f.offset - at);
+        const size_t n = strnlen(reinterpret_cast<const char *>(from + f.offset), f.size - 1);
+        std::memcpy(to + f.offset, from + f.offset, n);
+        to[f.offset + n] = 0;
+        at = f.offset + f.size;
     }
+    std::memcpy(to + at, from + at, sizeof(VEXA_SCHED_TASK) - at);
     return record;
 }
 

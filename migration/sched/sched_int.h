@@ -25,12 +25,12 @@ std::string WeekText(int mask);
 
 using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 
-// The records of one batch of tasks, in one allocation: zero-filled, as
-// each VEXASchedTaskAlloc record is, and each made a copy of another record
-// (the defaults, or a task as it was loaded). A copy writes only the parts
-// of its source that hold anything, not the 35 KB of its fixed-size fields;
-// the record is byte for byte what a whole copy into a zero-filled record
-// makes.
+// The records of one batch of tasks, in one allocation, each a copy of
+// another record (the defaults, or a task as it was loaded). A copy writes
+// the numbers and each text up to its end, not the 35 KB of the fixed-size
+// text fields: every field reads as the source's, and what lies past the
+// end of a text is never read. The block of the largest batch so far is
+// kept for the next batch, whose copies overwrite whatever this one left.
 class TaskRecords {
 public:
     explicit TaskRecords(size_t capacity);
@@ -44,6 +44,7 @@ public:
 
 private:
     VEXA_SCHED_TASK *block_ = nullptr;
+    size_t bytes_ = 0; // of the mapped block
     size_t capacity_ = 0;
     size_t used_ = 0;
 };

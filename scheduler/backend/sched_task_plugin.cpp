@@ -72,6 +72,12 @@ int VEXASchedTaskPluginExec(int stage, VEXA_SCHED_TASK_PLUGIN *pCtx)
         VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_BAD_ARGUMENT);
         return -1;
     }
+    // Without a script the stage has nothing to run: the process that
+    // would run none is not started for every task saved, and the
+    // arguments that no script would see are not made either.
+    if (pCtx->pPlugin->pScriptList && pCtx->pPlugin->pScriptList->count == 0) {
+        return 0;
+    }
     if (SetArg(pCtx->pPlugin, "RESULT", "%d", pCtx->result) != 0) {
         return -1;
     }
@@ -80,11 +86,6 @@ int VEXASchedTaskPluginExec(int stage, VEXA_SCHED_TASK_PLUGIN *pCtx)
     }
     if (pCtx->pNewTask && SetTaskArgs(pCtx->pPlugin, "NEW_", *pCtx->pNewTask) != 0) {
         return -1;
-    }
-    // Without a script the stage has nothing to run: the process that
-    // would run none is not started for every task saved.
-    if (pCtx->pPlugin->pScriptList && pCtx->pPlugin->pScriptList->count == 0) {
-        return 0;
     }
     return VLIBPluginAction(stage, pCtx->pPlugin);
 }

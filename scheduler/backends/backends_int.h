@@ -69,6 +69,9 @@ public:
     int Set(const char *szSection, const VLIBC_SZ_HASH *pHash);
     // As VLIBCFileAddSection: 1 added, 0 there is one, -1.
     int Add(const char *szSection, const VLIBC_SZ_HASH *pHash);
+    // As Add, for a name and pairs that Set has just found it can store:
+    // they are not looked over a second time.
+    int AddStorable(const char *szSection, const VLIBC_SZ_HASH *pHash);
     // As VLIBCFileRemoveSection: 1 removed, 0 none.
     int Remove(const char *szSection);
 

@@ -152,6 +152,11 @@ int TaskFileImage::Add(const char *szSection, const VLIBC_SZ_HASH *pHash)
     if (!vlibc::SectionFile::CanStore(szSection, pHash)) {
         return VLIBCFileAddSection("", szSection, pHash, nullptr);
     }
+    return AddStorable(szSection, pHash);
+}
+
+int TaskFileImage::AddStorable(const char *szSection, const VLIBC_SZ_HASH *pHash)
+{
     const int added = file_.Add(szSection, pHash, nullptr);
     exists_ = exists_ || added == 1;
     return added;

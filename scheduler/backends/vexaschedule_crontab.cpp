@@ -168,7 +168,7 @@ int TaskImageCrontabSync(const TaskFileImage &image)
     }
     std::vector<std::pair<int32_t, std::string>> entries;
     const int read = image.ForEach([&](const char *, const VLIBC_SZ_HASH *pPairs) {
-        std::memset(task.get(), 0, sizeof(VEXA_SCHED_TASK));
+        TaskClear(task.get());
         if (TaskFromSection(pPairs, task.get())) {
             entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
                                                                                    : std::string());

@@ -254,7 +254,9 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
                   VLIBC_ERR_ARGS);
         return -1;
     }
-    if (set == 0 && pImage->Add(section.c_str(), hash.get()) < 0) {
+    // Set refuses what the file cannot store before it looks for the
+    // section, so a section it did not find can be stored.
+    if (set == 0 && pImage->AddStorable(section.c_str(), hash.get()) < 0) {
         VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy, VLIBC_ERR_ARGS);
         return -1;
     }

@@ -70,8 +70,13 @@ int VEXASchedTaskFromHash(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
         return -1;
     }
     // The row loop left the encoded text in the field: none of it stays
-    // behind the command.
-    std::memset(pTask->cmd, 0, sizeof(pTask->cmd));
+    // behind the command. Only the bytes it wrote are cleared, not the
+    // whole 16 KB field: what lies past them this load never wrote.
+    const size_t written = strnlen(pTask->cmd, sizeof(pTask->cmd) - 1);
     std::memcpy(pTask->cmd, decoded, static_cast<size_t>(cbDecoded));
+    if (written > static_cast<size_t>(cbDecoded)) {
+        std::memset(pTask->cmd + cbDecoded, 0, written - static_cast<size_t>(cbDecoded));
+    }
+    pTask->cmd[cbDecoded] = '\0';
     return 0;
 }

@@ -10,7 +10,6 @@
 #include "vexa/sched_task.h"
 #include "vlibc/base64.h"
 #include "vlibc/log.h"
-#include "vlibc/owner.h"
 
 using namespace scheduler::internal;
 
@@ -38,34 +37,6 @@ int EncodeCommand(VLIBC_SZ_HASH **ppHash)
     if (VLIBCSzHashSetValue(ppHash, "cmd", encoded.c_str()) < 0) {
         VLIBC_LOG("set hash failed. key:[cmd], val:[%s] " VLIBC_ERR_SUFFIX, encoded.c_str(), VLIBC_ERR_ARGS);
         return -1;
-    }
-    return 0;
-}
-
-// Every value on one line of a sectioned file: line feeds, and the carriage
-// returns that the section writer refuses, become spaces.
-int FlattenValues(VLIBC_SZ_HASH **ppHash)
-{
-    vlibc::OwnedList keys(VLIBCSzListAlloc(1024));
-    if (!keys || VLIBCSzHashEnumKey(*ppHash, keys.ptr()) < 0) {
-        return -1;
-    }
-    for (int i = 0; i < keys.get()->count; ++i) {
-        const char *key = VLIBCSzListGet(keys.get(), i);
-        std::string value = VLIBCSzHashGetValue(*ppHash, key);
-        if (value.find_first_of("\r\n") == std::string::npos) {
-            continue;
-        }
-        for (char &c : value) {
-            if (c == '\n' || c == '\r') {
-                c = ' ';
-            }
-        }
-        if (VLIBCSzHashSetValue(ppHash, key, value.c_str()) < 0) {
-            VLIBC_LOG("Set hash value failed. key:[%s], val:[%s]. " VLIBC_ERR_SUFFIX, key, value.c_str(),
-                      VLIBC_ERR_ARGS);
-            return -1;
-        }
     }
     return 0;
 }
@@ -109,13 +80,23 @@ int VEXASchedTaskToHash(VLIBC_SZ_HASH **ppHash, const VEXA_SCHED_TASK *pTask)
             const char *text = static_cast<const char *>(field);
             value.assign(text, strnlen(text, row.size));
         }
+        // Every value on one line of a sectioned file: line feeds, and the
+        // carriage returns that the section writer refuses, become spaces.
+        // The command keeps them: it is stored in Base64, which has none.
+        if (std::strcmp(row.key, "cmd") != 0) {
+            for (char &c : value) {
+                if (c == '\n' || c == '\r') {
+                    c = ' ';
+                }
+            }
+        }
         if (VLIBCSzHashSetValue(ppHash, row.key, value.c_str()) < 0) {
             VLIBC_LOG("Set hash value failed. key:[%s], val:[%s]. " VLIBC_ERR_SUFFIX, row.key, value.c_str(),
                       VLIBC_ERR_ARGS);
             return -1;
         }
     }
-    if (EncodeCommand(ppHash) != 0 || FlattenValues(ppHash) != 0) {
+    if (EncodeCommand(ppHash) != 0) {
         return -1;
     }
     return 0;

@@ -52,6 +52,27 @@ inline const void *ParmField(const VEXA_SCHED_TASK *pTask, const ParmRow &row)
 // plain text). 0 or -1.
 int TaskFromHashRows(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash);
 
+// The record as a zero-filled one reads: every number 0 and every text
+// empty. Only the first byte of each text is cleared, not the 35 KB of the
+// text fields; every reader of a task reads its texts as strings.
+inline void TaskClear(VEXA_SCHED_TASK *pTask)
+{
+    char *const texts[] = {pTask->name, pTask->nextTriggerTime, pTask->week,    pTask->editDialog, pTask->editForm,
+                           pTask->app,  pTask->appName,         pTask->appArgs, pTask->action,     pTask->cmd};
+    pTask->next = nullptr;
+    pTask->backend = pTask->id = 0;
+    pTask->owner = 0;
+    pTask->state = pTask->type = 0;
+    pTask->startYear = pTask->startMonth = pTask->startDay = 0;
+    pTask->runHour = pTask->runMin = pTask->repeatHour = pTask->lastWorkHour = 0;
+    pTask->simpleEditForm = pTask->listable = pTask->canEditName = pTask->canEditOwner = 0;
+    pTask->canRunAppSameTime = pTask->canRunTaskSameTime = pTask->canRunFromUI = 0;
+    pTask->canDeleteFromUI = pTask->canEditFromUI = 0;
+    for (char *text : texts) {
+        text[0] = '\0';
+    }
+}
+
 // Whether the day (0 Sunday .. 6 Saturday) is on in the week string: its
 // character is there and is not '0'.
 inline bool WeekDayIsOn(const char (&week)[VEXA_SCHED_WEEK_SIZE], unsigned day)
