@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -102,7 +101,6 @@ namespace {
 // The block of an earlier batch, its pages made, kept for the next one: the backup steps of one update each make
 // hundreds of records, and on a virtual machine making a page costs several times more than clearing it.
 struct SpareBlock {
-    std::mutex lock;
     void *block = nullptr;
     size_t bytes = 0;
 };
@@ -123,7 +121,6 @@ TaskRecords::TaskRecords(size_t capacity)
     const size_t bytes = capacity * sizeof(VEXA_SCHED_TASK);
     {
         SpareBlock &spare = Spare();
-        const std::lock_guard<std::mutex> hold(spare.lock);
         if (spare.block && spare.bytes >= bytes) {
             block_ = static_cast<VEXA_SCHED_TASK *>(std::exchange(spare.block, nullptr));
             bytes_ = std::exchange(spare.bytes, 0);
@@ -159,7 +156,6 @@ TaskRecords::~TaskRecords()
     // its source in every number and up to the end of every text, whatever
     // this batch left in the block.
     SpareBlock &spare = Spare();
-    const std::lock_guard<std::mutex> hold(spare.lock);
     void *block = block_;
     size_t bytes = bytes_;
     if (spare.bytes < bytes) {
