@@ -83,19 +83,23 @@ public:
     void Clear() { text_.clear(); }
     const std::string &Text() const { return text_; }
 
-    // One line, its pieces in turn.
-    void Line(std::initializer_list<std::string_view> pieces)
+    // One line, its pieces in turn. Each is appended where its length is
+    // known: a literal's copy is then a few moves rather than a call.
+    template <typename... Pieces>
+    void Line(const Pieces &...pieces)
     {
-        for (const std::string_view piece : pieces) {
-            text_.append(piece);
-        }
+        (text_.append(std::string_view(pieces)), ...);
     }
 
     // A user list wrapped in "nobody": "nobody,a,b,nobody", or
     // "nobody,nobody"; the head is the line up to the first "nobody,".
     void ListLine(std::string_view head, std::string_view list)
     {
-        Line({head, list, list.empty() ? "nobody\n" : ",nobody\n"});
+        if (list.empty()) {
+            Line(head, "nobody\n");
+        } else {
+            Line(head, list, ",nobody\n");
+        }
     }
 
 private:
@@ -123,10 +127,10 @@ public:
     {
         size_t i = 0;
         for (const SmbBitKey &k : kSmbStatusKeys) {
-            out.Line({lines_[i++][(status & k.bit) != 0]});
+            out.Line(lines_[i++][(status & k.bit) != 0]);
         }
         for (const SmbBitKey &k : kSmbFtpKeys) {
-            out.Line({lines_[i++][(ftpFlags & k.bit) != 0]});
+            out.Line(lines_[i++][(ftpFlags & k.bit) != 0]);
         }
     }
 
@@ -156,12 +160,12 @@ void EncryptionLines(SectionText &out, const VEXA_SHARE &share)
     // A locked share is never browseable, whatever it says; its encryption
     // line tells whether it is shown.
     static constexpr std::string_view kEncryption[2][2] = {{"hide", "yes"}, {"no", "show"}};
-    out.Line({!locked && shown ? "\tbrowseable=yes\n" : "\tbrowseable=no\n"});
-    out.Line({"\tencryption=", kEncryption[locked][shown], "\n"});
+    out.Line(!locked && shown ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
+    out.Line("\tencryption=", kEncryption[locked][shown], "\n");
     if (share.status & VEXA_SHARE_STATUS_AUTODECRYPT) {
-        out.Line({"\tautodecrypt=yes\n"});
+        out.Line("\tautodecrypt=yes\n");
     }
-    out.Line({share.keyLength == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n"});
+    out.Line(share.keyLength == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n");
 }
 
 // What the walk keeps from one share to the next: the section's text, the
@@ -199,26 +203,26 @@ bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, SectionScratch &scra
     users.resize(std::strlen(users.c_str()));
     SectionText &text = scratch.text;
     text.Clear();
-    text.Line({"[", share.szName, "]\n"});
+    text.Line("[", share.szName, "]\n");
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
         text.ListLine("\tforbidden=nobody,", share.szInvalidUsers);
-        text.Line({"\tinvalid users=nobody,@users,nobody\n"});
+        text.Line("\tinvalid users=nobody,@users,nobody\n");
     } else {
         text.ListLine("\tinvalid users=nobody,", share.szInvalidUsers);
     }
     text.ListLine("\tvalid users=nobody,", users);
-    text.Line({"\tcomment=\"", share.szComment, "\"\n"});
-    text.Line({"\tpath=", share.szPath, "\n"});
-    text.Line({"\tguest ok=yes\n"});
+    text.Line("\tcomment=\"", share.szComment, "\"\n");
+    text.Line("\tpath=", share.szPath, "\n");
+    text.Line("\tguest ok=yes\n");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
         EncryptionLines(text, share);
     } else {
-        text.Line({share.browseable != 0 ? "\tbrowseable=yes\n" : "\tbrowseable=no\n"});
+        text.Line(share.browseable != 0 ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
     }
     BitLines::Get().Put(text, share.status, share.ftpFlags);
     text.ListLine("\tread list=nobody,", readList);
     text.ListLine("\twrite list=nobody,", writeList);
-    text.Line({"\twriteable=yes\n"});
+    text.Line("\twriteable=yes\n");
     // The stream is the rewrite's own and the program has one thread: no
     // lock for the write. A write the stream could not pass on (a full disk)
     // shows here, when its buffer filled; the flush after the walk finds one
