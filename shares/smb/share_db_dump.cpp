@@ -80,20 +80,20 @@ bool ReservedSectionDump(FILE *out)
 // the rest of the regeneration together.
 class SectionText {
 public:
-    void Clear() { text_.clear(); }
-    const std::string &Text() const { return text_; }
+    void Clear() { used_ = 0; }
+    std::string_view Text() const { return {room_.data(), used_}; }
 
     // One line, its pieces in turn. Each is appended where its length is
     // known: a literal's copy is then a few moves rather than a call.
     template <typename... Pieces>
-    void Line(const Pieces &...pieces)
+    [[gnu::always_inline]] void Line(const Pieces &...pieces)
     {
-        (text_.append(std::string_view(pieces)), ...);
+        (Put(std::string_view(pieces)), ...);
     }
 
     // A user list wrapped in "nobody": "nobody,a,b,nobody", or
     // "nobody,nobody"; the head is the line up to the first "nobody,".
-    void ListLine(std::string_view head, std::string_view list)
+    [[gnu::always_inline]] void ListLine(std::string_view head, std::string_view list)
     {
         if (list.empty()) {
             Line(head, "nobody\n");
@@ -103,7 +103,20 @@ public:
     }
 
 private:
-    std::string text_;
+    // The room is made larger before any piece that does not fit in what
+    // is left of it; the text is its first used_ bytes. Inlined at every
+    // piece, so that a literal's length and copy are known there.
+    [[gnu::always_inline]] void Put(std::string_view piece)
+    {
+        if (piece.size() > room_.size() - used_) {
+            room_.resize(2 * (used_ + piece.size()));
+        }
+        std::memcpy(room_.data() + used_, piece.data(), piece.size());
+        used_ += piece.size();
+    }
+
+    std::string room_;
+    size_t used_ = 0;
 };
 
 // The value and end of a yes/no line.
