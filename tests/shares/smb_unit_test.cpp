@@ -133,6 +133,19 @@ TEST(RemoveSameUsers, PlacesNamesAsATableOfItsOwn)
         ASSERT_EQ(1, RemoveSameUsers(text.data())) << list;
         EXPECT_EQ(TableOrder(list), text.c_str()) << "count " << c.count << ", length " << c.length;
     }
+    // "=", "\\" and "{" share the last home slot, so the second and third
+    // wrap round to the first slots; a name too long for the text area then
+    // makes the table rebuild, which puts them back in another order.
+    const std::string wrapped[] = {
+        "=,\\,{",
+        "=,\\,{," + std::string(600, 'a'),
+        std::string(600, 'a') + ",=,\\,{",
+    };
+    for (const std::string &list : wrapped) {
+        std::string text = list;
+        ASSERT_EQ(1, RemoveSameUsers(text.data())) << list;
+        EXPECT_EQ(TableOrder(list), text.c_str()) << list.substr(0, 12);
+    }
 }
 
 TEST(RemoveSameUsers, EachNameOnceComparedExactly)
