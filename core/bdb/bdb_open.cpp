@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -74,7 +76,8 @@ void MoveAside(const char *szPath)
 // caller takes them for absent.
 class BtreeCheck {
 public:
-    explicit BtreeCheck(std::string bytes) : file_(std::move(bytes)) {}
+    // The bytes stay the caller's and outlive the check.
+    explicit BtreeCheck(std::string_view bytes) : file_(bytes) {}
 
     // Whether the meta page names this format (in either byte order).
     bool OfTheFormat() const
@@ -230,7 +233,7 @@ private:
         return true;
     }
 
-    std::string file_;
+    std::string_view file_;
     bool swap_ = false;
     uint32_t psize_ = 0;
     size_t pages_ = 0;
@@ -246,10 +249,13 @@ FileState FileSound(int fd, const struct stat &st)
     if (st.st_size == 0) {
         return FileState::kSound;
     }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    // The buffer is not zeroed first: the read fills every byte of it, or
+    // the file is not checked at all.
+    const size_t size = static_cast<size_t>(st.st_size);
+    const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t n = pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -258,7 +264,7 @@ FileState FileSound(int fd, const struct stat &st)
         }
         done += static_cast<size_t>(n);
     }
-    BtreeCheck check(std::move(bytes));
+    BtreeCheck check(std::string_view(bytes.get(), size));
     if (!check.OfTheFormat()) {
         return FileState::kOtherFormat;
     }

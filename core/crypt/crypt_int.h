@@ -12,6 +12,9 @@ struct Rotor {
     unsigned char t1[256]; // rotor
     unsigned char t2[256]; // inverse rotor
     unsigned char t3[256]; // reflector: a pairing of byte values
+    // The three in turn while the reflector has not turned (the first 256
+    // bytes of a pass, all of a short record): t2[t3[t1[x]]].
+    unsigned char t4[256];
 };
 
 // Which salt of the key material an instance uses.

@@ -66,22 +66,28 @@ int VEXABufCryptTableInit(Rotor *pRotor, RotorInstance instance)
     for (int i = 0; i < 256; ++i) {
         pRotor->t2[pRotor->t1[i]] = static_cast<unsigned char>(i);
     }
+    for (int i = 0; i < 256; ++i) {
+        pRotor->t4[i] = pRotor->t2[pRotor->t3[pRotor->t1[i]]];
+    }
     return 0;
 }
 
 void core::internal::RotorPass(const Rotor *pRotor, const unsigned char *pSrc, size_t cbLen, unsigned char *pDst)
 {
-    unsigned pos = 0;
-    unsigned turn = 0;
-    for (size_t i = 0; i < cbLen; ++i) {
+    // Byte i meets the rotor at position i % 256 and the reflector turned
+    // i / 256 times. Before its first turn the three lookups are the one of
+    // t4: every stored record of a share or an account is that short.
+    const size_t cbFirst = cbLen < 256 ? cbLen : 256;
+    for (size_t i = 0; i < cbFirst; ++i) {
+        pDst[i] = static_cast<unsigned char>(pRotor->t4[(pSrc[i] + i) & 0xFF] - i);
+    }
+    for (size_t i = cbFirst; i < cbLen; ++i) {
+        const unsigned pos = static_cast<unsigned>(i & 0xFF);
+        const unsigned turn = static_cast<unsigned>((i >> 8) & 0xFF);
         const unsigned a = pRotor->t1[(pSrc[i] + pos) & 0xFF];
         const unsigned b = pRotor->t3[(a + turn) & 0xFF];
         const unsigned c = pRotor->t2[(b - turn) & 0xFF];
         pDst[i] = static_cast<unsigned char>((c - pos) & 0xFF);
-        if (++pos == 256) {
-            pos = 0;
-            turn = (turn + 1) & 0xFF;
-        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -73,20 +74,50 @@ bool ReservedSectionDump(FILE *out)
     return true;
 }
 
-// One line, its pieces in turn into the stream's buffer. The stream is the
-// rewrite's own and the program has one thread: no lock for each piece.
-void Line(FILE *out, std::initializer_list<std::string_view> pieces)
-{
-    for (const std::string_view piece : pieces) {
-        fwrite_unlocked(piece.data(), 1, piece.size(), out);
-    }
-}
+// One share's section, built line by line in one text that the walk keeps
+// (its capacity stays from one share to the next) and handed to the stream
+// whole: a call into the stream for each piece of each line cost more than
+// the rest of the regeneration together.
+class SectionText {
+public:
+    void Clear() { used_ = 0; }
+    std::string_view Text() const { return {room_.data(), used_}; }
 
-// A user list wrapped in "nobody": "nobody,a,b,nobody", or "nobody,nobody".
-void ListLine(FILE *out, std::string_view key, std::string_view list)
-{
-    Line(out, {"\t", key, "=nobody,", list, list.empty() ? "nobody\n" : ",nobody\n"});
-}
+    // One line, its pieces in turn. Each is appended where its length is
+    // known: a literal's copy is then a few moves rather than a call.
+    template <typename... Pieces>
+    [[gnu::always_inline]] void Line(const Pieces &...pieces)
+    {
+        (Put(std::string_view(pieces)), ...);
+    }
+
+    // A user list wrapped in "nobody": "nobody,a,b,nobody", or
+    // "nobody,nobody"; the head is the line up to the first "nobody,".
+    [[gnu::always_inline]] void ListLine(std::string_view head, std::string_view list)
+    {
+        if (list.empty()) {
+            Line(head, "nobody\n");
+        } else {
+            Line(head, list, ",nobody\n");
+        }
+    }
+
+private:
+    // The room is made larger before any piece that does not fit in what
+    // is left of it; the text is its first used_ bytes. Inlined at every
+    // piece, so that a literal's length and copy are known there.
+    [[gnu::always_inline]] void Put(std::string_view piece)
+    {
+        if (piece.size() > room_.size() - used_) {
+            room_.resize(2 * (used_ + piece.size()));
+        }
+        std::memcpy(room_.data() + used_, piece.data(), piece.size());
+        used_ += piece.size();
+    }
+
+    std::string room_;
+    size_t used_ = 0;
+};
 
 // The value and end of a yes/no line.
 std::string_view YesNo(bool flag)
@@ -94,23 +125,72 @@ std::string_view YesNo(bool flag)
     return flag ? "=yes\n" : "=no\n";
 }
 
-void EncryptionLines(FILE *out, const VEXA_SHARE &share)
+// The yes/no lines of the bit keys, "\tkey=yes\n" and "\tkey=no\n" for
+// each key of both tables in turn, made once: each is one piece of a
+// section then.
+class BitLines {
+public:
+    static const BitLines &Get()
+    {
+        static const BitLines lines;
+        return lines;
+    }
+
+    void Put(SectionText &out, int status, int ftpFlags) const
+    {
+        size_t i = 0;
+        for (const SmbBitKey &k : kSmbStatusKeys) {
+            out.Line(lines_[i++][(status & k.bit) != 0]);
+        }
+        for (const SmbBitKey &k : kSmbFtpKeys) {
+            out.Line(lines_[i++][(ftpFlags & k.bit) != 0]);
+        }
+    }
+
+private:
+    BitLines()
+    {
+        size_t i = 0;
+        auto add = [&](const auto &keys) {
+            for (const SmbBitKey &k : keys) {
+                for (const bool flag : {false, true}) {
+                    lines_[i][flag].append("\t").append(k.key).append(YesNo(flag));
+                }
+                ++i;
+            }
+        };
+        add(kSmbStatusKeys);
+        add(kSmbFtpKeys);
+    }
+
+    std::string lines_[std::size(kSmbStatusKeys) + std::size(kSmbFtpKeys)][2];
+};
+
+void EncryptionLines(SectionText &out, const VEXA_SHARE &share)
 {
     const bool locked = share.status & VEXA_SHARE_STATUS_LOCKED;
     const bool shown = share.browseable != 0;
     // A locked share is never browseable, whatever it says; its encryption
     // line tells whether it is shown.
     static constexpr std::string_view kEncryption[2][2] = {{"hide", "yes"}, {"no", "show"}};
-    Line(out, {"\tbrowseable", YesNo(!locked && shown)});
-    Line(out, {"\tencryption=", kEncryption[locked][shown], "\n"});
+    out.Line(!locked && shown ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
+    out.Line("\tencryption=", kEncryption[locked][shown], "\n");
     if (share.status & VEXA_SHARE_STATUS_AUTODECRYPT) {
-        Line(out, {"\tautodecrypt=yes\n"});
+        out.Line("\tautodecrypt=yes\n");
     }
-    Line(out, {share.keyLength == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n"});
+    out.Line(share.keyLength == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n");
 }
 
-// One share's section in its fixed line order.
-bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, vlibc::OwnedHash &names)
+// What the walk keeps from one share to the next: the section's text, the
+// joined user list and the name table of the user lists.
+struct SectionScratch {
+    SectionText text;
+    std::string users;
+    vlibc::OwnedHash names;
+};
+
+// One share's section in its fixed line order, handed to the stream.
+bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, SectionScratch &scratch)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -119,45 +199,48 @@ bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, vlibc::OwnedHash &na
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
-    std::string users = share.szWriteList;
-    if (!users.empty() && share.szReadList[0] != '\0') {
+    const std::string_view readList = share.szReadList;
+    const std::string_view writeList = share.szWriteList;
+    std::string &users = scratch.users;
+    users.assign(writeList);
+    if (!users.empty() && !readList.empty()) {
         users += ',';
     }
-    users += share.szReadList;
-    if (RemoveSameUsers(users.data(), names) < 0) {
+    users += readList;
+    if (RemoveSameUsers(users.data(), scratch.names) < 0) {
         VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
                   static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
         return false;
     }
     // The list is rewritten in place and never grows.
     users.resize(std::strlen(users.c_str()));
-    Line(out, {"[", share.szName, "]\n"});
+    SectionText &text = scratch.text;
+    text.Clear();
+    text.Line("[", share.szName, "]\n");
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
-        ListLine(out, "forbidden", share.szInvalidUsers);
-        Line(out, {"\tinvalid users=nobody,@users,nobody\n"});
+        text.ListLine("\tforbidden=nobody,", share.szInvalidUsers);
+        text.Line("\tinvalid users=nobody,@users,nobody\n");
     } else {
-        ListLine(out, "invalid users", share.szInvalidUsers);
+        text.ListLine("\tinvalid users=nobody,", share.szInvalidUsers);
     }
-    ListLine(out, "valid users", users);
-    Line(out, {"\tcomment=\"", share.szComment, "\"\n"});
-    Line(out, {"\tpath=", share.szPath, "\n"});
-    Line(out, {"\tguest ok=yes\n"});
+    text.ListLine("\tvalid users=nobody,", users);
+    text.Line("\tcomment=\"", share.szComment, "\"\n");
+    text.Line("\tpath=", share.szPath, "\n");
+    text.Line("\tguest ok=yes\n");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
-        EncryptionLines(out, share);
+        EncryptionLines(text, share);
     } else {
-        Line(out, {"\tbrowseable", YesNo(share.browseable != 0)});
+        text.Line(share.browseable != 0 ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
     }
-    for (const SmbBitKey &k : kSmbStatusKeys) {
-        Line(out, {"\t", k.key, YesNo(share.status & k.bit)});
-    }
-    for (const SmbBitKey &k : kSmbFtpKeys) {
-        Line(out, {"\t", k.key, YesNo(share.ftpFlags & k.bit)});
-    }
-    ListLine(out, "read list", share.szReadList);
-    ListLine(out, "write list", share.szWriteList);
-    Line(out, {"\twriteable=yes\n"});
-    // A write the stream could not pass on (a full disk) shows here, when
-    // its buffer filled; the flush after the walk finds one in the rest.
+    BitLines::Get().Put(text, share.status, share.ftpFlags);
+    text.ListLine("\tread list=nobody,", readList);
+    text.ListLine("\twrite list=nobody,", writeList);
+    text.Line("\twriteable=yes\n");
+    // The stream is the rewrite's own and the program has one thread: no
+    // lock for the write. A write the stream could not pass on (a full disk)
+    // shows here, when its buffer filled; the flush after the walk finds one
+    // in the rest.
+    fwrite_unlocked(text.Text().data(), 1, text.Text().size(), out);
     if (std::ferror(out)) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return false;
@@ -174,7 +257,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
-    vlibc::OwnedHash names; // the name table of the user lists, one for the walk
+    SectionScratch scratch;
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -202,7 +285,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(*share.get(), out, names)) {
+        if (!GeneralSectionDump(*share.get(), out, scratch)) {
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;

@@ -60,8 +60,10 @@ char *SmbListJoin(const VLIBC_SZ_LIST *pList);
 // reader's code, the file missing included).
 int SmbSectionRead(const char *szFile, const char *szSection, int cbArea, vlibc::OwnedHash &hash);
 
-// RemoveSameUsers with the caller's name table, made or emptied for each
-// list: a walk over every share makes one table, not one per share.
+// RemoveSameUsers with the caller's name table: a list of a few names is
+// placed as a new table would place it without one; a list whose names
+// would make that table grow goes through the caller's table, made or
+// emptied for it, so that a walk over every share makes one table at most.
 int RemoveSameUsers(char *szUserList, vlibc::OwnedHash &seen);
 
 } // namespace shares::internal

@@ -75,6 +75,33 @@ TEST_F(CryptTest, RotorTurnsWithThePosition)
     EXPECT_NE(std::string::npos, once.find_first_not_of(once[0]));
 }
 
+std::string Hex(const std::string &bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += kDigits[static_cast<unsigned char>(c) >> 4];
+        hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex;
+}
+
+// Values stored by earlier runs must stay readable whatever their length:
+// the bytes before the reflector's first turn, about its first and its
+// second turn and after them are fixed for the built-in key.
+TEST_F(CryptTest, ScrambledBytesAreFixedAcrossTheTurns)
+{
+    std::string src(600, '\0');
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = static_cast<char>(i * 7 + 3);
+    }
+    const std::string once = Scramble(src);
+    EXPECT_EQ("f87d6b44082cbfa4", Hex(once.substr(0, 8)));
+    EXPECT_EQ("da9c923f1e727a16", Hex(once.substr(252, 8)));
+    EXPECT_EQ("b9fd8f385ee2be6d", Hex(once.substr(508, 8)));
+    EXPECT_EQ("e310f794e601f246", Hex(once.substr(592, 8)));
+}
+
 TEST_F(CryptTest, ScramblerArgumentFailures)
 {
     char dst[8];

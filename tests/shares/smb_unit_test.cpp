@@ -10,6 +10,9 @@
 #include "unit_log.h"
 #include "vexa/smb.h"
 #include "vlibc/error_state.h"
+#include "vlibc/hash.h"
+#include "vlibc/list.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -74,6 +77,74 @@ TEST(RemoveSameUsers, OneTableForManyListsGivesWhatATableEachGives)
             EXPECT_EQ(ret, shares::internal::RemoveSameUsers(shared.data(), seen)) << list;
             EXPECT_STREQ(alone.c_str(), shared.c_str()) << list;
         }
+    }
+}
+
+// What a name table of its own gives: every name of the list set in a new
+// table of 512 bytes, the names listed in its slot order.
+std::string TableOrder(const std::string &list)
+{
+    vlibc::OwnedHash table(VLIBCSzHashAlloc(512));
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');) {
+        if (!name.empty()) {
+            EXPECT_GE(VLIBCSzHashSetValue(table.ptr(), name.c_str(), "1"), 0) << name;
+        }
+    }
+    vlibc::OwnedList keys(VLIBCSzListAlloc(512));
+    VLIBCSzHashEnumKey(table.get(), keys.ptr());
+    std::string joined;
+    for (int i = 0; i < keys.get()->count; ++i) {
+        joined += (i == 0 ? "" : ",");
+        joined += VLIBCSzListGet(keys.get(), i);
+    }
+    return joined;
+}
+
+// Lists around the two points where the table grows and its order becomes
+// that of the rebuild: the 24th name (three quarters of the 31 slots) and
+// the names that no longer fit its 512 bytes of text (each takes its
+// length and three), by many names or by long ones.
+TEST(RemoveSameUsers, PlacesNamesAsATableOfItsOwn)
+{
+    struct Case {
+        int count;
+        size_t length;
+    } cases[] = {
+        {.count = 2, .length = 1},   {.count = 5, .length = 4},   {.count = 23, .length = 3},
+        {.count = 24, .length = 3},  {.count = 25, .length = 3},  {.count = 30, .length = 8},
+        {.count = 7, .length = 69},  {.count = 8, .length = 61},  {.count = 8, .length = 62},
+        {.count = 8, .length = 63},  {.count = 9, .length = 60},  {.count = 3, .length = 200},
+        {.count = 16, .length = 29}, {.count = 16, .length = 30}, {.count = 2, .length = 600},
+    };
+    for (const Case &c : cases) {
+        std::string list;
+        for (int i = 0; i < c.count; ++i) {
+            // Names of one length, every third given again; with this many
+            // in 31 slots, several share a home slot and move on.
+            std::string name(c.length, 'a' + static_cast<char>(i % 26));
+            name[0] = static_cast<char>('A' + i % 31);
+            list += name + ",";
+            if (i % 3 == 2) {
+                list += name + ",,";
+            }
+        }
+        std::string text = list;
+        ASSERT_EQ(1, RemoveSameUsers(text.data())) << list;
+        EXPECT_EQ(TableOrder(list), text.c_str()) << "count " << c.count << ", length " << c.length;
+    }
+    // "=", "\\" and "{" share the last home slot, so the second and third
+    // wrap round to the first slots; a name too long for the text area then
+    // makes the table rebuild, which puts them back in another order.
+    const std::string wrapped[] = {
+        "=,\\,{",
+        "=,\\,{," + std::string(600, 'a'),
+        std::string(600, 'a') + ",=,\\,{",
+    };
+    for (const std::string &list : wrapped) {
+        std::string text = list;
+        ASSERT_EQ(1, RemoveSameUsers(text.data())) << list;
+        EXPECT_EQ(TableOrder(list), text.c_str()) << list.substr(0, 12);
     }
 }
 
