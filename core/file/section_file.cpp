@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "file_int.h"
+#include "hash/hash_int.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -80,27 +81,12 @@ void AppendKept(std::string_view body, std::string &out)
     }
 }
 
-// The header and pairs as VLIBCSzHashHash2File writes them: 0, or its
-// negative result (logged by it).
+// The header and pairs as VLIBCSzHashHash2File writes them: 0, or -1
+// (recorded).
 int SectionText(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text)
 {
-    char *buf = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buf, &size);
-    if (!out) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    int ret = VLIBCSzHashHash2File(out, szSection, pHash, szFormat);
-    if (std::fclose(out) != 0 && ret == 0) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        ret = -1;
-    }
-    vlibc::UniqueMalloc<char> owned(buf);
-    if (ret == 0) {
-        text.assign(buf, size);
-    }
-    return ret;
+    text.clear();
+    return core::internal::HashTextAppend(szSection, pHash, szFormat, text);
 }
 
 // The name a header line matches: what stands between its '[' and the

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "vlibc/hash.h"
 
@@ -38,6 +40,24 @@ inline int64_t AreaStart(int64_t slotCount)
 {
     return VLIBC_SZ_HASH_HEADER_BYTES + 8 * slotCount;
 }
+
+// Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length.
+unsigned KeyHash(std::string_view key, int slotCount);
+
+// Whether making room for cbNeed more string bytes rebuilds the table: when
+// fewer than a quarter of its slots are without a pair, or its area has
+// not more than cbNeed bytes free.
+inline bool ReserveGrows(int64_t slotCount, int64_t pairCount, int64_t areaFree, int64_t cbNeed)
+{
+    const bool growSlots = static_cast<double>(slotCount - pairCount) / static_cast<double>(slotCount) < 0.25;
+    return growSlots || !(areaFree > cbNeed);
+}
+
+// Appends the lines VLIBCSzHashHash2File writes: the header when a section
+// is named, then a line of the format for each pair in slot order. 0, or -1
+// with the error recorded (a null format is "%s=%s\n"; any other must pass
+// VLIBCFileCheckFormat).
+int HashTextAppend(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text);
 
 } // namespace core::internal
 

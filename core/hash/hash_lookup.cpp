@@ -4,19 +4,27 @@
 
 using namespace core::internal;
 
+unsigned core::internal::KeyHash(std::string_view key, int slotCount)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(key.data());
+    const size_t cb = key.size();
+    const size_t whole = cb & ~size_t{3};
+    uint32_t sum = 0;
+    for (size_t i = 0; i < whole; i += 4) {
+        sum += static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 |
+               static_cast<uint32_t>(p[i + 2]) << 16 | static_cast<uint32_t>(p[i + 3]) << 24;
+    }
+    // The last word padded with zeros.
+    uint32_t last = 0;
+    for (size_t k = 0; whole + k < cb; ++k) {
+        last |= static_cast<uint32_t>(p[whole + k]) << (8 * k);
+    }
+    return (sum + last) % static_cast<uint32_t>(slotCount);
+}
+
 unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(szKey);
-    const size_t cb = std::strlen(szKey);
-    uint32_t sum = 0;
-    for (size_t i = 0; i < cb; i += 4) {
-        uint32_t word = 0;
-        for (size_t k = 0; k < 4 && i + k < cb; ++k) {
-            word |= static_cast<uint32_t>(p[i + k]) << (8 * k);
-        }
-        sum += word;
-    }
-    return sum % static_cast<uint32_t>(slotCount);
+    return KeyHash(szKey, slotCount);
 }
 
 int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)

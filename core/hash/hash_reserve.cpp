@@ -48,11 +48,11 @@ int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed)
     const VLIBC_SZ_HASH *pHash = *ppHash;
     const int64_t n = pHash->slotCount;
     const int64_t p = pHash->pairCount;
-    const bool growSlots = static_cast<double>(n - p) / static_cast<double>(n) < 0.25;
-    const bool areaEnough = pHash->areaFree > cbNeed;
-    if (!growSlots && areaEnough) {
+    if (!ReserveGrows(n, p, pHash->areaFree, cbNeed)) {
         return 0;
     }
+    const bool growSlots = static_cast<double>(n - p) / static_cast<double>(n) < 0.25;
+    const bool areaEnough = pHash->areaFree > cbNeed;
     const int64_t newSlots = growSlots ? 4 * n - 5 : n;
     int64_t newArea = pHash->areaSize;
     if (!areaEnough) {

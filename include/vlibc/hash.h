@@ -10,6 +10,8 @@
 
 #include <stdio.h>
 
+#include <cstddef>
+
 #include "vlibc/list.h"
 
 enum : int {
@@ -55,3 +57,16 @@ int VLIBCSzHashEnumKey(const VLIBC_SZ_HASH *pHash, VLIBC_SZ_LIST **ppList);
 // the format (default "%s=%s\n": two "%s", key first, then "=", then "\n").
 int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 }
+
+namespace vlibc {
+
+// The names of a comma-separated list, each once and the empty ones
+// dropped, in the order in which a new table of VLIBCSzHashAlloc(
+// VLIBC_SZ_HASH_MIN_AREA) lists them once each is set to the value, written
+// over the list: true. False, the list untouched, when those names would
+// make that table grow, whose order is then the rebuild's: such a list
+// needs the table itself. For the lists of a few names that smb.conf has
+// for every share, where a table for each costs more than the rest.
+bool UniqueNamesInTableOrder(char *szList, size_t cbList, const char *szValue);
+
+} // namespace vlibc

@@ -1,9 +1,6 @@
 // A user list with every name once.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "smb_int.h"
 #include "vexa/smb.h"
@@ -34,123 +31,6 @@ bool MakeFresh(vlibc::OwnedHash &seen)
     return static_cast<bool>(seen);
 }
 
-// The order of a new name table of 512 bytes, found without one: smb.conf
-// is regenerated with a user list for every share, and a short list of a
-// few names (the usual case) is placed here in a small array of views into
-// the list, by the table's own rules: the home slot of a name is the sum
-// of its bytes taken as little-endian 32-bit words (the last one padded
-// with zeros) modulo the slot count, a taken slot passes the name on to the
-// next one, and a name met again stays where it is. A list whose names
-// would make the table grow (a pair beyond three quarters of its slots, or
-// past its text area, each name taking its bytes, its NUL and the value
-// "1" with its NUL) is left to the table itself: the order after growth is
-// that of the rebuild.
-class FreshTableOrder {
-public:
-    explicit FreshTableOrder(const char *list) : list_(list) {}
-
-    // The name at [at, at + len) of the list; false when it would make the
-    // table grow.
-    bool Add(uint32_t at, uint32_t len)
-    {
-        const std::string_view name(list_ + at, len);
-        unsigned slot = Home(name);
-        while (used_ & (uint32_t{1} << slot)) {
-            if (Name(slot) == name) {
-                return true;
-            }
-            slot = (slot + 1) % kSlots;
-        }
-        const int need = static_cast<int>(len) + 3;
-        if ((kSlots - pairs_) * 4 < kSlots || areaFree_ <= need) {
-            return false;
-        }
-        slots_[slot] = {at, len};
-        used_ |= uint32_t{1} << slot;
-        ++pairs_;
-        areaFree_ -= need;
-        return true;
-    }
-
-    // The names in slot order joined with ",": never longer than the text
-    // area the names took.
-    size_t Join(char *out) const
-    {
-        char *at = out;
-        for (uint32_t left = used_; left != 0; left &= left - 1) {
-            const std::string_view name = Name(static_cast<unsigned>(std::countr_zero(left)));
-            if (at != out) {
-                *at++ = ',';
-            }
-            std::memcpy(at, name.data(), name.size());
-            at += name.size();
-        }
-        return static_cast<size_t>(at - out);
-    }
-
-    static constexpr size_t kJoinedMax = VLIBC_SZ_HASH_MIN_AREA;
-
-private:
-    static constexpr int kSlots = VLIBC_SZ_HASH_FIRST_SLOTS;
-    static_assert(kSlots <= 32, "the used slots are the bits of one word");
-
-    struct Slot {
-        uint32_t at;
-        uint32_t len;
-    };
-
-    std::string_view Name(unsigned slot) const { return {list_ + slots_[slot].at, slots_[slot].len}; }
-
-    static unsigned Home(std::string_view name)
-    {
-        const auto *p = reinterpret_cast<const unsigned char *>(name.data());
-        const size_t whole = name.size() & ~size_t{3};
-        uint32_t sum = 0;
-        for (size_t i = 0; i < whole; i += 4) {
-            sum += static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 |
-                   static_cast<uint32_t>(p[i + 2]) << 16 | static_cast<uint32_t>(p[i + 3]) << 24;
-        }
-        uint32_t last = 0;
-        for (size_t k = 0; whole + k < name.size(); ++k) {
-            last |= static_cast<uint32_t>(p[whole + k]) << (8 * k);
-        }
-        return (sum + last) % static_cast<uint32_t>(kSlots);
-    }
-
-    const char *list_;
-    // Only the slots whose bit is set in used_ are ever read.
-    Slot slots_[kSlots];
-    uint32_t used_ = 0;
-    int pairs_ = 0;
-    int areaFree_ = VLIBC_SZ_HASH_MIN_AREA;
-};
-
-// The list through FreshTableOrder: false, with the list untouched, when
-// the table would have grown.
-bool RemoveSameUsersUnderTable(char *szUserList, size_t cbList)
-{
-    if (cbList > UINT32_MAX) {
-        return false;
-    }
-    FreshTableOrder order(szUserList);
-    const std::string_view list(szUserList, cbList);
-    for (size_t field = 0; field <= list.size();) {
-        size_t comma = list.find(',', field);
-        if (comma == std::string_view::npos) {
-            comma = list.size();
-        }
-        if (comma > field && !order.Add(static_cast<uint32_t>(field), static_cast<uint32_t>(comma - field))) {
-            return false;
-        }
-        field = comma + 1;
-    }
-    char joined[FreshTableOrder::kJoinedMax];
-    const size_t cbJoined = order.Join(joined);
-    std::memcpy(szUserList, joined, cbJoined);
-    szUserList[cbJoined] = '\0';
-    return true;
-}
-
 } // namespace
 
 int RemoveSameUsers(char *szUserList, vlibc::OwnedHash &seen)
@@ -167,7 +47,7 @@ int RemoveSameUsers(char *szUserList, vlibc::OwnedHash &seen)
     if (!std::memchr(szUserList, ',', cbList)) {
         return 1; // one name: nothing to repeat
     }
-    if (RemoveSameUsersUnderTable(szUserList, cbList)) {
+    if (vlibc::UniqueNamesInTableOrder(szUserList, cbList, "1")) {
         return 1;
     }
     if (!MakeFresh(seen)) {

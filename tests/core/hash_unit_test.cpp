@@ -1,5 +1,6 @@
 // String hashes: placement, growth and the slot order that files are
 // written in.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -361,6 +362,56 @@ TEST(StringHashFile, AFailedWriteIsReported)
     EXPECT_EQ(-1, VLIBCSzHashHash2File(fp, "sec", hash.Get(), nullptr));
     EXPECT_EQ(VLIBC_ERR_WRITE, VLIBCErrorCodeGet());
     std::fclose(fp);
+}
+
+// The names of a list as a new table of the smallest size lists them; the
+// list untouched when the names would make that table grow, by their count
+// (the 25th pair finds fewer than a quarter of 31 slots free), by their
+// bytes, or by the bytes of the value beside each.
+TEST(StringHashOrder, ListOrderIsANewTablesOrUntouchedWhereItWouldGrow)
+{
+    auto names = [](int count, size_t length) {
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            list += std::string(length, static_cast<char>('a' + i % 26)) + static_cast<char>('A' + i) + ",";
+        }
+        return list;
+    };
+    const struct {
+        const char *name;
+        std::string list;
+        const char *value;
+        bool placed;
+    } cases[] = {
+        {"two names, one again and empty fields", ",b,a,,b,", "1", true},
+        {"names sharing a home slot, wrapping round", "=,\\,{", "1", true},
+        {"24 names", names(24, 2), "1", true},
+        {"25 names", names(25, 2), "1", false},
+        {"names that fill the area", names(7, 69), "1", true},
+        {"a byte more each than the area takes", names(7, 70), "1", false},
+        {"a longer value fills the area sooner", names(7, 69), "11", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Hash table;
+        ASSERT_EQ(VLIBC_SZ_HASH_FIRST_SLOTS, table->slotCount);
+        std::string expected;
+        for (size_t at = 0; at <= c.list.size();) {
+            const size_t comma = std::min(c.list.find(',', at), c.list.size());
+            if (comma > at) {
+                ASSERT_GE(table.Set(c.list.substr(at, comma - at), c.value), 0);
+            }
+            at = comma + 1;
+        }
+        const bool grew = table->slotCount != VLIBC_SZ_HASH_FIRST_SLOTS || table->areaSize != VLIBC_SZ_HASH_MIN_AREA;
+        EXPECT_EQ(c.placed, !grew);
+        for (const std::string &key : Keys(table.Get())) {
+            expected += (expected.empty() ? "" : ",") + key;
+        }
+        std::string list = c.list;
+        EXPECT_EQ(c.placed, vlibc::UniqueNamesInTableOrder(list.data(), list.size(), c.value));
+        EXPECT_EQ(c.placed ? expected : c.list, list.c_str());
+    }
 }
 
 } // namespace
