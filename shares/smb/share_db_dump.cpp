@@ -125,46 +125,16 @@ std::string_view YesNo(bool flag)
     return flag ? "=yes\n" : "=no\n";
 }
 
-// The yes/no lines of the bit keys, "\tkey=yes\n" and "\tkey=no\n" for
-// each key of both tables in turn, made once: each is one piece of a
-// section then.
-class BitLines {
-public:
-    static const BitLines &Get()
-    {
-        static const BitLines lines;
-        return lines;
+// The yes/no lines of the bit keys of both tables, in turn.
+void BitLines(SectionText &out, int status, int ftpFlags)
+{
+    for (const SmbBitKey &k : kSmbStatusKeys) {
+        out.Line("\t", k.key, YesNo((status & k.bit) != 0));
     }
-
-    void Put(SectionText &out, int status, int ftpFlags) const
-    {
-        size_t i = 0;
-        for (const SmbBitKey &k : kSmbStatusKeys) {
-            out.Line(lines_[i++][(status & k.bit) != 0]);
-        }
-        for (const SmbBitKey &k : kSmbFtpKeys) {
-            out.Line(lines_[i++][(ftpFlags & k.bit) != 0]);
-        }
+    for (const SmbBitKey &k : kSmbFtpKeys) {
+        out.Line("\t", k.key, YesNo((ftpFlags & k.bit) != 0));
     }
-
-private:
-    BitLines()
-    {
-        size_t i = 0;
-        auto add = [&](const auto &keys) {
-            for (const SmbBitKey &k : keys) {
-                for (const bool flag : {false, true}) {
-                    lines_[i][flag].append("\t").append(k.key).append(YesNo(flag));
-                }
-                ++i;
-            }
-        };
-        add(kSmbStatusKeys);
-        add(kSmbFtpKeys);
-    }
-
-    std::string lines_[std::size(kSmbStatusKeys) + std::size(kSmbFtpKeys)][2];
-};
+}
 
 void EncryptionLines(SectionText &out, const VEXA_SHARE &share)
 {
@@ -232,7 +202,7 @@ bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, SectionScratch &scra
     } else {
         text.Line(share.browseable != 0 ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
     }
-    BitLines::Get().Put(text, share.status, share.ftpFlags);
+    BitLines(text, share.status, share.ftpFlags);
     text.ListLine("\tread list=nobody,", readList);
     text.ListLine("\twrite list=nobody,", writeList);
     text.Line("\twriteable=yes\n");
