@@ -1,4 +1,7 @@
 // smb.conf regenerated from the share database.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +29,17 @@ constexpr char kReservedFormat[] = "\t%s = %s\n";
 
 // The new file holds a section of some twenty lines for each share: with
 // the C library's few kilobytes of buffer that would be a system call for
-// every few sections.
-constexpr size_t kStreamBuffer = 1 << 20;
+// every few sections. The buffer is sized by the old file, which the new
+// one is about as large as: a small file gets no megabyte to write into.
+constexpr size_t kStreamBufferMin = 64 << 10;
+constexpr size_t kStreamBufferMax = 1 << 20;
+
+size_t StreamBufferFor(FILE *old)
+{
+    struct stat st {};
+    const size_t size = fstat(fileno(old), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    return std::clamp(size, kStreamBufferMin, kStreamBufferMax);
+}
 
 // The sections the file keeps whatever the database holds: every reserved
 // section of the old file, in its order.
@@ -276,7 +288,7 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb)
     // and a failure anywhere leaves the old one as it was.
     vlibc::UniqueFile old;
     vlibc::Rewrite rw;
-    if (rw.OpenExisting(kSmbConfPath, old, VLIBC_HERE) != 0 || rw.Buffer(kStreamBuffer, VLIBC_HERE) != 0) {
+    if (rw.OpenExisting(kSmbConfPath, old, VLIBC_HERE) != 0 || rw.Buffer(StreamBufferFor(old.get()), VLIBC_HERE) != 0) {
         return -1;
     }
     old.reset();
