@@ -272,10 +272,10 @@ SectionFile::Pairs SectionFile::Lookup(std::string_view name) const
 int SectionFile::Get(std::string_view name, VLIBC_SZ_HASH **ppHash) const
 {
     const int block = FirstNamed(name);
-    const bool stored =
-        block < 0 || ForEachPair(blocks_[static_cast<size_t>(block)].body, [&](const std::string &k, const std::string &v) {
-            return VLIBCSzHashSetValue(ppHash, k.c_str(), v.c_str()) >= 0;
-        });
+    const bool stored = block < 0 || ForEachPair(blocks_[static_cast<size_t>(block)].body,
+                                                 [&](const std::string &k, const std::string &v) {
+                                                     return VLIBCSzHashSetValue(ppHash, k.c_str(), v.c_str()) >= 0;
+                                                 });
     return stored ? VLIBCSzHashPairNum(*ppHash) : -1;
 }
 
@@ -297,8 +297,7 @@ std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::s
     return all;
 }
 
-int SectionFile::Set(const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
-                     const char *szFormat)
+int SectionFile::Set(const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash, const char *szFormat)
 {
     const std::vector<size_t> *found = Indexed(szSection);
     if (!found) {

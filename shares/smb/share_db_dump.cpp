@@ -97,8 +97,7 @@ public:
 
     // One line, its pieces in turn. Each is appended where its length is
     // known: a literal's copy is then a few moves rather than a call.
-    template <typename... Pieces>
-    [[gnu::always_inline]] void Line(const Pieces &...pieces)
+    template <typename... Pieces> [[gnu::always_inline]] void Line(const Pieces &...pieces)
     {
         (Put(std::string_view(pieces)), ...);
     }

@@ -201,7 +201,8 @@ TEST(LineReader, GeneratedInputsReadAsGetlineReadsThem)
 {
     std::mt19937 random(20261216);
     const char alphabet[] = {'a', 'b', ' ', '=', '[', ']', '\0', '\r', '\t'};
-    const size_t chunks[] = {1, 3, 17, kFirstBlock - 1, kFirstBlock, kFirstBlock + 1, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock};
+    const size_t chunks[] = {1,          3,      17,         kFirstBlock - 1, kFirstBlock, kFirstBlock + 1,
+                             kBlock - 1, kBlock, kBlock + 1, 3 * kBlock};
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const int lines = static_cast<int>(random() % 40);
