@@ -44,13 +44,17 @@ inline int64_t AreaStart(int64_t slotCount)
 // Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length.
 unsigned KeyHash(std::string_view key, int slotCount);
 
-// Whether making room for cbNeed more string bytes rebuilds the table: when
-// fewer than a quarter of its slots are without a pair, or its area has
-// not more than cbNeed bytes free.
-inline bool ReserveGrows(int64_t slotCount, int64_t pairCount, int64_t areaFree, int64_t cbNeed)
+// What makes VLIBCSzHashReserve rebuild the table: more slots when fewer
+// than a quarter of them are without a pair, a larger area when it has not
+// more than the bytes needed free.
+inline bool SlotsGrow(int64_t slotCount, int64_t pairCount)
 {
-    const bool growSlots = static_cast<double>(slotCount - pairCount) / static_cast<double>(slotCount) < 0.25;
-    return growSlots || !(areaFree > cbNeed);
+    return static_cast<double>(slotCount - pairCount) / static_cast<double>(slotCount) < 0.25;
+}
+
+inline bool AreaGrows(int64_t areaFree, int64_t cbNeed)
+{
+    return !(areaFree > cbNeed);
 }
 
 // Appends the lines VLIBCSzHashHash2File writes: the header when a section

@@ -48,14 +48,14 @@ int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed)
     const VLIBC_SZ_HASH *pHash = *ppHash;
     const int64_t n = pHash->slotCount;
     const int64_t p = pHash->pairCount;
-    if (!ReserveGrows(n, p, pHash->areaFree, cbNeed)) {
+    const bool growSlots = SlotsGrow(n, p);
+    const bool growArea = AreaGrows(pHash->areaFree, cbNeed);
+    if (!growSlots && !growArea) {
         return 0;
     }
-    const bool growSlots = static_cast<double>(n - p) / static_cast<double>(n) < 0.25;
-    const bool areaEnough = pHash->areaFree > cbNeed;
     const int64_t newSlots = growSlots ? 4 * n - 5 : n;
     int64_t newArea = pHash->areaSize;
-    if (!areaEnough) {
+    if (growArea) {
         const int64_t average = p > 0 ? pHash->areaSize / p : cbNeed;
         newArea = pHash->areaSize + cbNeed + (n - p) * average;
     }

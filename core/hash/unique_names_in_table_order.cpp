@@ -32,7 +32,7 @@ public:
         }
         // The key's bytes and NUL, then the value's.
         const int64_t need = static_cast<int64_t>(len) + 1 + cbValue_;
-        if (ReserveGrows(kSlots, pairs_, areaFree_, need)) {
+        if (SlotsGrow(kSlots, pairs_) || AreaGrows(areaFree_, need)) {
             return false;
         }
         slots_[slot] = {at, len};

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0) {
-        return 0; // fmemopen takes no empty buffer for reading
+        return 0;
     }
     const vlibc::UniqueFile fp(fmemopen(const_cast<uint8_t *>(data), size, "r"));
     if (!fp) {

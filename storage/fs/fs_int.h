@@ -60,8 +60,9 @@ inline FS_TYPE FsTypeOfMount(const char *mountType, long magic)
 }
 
 // The figure at the start of a resize's progress file (its first seven
-// bytes): the percent, below 0 or not a number when the text is none. An
-// empty file reads as 0: the tool has made it, not yet written to it.
+// bytes, read as atof reads them): text that holds no number, and an empty
+// file, read as 0 (the tool has made it, not yet written to it); the poll
+// waits out a figure below 0 or one that is not a number.
 double ResizePercentRead(FILE *fp);
 
 // The progress file of a tool for a device: the tool's prefix
