@@ -25,10 +25,10 @@ int ForEachSection(const char *szFile,
     }
     for (size_t i = 0; i < file.Count(); ++i) {
         VLIBCSzHashReset(pairs.get());
-        for (const auto &[key, value] : file.PairsOf(i)) {
-            if (VLIBCSzHashSetValue(pairs.ptr(), key.c_str(), value.c_str()) < 0) {
-                return -1;
-            }
+        if (!file.VisitPairs(i, [&](std::string_view key, std::string_view value) {
+                return HashSetValue(pairs.ptr(), key, value) >= 0;
+            })) {
+            return -1;
         }
         if (!fn(file.Name(i).c_str(), pairs.get())) {
             return 0;

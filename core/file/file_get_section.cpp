@@ -1,4 +1,3 @@
-#include <string>
 #include <string_view>
 
 #include "file_int.h"
@@ -34,11 +33,11 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, VL
         if (line.front() == '[') {
             break;
         }
-        std::string key, value;
+        std::string_view key, value;
         if (!SplitPair(line, key, value)) {
             continue;
         }
-        if (VLIBCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+        if (vlibc::HashSetValue(ppHash, key, value) < 0) {
             return -1;
         }
     }

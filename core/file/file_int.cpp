@@ -1,6 +1,8 @@
 // The helpers of file_int.h.
 #include "file_int.h"
 
+#include "hash/hash_int.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -165,12 +167,11 @@ bool PairKeyIsStorable(const char *key)
 
 bool HashKeysAreStorable(const VLIBC_SZ_HASH *hash)
 {
-    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
-    if (!keys || VLIBCSzHashEnumKey(hash, keys.ptr()) < 0) {
+    if (!hash) {
         return false;
     }
-    for (int i = 0; i < keys.get()->count; ++i) {
-        if (!KeyIsStorable(VLIBCSzListGet(keys.get(), i))) {
+    for (int slot = 0; slot < hash->slotCount; ++slot) {
+        if (SlotUsed(hash, slot) && !KeyIsStorable(Text(hash, hash->slots[slot].key))) {
             return false;
         }
     }
@@ -193,14 +194,12 @@ int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, W
 
 bool HashIsStorable(const VLIBC_SZ_HASH *hash)
 {
-    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
-    if (!keys || VLIBCSzHashEnumKey(hash, keys.ptr()) < 0) {
+    if (!hash) {
         return false;
     }
-    for (int i = 0; i < keys.get()->count; ++i) {
-        const char *key = VLIBCSzListGet(keys.get(), i);
-        const char *value = VLIBCSzHashGetValue(hash, key);
-        if (!TextIsStorable(key) || (value && !TextIsStorable(value))) {
+    for (int slot = 0; slot < hash->slotCount; ++slot) {
+        if (SlotUsed(hash, slot) && (!TextIsStorable(Text(hash, hash->slots[slot].key)) ||
+                                     !TextIsStorable(Text(hash, hash->slots[slot].value)))) {
             return false;
         }
     }
@@ -233,16 +232,27 @@ bool HeaderMatches(std::string_view line, std::string_view name)
            text.substr(1, name.size()) == name;
 }
 
-bool SplitPair(std::string_view line, std::string &key, std::string &value)
+bool SplitPair(std::string_view line, std::string_view &key, std::string_view &value)
 {
-    std::string_view text = LineText(line);
-    size_t eq = text.find('=');
+    const std::string_view text = LineText(line);
+    const size_t eq = text.find('=');
     if (eq == std::string_view::npos) {
         return false;
     }
-    key.assign(TrimSpace(text.substr(0, eq)));
-    value.assign(TrimSpace(text.substr(eq + 1)));
+    key = TrimSpace(text.substr(0, eq));
+    value = TrimSpace(text.substr(eq + 1));
     return !key.empty();
+}
+
+bool SplitPair(std::string_view line, std::string &key, std::string &value)
+{
+    std::string_view k, v;
+    const bool split = SplitPair(line, k, v);
+    if (line.find('=') != std::string_view::npos) {
+        key.assign(k);
+        value.assign(v);
+    }
+    return split;
 }
 
 void WritePair(FILE *out, const char *format, std::string_view key, std::string_view value)

@@ -128,6 +128,8 @@ bool HeaderMatches(std::string_view line, std::string_view name);
 // A body line split at its first '=', both sides trimmed; false when the
 // line has no '=' or its key is empty.
 bool SplitPair(std::string_view line, std::string &key, std::string &value);
+// The same as views into the line.
+bool SplitPair(std::string_view line, std::string_view &key, std::string_view &value);
 
 // Opens a file for reading or update. A file counts as missing only when the
 // open fails with ENOENT: any other failure (a loop of links, a path through

@@ -42,14 +42,15 @@ std::string_view NextLine(std::string_view text, size_t &at)
 // Each pair of a body to the callback, in file order: its lines up to the
 // first one that begins with '[' (no header, but the end of what the
 // readers take as the section). False when the callback refuses a pair.
+// The key and value are views into the body.
 template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
 {
-    std::string key, value;
     size_t at = 0;
     for (std::string_view line; !(line = NextLine(body, at)).empty();) {
         if (line.front() == '[') {
             break;
         }
+        std::string_view key, value;
         if (SplitPair(line, key, value) && !fn(key, value)) {
             return false;
         }
@@ -60,11 +61,17 @@ template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
 vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
 {
     vlibc::SectionFile::Pairs pairs;
-    ForEachPair(body, [&](const std::string &key, const std::string &value) {
+    ForEachPair(body, [&](std::string_view key, std::string_view value) {
         pairs.emplace_back(key, value);
         return true;
     });
     return pairs;
+}
+
+// A text as the C string that starts it reads: up to its first NUL.
+std::string_view AsCString(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
 }
 
 // What the rewrite of a section keeps of its old body: the comment lines,
@@ -241,14 +248,19 @@ SectionFile::Pairs SectionFile::PairsOf(size_t section) const
 
 bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue) const
 {
+    const std::string_view wanted(szKey);
+    std::string_view last;
     bool found = false;
-    ForEachPair(blocks_[section + 1].body, [&](const std::string &key, const std::string &value) {
-        if (std::strcmp(key.c_str(), szKey) == 0) {
-            pValue->assign(value.c_str());
+    ForEachPair(blocks_[section + 1].body, [&](std::string_view key, std::string_view value) {
+        if (AsCString(key) == wanted) {
+            last = value;
             found = true;
         }
         return true;
     });
+    if (found) {
+        pValue->assign(AsCString(last));
+    }
     return found;
 }
 
@@ -273,10 +285,21 @@ int SectionFile::Get(std::string_view name, VLIBC_SZ_HASH **ppHash) const
 {
     const int block = FirstNamed(name);
     const bool stored = block < 0 || ForEachPair(blocks_[static_cast<size_t>(block)].body,
-                                                 [&](const std::string &k, const std::string &v) {
-                                                     return VLIBCSzHashSetValue(ppHash, k.c_str(), v.c_str()) >= 0;
+                                                 [&](std::string_view key, std::string_view value) {
+                                                     return HashSetValue(ppHash, key, value) >= 0;
                                                  });
     return stored ? VLIBCSzHashPairNum(*ppHash) : -1;
+}
+
+int SectionFile::Find(std::string_view name) const
+{
+    const int block = FirstNamed(name);
+    return block < 0 ? -1 : block - 1;
+}
+
+bool SectionFile::VisitPairs(size_t section, const PairVisit &fn) const
+{
+    return ForEachPair(blocks_[section + 1].body, fn);
 }
 
 std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::string *pText) const

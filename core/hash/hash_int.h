@@ -31,9 +31,25 @@ inline bool SlotEmpty(const VLIBC_SZ_HASH *pHash, int slot)
     return pHash->slots[slot].key == 0 && pHash->slots[slot].value == 0;
 }
 
-inline bool SlotHolds(const VLIBC_SZ_HASH *pHash, int slot, const char *szKey)
+// The text and its NUL at `to` (an empty view may have no storage, which
+// memcpy does not take).
+inline void CopyText(char *to, std::string_view text)
 {
-    return SlotUsed(pHash, slot) && std::strcmp(Text(pHash, pHash->slots[slot].key), szKey) == 0;
+    if (!text.empty()) {
+        std::memcpy(to, text.data(), text.size());
+    }
+    to[text.size()] = '\0';
+}
+
+// The slot holds the key, a text without NUL: strncmp stops at the stored
+// key's end, so no byte past it is read.
+inline bool SlotHolds(const VLIBC_SZ_HASH *pHash, int slot, std::string_view key)
+{
+    if (!SlotUsed(pHash, slot)) {
+        return false;
+    }
+    const char *text = Text(pHash, pHash->slots[slot].key);
+    return std::strncmp(text, key.data(), key.size()) == 0 && text[key.size()] == '\0';
 }
 
 inline int64_t AreaStart(int64_t slotCount)
@@ -43,6 +59,13 @@ inline int64_t AreaStart(int64_t slotCount)
 
 // Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length.
 unsigned KeyHash(std::string_view key, int slotCount);
+
+// The probes and the store of a new pair below, for texts of known length
+// without NUL; the functions of the same names on C strings are made of
+// them.
+int Lookup(const VLIBC_SZ_HASH *pHash, std::string_view key);
+int SlotFind(const VLIBC_SZ_HASH *pHash, std::string_view key);
+void StorePair(VLIBC_SZ_HASH *pHash, int slot, std::string_view key, std::string_view value);
 
 // What makes VLIBCSzHashReserve rebuild the table: more slots when fewer
 // than a quarter of them are without a pair, a larger area when it has not

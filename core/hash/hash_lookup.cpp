@@ -27,9 +27,9 @@ unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount)
     return KeyHash(szKey, slotCount);
 }
 
-int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)
+int core::internal::Lookup(const VLIBC_SZ_HASH *pHash, std::string_view szKey)
 {
-    const int home = static_cast<int>(VLIBCSzHashKeyHash(szKey, pHash->slotCount));
+    const int home = static_cast<int>(KeyHash(szKey, pHash->slotCount));
     if (SlotHolds(pHash, home, szKey)) {
         return home;
     }
@@ -47,9 +47,9 @@ int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)
     return -1;
 }
 
-int VLIBCSzHashSlotFind(const VLIBC_SZ_HASH *pHash, const char *szKey)
+int core::internal::SlotFind(const VLIBC_SZ_HASH *pHash, std::string_view szKey)
 {
-    const int home = static_cast<int>(VLIBCSzHashKeyHash(szKey, pHash->slotCount));
+    const int home = static_cast<int>(KeyHash(szKey, pHash->slotCount));
     if (SlotHolds(pHash, home, szKey) || SlotEmpty(pHash, home)) {
         return home;
     }
@@ -68,4 +68,14 @@ int VLIBCSzHashSlotFind(const VLIBC_SZ_HASH *pHash, const char *szKey)
         }
     }
     return firstFree;
+}
+
+int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)
+{
+    return Lookup(pHash, szKey);
+}
+
+int VLIBCSzHashSlotFind(const VLIBC_SZ_HASH *pHash, const char *szKey)
+{
+    return SlotFind(pHash, szKey);
 }

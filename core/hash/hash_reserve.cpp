@@ -9,18 +9,23 @@
 
 using namespace core::internal;
 
-void VLIBCSzHashStorePair(VLIBC_SZ_HASH *pHash, int slot, const char *szKey, const char *szValue)
+void core::internal::StorePair(VLIBC_SZ_HASH *pHash, int slot, std::string_view key, std::string_view value)
 {
-    const size_t cbKey = std::strlen(szKey) + 1;
-    const size_t cbValue = std::strlen(szValue) + 1;
+    const size_t cbKey = key.size() + 1;
+    const size_t cbValue = value.size() + 1;
     char *p = Text(pHash, pHash->areaNext);
-    std::memcpy(p, szKey, cbKey);
-    std::memcpy(p + cbKey, szValue, cbValue);
+    CopyText(p, key);
+    CopyText(p + cbKey, value);
     pHash->slots[slot].key = pHash->areaNext;
     pHash->slots[slot].value = pHash->areaNext + static_cast<int>(cbKey);
     pHash->areaNext += static_cast<int>(cbKey + cbValue);
     pHash->areaFree -= static_cast<int>(cbKey + cbValue);
     ++pHash->pairCount;
+}
+
+void VLIBCSzHashStorePair(VLIBC_SZ_HASH *pHash, int slot, const char *szKey, const char *szValue)
+{
+    StorePair(pHash, slot, szKey, szValue);
 }
 
 namespace {
@@ -35,8 +40,8 @@ VLIBC_SZ_HASH *Rebuild(const VLIBC_SZ_HASH *pOld, int slotCount, int areaSize)
         if (!SlotUsed(pOld, slot)) {
             continue;
         }
-        const char *szKey = Text(pOld, pOld->slots[slot].key);
-        VLIBCSzHashStorePair(pNew, VLIBCSzHashSlotFind(pNew, szKey), szKey, Text(pOld, pOld->slots[slot].value));
+        const std::string_view key = Text(pOld, pOld->slots[slot].key);
+        StorePair(pNew, SlotFind(pNew, key), key, Text(pOld, pOld->slots[slot].value));
     }
     return pNew;
 }

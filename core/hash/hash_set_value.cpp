@@ -11,34 +11,40 @@ namespace {
 
 // A caller may pass strings of the table itself; a rebuild frees the block,
 // so such strings are copied out first.
-const char *Detach(const VLIBC_SZ_HASH *pHash, const char *sz, std::string &copy)
+std::string_view Detach(const VLIBC_SZ_HASH *pHash, std::string_view text, std::string &copy)
 {
     const auto *begin = reinterpret_cast<const char *>(pHash);
     const char *end = begin + AreaStart(pHash->slotCount) + pHash->areaSize;
-    if (sz >= begin && sz < end) {
-        copy = sz;
-        return copy.c_str();
+    if (text.data() >= begin && text.data() < end) {
+        copy.assign(text);
+        return copy;
     }
-    return sz;
+    return text;
+}
+
+// A text as the C string that starts it reads: up to its first NUL.
+std::string_view AsCString(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
 }
 
 } // namespace
 
-int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *szValue)
+int vlibc::HashSetValue(VLIBC_SZ_HASH **ppHash, std::string_view key, std::string_view value)
 {
-    if (!ppHash || !*ppHash || !szKey || !szValue) {
+    if (!ppHash || !*ppHash) {
         return -1;
     }
     std::string keyCopy, valueCopy;
-    szKey = Detach(*ppHash, szKey, keyCopy);
-    szValue = Detach(*ppHash, szValue, valueCopy);
-    const int64_t cbValue = static_cast<int64_t>(std::strlen(szValue)) + 1;
+    key = Detach(*ppHash, AsCString(key), keyCopy);
+    value = Detach(*ppHash, AsCString(value), valueCopy);
+    const int64_t cbValue = static_cast<int64_t>(value.size()) + 1;
 
-    int slot = VLIBCSzHashSlotFind(*ppHash, szKey);
-    if (slot >= 0 && SlotHolds(*ppHash, slot, szKey)) {
+    int slot = SlotFind(*ppHash, key);
+    if (slot >= 0 && SlotHolds(*ppHash, slot, key)) {
         char *szOld = Text(*ppHash, (*ppHash)->slots[slot].value);
         if (cbValue <= static_cast<int64_t>(std::strlen(szOld)) + 1) {
-            std::memcpy(szOld, szValue, static_cast<size_t>(cbValue));
+            CopyText(szOld, value);
             return slot;
         }
         const VLIBC_SZ_HASH *pBefore = *ppHash;
@@ -47,9 +53,9 @@ int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *s
         }
         VLIBC_SZ_HASH *pHash = *ppHash;
         if (pHash != pBefore) {
-            slot = VLIBCSzHashLookup(pHash, szKey);
+            slot = Lookup(pHash, key);
         }
-        std::memcpy(Text(pHash, pHash->areaNext), szValue, static_cast<size_t>(cbValue));
+        CopyText(Text(pHash, pHash->areaNext), value);
         pHash->slots[slot].value = pHash->areaNext;
         pHash->areaNext += static_cast<int>(cbValue);
         pHash->areaFree -= static_cast<int>(cbValue);
@@ -57,16 +63,24 @@ int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *s
     }
 
     const VLIBC_SZ_HASH *pBefore = *ppHash;
-    if (VLIBCSzHashReserve(ppHash, static_cast<int64_t>(std::strlen(szKey)) + 1 + cbValue) < 0) {
+    if (VLIBCSzHashReserve(ppHash, static_cast<int64_t>(key.size()) + 1 + cbValue) < 0) {
         return -1;
     }
     if (*ppHash != pBefore) {
-        slot = VLIBCSzHashSlotFind(*ppHash, szKey);
+        slot = SlotFind(*ppHash, key);
     }
     if (slot < 0) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    VLIBCSzHashStorePair(*ppHash, slot, szKey, szValue);
+    StorePair(*ppHash, slot, key, value);
     return slot;
+}
+
+int VLIBCSzHashSetValue(VLIBC_SZ_HASH **ppHash, const char *szKey, const char *szValue)
+{
+    if (!szKey || !szValue) {
+        return -1;
+    }
+    return vlibc::HashSetValue(ppHash, szKey, szValue);
 }

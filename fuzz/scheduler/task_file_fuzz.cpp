@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backends/backends_int.h"
+#include "task/task_int.h"
 #include "fuzz/fuzz_scratch.h"
 #include "vexa/sched_task.h"
 #include "vlibc/hash.h"
@@ -47,12 +48,30 @@ void Check(bool ok)
     }
 }
 
+// What the rows of a task read from the row texts: each stored row's value
+// as the hash of the section holds it.
+bool SameRows(const VLIBC_SZ_HASH *pHash, const TaskRowTexts &rows)
+{
+    if ((VLIBCSzHashPairNum(pHash) > 0) != (rows.Pairs() > 0)) {
+        return false;
+    }
+    for (int i = 0; parm_table[i].key; ++i) {
+        const char *inHash = parm_table[i].stored ? VLIBCSzHashGetValue(pHash, parm_table[i].key) : nullptr;
+        const char *inRows = rows.Values()[i];
+        if ((inHash == nullptr) != (inRows == nullptr) || (inHash && std::string(inHash) != inRows)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The image and core give the same sections, pairs and lookups: the
 // listing reads each section by its name, as the section readers of core
 // do (VLIBCFileEnumSection, then VLIBCFileGetSection of each name).
 void CompareReading(const std::string &path, const TaskFileImage &image, std::vector<std::string> *pNames)
 {
-    Sections onDisk, inMemory;
+    Sections onDisk;
+    std::vector<vlibc::OwnedHash> hashes;
     vlibc::OwnedList listed(VLIBCSzListAlloc(1024));
     Check(listed.get() != nullptr);
     // A header too long for the readers of names makes the list fail:
@@ -63,22 +82,26 @@ void CompareReading(const std::string &path, const TaskFileImage &image, std::ve
         vlibc::OwnedHash pairs(VLIBCSzHashAlloc(1024));
         Check(pairs && VLIBCFileGetSection(path.c_str(), name, pairs.ptr()) >= 0);
         onDisk.emplace_back(name, Read(pairs.get()));
+        hashes.push_back(std::move(pairs));
     }
-    Check(image.ForEach([&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
-        inMemory.emplace_back(szSection, Read(pPairs));
+    size_t seen = 0;
+    image.ForEach([&](const std::string &section, const TaskRowTexts &rows) {
+        Check(!all || (seen < onDisk.size() && onDisk[seen].first == section && SameRows(hashes[seen].get(), rows)));
+        ++seen;
         return true;
-    }) == 0);
-    Check(!all || onDisk == inMemory);
+    });
+    Check(!all || seen == onDisk.size());
     for (const auto &[name, pairs] : onDisk) {
         if (pNames->size() < 4 && std::find(pNames->begin(), pNames->end(), name) == pNames->end()) {
             pNames->push_back(name);
         }
     }
     for (const std::string &name : *pNames) {
-        vlibc::OwnedHash a(VLIBCSzHashAlloc(1024)), b(VLIBCSzHashAlloc(1024));
+        vlibc::OwnedHash a(VLIBCSzHashAlloc(1024));
+        TaskRowTexts rows;
         const int countA = VLIBCFileGetSection(path.c_str(), name.c_str(), a.ptr());
-        const int countB = image.Get(name, b.ptr());
-        Check(countA == countB && Read(a.get()) == Read(b.get()));
+        const size_t countB = image.RowsOf(name, &rows);
+        Check(countA >= 0 && (countA > 0) == (countB > 0) && SameRows(a.get(), rows));
     }
 }
 

@@ -26,24 +26,20 @@ Task NewTask()
     return Task(static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
 }
 
-// The pair count and the pairs of two hashes are the same.
-bool SameHash(const VLIBC_SZ_HASH *a, const VLIBC_SZ_HASH *b)
+// Every field the task file stores, and the record's other numbers.
+bool SameTask(const VEXA_SCHED_TASK &a, const VEXA_SCHED_TASK &b)
 {
-    if (VLIBCSzHashPairNum(a) != VLIBCSzHashPairNum(b)) {
-        return false;
-    }
-    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
-    if (!keys || VLIBCSzHashEnumKey(a, keys.ptr()) < 0) {
-        return false;
-    }
-    for (int i = 0; i < keys.get()->count; ++i) {
-        const char *key = VLIBCSzListGet(keys.get(), i);
-        const char *other = VLIBCSzHashGetValue(b, key);
-        if (!other || std::strcmp(other, VLIBCSzHashGetValue(a, key)) != 0) {
-            return false;
-        }
-    }
-    return true;
+    const auto same = [](const char *x, const char *y) { return std::strcmp(x, y) == 0; };
+    return a.id == b.id && a.backend == b.backend && a.owner == b.owner && a.state == b.state && a.type == b.type &&
+           a.startYear == b.startYear && a.startMonth == b.startMonth && a.startDay == b.startDay &&
+           a.runHour == b.runHour && a.runMin == b.runMin && a.repeatHour == b.repeatHour &&
+           a.lastWorkHour == b.lastWorkHour && a.simpleEditForm == b.simpleEditForm && a.listable == b.listable &&
+           a.canEditName == b.canEditName && a.canEditOwner == b.canEditOwner &&
+           a.canRunAppSameTime == b.canRunAppSameTime && a.canRunTaskSameTime == b.canRunTaskSameTime &&
+           a.canRunFromUI == b.canRunFromUI && a.canDeleteFromUI == b.canDeleteFromUI &&
+           a.canEditFromUI == b.canEditFromUI && same(a.name, b.name) && same(a.week, b.week) &&
+           same(a.editDialog, b.editDialog) && same(a.editForm, b.editForm) && same(a.app, b.app) &&
+           same(a.appName, b.appName) && same(a.appArgs, b.appArgs) && same(a.action, b.action) && same(a.cmd, b.cmd);
 }
 
 void ReadSection(const std::string &path, const scheduler::internal::TaskFileImage &image, const char *name)
@@ -52,16 +48,22 @@ void ReadSection(const std::string &path, const scheduler::internal::TaskFileIma
     if (!hash || VLIBCFileGetSection(path.c_str(), name, hash.ptr()) < 0) {
         return;
     }
-    // The scheduler reads its sections from the file held in memory.
-    vlibc::OwnedHash inMemory(VLIBCSzHashAlloc(1024));
-    if (!inMemory || image.Get(name, inMemory.ptr()) < 0 || !SameHash(hash.get(), inMemory.get())) {
-        std::abort();
-    }
     Task defaults = NewTask();
     scheduler::internal::TaskFromHashRows(defaults.get(), hash.get());
 
+    // The scheduler reads its sections from the file held in memory, by
+    // the section's own pairs: the same task, or the same failure, as from
+    // the hash of the section.
     Task task = NewTask();
-    if (VEXASchedTaskFromHash(task.get(), hash.get()) != 0) {
+    const int fromHash = VEXASchedTaskFromHash(task.get(), hash.get());
+    scheduler::internal::TaskRowTexts rows;
+    image.RowsOf(name, &rows);
+    Task fromPairs = NewTask();
+    if ((scheduler::internal::TaskFromRowTexts(fromPairs.get(), rows) == 0) != (fromHash == 0) ||
+        (fromHash == 0 && !SameTask(*task, *fromPairs))) {
+        std::abort();
+    }
+    if (fromHash != 0) {
         return;
     }
     VEXASchedTaskNextTriggerTimeGet(task.get());

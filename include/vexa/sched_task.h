@@ -147,3 +147,12 @@ int VEXASchedTaskListSortByIndex(VEXA_SCHED_TASK **pTaskList, int iIndex, int di
 // (without an error code when no row has the key).
 int VEXASchedTaskListSort(VEXA_SCHED_TASK **pTaskList, const char *szKey, int direction);
 }
+
+namespace scheduler {
+
+// The record copied as every reader of a task sees it: each number, and
+// each text up to its NUL (the bytes past a text's end are left as they
+// are), for the copies of many records that a batch makes.
+void CopyTask(VEXA_SCHED_TASK *pTo, const VEXA_SCHED_TASK &from);
+
+} // namespace scheduler

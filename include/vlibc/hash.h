@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <cstddef>
+#include <string_view>
 
 #include "vlibc/list.h"
 
@@ -59,6 +60,11 @@ int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *p
 }
 
 namespace vlibc {
+
+// VLIBCSzHashSetValue for texts of known length, for callers that hold
+// views into a larger text: each is taken up to its first NUL, as the C
+// string that starts it would be.
+int HashSetValue(VLIBC_SZ_HASH **ppHash, std::string_view key, std::string_view value);
 
 // The names of a comma-separated list, each once and the empty ones
 // dropped, in the order in which a new table of VLIBCSzHashAlloc(

@@ -103,6 +103,14 @@ public:
     Pairs Lookup(std::string_view name) const;
     // Those pairs set into the hash: its pair count; -1 when it takes none.
     int Get(std::string_view name, VLIBC_SZ_HASH **ppHash) const;
+    // The first section of that name, as a lookup finds it; -1 when none.
+    int Find(std::string_view name) const;
+    // The pairs of the section's own body, as PairsOf reads them, handed to
+    // the callback as views into the text (valid until the file changes),
+    // with nothing copied: it returns false to stop. False when it stopped.
+    // A key or value read as a C string ends at its first NUL.
+    using PairVisit = std::function<bool(std::string_view key, std::string_view value)>;
+    bool VisitPairs(size_t section, const PairVisit &fn) const;
 
     // As VLIBCFileModifySection with VLIBC_FILE_SECTION_WRITE after its
     // argument checks: every section of the name replaced by the new one

@@ -76,8 +76,11 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
     const std::string_view onlyName = szOnlyName ? szOnlyName : "";
     const std::string_view mustHold = szMustHold ? szMustHold : "";
     const int ret = EditFileText(szPath, [&](std::string &text) {
+        // The new text is made only from the first line that changes on,
+        // and the lines between changed ones go into it as one piece: in a
+        // file of many accounts most lines stay as they are.
         std::string out;
-        out.reserve(text.size() + 64);
+        size_t kept = 0; // text before this is in out, or unchanged
         bool changed = false;
         // One set of field strings for every line: a file of many accounts
         // is not taken apart into a fresh string for each field.
@@ -90,14 +93,11 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
                 end = text.size();
             }
             const std::string_view line(text.data() + start, end - start);
+            const size_t lineStart = start;
             start = hasBreak ? end + 1 : end;
             if ((szOnlyName &&
                  !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) ||
                 (szMustHold && line.find(mustHold) == std::string_view::npos)) {
-                out += line;
-                if (hasBreak) {
-                    out += '\n';
-                }
                 continue;
             }
             size_t count = 0;
@@ -117,22 +117,27 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
                 }
             }
             fields.resize(count);
-            if (count > 0 && edit(fields)) {
+            if (count == 0 || !edit(fields)) {
+                continue;
+            }
+            if (!changed) {
+                out.reserve(text.size() + 64);
                 changed = true;
-                for (size_t i = 0; i < fields.size(); ++i) {
-                    if (i) {
-                        out += ':';
-                    }
-                    out += fields[i];
+            }
+            out.append(text, kept, lineStart - kept);
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (i) {
+                    out += ':';
                 }
-            } else {
-                out += line;
+                out += fields[i];
             }
             if (hasBreak) {
                 out += '\n';
             }
+            kept = start;
         }
         if (changed) {
+            out.append(text, kept, std::string::npos);
             text = std::move(out);
         }
         return changed;

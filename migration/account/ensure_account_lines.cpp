@@ -37,6 +37,7 @@ using Records = std::vector<std::string_view>;
 Records SplitRecords(std::string_view text)
 {
     Records records;
+    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find('\n', start), text.size());
         records.push_back(text.substr(start, end - start));

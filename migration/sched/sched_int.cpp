@@ -62,39 +62,6 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
     return std::ferror(in.get()) ? -1 : 0;
 }
 
-namespace {
-
-// The text fields of a task, in the order they lie in the record.
-struct TextField {
-    size_t offset;
-    size_t size;
-};
-
-#define TASK_TEXT(f)                                                                                                   \
-    TextField                                                                                                          \
-    {                                                                                                                  \
-        offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)                                                       \
-    }
-constexpr TextField kTexts[] = {
-    TASK_TEXT(name), TASK_TEXT(nextTriggerTime), TASK_TEXT(week),    TASK_TEXT(editDialog), TASK_TEXT(editForm),
-    TASK_TEXT(app),  TASK_TEXT(appName),         TASK_TEXT(appArgs), TASK_TEXT(action),     TASK_TEXT(cmd),
-};
-#undef TASK_TEXT
-
-constexpr bool InRecordOrder()
-{
-    size_t end = 0;
-    for (const TextField &f : kTexts) {
-        if (f.offset < end) {
-            return false;
-        }
-        end = f.offset + f.size;
-    }
-    return end <= sizeof(VEXA_SCHED_TASK);
-}
-static_assert(InRecordOrder());
-
-} // namespace
 
 namespace {
 
@@ -178,20 +145,7 @@ VEXA_SCHED_TASK *TaskRecords::Add(const VEXA_SCHED_TASK &source)
         return nullptr;
     }
     VEXA_SCHED_TASK *record = block_ + used_++;
-    // The numbers between the texts whole, and each text up to its NUL:
-    // every reader of a task reads its texts as strings (a text always ends
-    // within its field).
-    const auto *from = reinterpret_cast<const unsigned char *>(&source);
-    auto *to = reinterpret_cast<unsigned char *>(record);
-    size_t at = 0;
-    for (const TextField &f : kTexts) {
-        std::memcpy(to + at, from + at, f.offset - at);
-        const size_t n = strnlen(reinterpret_cast<const char *>(from + f.offset), f.size - 1);
-        std::memcpy(to + f.offset, from + f.offset, n);
-        to[f.offset + n] = 0;
-        at = f.offset + f.size;
-    }
-    std::memcpy(to + at, from + at, sizeof(VEXA_SCHED_TASK) - at);
+    scheduler::CopyTask(record, source);
     return record;
 }
 

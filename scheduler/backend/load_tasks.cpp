@@ -50,19 +50,19 @@ int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask, const std::f
     // The record as given, put back before each load: a load leaves fields
     // that the stored task does not name (a type it does not know, say) as
     // it finds them. One copy, in memory that stays in use, instead of a
-    // fresh record for each task.
+    // fresh record for each task, and each put back as its readers see it.
     vlibc::UniqueMalloc<VEXA_SCHED_TASK> given(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
     if (!given) {
         VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    std::memcpy(given.get(), pTask, sizeof(VEXA_SCHED_TASK));
+    scheduler::CopyTask(given.get(), *pTask);
     TaskFileImage image;
     const bool read = image.Load() == 0;
     int ret = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i > 0) {
-            std::memcpy(pTask, given.get(), sizeof(VEXA_SCHED_TASK));
+            scheduler::CopyTask(pTask, *given.get());
         }
         const int result = LoadOne(ids[i], pTask, read ? &image : nullptr);
         if (result != 0) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "backend_int.h"
+#include "task/task_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;
@@ -38,11 +39,14 @@ TaskEditStage::~TaskEditStage()
 
 bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage)
 {
-    pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK)));
+    // Cleared as its readers see a zero-filled record, not all 35 KB: a
+    // batch edits hundreds of tasks.
+    pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK)));
     if (!pStage->stored) {
         VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
         return false;
     }
+    TaskClear(pStage->stored);
     if (TaskGetById(pTask->id, pStage->stored, pImage) != 0) {
         VLIBC_LOG("get task failed. id:[%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
         return false;

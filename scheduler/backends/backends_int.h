@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/backend_int.h"
+#include "task/task_int.h"
 #include "vexa/autopower.h"
 #include "vexa/sched_task.h"
 #include "vlibc/section.h"
@@ -51,12 +52,13 @@ public:
 
     // Every section in file order, each name read as a lookup by it reads
     // it (VLIBCFileGetSection: the first section of the name), as the
-    // listing of names and a read of each would give them: the callback
-    // returns false to stop. 0, or -1.
-    int ForEach(const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn) const;
-    // The pairs of the first section of that name added to the hash, as
-    // VLIBCFileGetSection adds them: the hash's pair count, or -1.
-    int Get(std::string_view section, VLIBC_SZ_HASH **ppHash) const;
+    // listing of names and a read of each would give them, as the row
+    // texts of its task: the callback returns false to stop.
+    void ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn) const;
+    // The row texts of the first section of that name, as a hash that
+    // VLIBCFileGetSection filled would hold them: the number of its pairs
+    // (0 also for a missing section).
+    size_t RowsOf(std::string_view section, TaskRowTexts *pRows) const;
     // Every id the file uses, as TaskFileUsedIds lists them.
     void UsedIds(std::vector<int32_t> *pIds) const;
     // The ids that the sections of that name (as a lookup matches it) add
@@ -89,10 +91,10 @@ private:
     vlibc::SectionFile file_;
 };
 
-// The task read from a section as the listing reads it (from the hash, its
-// next trigger time, backend -2): true, or false when the section is
-// skipped (logged).
-bool TaskFromSection(const VLIBC_SZ_HASH *pPairs, VEXA_SCHED_TASK *pTask);
+// The task read from a section as the listing reads it (from the row
+// texts, its next trigger time, backend -2): true, or false when the
+// section is skipped (logged).
+bool TaskFromSection(const TaskRowTexts &rows, VEXA_SCHED_TASK *pTask);
 // The id's section in the image written from the task (replaced or added)
 // as vexaschedule_section_write writes it: 1, or -1 with its log lines. The
 // image is unchanged on failure.

@@ -86,33 +86,31 @@ int TaskFileImage::Load(const char *szFile)
     return 0;
 }
 
-int TaskFileImage::ForEach(const std::function<bool(const char *szSection, const VLIBC_SZ_HASH *pPairs)> &fn) const
+void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn) const
 {
-    vlibc::OwnedHash pairs(VLIBCSzHashAlloc(1024));
-    if (!pairs) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    TaskRowTexts rows;
     // Each name is read as a lookup by that id reads it: a second section
     // of a name gives the first one's task, never one the lookup denies.
     for (size_t i = 0; i < file_.Count(); ++i) {
         const std::string name = file_.Name(i);
-        VLIBCSzHashReset(pairs.get());
-        if (file_.Get(name.c_str(), pairs.ptr()) < 0) {
-            return -1;
-        }
-        if (!fn(name.c_str(), pairs.get())) {
-            return 0;
+        RowsOf(name, &rows);
+        if (!fn(name, rows)) {
+            return;
         }
     }
-    return 0;
 }
 
-int TaskFileImage::Get(std::string_view section, VLIBC_SZ_HASH **ppHash) const
+size_t TaskFileImage::RowsOf(std::string_view section, TaskRowTexts *pRows) const
 {
-    VLIBC_CHECK_ARG(((void *)0) != ppHash, -1);
-    VLIBC_CHECK_ARG(((void *)0) != *ppHash, -1);
-    return file_.Get(section, ppHash);
+    pRows->Clear();
+    const int found = file_.Find(section);
+    if (found >= 0) {
+        file_.VisitPairs(static_cast<size_t>(found), [pRows](std::string_view key, std::string_view value) {
+            pRows->Take(key, value);
+            return true;
+        });
+    }
+    return pRows->Pairs();
 }
 
 void TaskFileImage::UsedIds(std::vector<int32_t> *pIds) const

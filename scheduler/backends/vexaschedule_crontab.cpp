@@ -167,18 +167,14 @@ int TaskImageCrontabSync(const TaskFileImage &image)
         return -1;
     }
     std::vector<std::pair<int32_t, std::string>> entries;
-    const int read = image.ForEach([&](const char *, const VLIBC_SZ_HASH *pPairs) {
+    image.ForEach([&](const std::string &, const TaskRowTexts &rows) {
         TaskClear(task.get());
-        if (TaskFromSection(pPairs, task.get())) {
+        if (TaskFromSection(rows, task.get())) {
             entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
                                                                                    : std::string());
         }
         return true;
     });
-    if (read != 0) {
-        VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
     // The listing holds the tasks newest section first, and the sort by id
     // keeps that order among equal ids.
     std::reverse(entries.begin(), entries.end());

@@ -73,9 +73,9 @@ int InstallCopy(const char *from, const char *to)
 
 } // namespace
 
-bool TaskFromSection(const VLIBC_SZ_HASH *pPairs, VEXA_SCHED_TASK *pTask)
+bool TaskFromSection(const TaskRowTexts &rows, VEXA_SCHED_TASK *pTask)
 {
-    if (VEXASchedTaskFromHash(pTask, pPairs) != 0) {
+    if (TaskFromRowTexts(pTask, rows) != 0) {
         VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return false;
     }
@@ -98,15 +98,15 @@ int TaskFileList(const char *szFile, VEXA_SCHED_TASK **pTaskList, TaskFilter fil
     VEXA_SCHED_TASK *added = nullptr; // newest first
     int count = 0;
     bool failed = false;
-    const int read = image.ForEach([&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+    image.ForEach([&](const std::string &section, const TaskRowTexts &rows) {
         OwnedTask task(static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
         if (!task) {
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-            VLIBC_LOG("malloc VEXA_SCHED_TASK failed. key:[%s]", szSection);
+            VLIBC_LOG("malloc VEXA_SCHED_TASK failed. key:[%s]", section.c_str());
             failed = true;
             return false;
         }
-        if (!TaskFromSection(pPairs, task.get()) || (filter && !filter(task.get()))) {
+        if (!TaskFromSection(rows, task.get()) || (filter && !filter(task.get()))) {
             return true;
         }
         task->next = added;
@@ -114,9 +114,9 @@ int TaskFileList(const char *szFile, VEXA_SCHED_TASK **pTaskList, TaskFilter fil
         ++count;
         return true;
     });
-    if (read != 0 || failed || count == 0) {
+    if (failed || count == 0) {
         VEXASchedTaskListFree(&added);
-        return read != 0 || failed ? -1 : 0;
+        return failed ? -1 : 0;
     }
     VEXA_SCHED_TASK **tail = pTaskList;
     while (*tail) {
@@ -135,28 +135,17 @@ int vexaschedule_list(VEXA_SCHED_TASK **pTaskList, TaskFilter filter)
 int TaskImageGetById(const TaskFileImage &image, int32_t id, VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
-    if (!hash) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
     // A task that is not found reads as not existing.
     pTask->state = VEXA_SCHED_STATE_NOT_EXISTED;
     pTask->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
     if (!image.Exists()) {
         return 0;
     }
-    const std::string section = SectionName(id);
-    const int pairs = image.Get(section, hash.ptr());
-    if (pairs < 0) {
-        VLIBC_LOG("Get section [%s] from [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
-                  VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (pairs == 0) {
+    TaskRowTexts rows;
+    if (image.RowsOf(SectionName(id), &rows) == 0) {
         return 0;
     }
-    if (VEXASchedTaskFromHash(pTask, hash.get()) != 0) {
+    if (TaskFromRowTexts(pTask, rows) != 0) {
         VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

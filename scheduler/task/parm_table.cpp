@@ -3,6 +3,7 @@
 // file, the backends' default tasks, the string-hash conversion and the list
 // sorting all read it.
 #include <cstddef>
+#include <string_view>
 
 #include "task_int.h"
 
@@ -65,7 +66,7 @@ constexpr ParmRow Enum(const char *key, const char *def, size_t offset, const VE
 
 } // namespace
 
-const ParmRow parm_table[] = {
+constexpr ParmRow parm_table[] = {
     Signed("id", 1, 1, "-1", FIELD(id)),
     Signed("backend", 0, 0, "-1", FIELD(backend)),
     Signed("can edit owner", 1, 0, "1", FIELD(canEditOwner)),
@@ -101,5 +102,6 @@ const ParmRow parm_table[] = {
 };
 
 static_assert(sizeof(parm_table) / sizeof(parm_table[0]) == VEXA_SCHED_PARM_ROWS + 1);
+static_assert(std::string_view(parm_table[kCmdRow].key) == "cmd");
 
 } // namespace scheduler::internal

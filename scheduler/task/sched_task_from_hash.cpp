@@ -1,4 +1,7 @@
-// A task read from the string hash of its section in the task file.
+// A task read from the string hash of its section in the task file, or
+// from the section's own pairs: the same rows either way.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,14 +17,31 @@ using namespace scheduler::internal;
 
 namespace scheduler::internal {
 
-int TaskFromHashRows(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
+namespace {
+
+// The rows' keys with their lengths, in row order.
+const std::array<std::string_view, VEXA_SCHED_PARM_ROWS> &RowKeys()
+{
+    static const std::array<std::string_view, VEXA_SCHED_PARM_ROWS> keys = [] {
+        std::array<std::string_view, VEXA_SCHED_PARM_ROWS> k;
+        for (size_t i = 0; i < k.size(); ++i) {
+            k[i] = parm_table[i].key;
+        }
+        return k;
+    }();
+    return keys;
+}
+
+} // namespace
+
+int TaskRowsFrom(VEXA_SCHED_TASK *pTask, const char *const values[VEXA_SCHED_PARM_ROWS])
 {
     for (int i = 0; parm_table[i].key; ++i) {
         const ParmRow &row = parm_table[i];
         if (!row.stored) {
             continue;
         }
-        const char *value = VLIBCSzHashGetValue(pHash, row.key);
+        const char *value = values[i];
         if (!value) {
             if (row.required) {
                 VLIBC_ERR(VEXA_SCHED_TASK_ERR_NOT_FOUND);
@@ -49,24 +69,26 @@ int TaskFromHashRows(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
     return 0;
 }
 
-} // namespace scheduler::internal
-
-int VEXASchedTaskFromHash(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
+int TaskFromHashRows(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
 {
-    VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
-    VLIBC_CHECK_ARG(NULL != pTask, -1);
-
-    if (TaskFromHashRows(pTask, pHash) != 0) {
-        return -1;
+    const char *values[VEXA_SCHED_PARM_ROWS] = {};
+    for (int i = 0; parm_table[i].key; ++i) {
+        if (parm_table[i].stored) {
+            values[i] = VLIBCSzHashGetValue(pHash, parm_table[i].key);
+        }
     }
+    return TaskRowsFrom(pTask, values);
+}
+
+int TaskCommandDecode(VEXA_SCHED_TASK *pTask, std::string_view encoded)
+{
     // The whole stored text is decoded, not only what fits the field: the
     // Base64 form of the longest command is a third longer than the command.
-    const std::string encoded = VLIBCSzHashGetValue(pHash, "cmd");
     char decoded[VEXA_SCHED_CMD_SIZE];
     int cbDecoded = VEXA_SCHED_CMD_SIZE - 1;
     if (!VEXAEncodingBase64Decode(encoded.data(), static_cast<int>(encoded.size()), decoded, &cbDecoded)) {
         VLIBC_ERR(VEXA_SCHED_TASK_ERR_BAD_FORMAT);
-        VLIBC_LOG("Base64 decoding failed. [%s] " VLIBC_ERR_SUFFIX, encoded.c_str(), VLIBC_ERR_ARGS);
+        VLIBC_LOG("Base64 decoding failed. [%s] " VLIBC_ERR_SUFFIX, std::string(encoded).c_str(), VLIBC_ERR_ARGS);
         return -1;
     }
     // The row loop left the encoded text in the field: none of it stays
@@ -79,4 +101,54 @@ int VEXASchedTaskFromHash(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
     }
     pTask->cmd[cbDecoded] = '\0';
     return 0;
+}
+
+void TaskRowTexts::Clear()
+{
+    std::fill(std::begin(values_), std::end(values_), nullptr);
+    pairs_ = 0;
+}
+
+void TaskRowTexts::Take(std::string_view key, std::string_view value)
+{
+    ++pairs_;
+    // As a hash stores them: each text up to its first NUL.
+    key = key.substr(0, key.find('\0'));
+    value = value.substr(0, value.find('\0'));
+    const auto &keys = RowKeys();
+    // The writer puts the keys of every section in the same order: the row
+    // that followed the last one found is tried first.
+    size_t row = next_[last_];
+    if (row >= keys.size() || keys[row] != key) {
+        row = static_cast<size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+        next_[last_] = row;
+    }
+    last_ = row < keys.size() ? row : keys.size();
+    if (row >= keys.size() || !parm_table[row].stored) {
+        return;
+    }
+    // A key written twice reads as its last value, as a hash keeps it.
+    texts_[row].assign(value);
+    values_[row] = texts_[row].c_str();
+}
+
+int TaskFromRowTexts(VEXA_SCHED_TASK *pTask, const TaskRowTexts &rows)
+{
+    if (TaskRowsFrom(pTask, rows.Values()) != 0) {
+        return -1;
+    }
+    return TaskCommandDecode(pTask, rows.Values()[kCmdRow]);
+}
+
+} // namespace scheduler::internal
+
+int VEXASchedTaskFromHash(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
+    VLIBC_CHECK_ARG(NULL != pTask, -1);
+
+    if (TaskFromHashRows(pTask, pHash) != 0) {
+        return -1;
+    }
+    return TaskCommandDecode(pTask, VLIBCSzHashGetValue(pHash, "cmd"));
 }

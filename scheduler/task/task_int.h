@@ -3,9 +3,12 @@
 // rules on the record's fields that every reader of a task follows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "vexa/sched_enum.h"
 #include "vexa/sched_task.h"
@@ -47,18 +50,86 @@ inline const void *ParmField(const VEXA_SCHED_TASK *pTask, const ParmRow &row)
     return reinterpret_cast<const char *>(pTask) + row.offset;
 }
 
-// The row loop of VEXASchedTaskFromHash without the command's decoding:
-// what a backend fills its default task with (its hash holds the command as
-// plain text). 0 or -1.
+// The row loop of VEXASchedTaskFromHash without the command's decoding, on
+// the stored text of each row (NULL where there is none: the row's
+// default, or a failure for a required row). 0 or -1.
+int TaskRowsFrom(VEXA_SCHED_TASK *pTask, const char *const values[VEXA_SCHED_PARM_ROWS]);
+// The same on the values of a hash: what a backend fills its default task
+// with (its hash holds the command as plain text).
 int TaskFromHashRows(VEXA_SCHED_TASK *pTask, const VLIBC_SZ_HASH *pHash);
+// The command field set to the decoded Base64 text: 0, or -1 (logged).
+int TaskCommandDecode(VEXA_SCHED_TASK *pTask, std::string_view encoded);
+
+// The row of the command in parm_table.
+inline constexpr size_t kCmdRow = 27;
+
+// The stored text of each row as a hash of a section's pairs would hold it
+// (the last pair of each key, key and value cut at a NUL byte), gathered
+// from the pairs one by one without making the hash. Kept from section to
+// section, so that the texts' room is made once.
+class TaskRowTexts {
+public:
+    TaskRowTexts() { Clear(); }
+    TaskRowTexts(const TaskRowTexts &) = delete;
+    TaskRowTexts &operator=(const TaskRowTexts &) = delete;
+    // Forgets the texts of the last section.
+    void Clear();
+    // One pair of the section, in file order.
+    void Take(std::string_view key, std::string_view value);
+    // Each row's text, NULL where the pairs had none.
+    const char *const *Values() const { return values_; }
+    // The pairs taken since Clear, of any key.
+    size_t Pairs() const { return pairs_; }
+
+private:
+    std::string texts_[VEXA_SCHED_PARM_ROWS];
+    const char *values_[VEXA_SCHED_PARM_ROWS];
+    size_t pairs_ = 0;
+    // The row found after each row (and, last, after a key of no row) the
+    // last time: the guess for the next key.
+    size_t next_[VEXA_SCHED_PARM_ROWS + 1] = {};
+    size_t last_ = VEXA_SCHED_PARM_ROWS;
+};
+
+// VEXASchedTaskFromHash on the row texts of a section.
+int TaskFromRowTexts(VEXA_SCHED_TASK *pTask, const TaskRowTexts &rows);
+
+// The text fields of a task, in the order they lie in the record.
+struct TaskTextField {
+    size_t offset;
+    size_t size;
+};
+
+#define VEXA_TASK_TEXT(f)                                                                                              \
+    TaskTextField                                                                                                      \
+    {                                                                                                                  \
+        offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)                                                       \
+    }
+inline constexpr TaskTextField kTaskTexts[] = {
+    VEXA_TASK_TEXT(name),    VEXA_TASK_TEXT(nextTriggerTime), VEXA_TASK_TEXT(week),   VEXA_TASK_TEXT(editDialog),
+    VEXA_TASK_TEXT(editForm), VEXA_TASK_TEXT(app),            VEXA_TASK_TEXT(appName), VEXA_TASK_TEXT(appArgs),
+    VEXA_TASK_TEXT(action),  VEXA_TASK_TEXT(cmd),
+};
+#undef VEXA_TASK_TEXT
+
+constexpr bool TaskTextsInRecordOrder()
+{
+    size_t end = 0;
+    for (const TaskTextField &f : kTaskTexts) {
+        if (f.offset < end) {
+            return false;
+        }
+        end = f.offset + f.size;
+    }
+    return end <= sizeof(VEXA_SCHED_TASK);
+}
+static_assert(TaskTextsInRecordOrder());
 
 // The record as a zero-filled one reads: every number 0 and every text
 // empty. Only the first byte of each text is cleared, not the 35 KB of the
 // text fields; every reader of a task reads its texts as strings.
 inline void TaskClear(VEXA_SCHED_TASK *pTask)
 {
-    char *const texts[] = {pTask->name, pTask->nextTriggerTime, pTask->week,    pTask->editDialog, pTask->editForm,
-                           pTask->app,  pTask->appName,         pTask->appArgs, pTask->action,     pTask->cmd};
     pTask->next = nullptr;
     pTask->backend = pTask->id = 0;
     pTask->owner = 0;
@@ -68,8 +139,8 @@ inline void TaskClear(VEXA_SCHED_TASK *pTask)
     pTask->simpleEditForm = pTask->listable = pTask->canEditName = pTask->canEditOwner = 0;
     pTask->canRunAppSameTime = pTask->canRunTaskSameTime = pTask->canRunFromUI = 0;
     pTask->canDeleteFromUI = pTask->canEditFromUI = 0;
-    for (char *text : texts) {
-        text[0] = '\0';
+    for (const TaskTextField &f : kTaskTexts) {
+        reinterpret_cast<char *>(pTask)[f.offset] = '\0';
     }
 }
 
@@ -83,7 +154,9 @@ inline bool WeekDayIsOn(const char (&week)[VEXA_SCHED_WEEK_SIZE], unsigned day)
 // A text field filled with bounded formatting: cut to the field's size.
 inline void TextFieldSet(char *field, size_t size, const char *text)
 {
-    std::snprintf(field, size, "%s", text);
+    const size_t n = std::min(std::strlen(text), size - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
 }
 
 } // namespace scheduler::internal

@@ -270,6 +270,36 @@ TEST(StringHash, StringsOfTheTableItselfSurviveARebuild)
     EXPECT_STREQ("value3", VLIBCSzHashGetValue(hash.Get(), "copy"));
 }
 
+// Texts given as views are stored as the C strings that start them: cut
+// at a NUL, taken even where they lie in the table itself, and placed as
+// the same pairs set as C strings would be.
+TEST(StringHash, ViewsAreSetAsTheCStringsTheyStartWith)
+{
+    const std::string key("run hour\0left out", 17), value("9\0x", 3);
+    Hash views, strings;
+    ASSERT_GE(vlibc::HashSetValue(views.Address(), key, value), 0);
+    ASSERT_GE(strings.Set("run hour", "9"), 0);
+    EXPECT_STREQ("9", VLIBCSzHashGetValue(views.Get(), "run hour"));
+    EXPECT_EQ(1, VLIBCSzHashPairNum(views.Get()));
+    // A view that is not followed by a NUL: only its own bytes are taken.
+    const std::string line = "start year=2012";
+    ASSERT_GE(vlibc::HashSetValue(views.Address(), std::string_view(line).substr(0, 10), "x"), 0);
+    ASSERT_GE(strings.Set("start year", "x"), 0);
+    EXPECT_STREQ("x", VLIBCSzHashGetValue(views.Get(), "start year"));
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(views.Get(), "start yea"));
+    // Many pairs, through both growths, from views into the table's own
+    // strings: the same slots as C strings give.
+    for (int i = 0; i < 40; ++i) {
+        const std::string k = "key" + std::to_string(i);
+        const char *szOld = VLIBCSzHashGetValue(views.Get(), "run hour");
+        ASSERT_GE(vlibc::HashSetValue(views.Address(), k, szOld), 0) << i;
+        ASSERT_GE(strings.Set(k, "9"), 0) << i;
+    }
+    EXPECT_EQ(Keys(strings.Get()), Keys(views.Get()));
+    EXPECT_STREQ("9", VLIBCSzHashGetValue(views.Get(), "key39"));
+    EXPECT_EQ(-1, vlibc::HashSetValue(nullptr, "a", "b"));
+}
+
 TEST(StringHash, HundredThousandPairs)
 {
     constexpr int kPairs = 100000;

@@ -8,33 +8,12 @@
 #include <vector>
 
 #include "migration/sched/sched_int.h"
+#include "tests/scheduler/task_fixture.h"
 
 namespace {
 
 using migration::internal::TaskRecords;
-
-// The bytes of a record outside its text fields alike, and each text the
-// same string.
-void ExpectSameTask(const VEXA_SCHED_TASK &want, const VEXA_SCHED_TASK &got)
-{
-    auto texts = [](VEXA_SCHED_TASK &t) {
-        return std::vector<std::pair<char *, size_t>>{
-            {t.name, sizeof(t.name)},         {t.nextTriggerTime, sizeof(t.nextTriggerTime)},
-            {t.week, sizeof(t.week)},         {t.editDialog, sizeof(t.editDialog)},
-            {t.editForm, sizeof(t.editForm)}, {t.app, sizeof(t.app)},
-            {t.appName, sizeof(t.appName)},   {t.appArgs, sizeof(t.appArgs)},
-            {t.action, sizeof(t.action)},     {t.cmd, sizeof(t.cmd)}};
-    };
-    auto a = std::make_unique<VEXA_SCHED_TASK>(want);
-    auto b = std::make_unique<VEXA_SCHED_TASK>(got);
-    const auto ta = texts(*a), tb = texts(*b);
-    for (size_t i = 0; i < ta.size(); ++i) {
-        EXPECT_STREQ(ta[i].first, tb[i].first) << "text " << i;
-        std::memset(ta[i].first, 0, ta[i].second);
-        std::memset(tb[i].first, 0, tb[i].second);
-    }
-    EXPECT_EQ(0, std::memcmp(a.get(), b.get(), sizeof(VEXA_SCHED_TASK))) << "the numbers";
-}
+using schedtest::ExpectSameTask;
 
 // Each record reads as its source, field by field, whatever the source held
 // past the end of its texts. There are as many records as asked for.

@@ -676,7 +676,7 @@ TEST_F(BatchTest, LoadingManyTasks)
         EXPECT_STRNE("", tasks[i]->nextTriggerTime);
         std::memset(single->nextTriggerTime, 0, sizeof(single->nextTriggerTime));
         std::memset(tasks[i]->nextTriggerTime, 0, sizeof(tasks[i]->nextTriggerTime));
-        EXPECT_EQ(0, std::memcmp(single.get(), tasks[i].get(), sizeof(VEXA_SCHED_TASK))) << ids[i];
+        ExpectSameTask(*single, *tasks[i], std::to_string(ids[i]));
     }
 
     std::vector<int> few(2);
@@ -723,7 +723,7 @@ TEST_F(BatchTest, LoadingManyTasksIntoOneRecord)
         // The next trigger time follows the clock, which may have moved on.
         std::memset(seen[i]->nextTriggerTime, 0, sizeof(seen[i]->nextTriggerTime));
         std::memset(own[i]->nextTriggerTime, 0, sizeof(own[i]->nextTriggerTime));
-        EXPECT_EQ(0, std::memcmp(own[i].get(), seen[i].get(), sizeof(VEXA_SCHED_TASK))) << ids[i];
+        ExpectSameTask(*own[i], *seen[i], std::to_string(ids[i]));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/error_state.h"
+#include "vlibc/section.h"
 
 namespace {
 
@@ -251,6 +252,55 @@ TEST_F(TaskFileTest, ASecondSectionOfAnIdIsReadAsTheLookupReadsIt)
         const std::string crontab = Appliance::ReadFile(kCrontab);
         EXPECT_EQ(c.listed.front() == 5, crontab.find("--run id=5\n") != std::string::npos) << crontab;
         EXPECT_EQ(std::string::npos, crontab.find("\t7\t*\t*\t*\troot")) << crontab;
+    }
+}
+
+// A task is read from its section's own pairs as from the hash that the
+// section reader fills: the same task, or the same failure, for sections
+// that a hash reads in its own way.
+TEST_F(TaskFileTest, ASectionReadsAsTheTaskOfItsHash)
+{
+    const std::string nul("run hour=3\0junk\n", 16);
+    struct Case {
+        const char *name;
+        std::string body;
+        bool reads;
+    } cases[] = {
+        {.name = "a key written twice keeps its last value", .body = "run hour=4\nrun hour=5\n", .reads = true},
+        {.name = "a value cut at a NUL byte", .body = nul, .reads = true},
+        {.name = "a quoted, blank-padded key and value", .body = " \"run min\" = \"17\" \n", .reads = true},
+        {.name = "an unknown state leaves the field", .body = "state=paused\n", .reads = true},
+        {.name = "keys of no row and comments", .body = "# note\nbackend=9\nextra=1\n", .reads = true},
+        {.name = "a bad number", .body = "run hour=x\n", .reads = false},
+        {.name = "a required key missing", .body = "", .reads = false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pairs pairs = StoredPairs();
+        if (std::string(c.name) == "a required key missing") {
+            pairs.erase("app");
+        }
+        std::string text = "[7]\n";
+        for (const auto &[k, v] : pairs) {
+            text += k + "=" + v + "\n";
+        }
+        text += c.body + "[8]\nid=8\n";
+        Files(text);
+
+        Hash hash;
+        ASSERT_LT(0, VLIBCFileGetSection(kWork, "7", hash.ptr()));
+        Task fromHash = NewTask();
+        ASSERT_EQ(c.reads ? 0 : -1, VEXASchedTaskFromHash(fromHash.get(), hash.get()));
+
+        TaskFileImage image;
+        ASSERT_EQ(0, image.Load());
+        TaskRowTexts rows;
+        EXPECT_EQ(static_cast<size_t>(VLIBCSzHashPairNum(hash.get())) > 0, image.RowsOf("7", &rows) > 0);
+        Task fromRows = NewTask();
+        ASSERT_EQ(c.reads ? 0 : -1, TaskFromRowTexts(fromRows.get(), rows));
+        if (c.reads) {
+            ExpectSameTask(*fromHash, *fromRows);
+        }
     }
 }
 

@@ -2,12 +2,16 @@
 // string hash made from pairs and read back as a map, and a list of tasks.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vexa/sched_task.h"
@@ -26,6 +30,30 @@ using Task = std::unique_ptr<VEXA_SCHED_TASK, TaskFree>;
 inline Task NewTask()
 {
     return Task(static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))));
+}
+
+// The bytes of a record outside its text fields alike, and each text the
+// same string: the record as every reader of a task sees it (what lies past
+// the end of a text is never read).
+inline void ExpectSameTask(const VEXA_SCHED_TASK &want, const VEXA_SCHED_TASK &got, const std::string &what = "")
+{
+    auto texts = [](VEXA_SCHED_TASK &t) {
+        return std::vector<std::pair<char *, size_t>>{
+            {t.name, sizeof(t.name)},         {t.nextTriggerTime, sizeof(t.nextTriggerTime)},
+            {t.week, sizeof(t.week)},         {t.editDialog, sizeof(t.editDialog)},
+            {t.editForm, sizeof(t.editForm)}, {t.app, sizeof(t.app)},
+            {t.appName, sizeof(t.appName)},   {t.appArgs, sizeof(t.appArgs)},
+            {t.action, sizeof(t.action)},     {t.cmd, sizeof(t.cmd)}};
+    };
+    auto a = std::make_unique<VEXA_SCHED_TASK>(want);
+    auto b = std::make_unique<VEXA_SCHED_TASK>(got);
+    const auto ta = texts(*a), tb = texts(*b);
+    for (size_t i = 0; i < ta.size(); ++i) {
+        EXPECT_STREQ(ta[i].first, tb[i].first) << what << " text " << i;
+        std::memset(ta[i].first, 0, ta[i].second);
+        std::memset(tb[i].first, 0, tb[i].second);
+    }
+    EXPECT_EQ(0, std::memcmp(a.get(), b.get(), sizeof(VEXA_SCHED_TASK))) << what << " the numbers";
 }
 
 using Pairs = std::map<std::string, std::string>;
