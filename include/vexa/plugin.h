@@ -61,3 +61,13 @@ int VLIBPluginAction(int stage, PVEXA_PLUGIN pPlugin);
 int VLIBPluginIsInit(PVEXA_PLUGIN pPlugin);
 void VLIBPluginExit(PVEXA_PLUGIN pPlugin);
 }
+
+namespace services {
+
+// True when no search folder holds a folder of the event (and the module
+// type is known): every handle of the event then opens with no script, so
+// that an operation of many items can leave the plug-ins out for all of
+// them. Keeps the caller's error code.
+bool PluginEventHasNoFolder(const char *szType, const char *szEvent);
+
+} // namespace services

@@ -100,6 +100,19 @@ namespace scheduler {
 // by one) and every task of the run fails.
 int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
+// SaveTasks for tasks made one after the other in one record, for batches
+// of hundreds of tasks, where a 35 KB record for each costs more than the
+// batch: make(i, pTask) makes the i-th task in the record (which holds what
+// the task before left, or for the first what the caller gave), or returns
+// false to leave it out (result -1, id -1, nothing of it saved). Every other
+// task is saved as tasks[i] would be by SaveTasks, with the same files, log
+// lines and plug-in runs, and ids[i] is then the id its record would hold
+// afterwards (a created task's new id). The record is the caller's again
+// only once the call returns.
+int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
+              const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask)> &make, std::span<int> results,
+              std::span<int32_t> ids);
+
 // Loads the tasks of these ids (as VEXASchedTaskLoad, ids above -1 only)
 // with one read of the task file; results[i] 0 or -1 for each. Returns 0
 // when every task was loaded, else -1.
@@ -114,5 +127,17 @@ int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> ta
 // Returns 0 when every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
               const std::function<void(size_t index, int result)> &fn);
+
+// The tasks of these ids loaded one after the other into the one record,
+// as LoadTasks(ids, pTask, fn) loads them (each from the record as given),
+// each handed to change with its index and load result (0 or -1), and
+// those for which change returns true saved in one batch, as
+// SaveTasks(count, pTask, make, ...) saves them: what loading them all and
+// then saving the changed ones would do, without a record for each.
+// results[i] is the save's result, -1 for a task left out. Returns 0 when
+// every task was saved, else -1.
+int EditTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
+              const std::function<bool(size_t index, int loaded, VEXA_SCHED_TASK *pTask)> &change,
+              std::span<int> results);
 
 } // namespace scheduler

@@ -28,17 +28,14 @@ std::string NewCommand(int iTask)
 
 int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
 {
-    // Each task is loaded straight into a record of its own, a copy of the
-    // defaults (their allocation reads the task file for the next free id,
-    // once), as a load into the defaults leaves it; those that load are
-    // saved, all at once.
+    // Each task is loaded into one record, a copy of the defaults (their
+    // allocation reads the task file for the next free id, once), as a load
+    // into the defaults leaves it; those that load are saved, all at once.
     const OwnedTask defaults(changes.empty() ? nullptr : VEXASchedTaskAlloc());
-    TaskRecords records(defaults ? changes.size() : 0);
     std::vector<int32_t> ids;
-    std::vector<VEXA_SCHED_TASK *> loading;
     std::vector<TaskCommandChange *> of;
     for (TaskCommandChange &change : changes) {
-        if (!records.Ok()) {
+        if (!defaults) {
             change.stage = TaskCommandChange::kNoMemory;
             continue;
         }
@@ -47,34 +44,31 @@ int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
             change.stage = TaskCommandChange::kNotLoaded;
             continue;
         }
+        // Until the batch reaches it: a batch that cannot start has no room.
+        change.stage = TaskCommandChange::kNoMemory;
         ids.push_back(static_cast<int32_t>(change.lScheduleId));
-        loading.push_back(records.Add(*defaults.get()));
         of.push_back(&change);
     }
-
-    std::vector<VEXA_SCHED_TASK *> saving;
-    std::vector<TaskCommandChange *> saved;
     if (!ids.empty()) {
-        std::vector<int> loads(ids.size(), -1);
-        scheduler::LoadTasks(ids, loading, loads);
-        for (size_t i = 0; i < ids.size(); ++i) {
+        std::vector<int> results(ids.size(), -1);
+        scheduler::EditTasks(ids, defaults.get(), [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
             TaskCommandChange &change = *of[i];
-            if (loads[i] != 0) {
+            if (loaded != 0) {
                 change.stage = TaskCommandChange::kNotLoaded;
-                continue;
+                return false;
             }
-            if (VEXASchedTaskSetCmd(loading[i], NewCommand(change.iTask).c_str()) != 0) {
+            if (VEXASchedTaskSetCmd(task, NewCommand(change.iTask).c_str()) != 0) {
                 change.stage = TaskCommandChange::kNotSet;
-                continue;
+                return false;
             }
-            saving.push_back(loading[i]);
-            saved.push_back(&change);
+            change.stage = TaskCommandChange::kNotSaved;
+            return true;
+        }, results);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (of[i]->stage == TaskCommandChange::kNotSaved && results[i] == 0) {
+                of[i]->stage = TaskCommandChange::kDone;
+            }
         }
-    }
-    std::vector<int> results(saving.size(), -1);
-    scheduler::SaveTasks(saving, results);
-    for (size_t i = 0; i < saved.size(); ++i) {
-        saved[i]->stage = results[i] == 0 ? TaskCommandChange::kDone : TaskCommandChange::kNotSaved;
     }
 
     for (const TaskCommandChange &change : changes) {

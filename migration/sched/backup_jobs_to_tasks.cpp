@@ -229,41 +229,45 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
     }
     // One record of the defaults, read once (its allocation asks the task
     // file for the next free id, and nothing is saved before the batch),
-    // and each new task a copy of it.
+    // and each new task made from it in one record lent to the batch.
     const OwnedTask defaults(toCreate.empty() ? nullptr : VEXASchedTaskAlloc());
-    TaskRecords records(defaults ? toCreate.size() : 0);
-    std::vector<VEXA_SCHED_TASK *> tasks;
-    std::vector<size_t> saved;
-    for (size_t k = 0; k < toCreate.size(); ++k) {
-        const size_t i = toCreate[k];
-        VEXA_SCHED_TASK *task = defaults ? records.Add(*defaults.get()) : nullptr;
-        if (!task) {
+    if (!toCreate.empty() && !defaults) {
+        for (size_t i : toCreate) {
             MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             failed[i] = true;
-            continue;
         }
-        if (!FillTask(task, jobs[i], schedules[i])) {
-            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            failed[i] = true;
-            continue;
-        }
-        tasks.push_back(task);
-        saved.push_back(i);
+        toCreate.clear();
     }
-    if (!tasks.empty()) {
-        std::vector<int> saves(tasks.size(), -1);
-        scheduler::SaveTasks(tasks, saves);
-        for (size_t k = 0; k < tasks.size(); ++k) {
-            const size_t i = saved[k];
-            int32_t newId = -1;
-            if (saves[k] != 0) {
+    if (!toCreate.empty()) {
+        const OwnedTask record(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
+        std::vector<int> saves(toCreate.size(), -1);
+        std::vector<int32_t> newIds(toCreate.size(), -1);
+        if (record) {
+            scheduler::SaveTasks(
+                toCreate.size(), record.get(),
+                [&](size_t k, VEXA_SCHED_TASK *task) {
+                    scheduler::CopyTask(task, *defaults.get());
+                    if (!FillTask(task, jobs[toCreate[k]], schedules[toCreate[k]])) {
+                        MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                        failed[toCreate[k]] = true;
+                        return false;
+                    }
+                    return true;
+                },
+                saves, newIds);
+        }
+        for (size_t k = 0; k < toCreate.size(); ++k) {
+            const size_t i = toCreate[k];
+            if (!record) {
+                MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                failed[i] = true;
+            } else if (failed[i]) {
+                // Left out, and logged, before the save.
+            } else if (saves[k] != 0) {
                 MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
                 failed[i] = true;
-            } else if (VEXASchedTaskGetID(&newId, tasks[k]) != 0) {
-                MIGRATION_LOG("Get schedule id failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                failed[i] = true;
             } else {
-                ids[i] = newId;
+                ids[i] = newIds[k];
             }
         }
     }

@@ -25,30 +25,6 @@ std::string WeekText(int mask);
 
 using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 
-// The records of one batch of tasks, in one allocation, each a copy of
-// another record (the defaults, or a task as it was loaded). A copy writes
-// the numbers and each text up to its end, not the 35 KB of the fixed-size
-// text fields: every field reads as the source's, and what lies past the
-// end of a text is never read. The block of the largest batch so far is
-// kept for the next batch, whose copies overwrite whatever this one left.
-class TaskRecords {
-public:
-    explicit TaskRecords(size_t capacity);
-    ~TaskRecords();
-    TaskRecords(const TaskRecords &) = delete;
-    TaskRecords &operator=(const TaskRecords &) = delete;
-    // False when the block could not be had (then Add gives NULL).
-    bool Ok() const { return block_ != nullptr; }
-    // The next record, a copy of the source; NULL when all are taken.
-    VEXA_SCHED_TASK *Add(const VEXA_SCHED_TASK &source);
-
-private:
-    VEXA_SCHED_TASK *block_ = nullptr;
-    size_t bytes_ = 0; // of the mapped block
-    size_t capacity_ = 0;
-    size_t used_ = 0;
-};
-
 // What a backup task's section holds for its schedule: the first section
 // of its name, as the one-section readers read it.
 struct BackupJobSection {

@@ -51,9 +51,10 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             of.push_back(&s);
         }
     }
-    // The tasks are loaded one after the other into one record; those that
-    // change are loaded once more, each into a record of its own, made only
-    // for them (most tasks are re-pointed already on a later run).
+    // The tasks are loaded one after the other into one record, each from
+    // the defaults; those that change are saved in one batch (most tasks are
+    // re-pointed already on a later run). A task that does not load stops
+    // the walk: the tasks after it are left as they are.
     const OwnedTask loaded(ids.empty() ? nullptr : VEXASchedTaskAlloc());
     bool outOfMemory = !ids.empty() && !loaded;
     if (outOfMemory) {
@@ -65,47 +66,30 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
     };
     size_t walked = 0;
     bool stopped = false;
-    std::vector<int32_t> changing;
-    std::vector<std::string> commands;
+    std::vector<int> saves(ids.size(), -1);
+    std::vector<bool> saving(ids.size(), false);
     if (!ids.empty()) {
-        scheduler::LoadTasks(ids, loaded.get(), [&](size_t k, int result) {
+        scheduler::EditTasks(ids, loaded.get(), [&](size_t k, int result, VEXA_SCHED_TASK *task) {
             stopped = stopped || result != 0;
             if (stopped) {
-                return;
+                return false;
             }
             ++walked;
-            VEXA_SCHED_TASK *task = loaded.get();
-            std::string command = BackupTaskCommand(kind, of[k]->name);
+            const std::string command = BackupTaskCommand(kind, of[k]->name);
             // A task re-pointed before is not saved again.
             if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
-                return;
+                return false;
             }
             if (!repoint(task, command)) {
                 MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                return;
+                return false;
             }
-            changing.push_back(ids[k]);
-            commands.push_back(std::move(command));
-        });
+            saving[k] = true;
+            return true;
+        }, saves);
     }
-    TaskRecords records(changing.size());
-    outOfMemory = outOfMemory || (!changing.empty() && !records.Ok());
-    std::vector<VEXA_SCHED_TASK *> changed;
-    if (records.Ok()) {
-        scheduler::LoadTasks(changing, loaded.get(), [&](size_t k, int result) {
-            if (result == 0 && repoint(loaded.get(), commands[k])) {
-                if (VEXA_SCHED_TASK *copy = records.Add(*loaded.get())) {
-                    changed.push_back(copy);
-                }
-            }
-        });
-    }
-    std::vector<int> saves(changed.size(), -1);
-    if (!changed.empty()) {
-        scheduler::SaveTasks(changed, saves);
-    }
-    for (int save : saves) {
-        if (save != 0) {
+    for (size_t k = 0; k < saves.size(); ++k) {
+        if (saving[k] && saves[k] != 0) {
             MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         }
     }

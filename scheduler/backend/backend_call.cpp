@@ -13,10 +13,10 @@ const char *ActionName(BackendAction action)
 
 } // namespace
 
-void BackendCallFailed(BackendAction action, int position, const VEXA_SCHED_TASK *pTask)
+void BackendCallFailed(BackendAction action, int position, int32_t id)
 {
     VLIBC_LOG("Failed to %s for backend [%ld] id:[%ld] " VLIBC_ERR_SUFFIX, ActionName(action),
-              static_cast<long>(position), static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
+              static_cast<long>(position), static_cast<long>(id), VLIBC_ERR_ARGS);
 }
 
 int BackendPosition(int32_t backendId)
@@ -50,7 +50,7 @@ int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask)
         }
         const int ret = op(pTask);
         if (ret < 0) {
-            BackendCallFailed(action, i, pTask);
+            BackendCallFailed(action, i, pTask->id);
         }
         return ret;
     }

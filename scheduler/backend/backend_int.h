@@ -51,7 +51,7 @@ enum class BackendAction { Create, Edit, GetDefault };
 int BackendCall(BackendAction action, VEXA_SCHED_TASK *pTask);
 // The log line of a backend's failed action, for a result that comes later
 // than the call (a batch writes once for many tasks).
-void BackendCallFailed(BackendAction action, int position, const VEXA_SCHED_TASK *pTask);
+void BackendCallFailed(BackendAction action, int position, int32_t id);
 // The registry position of the backend of that id, or -1.
 int BackendPosition(int32_t backendId);
 
@@ -62,6 +62,10 @@ class TaskFileImage;
 int TaskGetById(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
 // VEXASchedTaskLoad of a stored task (id 0 or more), the same way.
 int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
+// One task of a batch load: 0 or -1. Only stored tasks (the default task of
+// id -1 is no lookup); without an image (the working copy could not be
+// read) the task is loaded as VEXASchedTaskLoad loads it, with its log lines.
+int TaskLoadOne(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
 
 // The "task_create" plug-ins' POST stage for a created task and its result.
 void TaskCreatePost(VEXA_SCHED_TASK *pTask, int result);
@@ -80,13 +84,17 @@ struct TaskEditStage {
 };
 // Reads the stored task (from the image when given), opens the "task_edit"
 // plug-ins and runs their PRE stage: false when the stored task cannot be
-// read (logged; no plug-in runs and the edit fails).
-bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage);
+// read (logged; no plug-in runs and the edit fails). With pNoPlugins, for a
+// batch that found the plug-ins of edits to have no script folder at all,
+// the stored task is only read, into that record, and no plug-in is opened
+// (TaskEditEnd is then not called).
+bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage,
+                   VEXA_SCHED_TASK *pNoPlugins = nullptr);
 // The POST stage with the edit's result, and the plug-ins closed.
 void TaskEditEnd(TaskEditStage *pStage, int result);
 
 // The log line of VEXASchedTaskSave's failure: "Add task failed." for a
 // created task, "Set task failed." for an edited one.
-void TaskSaveFailed(const VEXA_SCHED_TASK *pTask, bool created);
+void TaskSaveFailed(int32_t id, bool created);
 
 } // namespace scheduler::internal

@@ -10,10 +10,9 @@
 
 using namespace scheduler::internal;
 
-namespace {
+namespace scheduler::internal {
 
-// Only stored tasks: the default task of id -1 is no lookup.
-int LoadOne(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
+int TaskLoadOne(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
 {
     VLIBC_CHECK_ARG(-1 < id, -1);
     if (!pTask || !pImage) {
@@ -22,7 +21,7 @@ int LoadOne(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
     return TaskLoadStored(id, pTask, pImage) == 0 ? 0 : -1;
 }
 
-} // namespace
+} // namespace scheduler::internal
 
 namespace scheduler {
 
@@ -36,7 +35,7 @@ int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> ta
     const bool read = image.Load() == 0;
     int ret = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        results[i] = LoadOne(ids[i], tasks[i], read ? &image : nullptr);
+        results[i] = TaskLoadOne(ids[i], tasks[i], read ? &image : nullptr);
         if (results[i] != 0) {
             ret = -1;
         }
@@ -64,7 +63,7 @@ int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask, const std::f
         if (i > 0) {
             scheduler::CopyTask(pTask, *given.get());
         }
-        const int result = LoadOne(ids[i], pTask, read ? &image : nullptr);
+        const int result = TaskLoadOne(ids[i], pTask, read ? &image : nullptr);
         if (result != 0) {
             ret = -1;
         }

@@ -11,8 +11,11 @@
 // it: its id, its plug-in runs and its failure lines with its own error.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "backend_int.h"
 #include "backends/backends_int.h"
 #include "vlibc/error_state.h"
+#include "vexa/plugin.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;
@@ -36,17 +40,27 @@ struct ErrorMark {
     void Restore() const { VLIBCErrorSet(code, file, line); }
 };
 
+struct TaskFree {
+    void operator()(VEXA_SCHED_TASK *p) const { VEXASchedTaskFree(p); }
+};
+
 // One ordinary task of the batch on its way.
 struct Pending {
+    // The record the plug-ins and the caller see at the end: the caller's,
+    // a copy of a lent record, or none (a lent record that nothing reads
+    // after the write).
     VEXA_SCHED_TASK *task = nullptr;
-    size_t index = 0;     // in the caller's spans
-    bool created = false; // saved as new (id -1 when given)
-    bool named = false;   // created without a name: named after its id
-    bool written = false; // its section is in the image
-    bool failed = false;  // failed before the write (logged)
-    bool skipped = false; // failed before any plug-in (nothing left)
-    ErrorMark error;      // of its failure
-    TaskEditStage edit;   // an edit's stored task and plug-ins
+    std::unique_ptr<VEXA_SCHED_TASK, TaskFree> copy;
+    int32_t id = VEXA_SCHED_TASK_NEW_ID; // the task's id as written
+    size_t index = 0;                    // in the caller's spans
+    bool created = false;                // saved as new (id -1 when given)
+    bool named = false;                  // created without a name: named after its id
+    bool written = false;                // its section is in the image
+    bool failed = false;                 // failed before the write (logged)
+    bool skipped = false;                // failed before any plug-in (nothing left)
+    bool plugins = true;                 // its action's plug-ins run
+    ErrorMark error;                     // of its failure
+    TaskEditStage edit;                  // an edit's stored task and plug-ins
 };
 
 // The ids the task file uses, kept as sections are written, and the
@@ -103,7 +117,7 @@ private:
 // The ordinary tasks of the batch between two writes.
 class Batch {
 public:
-    Batch(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results) : tasks_(tasks), results_(results) {}
+    explicit Batch(std::span<int> results, std::span<int32_t> ids = {}) : results_(results), ids_(ids) {}
 
     // The image of the working copy, read once: 0, or -1.
     int Load()
@@ -118,17 +132,37 @@ public:
         return 0;
     }
 
-    void Save(size_t index)
+    // Saves the task into the image. A lent record is the caller's only
+    // until the next task: what the plug-ins see of it at the end is a copy,
+    // made only where plug-ins run.
+    void Save(size_t index, VEXA_SCHED_TASK *task, bool lent)
     {
-        VEXA_SCHED_TASK *task = tasks_[index];
         Pending p;
-        p.task = task;
         p.index = index;
         p.created = task->id == VEXA_SCHED_TASK_NEW_ID;
+        p.plugins = !NoPlugins(p.created ? VEXA_SCHED_PLUGIN_CREATE : VEXA_SCHED_PLUGIN_EDIT);
+        if (lent && p.plugins) {
+            p.copy.reset(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
+            if (!p.copy) {
+                VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+                p.failed = p.skipped = true;
+                p.id = task->id;
+                p.error = ErrorMark::Now();
+                pending_.push_back(std::move(p));
+                return;
+            }
+            scheduler::CopyTask(p.copy.get(), *task);
+            task = p.copy.get();
+        }
+        p.task = task;
         if (p.created) {
             Create(p);
         } else {
             Edit(p);
+        }
+        p.id = task->id;
+        if (lent && !p.copy) {
+            p.task = nullptr;
         }
         if (p.failed) {
             p.error = ErrorMark::Now();
@@ -161,9 +195,13 @@ public:
             // file as it stands (and the name after that id).
             for (Pending &p : pending_) {
                 if (p.created && p.written) {
-                    p.task->id = groupFreeId_;
-                    if (p.named) {
-                        std::snprintf(p.task->name, sizeof(p.task->name), "Task %ld", static_cast<long>(groupFreeId_));
+                    p.id = groupFreeId_;
+                    if (p.task) {
+                        p.task->id = groupFreeId_;
+                        if (p.named) {
+                            std::snprintf(p.task->name, sizeof(p.task->name), "Task %ld",
+                                          static_cast<long>(groupFreeId_));
+                        }
                     }
                 }
             }
@@ -178,24 +216,29 @@ public:
                 (p.failed ? p.error : writeError).Restore();
             }
             if (p.written && fileFailed) {
-                VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(p.task->id), VLIBC_ERR_ARGS);
+                VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(p.id), VLIBC_ERR_ARGS);
             } else if (p.written && syncFailed) {
                 VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             }
             if (!p.skipped) {
                 if (result < 0 && (p.created || p.edit.opened)) {
-                    BackendCallFailed(p.created ? BackendAction::Create : BackendAction::Edit, position, p.task);
+                    BackendCallFailed(p.created ? BackendAction::Create : BackendAction::Edit, position, p.id);
                 }
-                if (p.created) {
+                if (!p.plugins) {
+                    // No handle of the action has a script: its stages run nothing.
+                } else if (p.created) {
                     TaskCreatePost(p.task, result);
                 } else {
                     TaskEditEnd(&p.edit, result);
                 }
             }
             if (result < 0) {
-                TaskSaveFailed(p.task, p.created);
+                TaskSaveFailed(p.id, p.created);
             }
             results_[p.index] = result;
+            if (!ids_.empty()) {
+                ids_[p.index] = p.id;
+            }
         }
         pending_.clear();
         changed_.clear();
@@ -208,6 +251,29 @@ public:
     }
 
 private:
+    // Whether the plug-ins of the action have no script folder: looked at
+    // once for the batch, so that hundreds of saves do not each open a
+    // handle that finds nothing.
+    bool NoPlugins(const char *szAction)
+    {
+        std::optional<bool> &none =
+            std::strcmp(szAction, VEXA_SCHED_PLUGIN_CREATE) == 0 ? noCreatePlugins_ : noEditPlugins_;
+        if (!none) {
+            none = services::PluginEventHasNoFolder(VEXA_SCHED_PLUGIN_TYPE, szAction);
+        }
+        return *none;
+    }
+
+    // A record for the stored task of an edit without plug-ins, which only
+    // has to be read.
+    VEXA_SCHED_TASK *Stored()
+    {
+        if (!stored_) {
+            stored_.reset(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
+        }
+        return stored_.get();
+    }
+
     // The section written into the image, and the ids the file uses
     // brought up to date: false when it cannot be written (logged).
     bool Write(VEXA_SCHED_TASK *task)
@@ -289,14 +355,20 @@ private:
 
     void Edit(Pending &p)
     {
-        if (!TaskEditBegin(p.task, &image_, &p.edit)) {
+        VEXA_SCHED_TASK *stored = p.plugins ? nullptr : Stored();
+        if (!p.plugins && !stored) {
+            VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+            p.failed = p.skipped = true;
+            return;
+        }
+        if (!TaskEditBegin(p.task, &image_, &p.edit, stored)) {
             p.failed = p.skipped = true;
             return;
         }
         // With no script to see the stored task, it need not be kept until
         // the POST stage.
         const PVEXA_PLUGIN plugin = p.edit.ctx.pPlugin;
-        if (plugin && plugin->pScriptList && plugin->pScriptList->count == 0) {
+        if (p.plugins && plugin && plugin->pScriptList && plugin->pScriptList->count == 0) {
             p.edit.ctx.pOrgTask = nullptr;
             VEXASchedTaskFree(p.edit.stored);
             p.edit.stored = nullptr;
@@ -313,8 +385,10 @@ private:
         p.written = true;
     }
 
-    std::span<VEXA_SCHED_TASK *const> tasks_;
     std::span<int> results_;
+    std::span<int32_t> ids_;
+    std::optional<bool> noCreatePlugins_, noEditPlugins_;
+    std::unique_ptr<VEXA_SCHED_TASK, TaskFree> stored_;
     TaskFileImage image_;
     bool loaded_ = false;
     bool writable_ = false;
@@ -324,16 +398,17 @@ private:
     std::unordered_set<int32_t> changed_; // the sections written since the last write
 };
 
-} // namespace
-
-namespace scheduler {
-
-int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
+// The batch of count tasks, each handed over by next (false: left out):
+// the caller's own records, or each time the one lent record.
+int RunBatch(size_t count, bool lent, const std::function<bool(size_t index, VEXA_SCHED_TASK **ppTask)> &next,
+             std::span<int> results, std::span<int32_t> ids)
 {
-    VLIBC_CHECK_ARG(results.size() >= tasks.size(), -1);
-    Batch batch(tasks, results);
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        VEXA_SCHED_TASK *task = tasks[i];
+    Batch batch(results, ids);
+    for (size_t i = 0; i < count; ++i) {
+        VEXA_SCHED_TASK *task = nullptr;
+        if (!next(i, &task)) {
+            continue;
+        }
         if (task && task->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE) {
             // A task saved again after the batch changed it: what it reads
             // as stored (and hands its plug-ins) depends on whether that
@@ -342,7 +417,7 @@ int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
                 batch.Flush();
             }
             if (batch.Load() == 0) {
-                batch.Save(i);
+                batch.Save(i, task, lent);
                 continue;
             }
         }
@@ -351,13 +426,52 @@ int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
         // without the working copy in memory each save reads it itself.
         batch.Flush();
         results[i] = VEXASchedTaskSave(task) == 0 ? 0 : -1;
+        if (!ids.empty()) {
+            ids[i] = task ? task->id : VEXA_SCHED_TASK_NEW_ID;
+        }
     }
     batch.Flush();
     int ret = 0;
-    for (size_t i = 0; i < tasks.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         ret = results[i] != 0 ? -1 : ret;
     }
     return ret;
+}
+
+} // namespace
+
+namespace scheduler {
+
+int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
+{
+    VLIBC_CHECK_ARG(results.size() >= tasks.size(), -1);
+    return RunBatch(
+        tasks.size(), false,
+        [&](size_t i, VEXA_SCHED_TASK **ppTask) {
+            *ppTask = tasks[i];
+            return true;
+        },
+        results, {});
+}
+
+int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
+              const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask)> &make, std::span<int> results,
+              std::span<int32_t> ids)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    VLIBC_CHECK_ARG(results.size() >= count && ids.size() >= count, -1);
+    return RunBatch(
+        count, true,
+        [&](size_t i, VEXA_SCHED_TASK **ppTask) {
+            *ppTask = pTask;
+            if (!make(i, pTask)) {
+                ids[i] = VEXA_SCHED_TASK_NEW_ID;
+                results[i] = -1;
+                return false;
+            }
+            return true;
+        },
+        results, ids);
 }
 
 } // namespace scheduler

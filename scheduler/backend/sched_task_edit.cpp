@@ -37,19 +37,28 @@ TaskEditStage::~TaskEditStage()
     }
 }
 
-bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage)
+bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage,
+                   VEXA_SCHED_TASK *pNoPlugins)
 {
-    // Cleared as its readers see a zero-filled record, not all 35 KB: a
-    // batch edits hundreds of tasks.
-    pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK)));
-    if (!pStage->stored) {
-        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
-        return false;
+    VEXA_SCHED_TASK *stored = pNoPlugins;
+    if (!stored) {
+        // Cleared as its readers see a zero-filled record, not all 35 KB: a
+        // batch edits hundreds of tasks.
+        pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK)));
+        if (!pStage->stored) {
+            VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+            return false;
+        }
+        stored = pStage->stored;
     }
-    TaskClear(pStage->stored);
-    if (TaskGetById(pTask->id, pStage->stored, pImage) != 0) {
+    TaskClear(stored);
+    if (TaskGetById(pTask->id, stored, pImage) != 0) {
         VLIBC_LOG("get task failed. id:[%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
         return false;
+    }
+    if (pNoPlugins) {
+        pStage->opened = true;
+        return true;
     }
     // Without the plug-ins the task stays as it is: a script that must
     // see every change would otherwise miss this one.

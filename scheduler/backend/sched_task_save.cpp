@@ -7,7 +7,7 @@ int VEXASchedTaskSave(VEXA_SCHED_TASK *pTask)
 
     const bool created = pTask->id == VEXA_SCHED_TASK_NEW_ID;
     if ((created ? VEXASchedTaskCreate(pTask) : VEXASchedTaskEdit(pTask)) < 0) {
-        scheduler::internal::TaskSaveFailed(pTask, created);
+        scheduler::internal::TaskSaveFailed(pTask->id, created);
         return -1;
     }
     return 0;
@@ -15,12 +15,12 @@ int VEXASchedTaskSave(VEXA_SCHED_TASK *pTask)
 
 namespace scheduler::internal {
 
-void TaskSaveFailed(const VEXA_SCHED_TASK *pTask, bool created)
+void TaskSaveFailed(int32_t id, bool created)
 {
     if (created) {
         VLIBC_LOG("Add task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
     } else {
-        VLIBC_LOG("Set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
+        VLIBC_LOG("Set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
     }
 }
 

@@ -14,7 +14,6 @@ namespace services::internal {
 
 namespace {
 
-constexpr size_t kPathBytes = 4096;
 constexpr size_t kVersionLineBytes = 1024;
 
 // Asks the script for its version, with an argument vector: the path never
@@ -56,7 +55,7 @@ int EnumFolder(const std::string &eventDir, int major, int minor, PVEXA_PLUGIN p
     VLIBCSzListSort(entries.get(), VLIBC_SZ_LIST_SORT_BYTE);
     for (int i = 0; i < entries.get()->count; ++i) {
         const std::string path = eventDir + "/" + VLIBCSzListGet(entries.get(), i);
-        if (path.size() >= kPathBytes || PluginScriptCheck(path) != 0) {
+        if (path.size() >= kPluginPathBytes || PluginScriptCheck(path) != 0) {
             continue;
         }
         int scriptMajor = 0;
@@ -85,7 +84,7 @@ int PluginEnum(const char *szEvent, const VLIBC_SZ_LIST *pDirs, int major, int m
 
     for (int d = 0; d < pDirs->count; ++d) {
         const std::string eventDir = std::string(VLIBCSzListGet(pDirs, d)) + "/" + szEvent;
-        if (eventDir.size() >= kPathBytes || !VLIBCFileCheckDir(eventDir.c_str())) {
+        if (eventDir.size() >= kPluginPathBytes || !VLIBCFileCheckDir(eventDir.c_str())) {
             continue;
         }
         if (EnumFolder(eventDir, major, minor, pPlugin) < 0) {

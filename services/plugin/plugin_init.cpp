@@ -10,11 +10,11 @@ using namespace services::internal;
 
 namespace {
 
-// The search folders, in the order their scripts run.
-constexpr const char *kSearchDirs[] = {"/usr/libexec", "/usr/local/libexec"};
 constexpr int kDirListBytes = 1024;
 
-const VEXA_PLUGIN_MODULE *Module(const char *szType)
+} // namespace
+
+const VEXA_PLUGIN_MODULE *services::internal::PluginModule(const char *szType)
 {
     for (const VEXA_PLUGIN_MODULE *row = VEXAPluginModuleTable; row->szName[0]; ++row) {
         if (strcmp(row->szName, szType) == 0) {
@@ -23,8 +23,6 @@ const VEXA_PLUGIN_MODULE *Module(const char *szType)
     }
     return nullptr;
 }
-
-} // namespace
 
 int VLIBPluginInit(const char *szType, const char *szEvent, PVEXA_PLUGIN *ppPlugin)
 {
@@ -37,13 +35,13 @@ int VLIBPluginInit(const char *szType, const char *szEvent, PVEXA_PLUGIN *ppPlug
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    for (const char *dir : kSearchDirs) {
+    for (const char *dir : kPluginSearchDirs) {
         if (VLIBCSzListPush(dirs.ptr(), dir) < 0) {
             VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
             return -1;
         }
     }
-    const VEXA_PLUGIN_MODULE *module = Module(szType);
+    const VEXA_PLUGIN_MODULE *module = PluginModule(szType);
     VLIBC_CHECK_ARG(((void *)0) != module, -1);
     return VLIBPluginHandleInit(szEvent, dirs.get(), module->major, module->minor, ppPlugin);
 }

@@ -11,6 +11,14 @@
 
 namespace services::internal {
 
+// The search folders, in the order their scripts run.
+inline constexpr const char *kPluginSearchDirs[] = {"/usr/libexec", "/usr/local/libexec"};
+// The longest path of an event folder or a script, its NUL included.
+inline constexpr size_t kPluginPathBytes = 4096;
+
+// The row of the module type; NULL when there is none.
+const VEXA_PLUGIN_MODULE *PluginModule(const char *szType);
+
 // The only environment variable of the scripts besides their arguments.
 inline constexpr const char *kPluginPath =
     "/sbin:/bin:/usr/sbin:/usr/bin:/usr/vexa/sbin:/usr/vexa/bin:/usr/local/sbin:/usr/local/bin";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -255,6 +256,35 @@ protected:
         const int ret = scheduler::SaveTasks(ptrs, results);
         return Collect(tasks, results, ret);
     }
+
+    // The same tasks made one after the other in one record lent to the
+    // batch: each record built as above is copied into it when its turn
+    // comes, and none is left for a missing record.
+    Outcome Lent(const Fixture &f, const std::vector<Item> &items)
+    {
+        Lay(f);
+        std::vector<Task> tasks = Build(items);
+        unlink(kPluginRuns);
+        app.ClearLog();
+        Task record = NewTask();
+        std::vector<int> results(tasks.size(), 42);
+        std::vector<int32_t> ids(tasks.size(), 42);
+        const int ret = scheduler::SaveTasks(
+            tasks.size(), record.get(),
+            [&](size_t i, VEXA_SCHED_TASK *pTask) {
+                if (!tasks[i]) {
+                    return false;
+                }
+                scheduler::CopyTask(pTask, *tasks[i]);
+                return true;
+            },
+            results, ids);
+        Outcome out = Collect(tasks, results, ret);
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            out.ids[i] = tasks[i] ? ids[i] : (ids[i] == VEXA_SCHED_TASK_NEW_ID ? -99 : ids[i]);
+        }
+        return out;
+    }
 };
 
 TEST_F(BatchTest, NewTasksTakeTheFreeIdsInOrder)
@@ -362,8 +392,6 @@ TEST_F(BatchTest, ThePluginsRunForEveryTask)
 // bytes and modes in every file, the same ids, results and plug-in runs.
 TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
 {
-    InstallTaskPlugin("task_create");
-    InstallTaskPlugin("task_edit");
     const std::string three = Section(1) + Section(2, {{"state", "disabled"}}) + Section(4);
     struct Case {
         const char *name;
@@ -431,20 +459,42 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
          .items = {{.kind = Item::New}},
          .ids = {3}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome one = OneByOne(c.fixture, c.items);
-        const Outcome batch = Batched(c.fixture, c.items);
-        EXPECT_EQ(one.files, batch.files);
-        EXPECT_EQ(one.modes, batch.modes);
-        EXPECT_EQ(c.ids, one.ids);
-        EXPECT_EQ(one.ids, batch.ids);
-        EXPECT_EQ(one.results, batch.results);
-        EXPECT_EQ(one.ret, batch.ret);
-        EXPECT_EQ(one.runs, batch.runs);
-        EXPECT_EQ(one.logs, batch.logs) << "the same lines are logged, if not as often";
-        if (c.logged) {
-            EXPECT_EQ(1u, batch.logs.count(c.logged)) << c.logged;
+    // With scripts of both actions, and without any plug-in folder, where
+    // a batch opens no plug-in handle for its tasks at all.
+    for (const bool plugins : {true, false}) {
+        SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
+        if (plugins) {
+            InstallTaskPlugin("task_create");
+            InstallTaskPlugin("task_edit");
+        } else {
+            for (const char *dir : {"/usr/libexec/task_create", "/usr/libexec/task_edit"}) {
+                std::filesystem::remove_all(dir);
+            }
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const Outcome one = OneByOne(c.fixture, c.items);
+            EXPECT_EQ(c.ids, one.ids);
+            EXPECT_EQ(plugins, !one.runs.empty());
+            // A lent record is never missing: the argument check of a
+            // missing one is not logged there.
+            std::set<std::string> lentLogs = one.logs;
+            lentLogs.erase("Invaild Argument (((void *)0) != pTask)=[0]");
+            const std::pair<Outcome, bool> forms[] = {{Batched(c.fixture, c.items), false},
+                                                      {Lent(c.fixture, c.items), true}};
+            for (const auto &[batch, lent] : forms) {
+                SCOPED_TRACE(lent ? "in one lent record" : "in records of their own");
+                EXPECT_EQ(one.files, batch.files);
+                EXPECT_EQ(one.modes, batch.modes);
+                EXPECT_EQ(one.ids, batch.ids);
+                EXPECT_EQ(one.results, batch.results);
+                EXPECT_EQ(one.ret, batch.ret);
+                EXPECT_EQ(one.runs, batch.runs);
+                EXPECT_EQ(lent ? lentLogs : one.logs, batch.logs) << "the same lines are logged, if not as often";
+                if (c.logged) {
+                    EXPECT_EQ(1u, batch.logs.count(c.logged)) << c.logged;
+                }
+            }
         }
     }
 }
@@ -725,6 +775,64 @@ TEST_F(BatchTest, LoadingManyTasksIntoOneRecord)
         std::memset(own[i]->nextTriggerTime, 0, sizeof(own[i]->nextTriggerTime));
         ExpectSameTask(*own[i], *seen[i], std::to_string(ids[i]));
     }
+}
+
+// Loading, changing and saving in one lent record ends as loading every
+// task into a record of its own and then saving the changed ones: the same
+// files, results and plug-in runs (the stored task each edit's scripts
+// see), also for a task changed twice, one that does not load and one the
+// caller leaves out.
+TEST_F(BatchTest, EditingManyTasksInOneRecord)
+{
+    InstallTaskPlugin("task_edit");
+    const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4)};
+    const std::vector<int32_t> ids = {4, 1, 3, 2, 1};
+    const auto change = [](size_t i, VEXA_SCHED_TASK *task) {
+        task->runHour = static_cast<uint32_t>(10 + i);
+        return i != 3; // task 2 is left as it is
+    };
+
+    Lay(fixture);
+    std::vector<Task> own;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        own.push_back(NewTask());
+    }
+    std::vector<int> loads(ids.size(), 42);
+    scheduler::LoadTasks(ids, Pointers(own), loads);
+    std::vector<VEXA_SCHED_TASK *> changed;
+    std::vector<size_t> of;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (loads[i] == 0 && change(i, own[i].get())) {
+            changed.push_back(own[i].get());
+            of.push_back(i);
+        }
+    }
+    std::vector<int> saves(changed.size(), 42);
+    scheduler::SaveTasks(changed, saves);
+    std::vector<int> expected(ids.size(), -1);
+    for (size_t k = 0; k < of.size(); ++k) {
+        expected[of[k]] = saves[k];
+    }
+    const std::map<std::string, std::string> files = Snapshot();
+    std::vector<std::map<std::string, std::string>> runs = PluginRuns();
+
+    Lay(fixture);
+    Task one = NewTask();
+    std::vector<int> seen;
+    std::vector<int> results(ids.size(), 42);
+    EXPECT_EQ(-1, scheduler::EditTasks(ids, one.get(),
+                                        [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                                            seen.push_back(loaded);
+                                            return loaded == 0 && change(i, task);
+                                        },
+                                        results));
+    EXPECT_EQ(loads, seen);
+    EXPECT_EQ((std::vector<int>{0, 0, -1, 0, 0}), loads) << "only task 3 has no section";
+    EXPECT_EQ(expected, results);
+    EXPECT_EQ((std::vector<int>{0, 0, -1, -1, 0}), results);
+    EXPECT_EQ(files, Snapshot());
+    EXPECT_EQ(runs, PluginRuns()) << "the same runs in the same order";
+    ASSERT_EQ(6u, runs.size()) << "PRE and POST of three edits";
 }
 
 } // namespace

@@ -231,6 +231,25 @@ TEST_F(PluginTest, EmptyListRunsNothingAndSucceeds)
     VLIBPluginExit(nullptr);
 }
 
+// An event with no folder in either search folder has no script for any
+// handle; a folder of it in either (even an empty one), an unknown module
+// type or a missing argument is no such answer. The caller's error code
+// stays.
+TEST_F(PluginTest, AnEventWithoutFoldersHasNoScripts)
+{
+    VLIBCErrorCodeSet(0x0700);
+    EXPECT_TRUE(services::PluginEventHasNoFolder("task_scheduler", "task_edit"));
+    Appliance::MakeDirs("/usr/local/libexec/task_edit");
+    EXPECT_FALSE(services::PluginEventHasNoFolder("task_scheduler", "task_edit")) << "an empty folder of its own";
+    Appliance::WriteFile("/usr/libexec/task_create", "not a folder");
+    EXPECT_TRUE(services::PluginEventHasNoFolder("task_scheduler", "task_create")) << "a file is no folder";
+    Script("/usr/libexec/share_set", "hook", "1.0");
+    EXPECT_FALSE(services::PluginEventHasNoFolder("share", "share_set"));
+    EXPECT_FALSE(services::PluginEventHasNoFolder("printer", "print")) << "no such module type";
+    EXPECT_FALSE(services::PluginEventHasNoFolder("share", nullptr));
+    EXPECT_EQ(0x0700, VLIBCErrorCodeGet());
+}
+
 TEST_F(PluginTest, FailuresKeepTheCallersErrorCode)
 {
     struct Case {
