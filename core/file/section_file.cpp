@@ -251,15 +251,15 @@ bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue
     const std::string_view wanted(szKey);
     std::string_view last;
     bool found = false;
-    ForEachPair(blocks_[section + 1].body, [&](std::string_view key, std::string_view value) {
-        if (AsCString(key) == wanted) {
+    VisitPairs(section, [&](std::string_view key, std::string_view value) {
+        if (key == wanted) {
             last = value;
             found = true;
         }
         return true;
     });
     if (found) {
-        pValue->assign(AsCString(last));
+        pValue->assign(last);
     }
     return found;
 }
@@ -299,7 +299,15 @@ int SectionFile::Find(std::string_view name) const
 
 bool SectionFile::VisitPairs(size_t section, const PairVisit &fn) const
 {
-    return ForEachPair(blocks_[section + 1].body, fn);
+    const std::string_view body = blocks_[section + 1].body;
+    // A body without a NUL byte, as every body a writer makes, needs no
+    // cut of each text.
+    if (body.find('\0') == std::string_view::npos) {
+        return ForEachPair(body, fn);
+    }
+    return ForEachPair(body, [&fn](std::string_view key, std::string_view value) {
+        return fn(AsCString(key), AsCString(value));
+    });
 }
 
 std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::string *pText) const

@@ -108,7 +108,7 @@ public:
     // The pairs of the section's own body, as PairsOf reads them, handed to
     // the callback as views into the text (valid until the file changes),
     // with nothing copied: it returns false to stop. False when it stopped.
-    // A key or value read as a C string ends at its first NUL.
+    // Each key and value is what its C string reads: cut at a NUL byte.
     using PairVisit = std::function<bool(std::string_view key, std::string_view value)>;
     bool VisitPairs(size_t section, const PairVisit &fn) const;
 

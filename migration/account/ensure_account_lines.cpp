@@ -34,16 +34,22 @@ using Records = std::vector<std::string_view>;
 
 // The lines as awk reads them: split at each line break, a last line
 // without one still a line, no empty line after a final break.
-Records SplitRecords(std::string_view text)
+void SplitRecords(std::string_view text, Records &records)
 {
-    Records records;
-    records.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    records.clear();
+    // Room made at once for lines of 16 bytes on average, more than account
+    // lines are short: growing the list step by step would copy it into
+    // fresh memory each time, and only the room used is ever touched. The
+    // room is a whole number of 4,096 lines, so that the list of the same
+    // file one account longer, read by the next step, fits where this one
+    // was.
+    constexpr size_t kRoomStep = 4096;
+    records.reserve((text.size() / 16 / kRoomStep + 1) * kRoomStep);
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find('\n', start), text.size());
         records.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return records;
 }
 
 // awk -F: fields: an empty line has none, any other is split at each colon.
@@ -139,12 +145,12 @@ bool ReadAccountFile(AccountFile &file)
     if (lstat(file.path, &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    std::optional<std::string> text = vlibc::ReadFile(file.path);
-    if (!text || text->find('\0') != std::string::npos) {
+    const vlibc::UniqueFile in(fopen(file.path, "re"));
+    if (!in || !vlibc::ReadFile(in.get(), &file.text) || file.text.find('\0') != std::string::npos) {
+        file.text.clear();
         return false;
     }
-    file.text = std::move(*text);
-    file.records = SplitRecords(file.text);
+    SplitRecords(file.text, file.records);
     return true;
 }
 
@@ -196,20 +202,39 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
 // them, after the script's leftover of an earlier run is gone.
 bool WriteAccountFile(const AccountFile &file)
 {
-    // A file of many accounts is passed on in a few large writes.
-    constexpr size_t kStreamBuffer = 1 << 18;
     unlink((std::string(file.path) + ".mod").c_str());
     vlibc::Rewrite rewrite;
     vlibc::UniqueFile in;
-    if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0 || rewrite.Buffer(kStreamBuffer, VLIBC_HERE) != 0) {
+    if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
         return false;
     }
     FILE *out = rewrite.Out();
+    // A file of many accounts is passed on in a few large writes: the lines
+    // that follow each other in the text as read go out as one piece, with
+    // the line breaks between them. The stream is the rewrite's own and the
+    // program has one thread: no lock for each write. A failed write stays
+    // in the stream's error state, which the commit reports.
+    const auto write = [out](const char *from, const char *to) {
+        if (to > from) {
+            fwrite_unlocked(from, 1, static_cast<size_t>(to - from), out);
+        }
+    };
+    const char *run = nullptr, *runEnd = nullptr;
     for (const std::string_view record : file.records) {
-        // The stream is the rewrite's own and the program has one thread:
-        // no lock for each line. A failed write stays in the stream's error
-        // state, which the commit reports.
-        fwrite_unlocked(record.data(), 1, record.size(), out);
+        const char *end = record.data() + record.size();
+        if (run && record.data() == runEnd + 1 && *runEnd == '\n') {
+            runEnd = end;
+            continue;
+        }
+        if (run) {
+            write(run, runEnd);
+            putc_unlocked('\n', out);
+        }
+        run = record.data();
+        runEnd = end;
+    }
+    if (run) {
+        write(run, runEnd);
         putc_unlocked('\n', out);
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
@@ -226,14 +251,7 @@ enum class Placed { Done, ToolFailed, Failed };
 Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long limit, const char *szTool,
                  const std::string &name, const std::string &altName, const std::string &line, bool *pToolRan)
 {
-    Records kept;
-    kept.reserve(file.records.size() + 1);
-    for (const std::string_view record : file.records) {
-        if (Field(record, 3) != wantId) {
-            kept.push_back(record);
-        }
-    }
-    file.records = std::move(kept);
+    std::erase_if(file.records, [&wantId](std::string_view record) { return Field(record, 3) == wantId; });
     if (const std::optional<size_t> at = SameNameLine(file.records, name)) {
         const std::string oldName(Field(file.records[*at], 1));
         if (AboveToolLimit(Field(file.records[*at], 3), limit)) {

@@ -25,13 +25,18 @@ namespace scheduler::internal {
 
 namespace {
 
-// Writes the text into the rewrite's temporary file and syncs it: 0, or -1
-// (VLIBC_ERR_WRITE).
-int WriteSynced(vlibc::Rewrite &rewrite, const std::string &text)
+// Writes the file into the rewrite's temporary file and syncs it: 0, or -1
+// (VLIBC_ERR_WRITE). The model is written piece by piece, not made into one
+// text first: a file of hundreds of tasks is hundreds of kilobytes.
+int WriteSynced(vlibc::Rewrite &rewrite, const vlibc::SectionFile &file)
 {
+    constexpr size_t kStreamBuffer = 1 << 16;
+    if (rewrite.Buffer(kStreamBuffer, VLIBC_HERE) != 0) {
+        return -1;
+    }
     FILE *out = rewrite.Out();
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0 ||
-        fsync(fileno(out)) != 0) {
+    file.Write(out);
+    if (std::ferror(out) || std::fflush(out) != 0 || fsync(fileno(out)) != 0) {
         VLIBC_ERR(VLIBC_ERR_WRITE);
         return -1;
     }
@@ -177,14 +182,13 @@ std::string TaskFileImage::Text() const
 
 int TaskFileImage::Install() const
 {
-    const std::string text = Text();
     vlibc::Rewrite perm, work;
     vlibc::UniqueFile oldPerm, oldWork;
-    if (perm.OpenOrCreate(kTaskFile, "re", 0644, oldPerm, VLIBC_HERE) != 0 || WriteSynced(perm, text) != 0) {
+    if (perm.OpenOrCreate(kTaskFile, "re", 0644, oldPerm, VLIBC_HERE) != 0 || WriteSynced(perm, file_) != 0) {
         VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskWorkCopy, kTaskFile, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (work.OpenOrCreate(kTaskWorkCopy, "re", 0644, oldWork, VLIBC_HERE) != 0 || WriteSynced(work, text) != 0) {
+    if (work.OpenOrCreate(kTaskWorkCopy, "re", 0644, oldWork, VLIBC_HERE) != 0 || WriteSynced(work, file_) != 0) {
         VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskFile, kTaskWorkCopy, VLIBC_ERR_ARGS);
         return -1;
     }

@@ -112,9 +112,6 @@ void TaskRowTexts::Clear()
 void TaskRowTexts::Take(std::string_view key, std::string_view value)
 {
     ++pairs_;
-    // As a hash stores them: each text up to its first NUL.
-    key = key.substr(0, key.find('\0'));
-    value = value.substr(0, value.find('\0'));
     const auto &keys = RowKeys();
     // The writer puts the keys of every section in the same order: the row
     // that followed the last one found is tried first.

@@ -74,7 +74,8 @@ public:
     TaskRowTexts &operator=(const TaskRowTexts &) = delete;
     // Forgets the texts of the last section.
     void Clear();
-    // One pair of the section, in file order.
+    // One pair of the section, in file order, each text as its C string
+    // reads (as SectionFile::VisitPairs hands them).
     void Take(std::string_view key, std::string_view value);
     // Each row's text, NULL where the pairs had none.
     const char *const *Values() const { return values_; }
