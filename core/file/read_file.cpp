@@ -12,14 +12,10 @@ bool ReadFile(FILE *in, std::string *pText)
 {
     pText->clear();
     // One block of the file's size where it has one: a large file is not
-    // grown piece by piece. Its room is a whole number of 64 KB, so that
-    // the same file read again after a small change (a line added by the
-    // step before) fits in the memory the earlier read left, instead of
-    // memory made afresh; the room past the text is never touched.
-    constexpr size_t kRoomStep = 64 * 1024;
+    // grown piece by piece.
     struct stat st;
     if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        pText->reserve((static_cast<size_t>(st.st_size) / kRoomStep + 1) * kRoomStep);
+        pText->reserve(static_cast<size_t>(st.st_size));
     }
     char chunk[65536];
     for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in)) > 0;) {

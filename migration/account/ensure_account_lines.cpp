@@ -37,14 +37,14 @@ using Records = std::vector<std::string_view>;
 void SplitRecords(std::string_view text, Records &records)
 {
     records.clear();
-    // Room made at once for lines of 16 bytes on average, more than account
-    // lines are short: growing the list step by step would copy it into
-    // fresh memory each time, and only the room used is ever touched. The
-    // room is a whole number of 4,096 lines, so that the list of the same
-    // file one account longer, read by the next step, fits where this one
-    // was.
-    constexpr size_t kRoomStep = 4096;
-    records.reserve((text.size() / 16 / kRoomStep + 1) * kRoomStep);
+    // The room for every line made at once: a list grown step by step would
+    // be copied into fresh memory each time.
+    size_t lines = 1;
+    for (const char *at = text.data(), *end = at + text.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at) {
+        ++lines;
+    }
+    records.reserve(lines);
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find('\n', start), text.size());
         records.push_back(text.substr(start, end - start));
