@@ -330,14 +330,22 @@ std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::s
 
 int SectionFile::Set(const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash, const char *szFormat)
 {
-    const std::vector<size_t> *found = Indexed(szSection);
-    if (!found) {
+    if (!Indexed(szSection)) {
         return 0;
     }
     std::string text;
     const int ret = SectionText(szNewSection ? szNewSection : szSection, pHash, szFormat, text);
     if (ret < 0) {
         return ret;
+    }
+    return SetText(szSection, std::move(text), szNewSection != nullptr);
+}
+
+int SectionFile::SetText(std::string_view section, std::string text, bool renamed)
+{
+    const std::vector<size_t> *found = Indexed(section);
+    if (!found) {
+        return 0;
     }
     // Each section of the name becomes the new text and what its old body
     // keeps: one block in place of the old one, unless that text reads as
@@ -365,7 +373,7 @@ int SectionFile::Set(const char *szSection, const char *szNewSection, const VLIB
     for (size_t n = 0; n < found->size(); ++n) {
         blocks_[(*found)[n]] = parsed[n][1];
     }
-    indexed_ = indexed_ && !szNewSection;
+    indexed_ = indexed_ && !renamed;
     return 1;
 }
 
@@ -388,6 +396,14 @@ int SectionFile::Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const ch
     const int ret = SectionText(szSection, pHash, szFormat, text);
     if (ret < 0) {
         return ret;
+    }
+    return AddText(szSection, std::move(text));
+}
+
+int SectionFile::AddText(std::string_view section, std::string text)
+{
+    if (Indexed(section)) {
+        return 0;
     }
     // A last line without its line break gets one first, and an empty file
     // starts with an empty line.

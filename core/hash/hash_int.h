@@ -80,6 +80,56 @@ inline bool AreaGrows(int64_t areaFree, int64_t cbNeed)
     return !(areaFree > cbNeed);
 }
 
+// The shape VLIBCSzHashReserve gives a table that must make room for cbNeed
+// more bytes: the same shape when it need not grow.
+struct TableShape {
+    bool grows;
+    int64_t slots;
+    int64_t area;
+};
+inline TableShape ShapeForNeed(int64_t slotCount, int64_t pairCount, int64_t areaSize, int64_t areaFree,
+                               int64_t cbNeed)
+{
+    const bool growSlots = SlotsGrow(slotCount, pairCount);
+    const bool growArea = AreaGrows(areaFree, cbNeed);
+    if (!growSlots && !growArea) {
+        return {false, slotCount, areaSize};
+    }
+    int64_t area = areaSize;
+    if (growArea) {
+        const int64_t average = pairCount > 0 ? areaSize / pairCount : cbNeed;
+        area = areaSize + cbNeed + (slotCount - pairCount) * average;
+    }
+    return {true, growSlots ? 4 * slotCount - 5 : slotCount, area};
+}
+
+// The probe of SlotFind over slots told apart by the three tests: the home
+// slot when it holds the key or is empty, else along the chain the slot
+// that holds it or the first one without a pair (a deleted slot is passed
+// over, an empty one ends the chain); -1 when none.
+template <typename Holds, typename Used, typename Empty>
+int ProbeForStore(int slotCount, int home, Holds holds, Used used, Empty empty)
+{
+    if (holds(home) || empty(home)) {
+        return home;
+    }
+    int firstFree = -1;
+    for (int slot = (home + 1) % slotCount; slot != home; slot = (slot + 1) % slotCount) {
+        if (holds(slot)) {
+            return slot;
+        }
+        if (!used(slot)) {
+            if (firstFree < 0) {
+                firstFree = slot;
+            }
+            if (empty(slot)) {
+                break;
+            }
+        }
+    }
+    return firstFree;
+}
+
 // Appends the lines VLIBCSzHashHash2File writes: the header when a section
 // is named, then a line of the format for each pair in slot order. 0, or -1
 // with the error recorded (a null format is "%s=%s\n"; any other must pass

@@ -49,25 +49,10 @@ int core::internal::Lookup(const VLIBC_SZ_HASH *pHash, std::string_view szKey)
 
 int core::internal::SlotFind(const VLIBC_SZ_HASH *pHash, std::string_view szKey)
 {
-    const int home = static_cast<int>(KeyHash(szKey, pHash->slotCount));
-    if (SlotHolds(pHash, home, szKey) || SlotEmpty(pHash, home)) {
-        return home;
-    }
-    int firstFree = -1;
-    for (int slot = (home + 1) % pHash->slotCount; slot != home; slot = (slot + 1) % pHash->slotCount) {
-        if (SlotHolds(pHash, slot, szKey)) {
-            return slot;
-        }
-        if (!SlotUsed(pHash, slot)) {
-            if (firstFree < 0) {
-                firstFree = slot;
-            }
-            if (SlotEmpty(pHash, slot)) {
-                break;
-            }
-        }
-    }
-    return firstFree;
+    return ProbeForStore(
+        pHash->slotCount, static_cast<int>(KeyHash(szKey, pHash->slotCount)),
+        [&](int slot) { return SlotHolds(pHash, slot, szKey); }, [&](int slot) { return SlotUsed(pHash, slot); },
+        [&](int slot) { return SlotEmpty(pHash, slot); });
 }
 
 int VLIBCSzHashLookup(const VLIBC_SZ_HASH *pHash, const char *szKey)

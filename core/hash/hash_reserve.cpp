@@ -51,19 +51,12 @@ VLIBC_SZ_HASH *Rebuild(const VLIBC_SZ_HASH *pOld, int slotCount, int areaSize)
 int VLIBCSzHashReserve(VLIBC_SZ_HASH **ppHash, int64_t cbNeed)
 {
     const VLIBC_SZ_HASH *pHash = *ppHash;
-    const int64_t n = pHash->slotCount;
-    const int64_t p = pHash->pairCount;
-    const bool growSlots = SlotsGrow(n, p);
-    const bool growArea = AreaGrows(pHash->areaFree, cbNeed);
-    if (!growSlots && !growArea) {
+    const TableShape shape = ShapeForNeed(pHash->slotCount, pHash->pairCount, pHash->areaSize, pHash->areaFree, cbNeed);
+    if (!shape.grows) {
         return 0;
     }
-    const int64_t newSlots = growSlots ? 4 * n - 5 : n;
-    int64_t newArea = pHash->areaSize;
-    if (growArea) {
-        const int64_t average = p > 0 ? pHash->areaSize / p : cbNeed;
-        newArea = pHash->areaSize + cbNeed + (n - p) * average;
-    }
+    const int64_t newSlots = shape.slots;
+    const int64_t newArea = shape.area;
     // Computed in 64 bits: a table past what 32-bit offsets describe fails
     // as an allocation would, instead of wrapping into a small block.
     if (AreaStart(newSlots) + newArea > INT_MAX) {

@@ -11,7 +11,9 @@
 #include <stdio.h>
 
 #include <cstddef>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "vlibc/list.h"
 
@@ -60,6 +62,25 @@ int VLIBCSzHashHash2File(FILE *fp, const char *szSection, const VLIBC_SZ_HASH *p
 }
 
 namespace vlibc {
+
+// One value set into a table: its key, as an index into the keys, and the
+// length of its text.
+struct TableSet {
+    size_t key;
+    size_t cbValue;
+};
+
+// The order in which a table of VLIBCSzHashAlloc(cbArea) lists its keys
+// once the values are set into it one after the other (a key set again has
+// its value replaced), as indexes into the keys: found by the table's own
+// rules of placement and growth from the keys and the lengths of the values
+// alone, without making the table or copying a text. For writers of many
+// sections of the same keys (the task file), where a table for each section
+// costs more than the rest of the write. The keys are distinct and hold no
+// NUL. False when that table could not be made (it would outgrow what its
+// offsets describe) or a set names no key.
+bool KeysInTableOrder(int cbArea, std::span<const std::string_view> keys, std::span<const TableSet> sets,
+                      std::vector<size_t> *pOrder);
 
 // VLIBCSzHashSetValue for texts of known length, for callers that hold
 // views into a larger text: each is taken up to its first NUL, as the C

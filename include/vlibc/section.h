@@ -124,6 +124,13 @@ public:
     // section exists; the pair writer's negative result (nothing changes).
     int Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 
+    // Set and Add with the section's text made by the caller, header and
+    // lines, as the writer of the hash makes it (renamed: the header names
+    // another section than the one replaced). The text must be one the
+    // writers would store; it is not looked over again.
+    int SetText(std::string_view section, std::string text, bool renamed = false);
+    int AddText(std::string_view section, std::string text);
+
     // What the writers store: a name that makes no other header, keys and
     // values without line breaks.
     static bool CanStore(const char *szSection, const VLIBC_SZ_HASH *pHash);

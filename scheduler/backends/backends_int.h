@@ -74,6 +74,11 @@ public:
     // As Add, for a name and pairs that Set has just found it can store:
     // they are not looked over a second time.
     int AddStorable(const char *szSection, const VLIBC_SZ_HASH *pHash);
+    // As Set and AddStorable, for the section's text as the writer makes it
+    // from the hash of a task: 1 replaced or added, 0 when there is no such
+    // section (Set) or there is one (Add).
+    int SetText(std::string_view section, std::string text);
+    int AddText(std::string_view section, std::string text);
     // As VLIBCFileRemoveSection: 1 removed, 0 none.
     int Remove(const char *szSection);
 

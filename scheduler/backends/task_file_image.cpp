@@ -165,6 +165,22 @@ int TaskFileImage::AddStorable(const char *szSection, const VLIBC_SZ_HASH *pHash
     return added;
 }
 
+int TaskFileImage::SetText(std::string_view section, std::string text)
+{
+    const int set = file_.SetText(section, std::move(text));
+    if (set == 0) {
+        VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
+    }
+    return set;
+}
+
+int TaskFileImage::AddText(std::string_view section, std::string text)
+{
+    const int added = file_.AddText(section, std::move(text));
+    exists_ = exists_ || added == 1;
+    return added;
+}
+
 int TaskFileImage::Remove(const char *szSection)
 {
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);

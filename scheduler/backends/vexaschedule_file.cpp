@@ -227,27 +227,17 @@ int TaskWorkCopyRestore()
 int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TASK *pTask)
 {
     const std::string section = SectionName(id);
-    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
-    if (!hash) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        VLIBC_LOG("VLIBCSzHashAlloc failed." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (VEXASchedTaskToHash(hash.ptr(), pTask) != 0) {
+    // The lines a hash of the task would give the section writer, made
+    // without the hash: a batch writes hundreds of sections. Each is one
+    // the writer stores: the keys are the table's, and no value holds a
+    // line break (the command is Base64).
+    std::string text;
+    if (TaskSectionText(pTask, section, &text) != 0) {
         VLIBC_LOG("Init hash from task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    const int set = pImage->Set(section.c_str(), hash.get());
-    if (set < 0) {
-        VLIBC_LOG("Save section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy,
-                  VLIBC_ERR_ARGS);
-        return -1;
-    }
-    // Set refuses what the file cannot store before it looks for the
-    // section, so a section it did not find can be stored.
-    if (set == 0 && pImage->AddStorable(section.c_str(), hash.get()) < 0) {
-        VLIBC_LOG("Add section [%s] to [%s] failed. " VLIBC_ERR_SUFFIX, section.c_str(), kTaskWorkCopy, VLIBC_ERR_ARGS);
-        return -1;
+    if (pImage->SetText(section, text) == 0) {
+        pImage->AddText(section, std::move(text));
     }
     return 1;
 }

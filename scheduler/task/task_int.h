@@ -95,6 +95,33 @@ private:
 // VEXASchedTaskFromHash on the row texts of a section.
 int TaskFromRowTexts(VEXA_SCHED_TASK *pTask, const TaskRowTexts &rows);
 
+// The area of the hash a task is written from, and so the order of its
+// section's lines.
+inline constexpr int kTaskHashArea = 1024;
+
+// The texts a task is stored as, as VEXASchedTaskToHash sets them: each
+// stored row's value (line breaks made spaces, but in the command), and the
+// command in Base64.
+class TaskStoredTexts {
+public:
+    // 0, or -1 with the log line of the row that cannot be stored.
+    int Make(const VEXA_SCHED_TASK *pTask);
+    // The row's text (views into the task or into this record).
+    std::string_view Value(size_t row) const { return values_[row]; }
+    std::string_view Encoded() const { return encoded_; }
+
+private:
+    std::string_view values_[VEXA_SCHED_PARM_ROWS];
+    char numbers_[VEXA_SCHED_PARM_ROWS][32];
+    std::string spaced_[VEXA_SCHED_PARM_ROWS];
+    std::string encoded_;
+};
+
+// The section of the task file for the task, header and lines, as the
+// section writer writes a hash that VEXASchedTaskToHash filled (a hash of
+// kTaskHashArea), made without the hash: 0, or -1 logged.
+int TaskSectionText(const VEXA_SCHED_TASK *pTask, std::string_view section, std::string *pText);
+
 // The text fields of a task, in the order they lie in the record.
 struct TaskTextField {
     size_t offset;

@@ -2,6 +2,7 @@
 // written in.
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -298,6 +299,56 @@ TEST(StringHash, ViewsAreSetAsTheCStringsTheyStartWith)
     EXPECT_EQ(Keys(strings.Get()), Keys(views.Get()));
     EXPECT_STREQ("9", VLIBCSzHashGetValue(views.Get(), "key39"));
     EXPECT_EQ(-1, vlibc::HashSetValue(nullptr, "a", "b"));
+}
+
+// The order found from the keys and the values' lengths alone is the
+// order of a real table that the same sets fill: through slot growth (up to
+// 471 slots), area growth by long values and replacements that fit in
+// place or do not, on random runs of sets.
+TEST(StringHashOrder, KeysInTableOrderIsTheOrderOfTheTable)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) {
+        names.push_back((i % 3 ? "key " : "k") + std::to_string(i * 7919 % 1000));
+    }
+    std::vector<std::string_view> keys(names.begin(), names.end());
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int run = 0; run < 300; ++run) {
+        const size_t distinct = 1 + next(run % 2 ? 150 : 30);
+        const size_t count = distinct + next(20);
+        std::vector<vlibc::TableSet> sets;
+        Hash hash;
+        VLIBC_SZ_HASH *fresh = VLIBCSzHashAlloc(run % 3 ? 1024 : 0);
+        VLIBCSzHashFree(hash.Get());
+        *hash.Address() = fresh;
+        std::vector<size_t> lengths(names.size(), 0);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t key = i < distinct ? i : next(static_cast<uint32_t>(distinct));
+            size_t cb = next(8) == 0 ? next(5000) : next(40);
+            // A replacement as long as the value, or one byte longer: in
+            // place, or stored anew.
+            if (i >= distinct && next(2) == 0) {
+                cb = lengths[key] + next(2);
+            }
+            lengths[key] = cb;
+            sets.push_back({key, cb});
+            ASSERT_GE(hash.Set(names[key], std::string(cb, 'v')), 0);
+        }
+        std::vector<size_t> order;
+        ASSERT_TRUE(vlibc::KeysInTableOrder(run % 3 ? 1024 : 0, keys, sets, &order)) << run;
+        std::vector<std::string> listed;
+        for (size_t key : order) {
+            listed.push_back(names[key]);
+        }
+        ASSERT_EQ(Keys(hash.Get()), listed) << "run " << run;
+    }
+    std::vector<size_t> order;
+    EXPECT_FALSE(vlibc::KeysInTableOrder(1024, keys, std::vector<vlibc::TableSet>{{150, 1}}, &order))
+        << "a set of no key";
 }
 
 TEST(StringHash, HundredThousandPairs)
