@@ -13,25 +13,6 @@
 
 namespace core::internal {
 
-static bool IsTrimSpace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-std::string_view TrimSpace(std::string_view text)
-{
-    while (!text.empty() && IsTrimSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsTrimSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-        text = text.substr(1, text.size() - 2);
-    }
-    return text;
-}
-
 KeyLine ParseKeyLine(std::string_view line)
 {
     KeyLine parsed;

@@ -37,8 +37,21 @@ inline int FailWith(int code, int err, Where where)
 constexpr size_t kSectionHeaderMax = 1023;
 
 // TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
-// quotes.
-std::string_view TrimSpace(std::string_view text);
+// quotes. (In the header: the readers trim two texts of every line.)
+inline std::string_view TrimSpace(std::string_view text)
+{
+    const auto trimmed = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
+    while (!text.empty() && trimmed(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && trimmed(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
 
 // ';' or '#' in the first column: never a key, never a matching line.
 inline bool IsCommentLine(std::string_view line)

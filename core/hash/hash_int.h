@@ -57,8 +57,11 @@ inline int64_t AreaStart(int64_t slotCount)
     return VLIBC_SZ_HASH_HEADER_BYTES + 8 * slotCount;
 }
 
-// Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length.
+// Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length,
+// the key's sum (its bytes as little-endian 32-bit words, the last padded
+// with zeros) modulo the slot count.
 unsigned KeyHash(std::string_view key, int slotCount);
+uint32_t KeySum(std::string_view key);
 
 // The probes and the store of a new pair below, for texts of known length
 // without NUL; the functions of the same names on C strings are made of

@@ -4,7 +4,7 @@
 
 using namespace core::internal;
 
-unsigned core::internal::KeyHash(std::string_view key, int slotCount)
+uint32_t core::internal::KeySum(std::string_view key)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(key.data());
     const size_t cb = key.size();
@@ -19,7 +19,12 @@ unsigned core::internal::KeyHash(std::string_view key, int slotCount)
     for (size_t k = 0; whole + k < cb; ++k) {
         last |= static_cast<uint32_t>(p[whole + k]) << (8 * k);
     }
-    return (sum + last) % static_cast<uint32_t>(slotCount);
+    return sum + last;
+}
+
+unsigned core::internal::KeyHash(std::string_view key, int slotCount)
+{
+    return KeySum(key) % static_cast<uint32_t>(slotCount);
 }
 
 unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount)

@@ -14,37 +14,43 @@ namespace {
 // deleted slot, and these sets make none.
 class Placement {
 public:
-    Placement(int cbArea, std::span<const std::string_view> keys)
-        : keys_(keys), slots_(VLIBC_SZ_HASH_FIRST_SLOTS, -1), lengths_(keys.size(), 0), slotOf_(keys.size(), -1),
-          areaSize_(cbArea < VLIBC_SZ_HASH_MIN_AREA ? VLIBC_SZ_HASH_MIN_AREA : cbArea), areaFree_(areaSize_)
+    Placement(int cbArea, std::span<const uint32_t> sums, std::span<const std::string_view> keys)
+        : keys_(keys.size()), areaSize_(cbArea < VLIBC_SZ_HASH_MIN_AREA ? VLIBC_SZ_HASH_MIN_AREA : cbArea),
+          areaFree_(areaSize_)
     {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            keys_[k].sum = sums[k];
+            keys_[k].cbKey = static_cast<int64_t>(keys[k].size()) + 1;
+        }
+        slots_.assign(VLIBC_SZ_HASH_FIRST_SLOTS, -1);
     }
 
     // As VLIBCSzHashSetValue: false when the table would outgrow what it
     // can describe (the set fails there too).
     bool Set(size_t key, size_t cbValue)
     {
+        Key &k = keys_[key];
         const int64_t value = static_cast<int64_t>(cbValue) + 1;
-        if (slotOf_[key] >= 0) {
-            if (value <= static_cast<int64_t>(lengths_[key]) + 1) {
-                lengths_[key] = cbValue;
+        if (k.stored) {
+            if (value <= static_cast<int64_t>(k.length) + 1) {
+                k.length = cbValue;
                 return true;
             }
             if (!Reserve(value)) {
                 return false;
             }
             areaFree_ -= value;
-            lengths_[key] = cbValue;
+            k.length = cbValue;
             return true;
         }
-        if (!Reserve(static_cast<int64_t>(keys_[key].size()) + 1 + value)) {
+        if (!Reserve(k.cbKey + value)) {
             return false;
         }
         const int slot = Find(key);
         if (slot < 0) {
             return false;
         }
-        lengths_[key] = cbValue;
+        k.length = cbValue;
         Store(slot, key);
         return true;
     }
@@ -60,19 +66,28 @@ public:
     }
 
 private:
+    struct Key {
+        uint32_t sum = 0;
+        int64_t cbKey = 0; // its bytes and NUL
+        size_t length = 0; // of its value
+        bool stored = false;
+    };
+
+    // SlotFind of a key that no slot holds yet.
     int Find(size_t key) const
     {
         const int n = static_cast<int>(slots_.size());
+        const int home = static_cast<int>(keys_[key].sum % static_cast<uint32_t>(n));
         return ProbeForStore(
-            n, static_cast<int>(KeyHash(keys_[key], n)), [&](int s) { return slots_[s] == static_cast<int>(key); },
-            [&](int s) { return slots_[s] >= 0; }, [&](int s) { return slots_[s] < 0; });
+            n, home, [](int) { return false; }, [&](int s) { return slots_[s] >= 0; },
+            [&](int s) { return slots_[s] < 0; });
     }
 
     void Store(int slot, size_t key)
     {
         slots_[slot] = static_cast<int>(key);
-        slotOf_[key] = slot;
-        areaFree_ -= static_cast<int64_t>(keys_[key].size()) + 1 + static_cast<int64_t>(lengths_[key]) + 1;
+        keys_[key].stored = true;
+        areaFree_ -= keys_[key].cbKey + static_cast<int64_t>(keys_[key].length) + 1;
         ++pairs_;
     }
 
@@ -87,12 +102,12 @@ private:
         if (AreaStart(shape.slots) + shape.area > INT_MAX) {
             return false;
         }
-        const std::vector<int> old = std::move(slots_);
+        old_.swap(slots_);
         slots_.assign(static_cast<size_t>(shape.slots), -1);
         areaSize_ = shape.area;
         areaFree_ = shape.area;
         pairs_ = 0;
-        for (const int key : old) {
+        for (const int key : old_) {
             if (key >= 0) {
                 Store(Find(static_cast<size_t>(key)), static_cast<size_t>(key));
             }
@@ -100,10 +115,8 @@ private:
         return true;
     }
 
-    std::span<const std::string_view> keys_;
-    std::vector<int> slots_;
-    std::vector<size_t> lengths_;
-    std::vector<int> slotOf_;
+    std::vector<Key> keys_;
+    std::vector<int> slots_, old_;
     int64_t areaSize_;
     int64_t areaFree_;
     int64_t pairs_ = 0;
@@ -111,18 +124,32 @@ private:
 
 } // namespace
 
-bool vlibc::KeysInTableOrder(int cbArea, std::span<const std::string_view> keys, std::span<const TableSet> sets,
-                             std::vector<size_t> *pOrder)
+vlibc::TableOrder::TableOrder(std::vector<std::string_view> keys) : keys_(std::move(keys))
+{
+    // Each key's sum once: its home slot in every shape is that sum modulo
+    // the slot count.
+    for (const std::string_view key : keys_) {
+        sums_.push_back(KeySum(key));
+    }
+}
+
+bool vlibc::TableOrder::Order(int cbArea, std::span<const TableSet> sets, std::vector<size_t> *pOrder) const
 {
     if (!pOrder) {
         return false;
     }
-    Placement placement(cbArea, keys);
+    Placement placement(cbArea, sums_, keys_);
     for (const TableSet &set : sets) {
-        if (set.key >= keys.size() || !placement.Set(set.key, set.cbValue)) {
+        if (set.key >= keys_.size() || !placement.Set(set.key, set.cbValue)) {
             return false;
         }
     }
     placement.Order(pOrder);
     return true;
+}
+
+bool vlibc::KeysInTableOrder(int cbArea, std::span<const std::string_view> keys, std::span<const TableSet> sets,
+                             std::vector<size_t> *pOrder)
+{
+    return TableOrder(std::vector<std::string_view>(keys.begin(), keys.end())).Order(cbArea, sets, pOrder);
 }

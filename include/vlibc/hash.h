@@ -11,6 +11,7 @@
 #include <stdio.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,19 @@ struct TableSet {
 // offsets describe) or a set names no key.
 bool KeysInTableOrder(int cbArea, std::span<const std::string_view> keys, std::span<const TableSet> sets,
                       std::vector<size_t> *pOrder);
+
+// KeysInTableOrder for one set of keys asked again and again (each section
+// of a file of many): what depends on the keys alone is worked out once.
+// The texts of the keys must outlive it.
+class TableOrder {
+public:
+    explicit TableOrder(std::vector<std::string_view> keys);
+    bool Order(int cbArea, std::span<const TableSet> sets, std::vector<size_t> *pOrder) const;
+
+private:
+    std::vector<std::string_view> keys_;
+    std::vector<uint32_t> sums_;
+};
 
 // VLIBCSzHashSetValue for texts of known length, for callers that hold
 // views into a larger text: each is taken up to its first NUL, as the C

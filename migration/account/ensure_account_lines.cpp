@@ -72,18 +72,20 @@ std::vector<std::string_view> Fields(std::string_view record)
 // $n, empty past the last field.
 std::string_view Field(std::string_view record, size_t n)
 {
-    if (record.empty()) {
-        return {};
-    }
-    size_t at = 0;
-    for (size_t i = 1; i < n; ++i) {
-        at = record.find(':', at);
-        if (at == std::string_view::npos) {
+    const char *at = record.data();
+    const char *const end = at + record.size();
+    for (size_t i = 1; i < n && at < end; ++i) {
+        const void *colon = std::memchr(at, ':', static_cast<size_t>(end - at));
+        if (!colon) {
             return {};
         }
-        ++at;
+        at = static_cast<const char *>(colon) + 1;
     }
-    return record.substr(at, record.find(':', at) - at);
+    if (at > end || record.empty()) {
+        return {};
+    }
+    const void *colon = std::memchr(at, ':', static_cast<size_t>(end - at));
+    return {at, static_cast<size_t>((colon ? static_cast<const char *>(colon) : end) - at)};
 }
 
 bool SameNameAnyCase(std::string_view a, std::string_view b)
@@ -102,8 +104,12 @@ bool SameNameAnyCase(std::string_view a, std::string_view b)
 // The first line whose name is the account's in any case.
 std::optional<size_t> SameNameLine(const Records &records, std::string_view name)
 {
+    // The name field ends at the first colon, which a name of that length
+    // puts right after it: only such lines are compared.
+    const size_t n = name.size();
     for (size_t i = 0; i < records.size(); ++i) {
-        if (SameNameAnyCase(Field(records[i], 1), name)) {
+        const std::string_view r = records[i];
+        if (r.size() >= n && (r.size() == n || r[n] == ':') && SameNameAnyCase(Field(r, 1), name)) {
             return i;
         }
     }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "vexa/sched_backend.h"
 #include "vexa/sched_task.h"
@@ -92,6 +94,15 @@ bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEdit
                    VEXA_SCHED_TASK *pNoPlugins = nullptr);
 // The POST stage with the edit's result, and the plug-ins closed.
 void TaskEditEnd(TaskEditStage *pStage, int result);
+
+// scheduler::SaveTasks for tasks made one after the other in one record,
+// where make may also tell the id of a stored task it read from the task
+// file before the batch and found readable (*pReadBefore, -2 for none): an
+// edit of that task without plug-ins does not read it again while the
+// batch has not written it.
+int SaveLentTasks(size_t count, VEXA_SCHED_TASK *pTask,
+                  const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask, int32_t *pReadBefore)> &make,
+                  std::span<int> results, std::span<int32_t> ids);
 
 // The log line of VEXASchedTaskSave's failure: "Add task failed." for a
 // created task, "Set task failed." for an edited one.

@@ -30,11 +30,16 @@ int EditTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
     TaskFileImage image;
     const bool read = image.Load() == 0;
     std::vector<int32_t> saved(ids.size(), VEXA_SCHED_TASK_NEW_ID);
-    return SaveTasks(
+    return SaveLentTasks(
         ids.size(), pTask,
-        [&](size_t i, VEXA_SCHED_TASK *pRecord) {
+        [&](size_t i, VEXA_SCHED_TASK *pRecord, int32_t *pReadBefore) {
             scheduler::CopyTask(pRecord, *given.get());
             const int loaded = TaskLoadOne(ids[i], pRecord, read ? &image : nullptr);
+            // Read from the file held in memory, by the ordinary tasks'
+            // backend: the batch reads the same bytes.
+            if (loaded == 0 && read && pRecord->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE) {
+                *pReadBefore = ids[i];
+            }
             return change(i, loaded, pRecord);
         },
         results, saved);

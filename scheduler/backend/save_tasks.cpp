@@ -40,6 +40,8 @@ struct ErrorMark {
     void Restore() const { VLIBCErrorSet(code, file, line); }
 };
 
+constexpr int32_t kNoneRead = -2;
+
 struct TaskFree {
     void operator()(VEXA_SCHED_TASK *p) const { VEXASchedTaskFree(p); }
 };
@@ -59,6 +61,9 @@ struct Pending {
     bool failed = false;                 // failed before the write (logged)
     bool skipped = false;                // failed before any plug-in (nothing left)
     bool plugins = true;                 // its action's plug-ins run
+    // The id of the stored task that the caller read from the file before
+    // the batch, and found readable (none: -2).
+    int32_t readBefore = kNoneRead;
     ErrorMark error;                     // of its failure
     TaskEditStage edit;                  // an edit's stored task and plug-ins
 };
@@ -135,10 +140,11 @@ public:
     // Saves the task into the image. A lent record is the caller's only
     // until the next task: what the plug-ins see of it at the end is a copy,
     // made only where plug-ins run.
-    void Save(size_t index, VEXA_SCHED_TASK *task, bool lent)
+    void Save(size_t index, VEXA_SCHED_TASK *task, bool lent, int32_t readBefore)
     {
         Pending p;
         p.index = index;
+        p.readBefore = readBefore;
         p.created = task->id == VEXA_SCHED_TASK_NEW_ID;
         p.plugins = !NoPlugins(p.created ? VEXA_SCHED_PLUGIN_CREATE : VEXA_SCHED_PLUGIN_EDIT);
         if (lent && p.plugins) {
@@ -291,10 +297,13 @@ private:
         if (TaskImageSectionWrite(&image_, task->id, task) < 0) {
             return false;
         }
-        image_.UsedIdsOf(section, &after);
+        // Every section of the name is now the task's: it uses the task's id
+        // by its name and by its "id" line, which the writer made of it.
+        after.assign(2 * image_.CountOf(section), task->id);
         used_->Drop(before);
         used_->Add(after);
         changed_.insert(task->id);
+        written_.insert(task->id);
         return true;
     }
 
@@ -355,6 +364,19 @@ private:
 
     void Edit(Pending &p)
     {
+        // Without a plug-in the stored task is read only to learn that it
+        // reads: a task the caller read from the same bytes, which the batch
+        // has not written since, does.
+        if (!p.plugins && p.readBefore == p.task->id && written_.count(p.task->id) == 0) {
+            p.edit.opened = true;
+            if (!Write(p.task)) {
+                VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(p.task->id), VLIBC_ERR_ARGS);
+                p.failed = true;
+                return;
+            }
+            p.written = true;
+            return;
+        }
         VEXA_SCHED_TASK *stored = p.plugins ? nullptr : Stored();
         if (!p.plugins && !stored) {
             VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
@@ -396,17 +418,20 @@ private:
     int32_t groupFreeId_ = 0; // 0 until GroupStart (a free id is 1 or more)
     std::vector<Pending> pending_;
     std::unordered_set<int32_t> changed_; // the sections written since the last write
+    std::unordered_set<int32_t> written_; // every section the batch wrote
 };
 
 // The batch of count tasks, each handed over by next (false: left out):
 // the caller's own records, or each time the one lent record.
-int RunBatch(size_t count, bool lent, const std::function<bool(size_t index, VEXA_SCHED_TASK **ppTask)> &next,
+int RunBatch(size_t count, bool lent,
+             const std::function<bool(size_t index, VEXA_SCHED_TASK **ppTask, int32_t *pReadBefore)> &next,
              std::span<int> results, std::span<int32_t> ids)
 {
     Batch batch(results, ids);
     for (size_t i = 0; i < count; ++i) {
         VEXA_SCHED_TASK *task = nullptr;
-        if (!next(i, &task)) {
+        int32_t readBefore = kNoneRead;
+        if (!next(i, &task, &readBefore)) {
             continue;
         }
         if (task && task->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE) {
@@ -417,7 +442,7 @@ int RunBatch(size_t count, bool lent, const std::function<bool(size_t index, VEX
                 batch.Flush();
             }
             if (batch.Load() == 0) {
-                batch.Save(i, task, lent);
+                batch.Save(i, task, lent, readBefore);
                 continue;
             }
         }
@@ -447,7 +472,7 @@ int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
     VLIBC_CHECK_ARG(results.size() >= tasks.size(), -1);
     return RunBatch(
         tasks.size(), false,
-        [&](size_t i, VEXA_SCHED_TASK **ppTask) {
+        [&](size_t i, VEXA_SCHED_TASK **ppTask, int32_t *) {
             *ppTask = tasks[i];
             return true;
         },
@@ -458,13 +483,23 @@ int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
               const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask)> &make, std::span<int> results,
               std::span<int32_t> ids)
 {
+    return internal::SaveLentTasks(
+        count, pTask, [&](size_t i, VEXA_SCHED_TASK *task, int32_t *) { return make(i, task); }, results, ids);
+}
+
+namespace internal {
+
+int SaveLentTasks(size_t count, VEXA_SCHED_TASK *pTask,
+                  const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask, int32_t *pReadBefore)> &make,
+                  std::span<int> results, std::span<int32_t> ids)
+{
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
     VLIBC_CHECK_ARG(results.size() >= count && ids.size() >= count, -1);
     return RunBatch(
         count, true,
-        [&](size_t i, VEXA_SCHED_TASK **ppTask) {
+        [&](size_t i, VEXA_SCHED_TASK **ppTask, int32_t *pReadBefore) {
             *ppTask = pTask;
-            if (!make(i, pTask)) {
+            if (!make(i, pTask, pReadBefore)) {
                 ids[i] = VEXA_SCHED_TASK_NEW_ID;
                 results[i] = -1;
                 return false;
@@ -473,5 +508,7 @@ int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
         },
         results, ids);
 }
+
+} // namespace internal
 
 } // namespace scheduler

@@ -64,6 +64,8 @@ public:
     // The ids that the sections of that name (as a lookup matches it) add
     // to those.
     void UsedIdsOf(std::string_view section, std::vector<int32_t> *pIds) const;
+    // How many sections have that name.
+    size_t CountOf(std::string_view section) const { return file_.Named(section).size(); }
 
     // As VLIBCFileSetSection (default line format): 1 replaced, 0 no such
     // section, -1 (the text refused as the file function refuses it, with

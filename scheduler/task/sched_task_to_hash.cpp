@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ int TaskSectionText(const VEXA_SCHED_TASK *pTask, std::string_view section, std:
         std::vector<std::string_view> keys;
         std::vector<size_t> rows;
         size_t cmd = 0;
+        std::unique_ptr<vlibc::TableOrder> order;
         Keys()
         {
             for (int i = 0; parm_table[i].key; ++i) {
@@ -101,6 +103,7 @@ int TaskSectionText(const VEXA_SCHED_TASK *pTask, std::string_view section, std:
                     rows.push_back(static_cast<size_t>(i));
                 }
             }
+            order = std::make_unique<vlibc::TableOrder>(keys);
         }
     } k;
     vlibc::TableSet sets[VEXA_SCHED_PARM_ROWS + 1];
@@ -110,7 +113,7 @@ int TaskSectionText(const VEXA_SCHED_TASK *pTask, std::string_view section, std:
     }
     sets[n++] = {k.cmd, texts.Encoded().size()};
     std::vector<size_t> order;
-    if (!vlibc::KeysInTableOrder(kTaskHashArea, k.keys, std::span(sets, n), &order)) {
+    if (!k.order->Order(kTaskHashArea, std::span(sets, n), &order)) {
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }

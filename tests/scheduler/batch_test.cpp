@@ -784,55 +784,76 @@ TEST_F(BatchTest, LoadingManyTasksIntoOneRecord)
 // caller leaves out.
 TEST_F(BatchTest, EditingManyTasksInOneRecord)
 {
-    InstallTaskPlugin("task_edit");
-    const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4)};
-    const std::vector<int32_t> ids = {4, 1, 3, 2, 1};
+    const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4) +
+                                      Section(5, {{"name", ""}})};
+    const std::vector<int32_t> ids = {4, 1, 3, 2, 1, 5};
     const auto change = [](size_t i, VEXA_SCHED_TASK *task) {
         task->runHour = static_cast<uint32_t>(10 + i);
+        if (i == 5) {
+            task->state = 99; // no state the file can hold: the save fails
+        }
         return i != 3; // task 2 is left as it is
     };
-
-    Lay(fixture);
-    std::vector<Task> own;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        own.push_back(NewTask());
-    }
-    std::vector<int> loads(ids.size(), 42);
-    scheduler::LoadTasks(ids, Pointers(own), loads);
-    std::vector<VEXA_SCHED_TASK *> changed;
-    std::vector<size_t> of;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (loads[i] == 0 && change(i, own[i].get())) {
-            changed.push_back(own[i].get());
-            of.push_back(i);
+    // With the scripts of edits, and without any plug-in folder, where an
+    // edit does not read again a task that the batch read before.
+    for (const bool plugins : {true, false}) {
+        SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
+        if (plugins) {
+            InstallTaskPlugin("task_edit");
+        } else {
+            std::filesystem::remove_all("/usr/libexec/task_edit");
         }
-    }
-    std::vector<int> saves(changed.size(), 42);
-    scheduler::SaveTasks(changed, saves);
-    std::vector<int> expected(ids.size(), -1);
-    for (size_t k = 0; k < of.size(); ++k) {
-        expected[of[k]] = saves[k];
-    }
-    const std::map<std::string, std::string> files = Snapshot();
-    std::vector<std::map<std::string, std::string>> runs = PluginRuns();
+        Lay(fixture);
+        std::vector<Task> own;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            own.push_back(NewTask());
+        }
+        std::vector<int> loads(ids.size(), 42);
+        scheduler::LoadTasks(ids, Pointers(own), loads);
+        std::vector<VEXA_SCHED_TASK *> changed;
+        std::vector<size_t> of;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (loads[i] == 0 && change(i, own[i].get())) {
+                changed.push_back(own[i].get());
+                of.push_back(i);
+            }
+        }
+        std::vector<int> saves(changed.size(), 42);
+        scheduler::SaveTasks(changed, saves);
+        std::vector<int> expected(ids.size(), -1);
+        for (size_t k = 0; k < of.size(); ++k) {
+            expected[of[k]] = saves[k];
+        }
+        const std::map<std::string, std::string> files = Snapshot();
+        std::vector<std::map<std::string, std::string>> runs = PluginRuns();
+        std::set<std::string> logs;
+        for (const vexasim::LogLine &line : app.LogLines()) {
+            logs.insert(Said(line.message));
+        }
 
-    Lay(fixture);
-    Task one = NewTask();
-    std::vector<int> seen;
-    std::vector<int> results(ids.size(), 42);
-    EXPECT_EQ(-1, scheduler::EditTasks(ids, one.get(),
-                                        [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-                                            seen.push_back(loaded);
-                                            return loaded == 0 && change(i, task);
-                                        },
-                                        results));
-    EXPECT_EQ(loads, seen);
-    EXPECT_EQ((std::vector<int>{0, 0, -1, 0, 0}), loads) << "only task 3 has no section";
-    EXPECT_EQ(expected, results);
-    EXPECT_EQ((std::vector<int>{0, 0, -1, -1, 0}), results);
-    EXPECT_EQ(files, Snapshot());
-    EXPECT_EQ(runs, PluginRuns()) << "the same runs in the same order";
-    ASSERT_EQ(6u, runs.size()) << "PRE and POST of three edits";
+        Lay(fixture);
+        Task one = NewTask();
+        std::vector<int> seen;
+        std::vector<int> results(ids.size(), 42);
+        EXPECT_EQ(-1, scheduler::EditTasks(ids, one.get(),
+                                            [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                                                seen.push_back(loaded);
+                                                return loaded == 0 && change(i, task);
+                                            },
+                                            results));
+        EXPECT_EQ(loads, seen);
+        EXPECT_EQ((std::vector<int>{0, 0, -1, 0, 0, 0}), loads) << "only task 3 has no section";
+        EXPECT_EQ(expected, results);
+        EXPECT_EQ((std::vector<int>{0, 0, -1, -1, 0, -1}), results);
+        EXPECT_EQ(files, Snapshot());
+        EXPECT_EQ(runs, PluginRuns()) << "the same runs in the same order";
+        EXPECT_EQ(plugins ? 8u : 0u, runs.size()) << "PRE and POST of four edits";
+        std::set<std::string> lines;
+        for (const vexasim::LogLine &line : app.LogLines()) {
+            lines.insert(Said(line.message));
+        }
+        EXPECT_EQ(logs, lines);
+    }
 }
 
 } // namespace
