@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -74,9 +75,24 @@ class UsedIds {
 public:
     explicit UsedIds(const TaskFileImage &image)
     {
-        std::vector<int32_t> ids;
-        image.UsedIds(&ids);
+        image.UsedIdsByName(&byName_);
+        for (const auto &[name, ids] : byName_) {
+            Add(ids);
+        }
+    }
+    // The ids that the sections of that name use now.
+    std::vector<int32_t> Of(const std::string &section) const
+    {
+        const auto it = byName_.find(section);
+        return it == byName_.end() ? std::vector<int32_t>{} : it->second;
+    }
+    // The sections of that name rewritten: they use these ids instead.
+    void Replace(const std::string &section, std::vector<int32_t> ids)
+    {
+        std::vector<int32_t> &now = byName_[section];
+        Drop(now);
         Add(ids);
+        now = std::move(ids);
     }
     void Add(const std::vector<int32_t> &ids)
     {
@@ -116,6 +132,9 @@ public:
 
 private:
     std::map<int32_t, int> count_;
+    // Each name's ids, as the sections of that name use them: a write takes
+    // the ids of the sections it replaces from here, not from their text.
+    std::unordered_map<std::string, std::vector<int32_t>> byName_;
     int32_t hint_ = 1;
 };
 
@@ -292,16 +311,12 @@ private:
         }
         GroupStart();
         const std::string section = std::to_string(task->id);
-        std::vector<int32_t> before, after;
-        image_.UsedIdsOf(section, &before);
         if (TaskImageSectionWrite(&image_, task->id, task) < 0) {
             return false;
         }
         // Every section of the name is now the task's: it uses the task's id
         // by its name and by its "id" line, which the writer made of it.
-        after.assign(2 * image_.CountOf(section), task->id);
-        used_->Drop(before);
-        used_->Add(after);
+        used_->Replace(section, std::vector<int32_t>(2 * image_.CountOf(section), task->id));
         changed_.insert(task->id);
         written_.insert(task->id);
         return true;

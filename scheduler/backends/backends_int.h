@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/backend_int.h"
@@ -61,9 +62,9 @@ public:
     size_t RowsOf(std::string_view section, TaskRowTexts *pRows) const;
     // Every id the file uses, as TaskFileUsedIds lists them.
     void UsedIds(std::vector<int32_t> *pIds) const;
-    // The ids that the sections of that name (as a lookup matches it) add
-    // to those.
-    void UsedIdsOf(std::string_view section, std::vector<int32_t> *pIds) const;
+    // The ids of UsedIds by the name of the sections that use them, as a
+    // lookup matches the name.
+    void UsedIdsByName(std::unordered_map<std::string, std::vector<int32_t>> *pByName) const;
     // How many sections have that name.
     size_t CountOf(std::string_view section) const { return file_.Named(section).size(); }
 

@@ -125,10 +125,10 @@ void TaskFileImage::UsedIds(std::vector<int32_t> *pIds) const
     }
 }
 
-void TaskFileImage::UsedIdsOf(std::string_view section, std::vector<int32_t> *pIds) const
+void TaskFileImage::UsedIdsByName(std::unordered_map<std::string, std::vector<int32_t>> *pByName) const
 {
-    for (size_t i : file_.Named(section)) {
-        SectionIds(file_, i, pIds);
+    for (size_t i = 0; i < file_.Count(); ++i) {
+        SectionIds(file_, i, &(*pByName)[file_.Name(i)]);
     }
 }
 
