@@ -2,7 +2,9 @@
 // start date, hours and week string and the current local time.
 #include <algorithm>
 #include <cstdint>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "task_int.h"
 #include "vexa/sched_date.h"
@@ -150,7 +152,29 @@ int VEXASchedTaskNextTriggerTimeGet(VEXA_SCHED_TASK *pTask)
         next.hour = pTask->runHour;
         next.minute = pTask->runMin;
     }
-    std::snprintf(pTask->nextTriggerTime, sizeof(pTask->nextTriggerTime), "%04u-%02u-%02u %02u:%02u", next.year,
-                  next.month, next.day, next.hour, next.minute);
+    // "%04u-%02u-%02u %02u:%02u", put together by hand: every load of a
+    // task computes it.
+    char text[64];
+    char *at = text;
+    const struct {
+        unsigned value;
+        size_t width;
+        char after;
+    } parts[] = {{next.year, 4, '-'}, {next.month, 2, '-'}, {next.day, 2, ' '}, {next.hour, 2, ':'}, {next.minute, 2, 0}};
+    for (const auto &part : parts) {
+        char digits[16];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), part.value);
+        const size_t n = static_cast<size_t>(end - digits);
+        for (size_t pad = n; pad < part.width; ++pad) {
+            *at++ = '0';
+        }
+        std::memcpy(at, digits, n);
+        at += n;
+        if (part.after) {
+            *at++ = part.after;
+        }
+    }
+    *at = '\0';
+    TextFieldSet(pTask->nextTriggerTime, sizeof(pTask->nextTriggerTime), text);
     return 0;
 }
