@@ -21,6 +21,24 @@ int TaskLoadOne(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
     return TaskLoadStored(id, pTask, pImage) == 0 ? 0 : -1;
 }
 
+OneRecordLoads::OneRecordLoads(const VEXA_SCHED_TASK &given)
+    : given_(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))), std::free)
+{
+    if (!given_) {
+        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+        return;
+    }
+    // Each put back as its readers see it.
+    scheduler::CopyTask(given_.get(), given);
+    read_ = image_.Load() == 0;
+}
+
+int OneRecordLoads::Load(int32_t id, VEXA_SCHED_TASK *pRecord)
+{
+    scheduler::CopyTask(pRecord, *given_);
+    return TaskLoadOne(id, pRecord, read_ ? &image_ : nullptr);
+}
+
 } // namespace scheduler::internal
 
 namespace scheduler {
@@ -46,24 +64,15 @@ int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> ta
 int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask, const std::function<void(size_t, int)> &fn)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    // The record as given, put back before each load: a load leaves fields
-    // that the stored task does not name (a type it does not know, say) as
-    // it finds them. One copy, in memory that stays in use, instead of a
-    // fresh record for each task, and each put back as its readers see it.
-    vlibc::UniqueMalloc<VEXA_SCHED_TASK> given(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
-    if (!given) {
-        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+    // One record, in memory that stays in use, instead of a fresh record
+    // for each task.
+    OneRecordLoads loads(*pTask);
+    if (!loads.Ok()) {
         return -1;
     }
-    scheduler::CopyTask(given.get(), *pTask);
-    TaskFileImage image;
-    const bool read = image.Load() == 0;
     int ret = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) {
-            scheduler::CopyTask(pTask, *given.get());
-        }
-        const int result = TaskLoadOne(ids[i], pTask, read ? &image : nullptr);
+        const int result = loads.Load(ids[i], pTask);
         if (result != 0) {
             ret = -1;
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +98,27 @@ public:
 private:
     bool exists_ = false;
     vlibc::SectionFile file_;
+};
+
+// Loads of one task after the other into one record, each from the record
+// as it was given (a load leaves the fields that the stored task does not
+// name, a type it does not know say, as it finds them), with one read of
+// the working copy; without it each load reads the file itself, with its
+// log lines.
+class OneRecordLoads {
+public:
+    explicit OneRecordLoads(const VEXA_SCHED_TASK &given);
+    // False when the copy of the given record could not be made (recorded).
+    bool Ok() const { return given_ != nullptr; }
+    // The task of the id, as VEXASchedTaskLoad loads it: 0 or -1.
+    int Load(int32_t id, VEXA_SCHED_TASK *pRecord);
+    // The loads read the working copy held in memory.
+    bool FromImage() const { return read_; }
+
+private:
+    std::unique_ptr<VEXA_SCHED_TASK, void (*)(void *)> given_;
+    TaskFileImage image_;
+    bool read_ = false;
 };
 
 // The task read from a section as the listing reads it (from the row
