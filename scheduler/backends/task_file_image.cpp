@@ -97,7 +97,9 @@ void TaskFileImage::ForEach(const std::function<bool(const std::string &section,
     // Each name is read as a lookup by that id reads it: a second section
     // of a name gives the first one's task, never one the lookup denies.
     for (size_t i = 0; i < file_.Count(); ++i) {
-        const std::string name = file_.Name(i);
+        // The name as the listing of names gives it, a C string: cut at a
+        // NUL byte.
+        const std::string name = file_.Name(i).c_str();
         RowsOf(name, &rows);
         if (!fn(name, rows)) {
             return;
