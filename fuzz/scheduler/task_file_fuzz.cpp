@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -120,21 +122,38 @@ void CompareChange(const std::string &text, OnDisk onDisk, InMemory inMemory)
     Check(fuzz::FileBytes(copy) == image.Text());
 }
 
+// The section a batch writes for a task, and the task's hash as the
+// section functions of core write it.
 void CompareChanges(const std::string &text, const std::vector<std::string> &names)
 {
-    vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
-    VLIBCSzHashSetValue(hash.ptr(), "id", "7");
-    VLIBCSzHashSetValue(hash.ptr(), "name", "Task 7");
-    VLIBCSzHashSetValue(hash.ptr(), "cmd", "L2Jpbi90cnVl");
+    std::unique_ptr<VEXA_SCHED_TASK, decltype(&VEXASchedTaskFree)> task(
+        static_cast<VEXA_SCHED_TASK *>(std::calloc(1, sizeof(VEXA_SCHED_TASK))), VEXASchedTaskFree);
+    Check(task != nullptr);
+    task->id = 7;
+    task->state = VEXA_SCHED_STATE_ENABLED;
+    task->type = VEXA_SCHED_TYPE_DAILY;
+    std::strcpy(task->name, "Task 7");
+    std::strcpy(task->app, "VEXA.KVT.TaskScheduler.App");
+    std::strcpy(task->cmd, "/bin/true");
+    vlibc::OwnedHash hash(VLIBCSzHashAlloc(kTaskHashArea));
+    Check(hash && VEXASchedTaskToHash(hash.ptr(), task.get()) == 0);
+    std::string added;
+    Check(TaskSectionText(task.get(), "900", &added) == 0);
     bool first = true;
     for (const std::string &name : names) {
         const char *n = name.c_str();
+        // A name no writer stores is never a task's section.
+        if (!vlibc::SectionFile::CanStore(n, hash.get())) {
+            continue;
+        }
+        std::string section;
+        Check(TaskSectionText(task.get(), name, &section) == 0);
         CompareChange(
             text, [&](const char *f) { return VLIBCFileSetSection(f, n, nullptr, hash.get(), nullptr); },
-            [&](TaskFileImage &i) { return i.Set(n, hash.get()); });
+            [&](TaskFileImage &i) { return i.SetText(name, section); });
         CompareChange(
             text, [&](const char *f) { return VLIBCFileAddSection(f, n, hash.get(), nullptr); },
-            [&](TaskFileImage &i) { return i.Add(n, hash.get()); });
+            [&](TaskFileImage &i) { return i.AddText(name, section); });
         CompareChange(
             text, [&](const char *f) { return VLIBCFileRemoveSection(f, n); },
             [&](TaskFileImage &i) { return i.Remove(n); });
@@ -150,8 +169,8 @@ void CompareChanges(const std::string &text, const std::vector<std::string> &nam
                 return set * 10 + VLIBCFileAddSection(f, "900", hash.get(), nullptr);
             },
             [&](TaskFileImage &i) {
-                const int set = i.Set(n, hash.get());
-                return set * 10 + i.Add("900", hash.get());
+                const int set = i.SetText(name, section);
+                return set * 10 + i.AddText("900", added);
             });
     }
 }

@@ -69,18 +69,11 @@ public:
     // How many sections have that name.
     size_t CountOf(std::string_view section) const { return file_.Named(section).size(); }
 
-    // As VLIBCFileSetSection (default line format): 1 replaced, 0 no such
-    // section, -1 (the text refused as the file function refuses it, with
-    // its log line and code).
-    int Set(const char *szSection, const VLIBC_SZ_HASH *pHash);
-    // As VLIBCFileAddSection: 1 added, 0 there is one, -1.
-    int Add(const char *szSection, const VLIBC_SZ_HASH *pHash);
-    // As Add, for a name and pairs that Set has just found it can store:
-    // they are not looked over a second time.
-    int AddStorable(const char *szSection, const VLIBC_SZ_HASH *pHash);
-    // As Set and AddStorable, for the section's text as the writer makes it
-    // from the hash of a task: 1 replaced or added, 0 when there is no such
-    // section (Set) or there is one (Add).
+    // As VLIBCFileSetSection and VLIBCFileAddSection (default line format)
+    // write the hash of a task, for the section's text as the task file's
+    // writer makes it (a name and pairs the writers store): 1 replaced or
+    // added, 0 when there is no such section (Set, VLIBC_ERR_NOT_FOUND) or
+    // there is one (Add).
     int SetText(std::string_view section, std::string text);
     int AddText(std::string_view section, std::string text);
     // As VLIBCFileRemoveSection: 1 removed, 0 none.

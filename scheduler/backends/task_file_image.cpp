@@ -134,39 +134,6 @@ void TaskFileImage::UsedIdsByName(std::unordered_map<std::string, std::vector<in
     }
 }
 
-int TaskFileImage::Set(const char *szSection, const VLIBC_SZ_HASH *pHash)
-{
-    VLIBC_CHECK_ARG(((void *)0) != szSection, -1);
-    VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
-    if (!vlibc::SectionFile::CanStore(szSection, pHash)) {
-        // Refused with the file function's own log line and code; it stops
-        // at its argument checks, before it opens any file.
-        return VLIBCFileSetSection("", szSection, nullptr, pHash, nullptr);
-    }
-    const int set = file_.Set(szSection, nullptr, pHash, nullptr);
-    if (set == 0) {
-        VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
-    }
-    return set;
-}
-
-int TaskFileImage::Add(const char *szSection, const VLIBC_SZ_HASH *pHash)
-{
-    VLIBC_CHECK_ARG(((void *)0) != szSection, -1);
-    VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
-    if (!vlibc::SectionFile::CanStore(szSection, pHash)) {
-        return VLIBCFileAddSection("", szSection, pHash, nullptr);
-    }
-    return AddStorable(szSection, pHash);
-}
-
-int TaskFileImage::AddStorable(const char *szSection, const VLIBC_SZ_HASH *pHash)
-{
-    const int added = file_.Add(szSection, pHash, nullptr);
-    exists_ = exists_ || added == 1;
-    return added;
-}
-
 int TaskFileImage::SetText(std::string_view section, std::string text)
 {
     const int set = file_.SetText(section, std::move(text));
