@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -85,8 +86,23 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
         // One set of field strings for every line: a file of many accounts
         // is not taken apart into a fresh string for each field.
         std::vector<std::string> fields;
+        // Only a line that holds the text asked for, or begins with the
+        // name, can reach the edit: the search goes from one such place in
+        // the text to the next, over the lines between.
+        const std::string_view needle = !mustHold.empty() && mustHold.find('\n') == std::string_view::npos ? mustHold
+                                        : !onlyName.empty() && onlyName.find('\n') == std::string_view::npos
+                                            ? onlyName
+                                            : std::string_view();
         size_t start = 0;
         while (start < text.size()) {
+            if (!needle.empty()) {
+                const size_t found = text.find(needle, start);
+                if (found == std::string::npos) {
+                    break;
+                }
+                const size_t lineBreak = found == 0 ? std::string::npos : text.rfind('\n', found - 1);
+                start = std::max(start, lineBreak == std::string::npos ? 0 : lineBreak + 1);
+            }
             size_t end = text.find('\n', start);
             const bool hasBreak = end != std::string::npos;
             if (!hasBreak) {
