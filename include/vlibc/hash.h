@@ -77,15 +77,10 @@ struct TableSet {
 // rules of placement and growth from the keys and the lengths of the values
 // alone, without making the table or copying a text. For writers of many
 // sections of the same keys (the task file), where a table for each section
-// costs more than the rest of the write. The keys are distinct and hold no
-// NUL. False when that table could not be made (it would outgrow what its
+// costs more than the rest of the write; what depends on the keys alone is
+// worked out once. The keys are distinct, hold no NUL and outlive it. Order
+// is false when that table could not be made (it would outgrow what its
 // offsets describe) or a set names no key.
-bool KeysInTableOrder(int cbArea, std::span<const std::string_view> keys, std::span<const TableSet> sets,
-                      std::vector<size_t> *pOrder);
-
-// KeysInTableOrder for one set of keys asked again and again (each section
-// of a file of many): what depends on the keys alone is worked out once.
-// The texts of the keys must outlive it.
 class TableOrder {
 public:
     explicit TableOrder(std::vector<std::string_view> keys);

@@ -305,13 +305,13 @@ TEST(StringHash, ViewsAreSetAsTheCStringsTheyStartWith)
 // order of a real table that the same sets fill: through slot growth (up to
 // 471 slots), area growth by long values and replacements that fit in
 // place or do not, on random runs of sets.
-TEST(StringHashOrder, KeysInTableOrderIsTheOrderOfTheTable)
+TEST(StringHashOrder, TableOrderIsTheOrderOfTheTable)
 {
     std::vector<std::string> names;
     for (int i = 0; i < 150; ++i) {
         names.push_back((i % 3 ? "key " : "k") + std::to_string(i * 7919 % 1000));
     }
-    std::vector<std::string_view> keys(names.begin(), names.end());
+    const vlibc::TableOrder table(std::vector<std::string_view>(names.begin(), names.end()));
     uint32_t seed = 12345;
     const auto next = [&seed](uint32_t below) {
         seed = seed * 1103515245u + 12345u;
@@ -339,7 +339,7 @@ TEST(StringHashOrder, KeysInTableOrderIsTheOrderOfTheTable)
             ASSERT_GE(hash.Set(names[key], std::string(cb, 'v')), 0);
         }
         std::vector<size_t> order;
-        ASSERT_TRUE(vlibc::KeysInTableOrder(run % 3 ? 1024 : 0, keys, sets, &order)) << run;
+        ASSERT_TRUE(table.Order(run % 3 ? 1024 : 0, sets, &order)) << run;
         std::vector<std::string> listed;
         for (size_t key : order) {
             listed.push_back(names[key]);
@@ -347,7 +347,7 @@ TEST(StringHashOrder, KeysInTableOrderIsTheOrderOfTheTable)
         ASSERT_EQ(Keys(hash.Get()), listed) << "run " << run;
     }
     std::vector<size_t> order;
-    EXPECT_FALSE(vlibc::KeysInTableOrder(1024, keys, std::vector<vlibc::TableSet>{{150, 1}}, &order))
+    EXPECT_FALSE(table.Order(1024, std::vector<vlibc::TableSet>{{150, 1}}, &order))
         << "a set of no key";
 }
 

@@ -147,9 +147,3 @@ bool vlibc::TableOrder::Order(int cbArea, std::span<const TableSet> sets, std::v
     placement.Order(pOrder);
     return true;
 }
-
-bool vlibc::KeysInTableOrder(int cbArea, std::span<const std::string_view> keys, std::span<const TableSet> sets,
-                             std::vector<size_t> *pOrder)
-{
-    return TableOrder(std::vector<std::string_view>(keys.begin(), keys.end())).Order(cbArea, sets, pOrder);
-}
