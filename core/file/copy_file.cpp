@@ -74,17 +74,11 @@ int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
     if (begun != 0) {
         return -1;
     }
-    char chunk[65536];
-    for (size_t n; (n = fread(chunk, 1, sizeof(chunk), in.get())) > 0;) {
-        if (fwrite(chunk, 1, n, rewrite.Out()) != n) {
-            const int err = errno;
-            rewrite.Abandon();
-            return FailWith(VLIBC_ERR_WRITE, err, where);
-        }
-    }
-    if (ferror(in.get())) {
+    bool readFailed = false;
+    if (rewrite.CopyFrom(fileno(in.get()), 0, -1, &readFailed) != 0) {
+        const int err = errno;
         rewrite.Abandon();
-        return FailWith(VLIBC_ERR_READ, EIO, where);
+        return readFailed ? FailWith(VLIBC_ERR_READ, EIO, where) : FailWith(VLIBC_ERR_WRITE, err, where);
     }
     if (rewrite.Commit(where) != 0) {
         return -1;

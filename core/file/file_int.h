@@ -15,6 +15,7 @@
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/rewrite.h"
 
 namespace core::internal {
@@ -79,52 +80,8 @@ struct KeyLine {
 };
 KeyLine ParseKeyLine(std::string_view line);
 
-// Reads lines of any length, each with its newline (the last may lack it),
-// exactly as getline would split the stream, but a block at a time into a
-// buffer of its own, handing out each line as a view into it: no copy and no
-// stream lock for each line. Lines may hold NUL bytes: they are kept as
-// read. The stream is read ahead of the lines handed out, so once a reader
-// has been used the stream's position is its own until the stream is
-// rewound.
-class LineReader {
-public:
-    explicit LineReader(FILE *stream) : stream_(stream) {}
-
-    bool Next();
-    // The line last read; valid until the next call of Next.
-    std::string_view Line() const { return line_; }
-    // The reading stopped on an error, not at the end of the file: a read
-    // error (or no memory for a line) met after every line before it was
-    // handed out, as getline meets it.
-    bool Failed() const { return failed_; }
-    // The last line read ended in "\n" (true before any line: nothing to mend).
-    bool EndedInNewline() const { return endedInNewline_; }
-
-    // The first block is small, as most of the files read are; each further
-    // read doubles it up to kBlockSize, and a line longer than the buffer
-    // doubles it beyond.
-    static constexpr size_t kFirstBlockSize = 4 * 1024;
-    static constexpr size_t kBlockSize = 64 * 1024;
-
-private:
-    // Reads the next block after the unconsumed text, which is moved to the
-    // front of the buffer first (and the buffer grown when it is full).
-    // false when nothing more can be read (end, error or no memory).
-    bool Fill();
-
-    FILE *stream_;
-    vlibc::UniqueMalloc<char> buf_;
-    size_t cap_ = 0;
-    size_t begin_ = 0; // the unconsumed text: [begin_, end_)
-    size_t end_ = 0;
-    size_t scanned_ = 0; // bytes after begin_ known to hold no line break
-    bool atEnd_ = false; // the stream has nothing more to give
-    bool readError_ = false;
-    bool noMemory_ = false;
-    bool failed_ = false;
-    std::string_view line_;
-    bool endedInNewline_ = true;
-};
+// The one line reader (vlibc/file_tool.h), under its old name here.
+using vlibc::LineReader;
 
 // Reads the section into a new hash of 1024 bytes: its pair count, or -1
 // (VLIBC_ERR_SECTION_NOT_FOUND recorded when the section is absent or empty).

@@ -1,8 +1,10 @@
 // The one rewrite of a file that other programs read (vlibc/rewrite.h).
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <string>
@@ -91,6 +93,7 @@ int Rewrite::BeginNew(const char *path, mode_t mode, uid_t uid, gid_t gid, Where
 int Rewrite::Open(const char *path, Where where)
 {
     Abandon();
+    copyFailed_ = false;
     path_ = path;
     std::string name = path_ + ".XXXXXX";
     if (name.size() >= PATH_MAX) {
@@ -122,10 +125,99 @@ int Rewrite::Buffer(size_t size, Where where)
     return 0;
 }
 
+namespace {
+
+bool WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int Rewrite::CopyFrom(int fd, off_t offset, off_t length, bool *pReadFailed)
+{
+    bool readFailed = false;
+    const auto fail = [&](int err) {
+        copyFailed_ = true;
+        if (pReadFailed) {
+            *pReadFailed = readFailed;
+        }
+        errno = err;
+        return -1;
+    };
+    FILE *out = out_.get();
+    if (!out) {
+        return fail(EBADF);
+    }
+    if (fflush(out) != 0) {
+        return fail(errno);
+    }
+    const int to = fileno(out);
+    bool inKernel = true;
+    char chunk[65536];
+    while (length != 0) {
+        // One call moves at most about 2 GB.
+        const size_t want = static_cast<size_t>(length < 0 ? off_t{1} << 30 : std::min<off_t>(length, off_t{1} << 30));
+        ssize_t n;
+        if (inKernel) {
+            off_t at = offset;
+            n = sendfile(to, fd, &at, want);
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // Files the kernel cannot copy between: through the buffer.
+                inKernel = false;
+                continue;
+            }
+            if (n < 0 && errno != EINTR) {
+                // Which side failed: the file read again where it stopped.
+                const int err = errno;
+                char probe;
+                readFailed = pread(fd, &probe, 1, offset) < 0;
+                return fail(err);
+            }
+        } else {
+            n = pread(fd, chunk, std::min(want, sizeof(chunk)), offset);
+            if (n < 0 && errno != EINTR) {
+                readFailed = true;
+                return fail(errno);
+            }
+            if (n > 0 && !WriteAll(to, chunk, static_cast<size_t>(n))) {
+                return fail(errno);
+            }
+        }
+        if (n < 0) {
+            continue;
+        }
+        if (n == 0) {
+            if (length < 0) {
+                break;
+            }
+            readFailed = true;
+            return fail(EIO);
+        }
+        offset += n;
+        if (length > 0) {
+            length -= n;
+        }
+    }
+    return 0;
+}
+
 int Rewrite::Commit(Where where)
 {
-    if (!out_) {
+    if (!out_ || copyFailed_) {
         RecordError(VLIBC_ERR_WRITE, where);
+        Abandon();
         return -1;
     }
     FILE *out = out_.get();

@@ -60,6 +60,12 @@ public:
     // first write. 0, or -1 with the error recorded (VLIBC_ERR_OUT_OF_MEMORY; VLIBC_ERR_WRITE before
     // Begin).
     int Buffer(size_t size, Where where);
+    // Appends `length` bytes of the open file `fd` from `offset` on (a
+    // negative length: up to its end), in the kernel where the system can,
+    // without a pass through the program. 0; -1 with errno set (EIO when
+    // the file ends before them) and *pReadFailed telling whether reading
+    // the file failed; Commit then fails too.
+    int CopyFrom(int fd, off_t offset, off_t length, bool *pReadFailed = nullptr);
     // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
     // recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the rename).
     int Commit(Where where);
@@ -74,6 +80,7 @@ private:
     // Declared before the stream: it outlives every stream that uses it.
     std::unique_ptr<char[]> buffer_;
     UniqueFile out_;
+    bool copyFailed_ = false;
     mode_t mode_ = 0;
     uid_t uid_ = 0;
     gid_t gid_ = 0;

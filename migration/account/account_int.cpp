@@ -13,6 +13,7 @@
 #include "step/step_int.h"
 #include "vexa/migration_step.h"
 #include "vlibc/base64.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 #include "vlibc/scrambler.h"
@@ -76,89 +77,93 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
 {
     const std::string_view onlyName = szOnlyName ? szOnlyName : "";
     const std::string_view mustHold = szMustHold ? szMustHold : "";
-    const int ret = EditFileText(szPath, [&](std::string &text) {
-        // The new text is made only from the first line that changes on,
-        // and the lines between changed ones go into it as one piece: in a
-        // file of many accounts most lines stay as they are.
-        std::string out;
-        size_t kept = 0; // text before this is in out, or unchanged
-        bool changed = false;
-        // One set of field strings for every line: a file of many accounts
-        // is not taken apart into a fresh string for each field.
-        std::vector<std::string> fields;
-        // Only a line that holds the text asked for, or begins with the
-        // name, can reach the edit: the search goes from one such place in
-        // the text to the next, over the lines between.
-        const std::string_view needle = !mustHold.empty() && mustHold.find('\n') == std::string_view::npos ? mustHold
-                                        : !onlyName.empty() && onlyName.find('\n') == std::string_view::npos
-                                            ? onlyName
-                                            : std::string_view();
-        size_t start = 0;
-        while (start < text.size()) {
-            if (!needle.empty()) {
-                const size_t found = text.find(needle, start);
-                if (found == std::string::npos) {
+    vlibc::UniqueFile in(fopen(szPath, "re"));
+    if (!in) {
+        return -1;
+    }
+    // The file is read a line at a time and only the lines that change are
+    // kept, by their place: the rest goes from the file as read to the new
+    // one in runs, in the kernel. In a file of many accounts most lines
+    // stay as they are.
+    struct Changed {
+        off_t start, end;
+        std::string text;
+    };
+    std::vector<Changed> changes;
+    // One set of field strings for every line: a file of many accounts is
+    // not taken apart into a fresh string for each field.
+    std::vector<std::string> fields;
+    vlibc::LineReader reader(in.get());
+    off_t at = 0;
+    while (reader.Next()) {
+        const std::string_view raw = reader.Line();
+        const off_t start = at;
+        at += static_cast<off_t>(raw.size());
+        const bool hasBreak = raw.back() == '\n';
+        const std::string_view line = hasBreak ? raw.substr(0, raw.size() - 1) : raw;
+        if ((szOnlyName &&
+             !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) ||
+            (szMustHold && line.find(mustHold) == std::string_view::npos)) {
+            continue;
+        }
+        size_t count = 0;
+        if (!line.empty() && line[0] != '#') {
+            for (size_t from = 0;; ++count) {
+                const size_t colon = line.find(':', from);
+                if (fields.size() <= count) {
+                    fields.emplace_back();
+                }
+                fields[count].assign(
+                    line.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from));
+                if (colon == std::string_view::npos) {
+                    ++count;
                     break;
                 }
-                const size_t lineBreak = found == 0 ? std::string::npos : text.rfind('\n', found - 1);
-                start = std::max(start, lineBreak == std::string::npos ? 0 : lineBreak + 1);
+                from = colon + 1;
             }
-            size_t end = text.find('\n', start);
-            const bool hasBreak = end != std::string::npos;
-            if (!hasBreak) {
-                end = text.size();
-            }
-            const std::string_view line(text.data() + start, end - start);
-            const size_t lineStart = start;
-            start = hasBreak ? end + 1 : end;
-            if ((szOnlyName &&
-                 !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) ||
-                (szMustHold && line.find(mustHold) == std::string_view::npos)) {
-                continue;
-            }
-            size_t count = 0;
-            if (!line.empty() && line[0] != '#') {
-                for (size_t at = 0;; ++count) {
-                    const size_t colon = line.find(':', at);
-                    if (fields.size() <= count) {
-                        fields.emplace_back();
-                    }
-                    fields[count].assign(
-                        line.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
-                    if (colon == std::string_view::npos) {
-                        ++count;
-                        break;
-                    }
-                    at = colon + 1;
-                }
-            }
-            fields.resize(count);
-            if (count == 0 || !edit(fields)) {
-                continue;
-            }
-            if (!changed) {
-                out.reserve(text.size() + 64);
-                changed = true;
-            }
-            out.append(text, kept, lineStart - kept);
-            for (size_t i = 0; i < fields.size(); ++i) {
-                if (i) {
-                    out += ':';
-                }
-                out += fields[i];
-            }
-            if (hasBreak) {
-                out += '\n';
-            }
-            kept = start;
         }
-        if (changed) {
-            out.append(text, kept, std::string::npos);
-            text = std::move(out);
+        fields.resize(count);
+        if (count == 0 || !edit(fields)) {
+            continue;
         }
-        return changed;
-    });
-    return ret < 0 ? -1 : ret;
+        std::string text;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i) {
+                text += ':';
+            }
+            text += fields[i];
+        }
+        if (hasBreak) {
+            text += '\n';
+        }
+        changes.push_back({start, at, std::move(text)});
+    }
+    if (reader.Failed()) {
+        errno = EIO;
+        return -1;
+    }
+    if (changes.empty()) {
+        return 0;
+    }
+    vlibc::Rewrite rewrite;
+    if (rewrite.Begin(szPath, in.get(), VLIBC_HERE) != 0) {
+        return -1;
+    }
+    // A failed write stays in the stream's error state, and a failed copy
+    // in the rewrite's: the commit reports either.
+    const int from = fileno(in.get());
+    off_t kept = 0; // the file before this is in the new one
+    for (const Changed &change : changes) {
+        if (change.start > kept) {
+            rewrite.CopyFrom(from, kept, change.start - kept);
+        }
+        fwrite(change.text.data(), 1, change.text.size(), rewrite.Out());
+        kept = change.end;
+    }
+    if (at > kept) {
+        rewrite.CopyFrom(from, kept, at - kept);
+    }
+    return rewrite.Commit(VLIBC_HERE) == 0 ? 1 : -1;
 }
 
 CryptedMarks::CryptedMarks(const char *szConfFile) : path_(std::string(szConfFile) + ".crypted")

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,29 +28,6 @@
 namespace migration::internal {
 
 namespace {
-
-// The lines of a file, as views into its text or into lines made for it.
-using Records = std::vector<std::string_view>;
-
-// The lines as awk reads them: split at each line break, a last line
-// without one still a line, no empty line after a final break.
-void SplitRecords(std::string_view text, Records &records)
-{
-    records.clear();
-    // The room for every line made at once: a list grown step by step would
-    // be copied into fresh memory each time.
-    size_t lines = 1;
-    for (const char *at = text.data(), *end = at + text.size();
-         (at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) != nullptr; ++at) {
-        ++lines;
-    }
-    records.reserve(lines);
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        records.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
 
 // awk -F: fields: an empty line has none, any other is split at each colon.
 std::vector<std::string_view> Fields(std::string_view record)
@@ -101,62 +78,101 @@ bool SameNameAnyCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// The first line whose name is the account's in any case.
-std::optional<size_t> SameNameLine(const Records &records, std::string_view name)
-{
-    // The name field ends at the first colon, which a name of that length
-    // puts right after it: only such lines are compared.
-    const size_t n = name.size();
-    for (size_t i = 0; i < records.size(); ++i) {
-        const std::string_view r = records[i];
-        if (r.size() >= n && (r.size() == n || r[n] == ':') && SameNameAnyCase(Field(r, 1), name)) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-// The line with its name field replaced, as awk rebuilds it with OFS ":".
-std::string Renamed(std::string_view record, const std::string &newName)
-{
-    const size_t colon = record.find(':');
-    return colon == std::string_view::npos ? newName : newName + std::string(record.substr(colon));
-}
-
 constexpr const char *kUserTool = "/usr/vexa/sbin/vexauser";
 constexpr const char *kGroupTool = "/usr/vexa/sbin/vexagroup";
 
-// One account file: its text as read, its lines, and the lines made for
-// it (kept here, so that the views of its lines stay valid).
-struct AccountFile {
-    explicit AccountFile(const char *szPath) : path(szPath) {}
-    AccountFile(const AccountFile &) = delete;
-    AccountFile &operator=(const AccountFile &) = delete;
-    const char *path;
-    std::string text;
-    Records records;
-    std::deque<std::string> made;
-
-    std::string_view Make(std::string line) { return made.emplace_back(std::move(line)); }
+// A line by its place in the file: [start, end) with its line break, its
+// name field ending at nameEnd (the first colon, or the end of its text).
+struct LineAt {
+    off_t start = 0;
+    off_t nameEnd = 0;
+    off_t end = 0;
 };
 
-// Reads the file (again): false when it is not a regular file of plain
-// lines, or cannot be read.
+// One account file as last read, and what the account's work needs of it.
+struct AccountFile {
+    AccountFile(const char *szPath, std::string_view accountName, std::string_view id,
+                std::function<bool(std::string_view)> isLine)
+        : path(szPath), name(accountName), wantId(id), isAccountLine(std::move(isLine))
+    {
+    }
+    AccountFile(const AccountFile &) = delete;
+    AccountFile &operator=(const AccountFile &) = delete;
+
+    const char *path;
+    std::string_view name;   // the account's name
+    std::string_view wantId; // the id whose lines go; empty for none
+    std::function<bool(std::string_view)> isAccountLine;
+
+    // The file as read: what is copied from it is what was read, even
+    // after it was replaced.
+    vlibc::UniqueFile in;
+    off_t size = 0;
+    off_t lastStart = 0;
+    bool endsWithBreak = true;
+    bool hasLine = false;           // a line that isAccountLine takes
+    std::vector<LineAt> idLines;    // the lines whose third field is wantId
+    std::optional<LineAt> sameName; // the first other line of the name in any case
+    std::string sameNameName;       // its name and id as written
+    std::string sameNameId;
+};
+
+// Reads the file (again), as awk splits it: at each line break, a last
+// line without one still a line. false when it is not a regular file of
+// plain lines, or cannot be read.
 bool ReadAccountFile(AccountFile &file)
 {
-    file.text.clear();
-    file.records.clear();
-    file.made.clear();
+    file.in.reset();
+    file.size = file.lastStart = 0;
+    file.endsWithBreak = true;
+    file.hasLine = false;
+    file.idLines.clear();
+    file.sameName.reset();
     struct stat st;
     if (lstat(file.path, &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    const vlibc::UniqueFile in(fopen(file.path, "re"));
-    if (!in || !vlibc::ReadFile(in.get(), &file.text) || file.text.find('\0') != std::string::npos) {
-        file.text.clear();
+    file.in.reset(fopen(file.path, "re"));
+    if (!file.in) {
         return false;
     }
-    SplitRecords(file.text, file.records);
+    const size_t n = file.name.size();
+    vlibc::LineReader reader(file.in.get());
+    off_t at = 0;
+    while (reader.Next()) {
+        const std::string_view line = reader.Line();
+        if (std::memchr(line.data(), '\0', line.size())) {
+            file.in.reset();
+            return false;
+        }
+        const off_t start = at;
+        at += static_cast<off_t>(line.size());
+        file.lastStart = start;
+        const std::string_view text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+        if (!file.hasLine && file.isAccountLine(text)) {
+            file.hasLine = true;
+        }
+        if (!file.wantId.empty() && Field(text, 3) == file.wantId) {
+            file.idLines.push_back({start, 0, at});
+            continue;
+        }
+        // The name field ends at the first colon, which a name of that
+        // length puts right after it: only such lines are compared.
+        if (!file.sameName && text.size() >= n && (text.size() == n || text[n] == ':') &&
+            SameNameAnyCase(Field(text, 1), file.name)) {
+            const size_t colon = text.find(':');
+            file.sameName = LineAt{start, start + static_cast<off_t>(colon == std::string_view::npos ? text.size() : colon),
+                                   at};
+            file.sameNameName = Field(text, 1);
+            file.sameNameId = Field(text, 3);
+        }
+    }
+    if (reader.Failed()) {
+        file.in.reset();
+        return false;
+    }
+    file.size = at;
+    file.endsWithBreak = reader.EndedInNewline();
     return true;
 }
 
@@ -204,108 +220,98 @@ bool AboveToolLimit(std::string_view id, unsigned long limit)
     return vlibc::RunTool({"/bin/sh", "-c", "[ \"$1\" -gt \"$2\" ] 2>/dev/null", "sh", id, std::to_string(limit)}) == 0;
 }
 
-// The file replaced by its lines, each ended by a line break as awk prints
-// them, after the script's leftover of an earlier run is gone.
-bool WriteAccountFile(const AccountFile &file)
+// The change of one file: the line put first, the lines that go, and the
+// line that takes the spare name.
+struct FileChange {
+    const std::string *first = nullptr;
+    const std::vector<LineAt> *dropped = nullptr;
+    const LineAt *renamed = nullptr;
+    const std::string *newName = nullptr;
+};
+
+// The file replaced by its lines with the change, each ended by a line
+// break as awk prints them, after the script's leftover of an earlier run
+// is gone. The lines that stay go from the file as read to the new one
+// in runs, in the kernel.
+bool WriteAccountFile(const AccountFile &file, const FileChange &change)
 {
     unlink((std::string(file.path) + ".mod").c_str());
     vlibc::Rewrite rewrite;
-    vlibc::UniqueFile in;
-    if (rewrite.OpenExisting(file.path, in, VLIBC_HERE) != 0) {
+    vlibc::UniqueFile old;
+    if (rewrite.OpenExisting(file.path, old, VLIBC_HERE) != 0) {
         return false;
     }
     FILE *out = rewrite.Out();
-    // A file of many accounts is passed on in a few large writes: the lines
-    // that follow each other in the text as read go out as one piece, with
-    // the line breaks between them. The stream is the rewrite's own and the
-    // program has one thread: no lock for each write. A failed write stays
-    // in the stream's error state, which the commit reports.
-    const auto write = [out](const char *from, const char *to) {
-        if (to > from) {
-            fwrite_unlocked(from, 1, static_cast<size_t>(to - from), out);
+    const int from = fileno(file.in.get());
+    // A failed write stays in the stream's error state, and a failed copy
+    // in the rewrite's: the commit reports either.
+    const auto copy = [&](off_t begin, off_t end) {
+        if (end > begin) {
+            rewrite.CopyFrom(from, begin, end - begin);
         }
     };
-    const char *run = nullptr, *runEnd = nullptr;
-    for (const std::string_view record : file.records) {
-        const char *end = record.data() + record.size();
-        if (run && record.data() == runEnd + 1 && *runEnd == '\n') {
-            runEnd = end;
-            continue;
-        }
-        if (run) {
-            write(run, runEnd);
-            putc_unlocked('\n', out);
-        }
-        run = record.data();
-        runEnd = end;
+    if (change.first) {
+        fwrite(change.first->data(), 1, change.first->size(), out);
+        putc('\n', out);
     }
-    if (run) {
-        write(run, runEnd);
-        putc_unlocked('\n', out);
+    std::vector<std::pair<LineAt, bool>> edits; // the line, and whether it is the renamed one
+    if (change.dropped) {
+        for (const LineAt &line : *change.dropped) {
+            edits.emplace_back(line, false);
+        }
+    }
+    if (change.renamed) {
+        edits.emplace_back(*change.renamed, true);
+        std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.first.start < b.first.start; });
+    }
+    off_t at = 0;
+    bool lastDropped = false;
+    for (const auto &[line, renamed] : edits) {
+        copy(at, line.start);
+        if (renamed) {
+            fwrite(change.newName->data(), 1, change.newName->size(), out);
+            copy(line.nameEnd, line.end);
+        }
+        lastDropped = !renamed && line.start == file.lastStart && file.size > 0;
+        at = line.end;
+    }
+    copy(at, file.size);
+    if (!file.endsWithBreak && !lastDropped) {
+        putc('\n', out);
     }
     return rewrite.Commit(VLIBC_HERE) == 0;
 }
 
 enum class Placed { Done, ToolFailed, Failed };
 
-// take_place of the script on the passwd or group file (wanted id, highest
-// id renamed in place, the tool that renames above it, the line): the lines
+// take_place of the script on the passwd or group file (highest id
+// renamed in place, the tool that renames above it, the line): the lines
 // of the wanted id go, a line of the same name in any case gets the spare
 // name, and the account's line comes first. Where the tool renames, it
 // works on the file as the script leaves it by then, and the rest goes on
 // from what the tool left. *pToolRan tells whether the tool was started.
-Placed TakePlace(AccountFile &file, const std::string &wantId, unsigned long limit, const char *szTool,
-                 const std::string &name, const std::string &altName, const std::string &line, bool *pToolRan)
+Placed TakePlace(AccountFile &file, unsigned long limit, const char *szTool, const std::string &altName,
+                 const std::string &line, bool *pToolRan)
 {
-    std::erase_if(file.records, [&wantId](std::string_view record) { return Field(record, 3) == wantId; });
-    if (const std::optional<size_t> at = SameNameLine(file.records, name)) {
-        const std::string oldName(Field(file.records[*at], 1));
-        if (AboveToolLimit(Field(file.records[*at], 3), limit)) {
-            if (!WriteAccountFile(file)) {
+    FileChange change{&line, &file.idLines, nullptr, &altName};
+    if (file.sameName) {
+        if (AboveToolLimit(file.sameNameId, limit)) {
+            if (!WriteAccountFile(file, {nullptr, &file.idLines, nullptr, nullptr})) {
                 return Placed::Failed;
             }
             *pToolRan = true;
-            if (vlibc::RunTool({szTool, "--rename", oldName, altName}) != 0) {
+            if (vlibc::RunTool({szTool, "--rename", file.sameNameName, altName}) != 0) {
                 return Placed::ToolFailed;
             }
             if (!ReadAccountFile(file)) {
                 return Placed::Failed;
             }
+            change.dropped = nullptr;
         } else {
-            file.records[*at] = file.Make(Renamed(file.records[*at], altName));
+            change.renamed = &*file.sameName;
         }
     }
-    file.records.insert(file.records.begin(), file.Make(line));
-    return WriteAccountFile(file) ? Placed::Done : Placed::Failed;
-}
-
-bool HasPasswdLine(const AccountFile &passwd, const std::string &name, const std::string &uid, const std::string &gid,
-                   std::string_view home, std::string_view shell)
-{
-    // Only a line that begins with the name and a colon can be it: the
-    // others are not taken apart.
-    const std::string head = name + ":";
-    for (const std::string_view record : passwd.records) {
-        if (!record.starts_with(head)) {
-            continue;
-        }
-        const std::vector<std::string_view> f = Fields(record);
-        if (f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uid && f[3] == gid && f[5] == home &&
-            f[6] == shell) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool HasLine(const AccountFile &file, const std::string &line)
-{
-    for (const std::string_view record : file.records) {
-        if (record == line) {
-            return true;
-        }
-    }
-    return false;
+    return WriteAccountFile(file, change) ? Placed::Done : Placed::Failed;
 }
 
 AccountLines Result(Placed placed)
@@ -321,15 +327,28 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
                                 unsigned int uid, unsigned int gid, const char *szHomeDir, const char *szShell)
 {
     const std::string name = szName, uidText = std::to_string(uid), gidText = std::to_string(gid);
-    AccountFile passwd(szPasswd), shadow(szShadow), group(szGroup);
-    if (!ReadAccountFile(passwd) || !ReadAccountFile(shadow) || !ReadAccountFile(group)) {
-        return AccountLines::Script;
-    }
     const std::string passwdLine = name + ":x:" + uidText + ":" + gidText + "::" + szHomeDir + ":" + szShell;
     const std::string shadowLine = name + ":*:10933:0:99999:7:::";
     const std::string groupLine = name + ":x:" + gidText + ":";
-    const bool hasPasswd = HasPasswdLine(passwd, name, uidText, gidText, szHomeDir, szShell);
-    if (hasPasswd && HasLine(shadow, shadowLine) && HasLine(group, groupLine)) {
+    const std::string passwdHead = name + ":";
+    const std::string_view home = szHomeDir, shell = szShell;
+    AccountFile passwd(szPasswd, name, uidText, [&](std::string_view text) {
+        // Only a line that begins with the name and a colon can be it: the
+        // others are not taken apart.
+        if (!text.starts_with(passwdHead)) {
+            return false;
+        }
+        const std::vector<std::string_view> f = Fields(text);
+        return f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uidText && f[3] == gidText && f[5] == home &&
+               f[6] == shell;
+    });
+    AccountFile shadow(szShadow, name, {}, [&](std::string_view text) { return text == shadowLine; });
+    AccountFile group(szGroup, name, gidText, [&](std::string_view text) { return text == groupLine; });
+    if (!ReadAccountFile(passwd) || !ReadAccountFile(shadow) || !ReadAccountFile(group)) {
+        return AccountLines::Script;
+    }
+    const bool hasPasswd = passwd.hasLine;
+    if (hasPasswd && shadow.hasLine && group.hasLine) {
         return AccountLines::InPlace;
     }
     const std::string letters = RandomLetters();
@@ -356,7 +375,7 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
     }
     bool toolRan = false;
     if (!hasPasswd) {
-        const Placed placed = TakePlace(passwd, uidText, 1023, kUserTool, name, altName, passwdLine, &toolRan);
+        const Placed placed = TakePlace(passwd, 1023, kUserTool, altName, passwdLine, &toolRan);
         if (placed != Placed::Done) {
             return Result(placed);
         }
@@ -365,20 +384,17 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
     if (toolRan && !ReadAccountFile(shadow)) {
         return AccountLines::Failed;
     }
-    if (!HasLine(shadow, shadowLine)) {
-        if (const std::optional<size_t> at = SameNameLine(shadow.records, name)) {
-            shadow.records[*at] = shadow.Make(Renamed(shadow.records[*at], altName));
-        }
-        shadow.records.insert(shadow.records.begin(), shadowLine);
-        if (!WriteAccountFile(shadow)) {
+    if (!shadow.hasLine) {
+        const FileChange change{&shadowLine, nullptr, shadow.sameName ? &*shadow.sameName : nullptr, &altName};
+        if (!WriteAccountFile(shadow, change)) {
             return AccountLines::Failed;
         }
     }
     if (toolRan && !ReadAccountFile(group)) {
         return AccountLines::Failed;
     }
-    if (!HasLine(group, groupLine)) {
-        return Result(TakePlace(group, gidText, 65535, kGroupTool, name, altName, groupLine, &toolRan));
+    if (!group.hasLine) {
+        return Result(TakePlace(group, 65535, kGroupTool, altName, groupLine, &toolRan));
     }
     return AccountLines::InPlace;
 }

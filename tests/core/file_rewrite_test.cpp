@@ -2,6 +2,7 @@
 // section and line files: owner, group and mode kept, no temporary file left,
 // the old file whole when the rewrite fails, and either the old or the new
 // file after a crash at any moment.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +159,70 @@ std::string Generation(int gen)
         text += "key" + std::to_string(i) + "=" + std::string(60, 'a' + gen % 26) + "\n";
     }
     return text + "gen=" + std::to_string(gen) + "\n";
+}
+
+// Parts of open files copied between written text land in their place;
+// a part the file does not hold, or one that finds no room, fails the
+// commit and leaves the old file whole, telling which side failed. A file
+// the kernel cannot copy from is copied through the program.
+TEST_F(RewriteTest, CopiedPartsOfAFileLandBetweenTheWrittenText)
+{
+    std::string source;
+    for (int i = 0; source.size() < 200000; ++i) {
+        source += "line " + std::to_string(i) + "\n";
+    }
+    Write("/etc/rw/src", source, 0644);
+    const vlibc::UniqueFd in(open("/etc/rw/src", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(in);
+    const auto begin = [](vlibc::Rewrite &rewrite, const char *path) {
+        ASSERT_EQ(0, rewrite.BeginNew(path, 0640, getuid(), getgid(), VLIBC_HERE));
+    };
+
+    {
+        vlibc::Rewrite rewrite;
+        begin(rewrite, "/etc/rw/f");
+        fputs("head\n", rewrite.Out());
+        ASSERT_EQ(0, rewrite.CopyFrom(in.get(), 1000, 150000));
+        fputs("mid", rewrite.Out());
+        ASSERT_EQ(0, rewrite.CopyFrom(in.get(), 0, -1));
+        fputs("tail", rewrite.Out());
+        ASSERT_EQ(0, rewrite.Commit(VLIBC_HERE));
+        EXPECT_EQ("head\n" + source.substr(1000, 150000) + "mid" + source + "tail", Read("/etc/rw/f"));
+    }
+    {
+        Write("/etc/rw/f", "old\n", 0640);
+        vlibc::Rewrite rewrite;
+        begin(rewrite, "/etc/rw/f");
+        bool readFailed = false;
+        EXPECT_EQ(-1, rewrite.CopyFrom(in.get(), static_cast<off_t>(source.size()) - 10, 11, &readFailed));
+        EXPECT_EQ(EIO, errno);
+        EXPECT_TRUE(readFailed);
+        fputs("more", rewrite.Out());
+        EXPECT_EQ(-1, rewrite.Commit(VLIBC_HERE));
+        EXPECT_EQ("old\n", Read("/etc/rw/f"));
+        EXPECT_TRUE(TempFilesIn("/etc/rw").size() == 0);
+    }
+    {
+        MountTmpfs("/mnt/small", 64 * 1024);
+        Write("/mnt/small/f", "old\n", 0640);
+        vlibc::Rewrite rewrite;
+        begin(rewrite, "/mnt/small/f");
+        bool readFailed = true;
+        EXPECT_EQ(-1, rewrite.CopyFrom(in.get(), 0, -1, &readFailed));
+        EXPECT_FALSE(readFailed);
+        EXPECT_EQ(-1, rewrite.Commit(VLIBC_HERE));
+        EXPECT_EQ("old\n", Read("/mnt/small/f"));
+    }
+    {
+        const std::string cmdline = Read("/proc/self/cmdline");
+        ASSERT_FALSE(cmdline.empty());
+        const vlibc::UniqueFd proc(open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
+        vlibc::Rewrite rewrite;
+        begin(rewrite, "/etc/rw/f");
+        ASSERT_EQ(0, rewrite.CopyFrom(proc.get(), 0, -1));
+        ASSERT_EQ(0, rewrite.Commit(VLIBC_HERE));
+        EXPECT_EQ(cmdline, Read("/etc/rw/f"));
+    }
 }
 
 TEST_F(RewriteTest, AKilledWriterLeavesTheOldOrTheNewFile)

@@ -106,7 +106,33 @@ struct Case {
     size_t toolStarts = 0; // how often the script starts a tool
 };
 
+// Files larger than a read of the program at a time, whose lines that
+// change lie far from their starts; a group line longer than such a read;
+// the last passwd line without a line break.
+Accounts ManyLines()
+{
+    Accounts a;
+    std::string members;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = "u" + std::to_string(i);
+        a.passwd += n + ":x:" + std::to_string(2000 + i) + ":100::/home/" + n + ":/bin/sh\n";
+        a.shadow += n + ":$1$salt$hash" + std::to_string(i) + ":16000:0:99999:7:::\n";
+        members += (i ? "," : "") + n;
+        if (i == 1500) {
+            a.passwd += "db:x:55:1::/:/bin/sh\nPostGres:x:600:100::/home/p:/bin/sh\n";
+            a.shadow += "POSTGRES:$1$a$b:16000:0:99999:7:::\n";
+        }
+    }
+    a.passwd += "last:x:77:100::/:/bin/sh";
+    for (int i = 0; i < 5; ++i) {
+        a.group += "users" + std::to_string(i) + ":x:" + std::to_string(100 + i) + ":" + members + "\n";
+    }
+    a.group += "old:x:55:\npostgres:x:abc:\n";
+    return a;
+}
+
 const Case kCases[] = {
+    {.what = "large files, long lines", .accounts = ManyLines()},
     {.what = "no line of the account; last lines without a line break",
      .accounts = {"root:x:0:0::/root:/bin/sh\nadmin:x:1024:100::/home/admin:/bin/sh",
                   "root:*:10933:0:99999:7:::\nadmin:$1$x$y:16000:0:99999:7:::", "root:x:0:\nusers:x:100:admin"}},
@@ -301,6 +327,45 @@ TEST_F(AccountLinesTest, AFailedWriteLeavesEachFileWhole)
     EXPECT_EQ(a.group, Appliance::ReadFile("/ro/group"));
     EXPECT_FALSE(Appliance::Exists("/ro/passwd.bak"));
     umount("/ro");
+}
+
+// A field edit of a file larger than a read of the program at a time: the
+// lines it changes anywhere in the file, the last one without a line
+// break, and nothing else; the file's owner and mode stay. A file that
+// needs no change is not replaced.
+TEST_F(AccountLinesTest, FieldEditsOfALargeFileChangeOnlyTheirLines)
+{
+    std::string before, after;
+    for (int i = 0; i < 4000; ++i) {
+        const bool moved = i % 700 == 3;
+        const std::string head = "u" + std::to_string(i) + ":x:" + std::to_string(2000 + i) + ":";
+        before += head + (moved ? "1023" : "100") + "::/home/u:/bin/sh\n";
+        after += head + (moved ? "99" : "100") + "::/home/u:/bin/sh\n";
+    }
+    before += "last:x:1:1023::/:/bin/sh";
+    after += "last:x:1:99::/:/bin/sh";
+    Appliance::WriteFile("/etc/passwd", before, 0604);
+    ASSERT_EQ(0, chown("/etc/passwd", 7, 8));
+    const auto moveGroup = [](std::vector<std::string> &fields) {
+        if (fields.size() < 4 || fields[3] != "1023") {
+            return false;
+        }
+        fields[3] = "99";
+        return true;
+    };
+    EXPECT_EQ(1, migration::internal::EditAccountFields("/etc/passwd", moveGroup, nullptr, ":1023"));
+    EXPECT_EQ(after, Appliance::ReadFile("/etc/passwd"));
+    struct stat st;
+    ASSERT_EQ(0, stat("/etc/passwd", &st));
+    EXPECT_EQ(0100604u, st.st_mode);
+    EXPECT_EQ(7u, st.st_uid);
+    EXPECT_EQ(8u, st.st_gid);
+
+    EXPECT_EQ(0, migration::internal::EditAccountFields("/etc/passwd", moveGroup, nullptr, ":1023"));
+    struct stat again;
+    ASSERT_EQ(0, stat("/etc/passwd", &again));
+    EXPECT_EQ(st.st_ino, again.st_ino);
+    EXPECT_EQ(-1, migration::internal::EditAccountFields("/etc/none", moveGroup));
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+// The one reader of a file line by line (vlibc/file_tool.h).
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "vlibc/file_tool.h"
+
+namespace vlibc {
+
+bool LineReader::Fill()
+{
+    if (atEnd_) {
+        return false;
+    }
+    const size_t pending = end_ - begin_;
+    if (begin_ > 0) {
+        std::memmove(buf_.get(), buf_.get() + begin_, pending);
+        begin_ = 0;
+        end_ = pending;
+    }
+    if (end_ == cap_ || cap_ < kBlockSize) {
+        const size_t cap = cap_ == 0 ? kFirstBlockSize : cap_ * 2;
+        char *grown = cap > cap_ ? static_cast<char *>(std::realloc(buf_.get(), cap)) : nullptr;
+        if (!grown) {
+            // A line that does not fit in memory: an error, never the end of
+            // the file, which would make a writer drop the rest.
+            atEnd_ = true;
+            noMemory_ = true;
+            errno = ENOMEM;
+            return false;
+        }
+        buf_.release();
+        buf_.reset(grown);
+        cap_ = cap;
+    }
+    // fread gives less than asked only at the end of the file or on an
+    // error; either way nothing more comes.
+    const size_t want = cap_ - end_;
+    const size_t got = fread(buf_.get() + end_, 1, want, stream_);
+    end_ += got;
+    if (got < want) {
+        atEnd_ = true;
+        readError_ = ferror(stream_) != 0;
+    }
+    return got > 0;
+}
+
+bool LineReader::Next()
+{
+    for (;;) {
+        const char *text = buf_.get() + begin_;
+        const size_t pending = end_ - begin_;
+        if (scanned_ < pending) {
+            const void *nl = std::memchr(text + scanned_, '\n', pending - scanned_);
+            if (nl) {
+                const size_t len = static_cast<size_t>(static_cast<const char *>(nl) - text) + 1;
+                line_ = std::string_view(text, len);
+                begin_ += len;
+                scanned_ = 0;
+                endedInNewline_ = true;
+                return true;
+            }
+            scanned_ = pending;
+        }
+        if (!Fill()) {
+            break;
+        }
+    }
+    // Nothing more to read: what is left is the last line, without its line
+    // break, as getline returns it before it reports the end or the error;
+    // but never the first part of a line that did not fit.
+    failed_ = readError_ || noMemory_;
+    const size_t pending = end_ - begin_;
+    scanned_ = 0;
+    if (pending == 0 || noMemory_) {
+        line_ = {};
+        return false;
+    }
+    line_ = std::string_view(buf_.get() + begin_, pending);
+    begin_ = end_;
+    endedInNewline_ = false;
+    return true;
+}
+
+} // namespace vlibc
