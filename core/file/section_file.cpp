@@ -154,15 +154,33 @@ int SectionFile::Load(const char *szFile, Where where)
 
 void SectionFile::Write(FILE *out) const
 {
-    for (const Block &b : blocks_) {
-        // An empty piece may have no storage at all, and fwrite takes no
+    // The texts that follow each other in memory, as the blocks of the
+    // file as read do, go out as one piece: a large piece goes past the
+    // stream's buffer in one write.
+    const char *run = nullptr;
+    size_t size = 0;
+    const auto add = [&](std::string_view text) {
+        // An empty text may have no storage at all, and fwrite takes no
         // null pointer even for no bytes.
-        if (!b.header.empty()) {
-            std::fwrite(b.header.data(), 1, b.header.size(), out);
+        if (text.empty()) {
+            return;
         }
-        if (!b.body.empty()) {
-            std::fwrite(b.body.data(), 1, b.body.size(), out);
+        if (run && run + size == text.data()) {
+            size += text.size();
+            return;
         }
+        if (run) {
+            std::fwrite(run, 1, size, out);
+        }
+        run = text.data();
+        size = text.size();
+    };
+    for (const Block &b : blocks_) {
+        add(b.header);
+        add(b.body);
+    }
+    if (run) {
+        std::fwrite(run, 1, size, out);
     }
 }
 
@@ -350,13 +368,36 @@ int SectionFile::SetText(std::string_view section, std::string text, bool rename
     // Each section of the name becomes the new text and what its old body
     // keeps: one block in place of the old one, unless that text reads as
     // more than one or runs into the next block's first line.
+    if (found->size() == 1) {
+        // The one section of its name, as nearly every section is: the text
+        // becomes its piece without a copy.
+        const size_t i = found->front();
+        const size_t textSize = text.size();
+        std::string piece = std::move(text);
+        AppendKept(blocks_[i].body, piece);
+        if (!piece.empty() && (piece.back() == '\n' || i + 1 == blocks_.size())) {
+            pieces_.push_back(std::move(piece));
+            std::vector<Block> one;
+            Parse(pieces_.back(), one);
+            if (one.size() == 2 && one[0].body.empty()) {
+                blocks_[i] = one[1];
+                indexed_ = indexed_ && !renamed;
+                return 1;
+            }
+            piece = pieces_.back();
+            pieces_.pop_back();
+        }
+        piece.resize(textSize);
+        Rebuild(Replaced(*found, &piece));
+        return 1;
+    }
     std::vector<std::vector<Block>> parsed;
     for (size_t i : *found) {
         std::string piece = text;
         AppendKept(blocks_[i].body, piece);
         const bool last = i + 1 == blocks_.size();
         std::vector<Block> one;
-        if (piece.back() != '\n' && !last) {
+        if (piece.empty() || (piece.back() != '\n' && !last)) {
             break;
         }
         pieces_.push_back(std::move(piece));
