@@ -72,6 +72,13 @@ pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], i
 {
     // Output buffered before the start comes before the program's.
     std::fflush(nullptr);
+    // A program that is not there cannot start: what the child would end
+    // with, without making one. The child's own set-up leaves nothing
+    // behind that would tell (it opens only "/dev/null"). A relative path
+    // is the child's to resolve, from the folder it may change to.
+    if (szProg && szProg[0] == '/' && access(szProg, F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return 0;
+    }
 
     vlibc::UniqueFd inCopy, outCopy, errCopy;
     const int in = AboveStreams(streams.in, &inCopy);

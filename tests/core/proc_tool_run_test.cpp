@@ -215,8 +215,11 @@ TEST_F(ToolRunTest, TheStatusIsTheExitStatusOrMinusOne)
         {.name = "exit 3", .argv = {"/usr/vexa/bin/status", "3"}, .status = 3},
         {.name = "killed by a signal", .argv = {"/usr/vexa/bin/killed"}, .status = -1},
         {.name = "no such program", .argv = {"/usr/vexa/bin/missing"}, .status = 255},
+        {.name = "a path through a file", .argv = {"/usr/vexa/bin/status/0"}, .status = 255},
+        {.name = "a file that is no program", .argv = {"/usr/vexa/bin/plain"}, .status = 255},
         {.name = "empty vector", .argv = {}, .status = -1},
     };
+    Appliance::WriteFile("/usr/vexa/bin/plain", "#!/bin/sh\nexit 0\n", 0644);
     for (const Case &c : cases) {
         vlibc::ToolResult res;
         EXPECT_EQ(vlibc::RunTool(c.argv, {}, &res), c.status) << c.name;
