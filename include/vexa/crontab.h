@@ -47,6 +47,7 @@ int VEXAScheduleRemoveNoHup(const char *szCommand);
 }
 
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std:
 // return (1, 0 or -1), with the same log lines in the same order. 0 when no
 // result is -1, else -1.
 int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results);
+// The same, each schedule read (from a zero-filled record) handed to `take`
+// with the command's index instead of kept in a record per command: for a
+// caller of hundreds of commands that keeps a few fields of each.
+int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
+                 std::span<int> results);
 
 // The first line of each command removed, as VEXAScheduleRemove called for
 // each in turn would remove them (a command named twice takes two lines),

@@ -52,7 +52,16 @@ std::string StoredCommand(const BackupJob &job)
     return BackupTaskCommand(*kPresentations[job.type].kind, job.section.name);
 }
 
-bool FillTask(VEXA_SCHED_TASK *task, const BackupJob &job, const VEXASCHEDULE &s)
+// What a new task takes of its job's crontab line.
+struct LineTimes {
+    int32_t weekdayMask = 0;
+    int32_t startHour = 0;
+    int32_t hourStep = 0;
+    int32_t endHour = 0;
+    int32_t minute = 0;
+};
+
+bool FillTask(VEXA_SCHED_TASK *task, const BackupJob &job, const LineTimes &s)
 {
     const Presentation &p = kPresentations[job.type];
     const char *name = job.section.name.c_str();
@@ -173,14 +182,19 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
     }
     // Each job's line, with one read of the crontab; without a crontab no
     // job has a line.
-    std::vector<VEXASCHEDULE> schedules(n);
+    std::vector<LineTimes> schedules(n);
     std::vector<int> found(n, 0);
     if (VLIBCFileIsRegFile("/etc/crontab") == 1) {
         std::vector<const char *> commands;
         for (const BackupJob &job : jobs) {
             commands.push_back(job.command.c_str());
         }
-        scheduler::SchedulesGet(commands, schedules, found);
+        scheduler::SchedulesGet(
+            commands,
+            [&schedules](size_t i, const VEXASCHEDULE &s) {
+                schedules[i] = {s.weekdayMask, s.startHour, s.hourStep, s.endHour, s.minute};
+            },
+            found);
     }
     // A job whose line cannot be read is left for another run.
     std::vector<bool> failed(n, false);

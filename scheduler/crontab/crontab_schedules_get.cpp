@@ -1,6 +1,7 @@
 // The schedules of many commands read with one read of the crontab, for
 // steps that look up a line per backup task.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,12 @@ bool CommandIsValid(const char *szCommand)
 
 namespace scheduler {
 
-int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results)
+namespace {
+
+// The lookup of every command's line; read(i, line) reads the schedule of
+// commands[i] from its line and gives VEXAScheduleGet's result.
+template <typename Read> int SchedulesOf(std::span<const char *const> commands, Read read, std::span<int> results)
 {
-    VLIBC_CHECK_ARG(schedules.size() >= commands.size() && results.size() >= commands.size(), -1);
     // The commands copied: a command may be a schedule's own field, which
     // is written below.
     std::vector<std::string> texts(commands.size());
@@ -49,7 +53,7 @@ int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> 
     std::vector<std::string> lines(keys.size());
     std::vector<int> found(keys.size(), 0);
     vlibc::UniqueFile in(std::fopen(kCrontabPath, "re"));
-    const int read = in ? FindScheduleLines(in.get(), keys, lines, found) : -1;
+    const int readLines = in ? FindScheduleLines(in.get(), keys, lines, found) : -1;
     bool all = true;
     for (size_t i = 0, k = 0; i < commands.size(); ++i) {
         if (k == asked.size() || asked[k] != i) {
@@ -58,8 +62,8 @@ int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> 
             continue;
         }
         if (found[k] == 1) {
-            results[i] = CrontabScheduleRead(lines[k], &schedules[i]);
-        } else if (read < 0) {
+            results[i] = read(i, lines[k]);
+        } else if (readLines < 0) {
             VLIBC_ERR(in ? VEXA_SCHEDULE_ERR_READ : VEXA_SCHEDULE_ERR_OPEN);
             VLIBC_LOG_FN_AS(kGet, "fail to get schedule line from /etc/crontab");
         } else {
@@ -70,6 +74,35 @@ int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> 
         ++k;
     }
     return all ? 0 : -1;
+}
+
+} // namespace
+
+int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results)
+{
+    VLIBC_CHECK_ARG(schedules.size() >= commands.size() && results.size() >= commands.size(), -1);
+    return SchedulesOf(
+        commands, [&](size_t i, const std::string &line) { return CrontabScheduleRead(line, &schedules[i]); },
+        results);
+}
+
+int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
+                 std::span<int> results)
+{
+    VLIBC_CHECK_ARG(results.size() >= commands.size(), -1);
+    // One record for every line, read from a zero-filled one each time.
+    VEXASCHEDULE schedule;
+    return SchedulesOf(
+        commands,
+        [&](size_t i, const std::string &line) {
+            schedule = {};
+            const int read = CrontabScheduleRead(line, &schedule);
+            if (read == 1) {
+                take(i, schedule);
+            }
+            return read;
+        },
+        results);
 }
 
 } // namespace scheduler

@@ -109,6 +109,45 @@ TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
     results.assign(2, 7);
     EXPECT_EQ(0, scheduler::SchedulesGet(found, schedules, results));
     EXPECT_EQ((std::vector<int>{1, 1}), results);
+
+    // The form that hands each schedule over: what the one-command reader
+    // reads into a zero-filled record, for the commands it finds, with the
+    // same results and log lines.
+    std::vector<Read> zeroFilled;
+    app.ClearLog();
+    for (const char *command : kCommands) {
+        Read r{0, {}};
+        r.result = VEXAScheduleGet(command, &r.schedule);
+        zeroFilled.push_back(r);
+    }
+    oneLog.clear();
+    for (const vexasim::LogLine &l : app.LogLines()) {
+        oneLog.push_back(l.message.substr(l.message.find(')')));
+    }
+    std::vector<Read> handed(kCommands.size(), Read{0, {}});
+    std::vector<size_t> order;
+    results.assign(kCommands.size(), 7);
+    app.ClearLog();
+    EXPECT_EQ(-1, scheduler::SchedulesGet(
+                      kCommands,
+                      [&](size_t i, const VEXASCHEDULE &s) {
+                          order.push_back(i);
+                          handed[i].schedule = s;
+                      },
+                      results));
+    allLog.clear();
+    for (const vexasim::LogLine &l : app.LogLines()) {
+        allLog.push_back(l.message.substr(l.message.find(')')));
+    }
+    for (size_t i = 0; i < kCommands.size(); ++i) {
+        handed[i].result = results[i];
+        if (results[i] != 1) {
+            handed[i].schedule = zeroFilled[i].schedule;
+        }
+    }
+    EXPECT_EQ(zeroFilled, handed);
+    EXPECT_EQ(oneLog, allLog);
+    EXPECT_EQ((std::vector<size_t>{0, 1, 2, 5, 6}), order) << "each found command once, in their order";
 }
 
 TEST_F(CrontabBatchTest, GetWithoutACrontab)
