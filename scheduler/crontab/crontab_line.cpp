@@ -21,8 +21,9 @@ constexpr size_t kFieldMax = 19;
 
 constexpr std::string_view kBlanks = " \t";
 
-// A field of decimal digits and nothing else; it holds at most kFieldMax
-// digits, so it cannot overflow.
+// A field of decimal digits and nothing else, of at most kFieldMax digits.
+// Nineteen digits can still be more than the largest number: such a field
+// reads as the largest, as strtoll reads it, which every range refuses.
 std::optional<int64_t> Number(std::string_view text)
 {
     if (text.empty() || text.size() > kFieldMax) {
@@ -33,7 +34,8 @@ std::optional<int64_t> Number(std::string_view text)
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        value = value * 10 + (c - '0');
+        const int digit = c - '0';
+        value = value > (INT64_MAX - digit) / 10 ? INT64_MAX : value * 10 + digit;
     }
     return value;
 }
