@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "vlibc/file_tool.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
-#include "vlibc/file_tool.h"
 #include "vlibc/rewrite.h"
 
 namespace core::internal {

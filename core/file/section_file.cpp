@@ -323,9 +323,8 @@ bool SectionFile::VisitPairs(size_t section, const PairVisit &fn) const
     if (body.find('\0') == std::string_view::npos) {
         return ForEachPair(body, fn);
     }
-    return ForEachPair(body, [&fn](std::string_view key, std::string_view value) {
-        return fn(AsCString(key), AsCString(value));
-    });
+    return ForEachPair(
+        body, [&fn](std::string_view key, std::string_view value) { return fn(AsCString(key), AsCString(value)); });
 }
 
 std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::string *pText) const

@@ -161,8 +161,8 @@ bool ReadAccountFile(AccountFile &file)
         if (!file.sameName && text.size() >= n && (text.size() == n || text[n] == ':') &&
             SameNameAnyCase(Field(text, 1), file.name)) {
             const size_t colon = text.find(':');
-            file.sameName = LineAt{start, start + static_cast<off_t>(colon == std::string_view::npos ? text.size() : colon),
-                                   at};
+            file.sameName =
+                LineAt{start, start + static_cast<off_t>(colon == std::string_view::npos ? text.size() : colon), at};
             file.sameNameName = Field(text, 1);
             file.sameNameId = Field(text, 3);
         }
@@ -262,7 +262,8 @@ bool WriteAccountFile(const AccountFile &file, const FileChange &change)
     }
     if (change.renamed) {
         edits.emplace_back(*change.renamed, true);
-        std::sort(edits.begin(), edits.end(), [](const auto &a, const auto &b) { return a.first.start < b.first.start; });
+        std::sort(edits.begin(), edits.end(),
+                  [](const auto &a, const auto &b) { return a.first.start < b.first.start; });
     }
     off_t at = 0;
     bool lastDropped = false;

@@ -82,8 +82,7 @@ int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> 
 {
     VLIBC_CHECK_ARG(schedules.size() >= commands.size() && results.size() >= commands.size(), -1);
     return SchedulesOf(
-        commands, [&](size_t i, const std::string &line) { return CrontabScheduleRead(line, &schedules[i]); },
-        results);
+        commands, [&](size_t i, const std::string &line) { return CrontabScheduleRead(line, &schedules[i]); }, results);
 }
 
 int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
