@@ -142,11 +142,24 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
         errno = EIO;
         return -1;
     }
+    struct stat read;
+    if (fstat(fileno(in.get()), &read) != 0 || read.st_size != at) {
+        errno = EAGAIN;
+        return -1;
+    }
     if (changes.empty()) {
         return 0;
     }
     vlibc::Rewrite rewrite;
     if (rewrite.Begin(szPath, in.get(), VLIBC_HERE) != 0) {
+        return -1;
+    }
+    // The lines are copied from the file as it was read: one changed in
+    // place since would give a mix of two versions.
+    struct stat now;
+    if (fstat(fileno(in.get()), &now) != 0 || now.st_size != read.st_size ||
+        now.st_mtim.tv_sec != read.st_mtim.tv_sec || now.st_mtim.tv_nsec != read.st_mtim.tv_nsec) {
+        errno = EAGAIN;
         return -1;
     }
     // A failed write stays in the stream's error state, and a failed copy

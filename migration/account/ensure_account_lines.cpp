@@ -108,6 +108,7 @@ struct AccountFile {
     // after it was replaced.
     vlibc::UniqueFile in;
     off_t size = 0;
+    struct timespec changedAt = {}; // the file's last change when it was read
     off_t lastStart = 0;
     bool endsWithBreak = true;
     bool hasLine = false;           // a line that isAccountLine takes
@@ -171,7 +172,13 @@ bool ReadAccountFile(AccountFile &file)
         file.in.reset();
         return false;
     }
+    struct stat read;
+    if (fstat(fileno(file.in.get()), &read) != 0 || read.st_size != at) {
+        file.in.reset();
+        return false;
+    }
     file.size = at;
+    file.changedAt = read.st_mtim;
     file.endsWithBreak = reader.EndedInNewline();
     return true;
 }
@@ -243,6 +250,15 @@ bool WriteAccountFile(const AccountFile &file, const FileChange &change)
     }
     FILE *out = rewrite.Out();
     const int from = fileno(file.in.get());
+    // The lines are copied from the file as it was read. A file replaced
+    // since is still that file; one changed in place since would give a
+    // mix of two versions, and is written by no one.
+    struct stat now;
+    if (fstat(from, &now) != 0 || now.st_size != file.size || now.st_mtim.tv_sec != file.changedAt.tv_sec ||
+        now.st_mtim.tv_nsec != file.changedAt.tv_nsec) {
+        errno = EAGAIN;
+        return false;
+    }
     // A failed write stays in the stream's error state, and a failed copy
     // in the rewrite's: the commit reports either.
     const auto copy = [&](off_t begin, off_t end) {
