@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hash_text.h"
 #include "list_items.h"
 #include "unit_log.h"
 #include "vlibc/error_state.h"
@@ -49,17 +50,7 @@ std::vector<std::string> Keys(const VLIBC_SZ_HASH *pHash)
     return keys;
 }
 
-std::string Written(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, int *pResult)
-{
-    char *buf = nullptr;
-    size_t cb = 0;
-    FILE *fp = open_memstream(&buf, &cb);
-    *pResult = VLIBCSzHashHash2File(fp, szSection, pHash, szFormat);
-    std::fclose(fp);
-    std::string text(buf, cb);
-    std::free(buf);
-    return text;
-}
+using hashtest::Written;
 
 // Keys of a small smb.conf section, with one collision (home 1 taken) and
 // homes on both ends of the table.
@@ -347,8 +338,7 @@ TEST(StringHashOrder, TableOrderIsTheOrderOfTheTable)
         ASSERT_EQ(Keys(hash.Get()), listed) << "run " << run;
     }
     std::vector<size_t> order;
-    EXPECT_FALSE(table.Order(1024, std::vector<vlibc::TableSet>{{150, 1}}, &order))
-        << "a set of no key";
+    EXPECT_FALSE(table.Order(1024, std::vector<vlibc::TableSet>{{150, 1}}, &order)) << "a set of no key";
 }
 
 TEST(StringHash, HundredThousandPairs)

@@ -11,6 +11,7 @@
 
 #include "scheduler/task/task_int.h"
 #include "task_fixture.h"
+#include "tests/core/hash_text.h"
 #include "vexa/sched_task.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
@@ -28,14 +29,7 @@ std::string FromHash(const VEXA_SCHED_TASK &task, const char *szSection, int *pR
     if (*pResult != 0) {
         return "";
     }
-    char *buf = nullptr;
-    size_t cb = 0;
-    FILE *out = open_memstream(&buf, &cb);
-    *pResult = VLIBCSzHashHash2File(out, szSection, hash.get(), nullptr);
-    std::fclose(out);
-    std::string text(buf, cb);
-    std::free(buf);
-    return text;
+    return hashtest::Written(szSection, hash.get(), nullptr, pResult);
 }
 
 // Tasks of every length the fields allow: the lines come in the order of
