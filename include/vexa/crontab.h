@@ -65,13 +65,11 @@ int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std:
                       std::span<int> found);
 
 // The schedules of many commands with one read of "/etc/crontab":
-// results[i] is what VEXAScheduleGet(commands[i], &schedules[i]) would
-// return (1, 0 or -1), with the same log lines in the same order. 0 when no
-// result is -1, else -1.
-int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results);
-// The same, each schedule read (from a zero-filled record) handed to `take`
-// with the command's index instead of kept in a record per command: for a
-// caller of hundreds of commands that keeps a few fields of each.
+// results[i] is what VEXAScheduleGet(commands[i], &schedule) would return
+// (1, 0 or -1) for a zero-filled record, with the same log lines in the
+// same order, and each schedule read is handed to `take` with its command's
+// index (a caller of hundreds of commands keeps what it needs of each). 0
+// when no result is -1, else -1.
 int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
                  std::span<int> results);
 

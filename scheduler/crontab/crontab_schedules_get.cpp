@@ -29,15 +29,10 @@ bool CommandIsValid(const char *szCommand)
 
 namespace scheduler {
 
-namespace {
-
-// The lookup of every command's line; read(i, line) reads the schedule of
-// commands[i] from its line and gives VEXAScheduleGet's result.
-template <typename Read> int SchedulesOf(std::span<const char *const> commands, Read read, std::span<int> results)
+int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
+                 std::span<int> results)
 {
-    // The commands copied: a command may be a schedule's own field, which
-    // is written below.
-    std::vector<std::string> texts(commands.size());
+    VLIBC_CHECK_ARG(take && results.size() >= commands.size(), -1);
     std::vector<std::string_view> keys;
     std::vector<size_t> asked;
     for (size_t i = 0; i < commands.size(); ++i) {
@@ -46,14 +41,15 @@ template <typename Read> int SchedulesOf(std::span<const char *const> commands, 
         if (!commands[i] || !CrontabCommandIsOneLine(commands[i])) {
             continue;
         }
-        texts[i] = commands[i];
-        keys.push_back(texts[i]);
+        keys.push_back(commands[i]);
         asked.push_back(i);
     }
     std::vector<std::string> lines(keys.size());
     std::vector<int> found(keys.size(), 0);
     vlibc::UniqueFile in(std::fopen(kCrontabPath, "re"));
-    const int readLines = in ? FindScheduleLines(in.get(), keys, lines, found) : -1;
+    const int read = in ? FindScheduleLines(in.get(), keys, lines, found) : -1;
+    // One record for every line, read from a zero-filled one each time.
+    VEXASCHEDULE schedule;
     bool all = true;
     for (size_t i = 0, k = 0; i < commands.size(); ++i) {
         if (k == asked.size() || asked[k] != i) {
@@ -62,8 +58,12 @@ template <typename Read> int SchedulesOf(std::span<const char *const> commands, 
             continue;
         }
         if (found[k] == 1) {
-            results[i] = read(i, lines[k]);
-        } else if (readLines < 0) {
+            schedule = {};
+            results[i] = CrontabScheduleRead(lines[k], &schedule);
+            if (results[i] == 1) {
+                take(i, schedule);
+            }
+        } else if (read < 0) {
             VLIBC_ERR(in ? VEXA_SCHEDULE_ERR_READ : VEXA_SCHEDULE_ERR_OPEN);
             VLIBC_LOG_FN_AS(kGet, "fail to get schedule line from /etc/crontab");
         } else {
@@ -74,34 +74,6 @@ template <typename Read> int SchedulesOf(std::span<const char *const> commands, 
         ++k;
     }
     return all ? 0 : -1;
-}
-
-} // namespace
-
-int SchedulesGet(std::span<const char *const> commands, std::span<VEXASCHEDULE> schedules, std::span<int> results)
-{
-    VLIBC_CHECK_ARG(schedules.size() >= commands.size() && results.size() >= commands.size(), -1);
-    return SchedulesOf(
-        commands, [&](size_t i, const std::string &line) { return CrontabScheduleRead(line, &schedules[i]); }, results);
-}
-
-int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
-                 std::span<int> results)
-{
-    VLIBC_CHECK_ARG(results.size() >= commands.size(), -1);
-    // One record for every line, read from a zero-filled one each time.
-    VEXASCHEDULE schedule;
-    return SchedulesOf(
-        commands,
-        [&](size_t i, const std::string &line) {
-            schedule = {};
-            const int read = CrontabScheduleRead(line, &schedule);
-            if (read == 1) {
-                take(i, schedule);
-            }
-            return read;
-        },
-        results);
 }
 
 } // namespace scheduler

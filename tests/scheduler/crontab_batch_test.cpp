@@ -49,17 +49,6 @@ void PrintTo(const Read &r, std::ostream *os)
         << r.schedule.command << "]";
 }
 
-// Records that hold a value already: a reader must keep what it does not
-// read, and write nothing into a record of a line it refuses.
-VEXASCHEDULE Prefilled()
-{
-    VEXASCHEDULE s{};
-    s.hourCount = 99;
-    s.minute = 77;
-    std::snprintf(s.command, sizeof(s.command), "before");
-    return s;
-}
-
 const std::vector<const char *> kCommands = {
     "/bin/job",        "/usr/vexa/bin/vexalocalbkp -a \"Daily 1\"",
     "  /bin/last\t",   "/bin/none",
@@ -68,13 +57,16 @@ const std::vector<const char *> kCommands = {
     "/bin/two\nlines", nullptr,
 };
 
+// What the batch reader hands over for each command: the schedule the
+// one-command reader reads into a zero-filled record, only for the lines it
+// reads, once each and in their order, with the same results and log lines.
 TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
 {
     Appliance::WriteFile(kCrontab, kFile);
     std::vector<Read> one;
     app.ClearLog();
     for (const char *command : kCommands) {
-        Read r{0, Prefilled()};
+        Read r{0, {}};
         r.result = VEXAScheduleGet(command, &r.schedule);
         one.push_back(r);
     }
@@ -83,13 +75,17 @@ TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
         oneLog.push_back(l.message.substr(l.message.find(')')));
     }
 
-    std::vector<VEXASCHEDULE> schedules(kCommands.size(), Prefilled());
+    std::vector<Read> all(kCommands.size(), Read{0, {}});
+    std::vector<size_t> order;
+    const auto take = [&](size_t i, const VEXASCHEDULE &s) {
+        order.push_back(i);
+        all[i].schedule = s;
+    };
     std::vector<int> results(kCommands.size(), 7);
     app.ClearLog();
-    EXPECT_EQ(-1, scheduler::SchedulesGet(kCommands, schedules, results));
-    std::vector<Read> all;
+    EXPECT_EQ(-1, scheduler::SchedulesGet(kCommands, take, results));
     for (size_t i = 0; i < kCommands.size(); ++i) {
-        all.push_back({results[i], schedules[i]});
+        all[i].result = results[i];
     }
     std::vector<std::string> allLog;
     for (const vexasim::LogLine &l : app.LogLines()) {
@@ -99,67 +95,31 @@ TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
     // The lines logged, but for the line numbers, in the same order.
     EXPECT_EQ(oneLog, allLog);
     EXPECT_EQ((std::vector<int>{1, 1, 1, 0, -1, 1, 1, 0, -1, -1}), results);
-    EXPECT_EQ(0x22, schedules[0].weekdayMask) << "the first line of the command";
-    EXPECT_EQ(4, schedules[1].hourCount);
+    EXPECT_EQ((std::vector<size_t>{0, 1, 2, 5, 6}), order);
+    EXPECT_EQ(0x22, all[0].schedule.weekdayMask) << "the first line of the command";
+    EXPECT_EQ(4, all[1].schedule.hourCount);
     EXPECT_TRUE(app.Logged("hour field format error. : 1,5,9"));
     EXPECT_TRUE(app.Logged("wday field exceeded. : 9"));
 
     // Every command found: 0.
     const std::vector<const char *> found = {"/bin/job", "/bin/last"};
     results.assign(2, 7);
-    EXPECT_EQ(0, scheduler::SchedulesGet(found, schedules, results));
+    EXPECT_EQ(0, scheduler::SchedulesGet(found, take, results));
     EXPECT_EQ((std::vector<int>{1, 1}), results);
-
-    // The form that hands each schedule over: what the one-command reader
-    // reads into a zero-filled record, for the commands it finds, with the
-    // same results and log lines.
-    std::vector<Read> zeroFilled;
-    app.ClearLog();
-    for (const char *command : kCommands) {
-        Read r{0, {}};
-        r.result = VEXAScheduleGet(command, &r.schedule);
-        zeroFilled.push_back(r);
-    }
-    oneLog.clear();
-    for (const vexasim::LogLine &l : app.LogLines()) {
-        oneLog.push_back(l.message.substr(l.message.find(')')));
-    }
-    std::vector<Read> handed(kCommands.size(), Read{0, {}});
-    std::vector<size_t> order;
-    results.assign(kCommands.size(), 7);
-    app.ClearLog();
-    EXPECT_EQ(-1, scheduler::SchedulesGet(
-                      kCommands,
-                      [&](size_t i, const VEXASCHEDULE &s) {
-                          order.push_back(i);
-                          handed[i].schedule = s;
-                      },
-                      results));
-    allLog.clear();
-    for (const vexasim::LogLine &l : app.LogLines()) {
-        allLog.push_back(l.message.substr(l.message.find(')')));
-    }
-    for (size_t i = 0; i < kCommands.size(); ++i) {
-        handed[i].result = results[i];
-        if (results[i] != 1) {
-            handed[i].schedule = zeroFilled[i].schedule;
-        }
-    }
-    EXPECT_EQ(zeroFilled, handed);
-    EXPECT_EQ(oneLog, allLog);
-    EXPECT_EQ((std::vector<size_t>{0, 1, 2, 5, 6}), order) << "each found command once, in their order";
 }
 
 TEST_F(CrontabBatchTest, GetWithoutACrontab)
 {
     unlink(kCrontab);
     const std::vector<const char *> commands = {"/bin/job", "/bin/last"};
-    std::vector<VEXASCHEDULE> schedules(2, Prefilled());
+    int handed = 0;
     std::vector<int> results(2, 7);
     app.ClearLog();
     VLIBCErrorCodeSet(0);
-    EXPECT_EQ(-1, scheduler::SchedulesGet(commands, schedules, results));
+    EXPECT_EQ(-1, scheduler::SchedulesGet(
+                      commands, [&](size_t, const VEXASCHEDULE &) { ++handed; }, results));
     EXPECT_EQ((std::vector<int>{-1, -1}), results);
+    EXPECT_EQ(0, handed);
     EXPECT_EQ(VEXA_SCHEDULE_ERR_OPEN, VLIBCErrorCodeGet());
     EXPECT_EQ(2u, app.LogLines().size());
     EXPECT_TRUE(app.Logged("VEXAScheduleGet("));
