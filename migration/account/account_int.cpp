@@ -72,6 +72,28 @@ int ReencryptStored(const char *szStored, std::string &encrypted)
     return 0;
 }
 
+bool TakeReadState(int fd, off_t size, ReadState *pState)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != size) {
+        return false;
+    }
+    pState->size = size;
+    pState->changedAt = st.st_mtim;
+    return true;
+}
+
+bool StillAsRead(int fd, const ReadState &state)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != state.size || st.st_mtim.tv_sec != state.changedAt.tv_sec ||
+        st.st_mtim.tv_nsec != state.changedAt.tv_nsec) {
+        errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
 int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,
                       const char *szOnlyName, const char *szMustHold)
 {
@@ -142,8 +164,8 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
         errno = EIO;
         return -1;
     }
-    struct stat read;
-    if (fstat(fileno(in.get()), &read) != 0 || read.st_size != at) {
+    ReadState read;
+    if (!TakeReadState(fileno(in.get()), at, &read)) {
         errno = EAGAIN;
         return -1;
     }
@@ -154,12 +176,7 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
     if (rewrite.Begin(szPath, in.get(), VLIBC_HERE) != 0) {
         return -1;
     }
-    // The lines are copied from the file as it was read: one changed in
-    // place since would give a mix of two versions.
-    struct stat now;
-    if (fstat(fileno(in.get()), &now) != 0 || now.st_size != read.st_size ||
-        now.st_mtim.tv_sec != read.st_mtim.tv_sec || now.st_mtim.tv_nsec != read.st_mtim.tv_nsec) {
-        errno = EAGAIN;
+    if (!StillAsRead(fileno(in.get()), read)) {
         return -1;
     }
     // A failed write stays in the stream's error state, and a failed copy

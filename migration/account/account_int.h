@@ -4,6 +4,10 @@
 // still in the clear.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -48,6 +52,21 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
 // with VLIBCryptSzEncrypt. The stored value of this release comes out as
 // it went in. 0 with the new value; -1 (logged).
 int ReencryptStored(const char *szStored, std::string &encrypted);
+
+// An open account file's size and last change when its lines were read.
+// The lines that stay are copied from it to the new file, which gives them
+// whole only while the file is not changed in place (a file replaced by
+// another is still the one read).
+struct ReadState {
+    off_t size = 0;
+    struct timespec changedAt = {};
+};
+// The state of the open file once `size` bytes of lines were read from it:
+// false when the file holds more or fewer.
+bool TakeReadState(int fd, off_t size, ReadState *pState);
+// Whether the open file is still as it was read: false (errno EAGAIN) when
+// it was changed in place since.
+bool StillAsRead(int fd, const ReadState &state);
 
 // Rewrites the account file (owner and mode kept, replaced whole) with the
 // edit applied to the colon-separated fields of each line; comment and

@@ -107,8 +107,7 @@ struct AccountFile {
     // The file as read: what is copied from it is what was read, even
     // after it was replaced.
     vlibc::UniqueFile in;
-    off_t size = 0;
-    struct timespec changedAt = {}; // the file's last change when it was read
+    ReadState read;
     off_t lastStart = 0;
     bool endsWithBreak = true;
     bool hasLine = false;           // a line that isAccountLine takes
@@ -124,7 +123,8 @@ struct AccountFile {
 bool ReadAccountFile(AccountFile &file)
 {
     file.in.reset();
-    file.size = file.lastStart = 0;
+    file.read = {};
+    file.lastStart = 0;
     file.endsWithBreak = true;
     file.hasLine = false;
     file.idLines.clear();
@@ -172,13 +172,10 @@ bool ReadAccountFile(AccountFile &file)
         file.in.reset();
         return false;
     }
-    struct stat read;
-    if (fstat(fileno(file.in.get()), &read) != 0 || read.st_size != at) {
+    if (!TakeReadState(fileno(file.in.get()), at, &file.read)) {
         file.in.reset();
         return false;
     }
-    file.size = at;
-    file.changedAt = read.st_mtim;
     file.endsWithBreak = reader.EndedInNewline();
     return true;
 }
@@ -250,13 +247,7 @@ bool WriteAccountFile(const AccountFile &file, const FileChange &change)
     }
     FILE *out = rewrite.Out();
     const int from = fileno(file.in.get());
-    // The lines are copied from the file as it was read. A file replaced
-    // since is still that file; one changed in place since would give a
-    // mix of two versions, and is written by no one.
-    struct stat now;
-    if (fstat(from, &now) != 0 || now.st_size != file.size || now.st_mtim.tv_sec != file.changedAt.tv_sec ||
-        now.st_mtim.tv_nsec != file.changedAt.tv_nsec) {
-        errno = EAGAIN;
+    if (!StillAsRead(from, file.read)) {
         return false;
     }
     // A failed write stays in the stream's error state, and a failed copy
@@ -289,10 +280,10 @@ bool WriteAccountFile(const AccountFile &file, const FileChange &change)
             fwrite(change.newName->data(), 1, change.newName->size(), out);
             copy(line.nameEnd, line.end);
         }
-        lastDropped = !renamed && line.start == file.lastStart && file.size > 0;
+        lastDropped = !renamed && line.start == file.lastStart && file.read.size > 0;
         at = line.end;
     }
-    copy(at, file.size);
+    copy(at, file.read.size);
     if (!file.endsWithBreak && !lastDropped) {
         putc('\n', out);
     }
