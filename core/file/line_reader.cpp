@@ -37,6 +37,7 @@ bool LineReader::Fill()
     // error; either way nothing more comes.
     const size_t want = cap_ - end_;
     const size_t got = fread(buf_.get() + end_, 1, want, stream_);
+    sawNul_ = sawNul_ || std::memchr(buf_.get() + end_, '\0', got) != nullptr;
     end_ += got;
     if (got < want) {
         atEnd_ = true;

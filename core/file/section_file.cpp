@@ -42,18 +42,24 @@ std::string_view NextLine(std::string_view text, size_t &at)
 // Each pair of a body to the callback, in file order: its lines up to the
 // first one that begins with '[' (no header, but the end of what the
 // readers take as the section). False when the callback refuses a pair.
-// The key and value are views into the body.
+// The key and value are views into the body, split as SplitPair splits a
+// line; every pair read from a section goes through here, so the line is
+// walked once with pointers, not cut into views and searched again.
 template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
 {
-    size_t at = 0;
-    for (std::string_view line; !(line = NextLine(body, at)).empty();) {
-        if (line.front() == '[') {
-            break;
+    const char *at = body.data();
+    const char *const end = at + body.size();
+    while (at < end && *at != '[') {
+        const char *nl = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        const char *const lineEnd = nl ? nl : end;
+        const char *eq = static_cast<const char *>(std::memchr(at, '=', static_cast<size_t>(lineEnd - at)));
+        if (eq) {
+            const std::string_view key = TrimSpace(std::string_view(at, static_cast<size_t>(eq - at)));
+            if (!key.empty() && !fn(key, TrimSpace(std::string_view(eq + 1, static_cast<size_t>(lineEnd - eq - 1))))) {
+                return false;
+            }
         }
-        std::string_view key, value;
-        if (SplitPair(line, key, value) && !fn(key, value)) {
-            return false;
-        }
+        at = nl ? nl + 1 : end;
     }
     return true;
 }

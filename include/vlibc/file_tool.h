@@ -81,6 +81,10 @@ public:
     bool Failed() const { return failed_; }
     // The last line read ended in "\n" (true before any line: nothing to mend).
     bool EndedInNewline() const { return endedInNewline_; }
+    // A NUL byte was among the bytes read from the file so far, also in
+    // lines not yet handed out: a reader that wants plain text lines learns
+    // it once for the whole file instead of looking into every line.
+    bool SawNul() const { return sawNul_; }
 
     // The first block is small, as most of the files read are; each further
     // read doubles it up to kBlockSize, and a line longer than the buffer
@@ -104,6 +108,7 @@ private:
     bool readError_ = false;
     bool noMemory_ = false;
     bool failed_ = false;
+    bool sawNul_ = false;
     std::string_view line_;
     bool endedInNewline_ = true;
 };

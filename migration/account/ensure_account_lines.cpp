@@ -46,25 +46,6 @@ std::vector<std::string_view> Fields(std::string_view record)
     }
 }
 
-// $n, empty past the last field.
-std::string_view Field(std::string_view record, size_t n)
-{
-    const char *at = record.data();
-    const char *const end = at + record.size();
-    for (size_t i = 1; i < n && at < end; ++i) {
-        const void *colon = std::memchr(at, ':', static_cast<size_t>(end - at));
-        if (!colon) {
-            return {};
-        }
-        at = static_cast<const char *>(colon) + 1;
-    }
-    if (at > end || record.empty()) {
-        return {};
-    }
-    const void *colon = std::memchr(at, ':', static_cast<size_t>(end - at));
-    return {at, static_cast<size_t>((colon ? static_cast<const char *>(colon) : end) - at)};
-}
-
 bool SameNameAnyCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {
@@ -102,6 +83,8 @@ struct AccountFile {
     const char *path;
     std::string_view name;   // the account's name
     std::string_view wantId; // the id whose lines go; empty for none
+    // Asked only of lines that begin with the name and a colon, as every
+    // line of the account does.
     std::function<bool(std::string_view)> isAccountLine;
 
     // The file as read: what is copied from it is what was read, even
@@ -116,6 +99,19 @@ struct AccountFile {
     std::string sameNameName;       // its name and id as written
     std::string sameNameId;
 };
+
+// The third colon-separated field of a line; empty when it has fewer than
+// three.
+std::string_view ThirdField(std::string_view text)
+{
+    const size_t first = text.find(':');
+    const size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    if (second == std::string_view::npos) {
+        return {};
+    }
+    const size_t third = text.find(':', second + 1);
+    return text.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
+}
 
 // Reads the file (again), as awk splits it: at each line break, a last
 // line without one still a line. false when it is not a regular file of
@@ -137,38 +133,45 @@ bool ReadAccountFile(AccountFile &file)
     if (!file.in) {
         return false;
     }
-    const size_t n = file.name.size();
+    const std::string_view name = file.name;
+    const size_t n = name.size();
+    const std::string_view wantId = file.wantId;
     vlibc::LineReader reader(file.in.get());
     off_t at = 0;
     while (reader.Next()) {
-        const std::string_view line = reader.Line();
-        if (std::memchr(line.data(), '\0', line.size())) {
+        if (reader.SawNul()) {
             file.in.reset();
             return false;
         }
+        const std::string_view line = reader.Line();
         const off_t start = at;
         at += static_cast<off_t>(line.size());
         file.lastStart = start;
         const std::string_view text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
-        if (!file.hasLine && file.isAccountLine(text)) {
+        // Every line of the account (its passwd, shadow or group line)
+        // begins with its name and a colon: the others are not compared.
+        const bool nameFirst = text.size() >= n && (text.size() == n || text[n] == ':');
+        if (!file.hasLine && nameFirst && text.size() > n && text.compare(0, n, name) == 0 &&
+            file.isAccountLine(text)) {
             file.hasLine = true;
         }
-        if (!file.wantId.empty() && Field(text, 3) == file.wantId) {
-            file.idLines.push_back({start, 0, at});
-            continue;
+        if (!wantId.empty()) {
+            const std::string_view id = ThirdField(text);
+            if (id.size() == wantId.size() && id == wantId) {
+                file.idLines.push_back({start, 0, at});
+                continue;
+            }
         }
         // The name field ends at the first colon, which a name of that
         // length puts right after it: only such lines are compared.
-        if (!file.sameName && text.size() >= n && (text.size() == n || text[n] == ':') &&
-            SameNameAnyCase(Field(text, 1), file.name)) {
-            const size_t colon = text.find(':');
-            file.sameName =
-                LineAt{start, start + static_cast<off_t>(colon == std::string_view::npos ? text.size() : colon), at};
-            file.sameNameName = Field(text, 1);
-            file.sameNameId = Field(text, 3);
+        if (!file.sameName && nameFirst && text.substr(0, n).find(':') == std::string_view::npos &&
+            SameNameAnyCase(text.substr(0, n), name)) {
+            file.sameName = LineAt{start, start + static_cast<off_t>(n), at};
+            file.sameNameName = text.substr(0, n);
+            file.sameNameId = ThirdField(text);
         }
     }
-    if (reader.Failed()) {
+    if (reader.Failed() || reader.SawNul()) {
         file.in.reset();
         return false;
     }
@@ -338,14 +341,8 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
     const std::string passwdLine = name + ":x:" + uidText + ":" + gidText + "::" + szHomeDir + ":" + szShell;
     const std::string shadowLine = name + ":*:10933:0:99999:7:::";
     const std::string groupLine = name + ":x:" + gidText + ":";
-    const std::string passwdHead = name + ":";
     const std::string_view home = szHomeDir, shell = szShell;
     AccountFile passwd(szPasswd, name, uidText, [&](std::string_view text) {
-        // Only a line that begins with the name and a colon can be it: the
-        // others are not taken apart.
-        if (!text.starts_with(passwdHead)) {
-            return false;
-        }
         const std::vector<std::string_view> f = Fields(text);
         return f.size() == 7 && f[0] == name && f[1] == "x" && f[2] == uidText && f[3] == gidText && f[5] == home &&
                f[6] == shell;

@@ -178,6 +178,39 @@ TEST(LineReader, AnErrorAheadIsNotReportedBeforeItIsReached)
     EXPECT_TRUE(reader.Failed());
 }
 
+// A NUL byte is known to the reader at the latest when the line holding it
+// is handed out, wherever it lies: in the first block, in a later one, in a
+// last line without a break; never in a file without one.
+TEST(LineReader, ANulByteIsSeenByTheTimeItsLineIsHandedOut)
+{
+    const std::string filler(3 * kBlock, 'f');
+    struct Case {
+        const char *name;
+        std::string text;
+        size_t chunk = 4096;
+        int nulLine; // the line holding the first NUL byte, -1 none
+    } cases[] = {
+        {.name = "no NUL", .text = "a\nb\n" + filler + "\n", .nulLine = -1},
+        {.name = "in the first line", .text = "a\0b\nc\n"s, .nulLine = 0},
+        {.name = "in a later block", .text = "a\n" + filler + "\nx\0y\nz\n"s, .chunk = kBlock, .nulLine = 2},
+        {.name = "in a last line without a break", .text = "a\nb\0"s, .chunk = 1, .nulLine = 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Source src{.text = c.text, .chunk = c.chunk};
+        vlibc::UniqueFile in = Open(src);
+        LineReader reader(in.get());
+        int line = 0;
+        while (reader.Next()) {
+            if (c.nulLine >= 0 && line >= c.nulLine) {
+                EXPECT_TRUE(reader.SawNul()) << "line " << line;
+            }
+            ++line;
+        }
+        EXPECT_EQ(reader.SawNul(), c.nulLine >= 0);
+    }
+}
+
 // A reader made again on a rewound stream starts from its first line.
 TEST(LineReader, ANewReaderAfterRewindStartsAgain)
 {
