@@ -86,9 +86,26 @@ public:
     explicit TableOrder(std::vector<std::string_view> keys);
     bool Order(int cbArea, std::span<const TableSet> sets, std::vector<size_t> *pOrder) const;
 
+    // A rebuild of the table into a new shape, after its set-th set.
+    struct Growth {
+        size_t set;
+        int64_t slots;
+        int64_t area;
+        bool operator==(const Growth &) const = default;
+    };
+
 private:
     std::vector<std::string_view> keys_;
     std::vector<uint32_t> sums_;
+    // The last table made: its area, the keys of its sets in order, its
+    // growths and its order. Not shared between threads.
+    mutable struct {
+        bool made = false;
+        int cbArea = 0;
+        std::vector<size_t> keys;
+        std::vector<Growth> growths;
+        std::vector<size_t> order;
+    } last_;
 };
 
 // VLIBCSzHashSetValue for texts of known length, for callers that hold

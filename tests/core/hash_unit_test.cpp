@@ -341,6 +341,82 @@ TEST(StringHashOrder, TableOrderIsTheOrderOfTheTable)
     EXPECT_FALSE(table.Order(1024, std::vector<vlibc::TableSet>{{150, 1}}, &order)) << "a set of no key";
 }
 
+// One order object asked again and again, as the writer of many sections
+// asks it: the same keys in the same order with values that grow the table
+// after other sets (a long value early, or none), the same keys in another
+// order, and a set more. Each answer is that of a table of its own, so
+// what it keeps of the last table is given again only where it applies.
+TEST(StringHashOrder, AnOrderAskedAgainIsTheOrderOfItsOwnTable)
+{
+    // Many names, so that some share the last slot of a new table as home.
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        names.push_back("row " + std::to_string(i * 37 % 1009));
+    }
+    const vlibc::TableOrder table(std::vector<std::string_view>(names.begin(), names.end()));
+    const auto ordered = [&](const std::vector<vlibc::TableSet> &sets) {
+        std::vector<size_t> order;
+        EXPECT_TRUE(table.Order(1024, sets, &order));
+        std::vector<std::string> listed;
+        for (size_t key : order) {
+            listed.push_back(names[key]);
+        }
+        return listed;
+    };
+    const auto tabled = [&](const std::vector<vlibc::TableSet> &sets) {
+        Hash hash;
+        VLIBCSzHashFree(hash.Get());
+        *hash.Address() = VLIBCSzHashAlloc(1024);
+        for (const vlibc::TableSet &set : sets) {
+            EXPECT_GE(hash.Set(names[set.key], std::string(set.cbValue, 'v')), 0);
+        }
+        return Keys(hash.Get());
+    };
+    const auto run = [&](std::vector<size_t> keys, size_t longAt, size_t longLength) {
+        std::vector<vlibc::TableSet> sets;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            sets.push_back({keys[i], i == longAt ? longLength : 4 + i % 3});
+        }
+        return sets;
+    };
+    std::vector<size_t> forward, backward;
+    for (size_t k = 0; k < 30; ++k) {
+        forward.push_back(k);
+        backward.push_back(29 - k);
+    }
+    std::vector<size_t> oneMore = forward;
+    oneMore.push_back(3);
+    const std::vector<std::vector<vlibc::TableSet>> asked = {
+        run(forward, SIZE_MAX, 0), run(forward, SIZE_MAX, 0), run(forward, 2, 3000),     run(forward, 2, 3000),
+        run(forward, 20, 3000),    run(forward, 2, 3001),     run(backward, 2, 3000),    run(forward, 2, 3000),
+        run(oneMore, 2, 3000),     run(oneMore, 30, 900),     run(forward, SIZE_MAX, 0),
+    };
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(tabled(asked[i]), ordered(asked[i])) << "ask " << i;
+    }
+
+    // A growth of the area alone rebuilds the table in as many slots, in the
+    // old slot order, which moves the two keys of a chain that wraps past
+    // the last slot: the same keys set in the same order list otherwise
+    // after it than without it.
+    std::vector<vlibc::TableSet> small, grown;
+    for (size_t a = 0; a < names.size() && grown.empty(); ++a) {
+        for (size_t b = 0; b < names.size() && grown.empty(); ++b) {
+            const std::vector<vlibc::TableSet> plain = {{a, 1}, {b, 1}, {(a + b + 1) % names.size(), 1}};
+            std::vector<vlibc::TableSet> longer = plain;
+            longer.back().cbValue = 3000;
+            if (a != b && plain.back().key != a && plain.back().key != b && tabled(plain) != tabled(longer)) {
+                small = plain;
+                grown = longer;
+            }
+        }
+    }
+    ASSERT_FALSE(grown.empty()) << "no two keys of a wrapping chain among the names";
+    EXPECT_EQ(tabled(small), ordered(small));
+    EXPECT_EQ(tabled(grown), ordered(grown));
+    EXPECT_EQ(tabled(small), ordered(small));
+}
+
 TEST(StringHash, HundredThousandPairs)
 {
     constexpr int kPairs = 100000;
