@@ -293,6 +293,36 @@ bool WriteAccountFile(const AccountFile &file, const FileChange &change)
     return rewrite.Commit(VLIBC_HERE) == 0;
 }
 
+// The backups made as a second name of their file, each made a copy of
+// its own when it is let go while still naming the file.
+class BackupLinks {
+public:
+    BackupLinks() = default;
+    BackupLinks(const BackupLinks &) = delete;
+    BackupLinks &operator=(const BackupLinks &) = delete;
+    ~BackupLinks()
+    {
+        const int saved = errno;
+        for (const auto &[file, backup] : links_) {
+            struct stat st, bst;
+            if (stat(file, &st) != 0 || lstat(backup.c_str(), &bst) != 0 || st.st_dev != bst.st_dev ||
+                st.st_ino != bst.st_ino) {
+                continue;
+            }
+            // The file is as it was backed up: while the copy is made, it
+            // holds what the backup holds.
+            unlink(backup.c_str());
+            vlibc::CopyFile(file, backup.c_str(), vlibc::CopyMode::Preserve, VLIBC_HERE);
+        }
+        errno = saved;
+    }
+
+    void Add(const char *szFile, std::string backup) { links_.emplace_back(szFile, std::move(backup)); }
+
+private:
+    std::vector<std::pair<const char *, std::string>> links_;
+};
+
 enum class Placed { Done, ToolFailed, Failed };
 
 // take_place of the script on the passwd or group file (highest id
@@ -301,12 +331,14 @@ enum class Placed { Done, ToolFailed, Failed };
 // name, and the account's line comes first. Where the tool renames, it
 // works on the file as the script leaves it by then, and the rest goes on
 // from what the tool left. *pToolRan tells whether the tool was started.
-Placed TakePlace(AccountFile &file, unsigned long limit, const char *szTool, const std::string &altName,
+// aboveLimit: the line of the same name has an id above the highest one
+// renamed in place (AboveToolLimit of its id), so that the tool renames it.
+Placed TakePlace(AccountFile &file, bool aboveLimit, const char *szTool, const std::string &altName,
                  const std::string &line, bool *pToolRan)
 {
     FileChange change{&line, &file.idLines, nullptr, &altName};
     if (file.sameName) {
-        if (AboveToolLimit(file.sameNameId, limit)) {
+        if (aboveLimit) {
             if (!WriteAccountFile(file, {nullptr, &file.idLines, nullptr, nullptr})) {
                 return Placed::Failed;
             }
@@ -367,20 +399,38 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
         }
     }
 
+    // The user tool renames the passwd line of the name when its id is
+    // above those renamed in place; it may change any of the files.
+    const bool userToolRuns = !hasPasswd && passwd.sameName && AboveToolLimit(passwd.sameNameId, 1023);
+
     // From here on the files change, in the script's order: every file is
     // backed up first, then passwd, shadow and group are each replaced
     // whole. After a tool has run, the files are read again, as the script
     // reads them anew at each turn.
-    for (const AccountFile *file : {&passwd, &shadow, &group}) {
+    //
+    // A file that is replaced (by a rename, before any tool can have
+    // changed it) is backed up as a second name of the file as it is: after
+    // the rename that name alone holds the old file, as the script's copy
+    // would, without the copy. Any other backup is a copy; and a backup
+    // still linked to its file when the work ends (the work stopped before
+    // the file's rename) is made a copy then, so that a later change of the
+    // file in place never changes its backup.
+    BackupLinks links;
+    for (AccountFile *file : {&passwd, &shadow, &group}) {
         const std::string backup = std::string(file->path) + ".bak";
         unlink(backup.c_str());
+        const bool replaced = file == &passwd ? !hasPasswd : !file->hasLine;
+        if (replaced && !userToolRuns && link(file->path, backup.c_str()) == 0) {
+            links.Add(file->path, backup);
+            continue;
+        }
         if (vlibc::CopyFile(file->path, backup.c_str(), vlibc::CopyMode::Preserve, VLIBC_HERE) != 0) {
             return AccountLines::Failed;
         }
     }
     bool toolRan = false;
     if (!hasPasswd) {
-        const Placed placed = TakePlace(passwd, 1023, kUserTool, altName, passwdLine, &toolRan);
+        const Placed placed = TakePlace(passwd, userToolRuns, kUserTool, altName, passwdLine, &toolRan);
         if (placed != Placed::Done) {
             return Result(placed);
         }
@@ -399,7 +449,8 @@ AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, cons
         return AccountLines::Failed;
     }
     if (!group.hasLine) {
-        return Result(TakePlace(group, 65535, kGroupTool, altName, groupLine, &toolRan));
+        const bool groupToolRuns = group.sameName && AboveToolLimit(group.sameNameId, 65535);
+        return Result(TakePlace(group, groupToolRuns, kGroupTool, altName, groupLine, &toolRan));
     }
     return AccountLines::InPlace;
 }

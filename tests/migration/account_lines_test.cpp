@@ -4,6 +4,7 @@
 // the program leaves to the script (not plain lines) change nothing.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <map>
@@ -217,6 +218,13 @@ TEST_F(AccountLinesTest, TheProgramLeavesWhatTheScriptLeaves)
                   EnsureAccountLines("/etc/passwd", "/etc/shadow", "/etc/group", c.name, c.id, c.id, c.home, c.shell))
             << c.what;
         const std::map<std::string, Picture> byProgram = Snapshot(c.name);
+        for (const char *f : kFiles) {
+            struct stat st, bst;
+            if (stat((std::string(f) + ".bak").c_str(), &bst) == 0) {
+                ASSERT_EQ(0, stat(f, &st));
+                EXPECT_NE(st.st_ino, bst.st_ino) << c.what << ": the backup of " << f << " is the file";
+            }
+        }
         EXPECT_EQ(scriptCalls, ToolCalls(app, c.name)) << c.what;
         EXPECT_EQ(byScript.size(), byProgram.size()) << c.what;
         for (const auto &[path, picture] : byScript) {
@@ -327,6 +335,50 @@ TEST_F(AccountLinesTest, AFailedWriteLeavesEachFileWhole)
     EXPECT_EQ(a.group, Appliance::ReadFile("/ro/group"));
     EXPECT_FALSE(Appliance::Exists("/ro/passwd.bak"));
     umount("/ro");
+}
+
+// The backups of the files that are replaced start as second names of the
+// files; when the work stops before a file is replaced (here: no room for
+// the new passwd file, but room for a copy of the old one), each backup is
+// left a file of its own, with the file's bytes, mode, owner and times, so
+// that no later change of the file in place can reach it.
+TEST_F(AccountLinesTest, ABackupIsAFileOfItsOwnAlsoWhenTheWorkStops)
+{
+    Appliance::MakeDirs("/full");
+    ASSERT_EQ(0, mount("tmpfs", "/full", "tmpfs", 0, "size=256k"));
+    const long page = sysconf(_SC_PAGESIZE);
+    std::string passwd;
+    while (passwd.size() < static_cast<size_t>(4 * page)) {
+        passwd += "user" + std::to_string(passwd.size()) + ":x:2000:100::/:/bin/sh\n";
+    }
+    passwd.resize(static_cast<size_t>(4 * page) - 1);
+    passwd += "\n";
+    Appliance::WriteFile("/full/passwd", passwd, 0640);
+    Appliance::WriteFile("/full/shadow", "", 0600);
+    Appliance::WriteFile("/full/group", "", 0604);
+    ASSERT_EQ(0, chown("/full/passwd", 3, 4));
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, "/full/passwd", old, 0));
+    // Room for four pages more: a copy of passwd, not passwd with a line more.
+    struct statvfs fs;
+    ASSERT_EQ(0, statvfs("/full", &fs));
+    Appliance::WriteFile("/full/filler", std::string((fs.f_bavail - 4) * fs.f_bsize, 'f'));
+    EXPECT_EQ(AccountLines::Failed,
+              EnsureAccountLines("/full/passwd", "/full/shadow", "/full/group", "mysql", 66, 66, "/m", "/bin/false"));
+    EXPECT_EQ(passwd, Appliance::ReadFile("/full/passwd"));
+    for (const char *f : {"/full/passwd", "/full/shadow", "/full/group"}) {
+        const std::string backup = std::string(f) + ".bak";
+        struct stat st, bst;
+        ASSERT_EQ(0, stat(f, &st)) << f;
+        ASSERT_EQ(0, stat(backup.c_str(), &bst)) << backup;
+        EXPECT_NE(st.st_ino, bst.st_ino) << backup;
+        EXPECT_EQ(1u, bst.st_nlink) << backup;
+        EXPECT_EQ(Appliance::ReadFile(f), Appliance::ReadFile(backup)) << backup;
+        EXPECT_EQ(st.st_mode, bst.st_mode) << backup;
+        EXPECT_EQ(st.st_uid, bst.st_uid) << backup;
+        EXPECT_EQ(st.st_mtim.tv_sec, bst.st_mtim.tv_sec) << backup;
+    }
+    umount2("/full", MNT_DETACH);
 }
 
 // A field edit of a file larger than a read of the program at a time: the
