@@ -294,10 +294,15 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
                 {.lScheduleId = std::strtol(schedule, nullptr, 10), .iTask = *piTaskCount + static_cast<int>(j) + 1});
         }
     }
+    // The collected tables are written: what is left needs only their
+    // count, names and results, and their room goes to the task file's.
+    const size_t repoCount = c.repos.size();
+    const size_t taskCount = c.tasks.size();
+    c = Collected{};
     SetBackupTaskCommands(changes);
 
     // The lines of what failed, in the order of the sections.
-    for (size_t i = 0; i < c.repos.size(); ++i) {
+    for (size_t i = 0; i < repoCount; ++i) {
         conf.LogFailure(i, szType);
     }
     const bool whole =
@@ -311,9 +316,9 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
     if (pbWhole) {
         *pbWhole = whole;
     }
-    *piRepoCount += static_cast<int>(c.repos.size());
-    for (size_t j = 0; j < c.tasks.size(); ++j) {
-        conf.LogFailure(c.repos.size() + j, szType);
+    *piRepoCount += static_cast<int>(repoCount);
+    for (size_t j = 0; j < taskCount; ++j) {
+        conf.LogFailure(repoCount + j, szType);
         if (lastOf[j] != SIZE_MAX) {
             last.LogFailure(lastOf[j], szType);
         }
@@ -324,7 +329,7 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
                           change.lScheduleId);
         }
     }
-    *piTaskCount += static_cast<int>(c.tasks.size());
+    *piTaskCount += static_cast<int>(taskCount);
     *pbMove = true;
     return 0;
 }
