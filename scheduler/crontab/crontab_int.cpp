@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -73,7 +74,10 @@ bool CrontabLineIsFor(std::string_view line, std::string_view command)
 
 bool CrontabCommandIsOneLine(std::string_view command)
 {
-    return command.find_first_of("\r\n") == std::string_view::npos;
+    // Two searches of a byte each: a search for either of two bytes looks
+    // up each byte of the command in the set.
+    return command.empty() ||
+           (!std::memchr(command.data(), '\n', command.size()) && !std::memchr(command.data(), '\r', command.size()));
 }
 
 int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine)

@@ -53,7 +53,8 @@ int TaskStoredTexts::Make(const VEXA_SCHED_TASK *pTask)
         // Every value on one line of a sectioned file: line feeds, and the
         // carriage returns that the section writer refuses, become spaces.
         // The command keeps them: it is stored in Base64, which has none.
-        if (static_cast<size_t>(i) != kCmdRow && value.find_first_of("\n\r") != std::string_view::npos) {
+        if (static_cast<size_t>(i) != kCmdRow &&
+            (std::memchr(value.data(), '\n', value.size()) || std::memchr(value.data(), '\r', value.size()))) {
             spaced_[i].assign(value);
             for (char &c : spaced_[i]) {
                 if (c == '\n' || c == '\r') {
