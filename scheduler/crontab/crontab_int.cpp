@@ -17,16 +17,33 @@ namespace scheduler::internal {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+// Blanks are looked for byte by byte: a search for either of two bytes
+// looks up each byte of the text in the set, and the fields of a crontab
+// line are a few bytes long.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
     }
-    const size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+size_t FirstBlank(std::string_view text)
+{
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (IsBlank(text[at])) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // The line without its break ("\n", or "\r\n" as an editor on another
@@ -57,7 +74,7 @@ std::string_view CrontabLineCommand(std::string_view line)
     }
     // Minute, hour, day of month, month, weekday and user.
     for (int field = 0; field < 6; ++field) {
-        const size_t end = rest.find_first_of(kBlanks);
+        const size_t end = FirstBlank(rest);
         if (end == std::string_view::npos) {
             return {};
         }
