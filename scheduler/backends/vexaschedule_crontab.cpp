@@ -1,6 +1,7 @@
 // The task lines of "/etc/crontab": one per enabled ordinary task, through
 // which crond starts the task runner with the task's id.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,17 +55,29 @@ std::string Weekdays(const VEXA_SCHED_TASK &task)
 
 std::string TaskCrontabLine(const VEXA_SCHED_TASK &task)
 {
-    char buf[8192];
+    // Made by appending: the crontab is made of a line for each task.
     std::string line;
+    line.reserve(96);
+    const auto number = [&line](auto value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+        line.append(digits, static_cast<size_t>(end - digits));
+    };
+    number(task.runMin);
+    line += '\t';
     if (task.repeatHour != 0) {
-        line = std::to_string(task.runMin) + "\t" + HourList(task) + "\t";
+        line += HourList(task);
     } else {
-        line = std::to_string(task.runMin) + "\t" + std::to_string(task.runHour) + "\t";
+        number(task.runHour);
     }
+    line += '\t';
     switch (task.type) {
     case VEXA_SCHED_TYPE_ONCE:
     case VEXA_SCHED_TYPE_YEARLY:
-        line += std::to_string(task.startDay) + "\t" + std::to_string(task.startMonth) + "\t*\t";
+        number(task.startDay);
+        line += '\t';
+        number(task.startMonth);
+        line += "\t*\t";
         break;
     case VEXA_SCHED_TYPE_WEEKLY: {
         // A week that names no day never runs: an empty field would make
@@ -73,18 +86,24 @@ std::string TaskCrontabLine(const VEXA_SCHED_TASK &task)
         if (days.empty()) {
             return {};
         }
-        line += "*\t*\t" + days + "\t";
+        line += "*\t*\t";
+        line += days;
+        line += '\t';
         break;
     }
     case VEXA_SCHED_TYPE_MONTHLY:
-        line += std::to_string(task.startDay) + "\t*\t*\t";
+        number(task.startDay);
+        line += "\t*\t*\t";
         break;
     default:
         line += "*\t*\t*\t";
         break;
     }
-    std::snprintf(buf, sizeof(buf), "%sroot\t%s --run id=%ld", line.c_str(), kTaskRunner, static_cast<long>(task.id));
-    return buf;
+    line += "root\t";
+    line += kTaskRunner;
+    line += " --run id=";
+    number(static_cast<long>(task.id));
+    return line;
 }
 
 int TaskCrontabLinesWrite(const std::vector<std::string> &lines)
