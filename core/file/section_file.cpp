@@ -209,17 +209,33 @@ void SectionFile::Parse(std::string_view text, std::vector<Block> &blocks)
     if (blocks.empty()) {
         blocks.push_back(Block{{}, text.substr(0, 0), {}});
     }
-    size_t at = 0;
-    for (std::string_view line; !(line = NextLine(text, at)).empty();) {
-        if (line.front() == '[' && LineIsSection(line)) {
-            blocks.push_back(Block{line, text.substr(at, 0), MatchName(line)});
-        } else {
-            // The text goes on where the last block's body ends: its body
-            // grows by the line.
-            std::string_view &body = blocks.back().body;
-            body = std::string_view(body.data(), body.size() + line.size());
+    // The text goes on where the last block's body ends: its body grows by
+    // the text up to the next header.
+    size_t from = 0;
+    const auto grow = [&](size_t upTo) {
+        std::string_view &body = blocks.back().body;
+        body = std::string_view(body.data(), body.size() + upTo - from);
+    };
+    // Only a line that begins with '[' can be a header: the text is searched
+    // for those, not cut into every line.
+    for (size_t at = text.find('['); at != std::string_view::npos;) {
+        if (at > 0 && text[at - 1] != '\n') {
+            at = text.find('[', at + 1);
+            continue;
         }
+        const size_t nl = text.find('\n', at);
+        const size_t lineEnd = nl == std::string_view::npos ? text.size() : nl + 1;
+        const std::string_view line = text.substr(at, lineEnd - at);
+        if (!LineIsSection(line)) {
+            at = text.find('[', at + 1);
+            continue;
+        }
+        grow(at);
+        blocks.push_back(Block{line, text.substr(lineEnd, 0), MatchName(line)});
+        from = lineEnd;
+        at = text.find('[', lineEnd);
     }
+    grow(text.size());
 }
 
 void SectionFile::Rebuild(std::string text)

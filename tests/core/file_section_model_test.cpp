@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file/file_int.h"
 #include "file_fixture.h"
 #include "vlibc/hash.h"
 #include "vlibc/section.h"
@@ -175,6 +176,51 @@ TEST_F(SectionModelTest, ReadsAfterEditsAreThoseOfTheBytes)
     EXPECT_EQ((vlibc::SectionFile::Pairs{{"k", "1"}}), file.Lookup("a")) << "the first section of the name";
     EXPECT_EQ((std::vector<size_t>{2, 5}), file.Named("x=y"));
     EXPECT_TRUE(file.Lookup("x=y").empty());
+}
+
+// Generated files of header lines, lines that begin with '[' but are no
+// headers, brackets inside lines, lines without a break and NUL bytes: the
+// model's sections are the lines that read as headers in a walk of the file
+// line by line, in order, and its text is the file's.
+TEST_F(SectionModelTest, TheSectionsAreTheHeaderLinesOfTheFile)
+{
+    const std::string pieces[] = {"[a]\n",   "[b] \t\n", "k=[v]\n", "[x\n",    " [c]\n", "x[y]\n",
+                                  "[d]",     "\n",       "k=1\n",   "[e]\r\n", "[]\n",   std::string("[\0]\n", 4),
+                                  "[[f]]\n", "]\n"};
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int run = 0; run < 400; ++run) {
+        std::string text;
+        const size_t count = next(12);
+        for (size_t i = 0; i < count; ++i) {
+            text += pieces[next(std::size(pieces))];
+        }
+        std::vector<std::string> names;
+        for (size_t at = 0; at < text.size();) {
+            const size_t nl = text.find('\n', at);
+            const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+            std::string line = text.substr(at, end - at);
+            if (core::internal::LineIsSection(line)) {
+                while (std::string(" \t\n\r\v\f").find(line.back()) != std::string::npos) {
+                    line.pop_back();
+                }
+                names.push_back(line.substr(1, line.size() - 2));
+            }
+            at = end;
+        }
+        Write(kFile, text);
+        vlibc::SectionFile file;
+        ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
+        std::vector<std::string> modelNames;
+        for (size_t i = 0; i < file.Count(); ++i) {
+            modelNames.push_back(file.Name(i));
+        }
+        EXPECT_EQ(names, modelNames) << testing::PrintToString(text);
+        EXPECT_EQ(text, file.Text()) << testing::PrintToString(text);
+    }
 }
 
 } // namespace
