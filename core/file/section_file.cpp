@@ -291,13 +291,24 @@ bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue
     const std::string_view wanted(szKey);
     std::string_view last;
     bool found = false;
-    VisitPairs(section, [&](std::string_view key, std::string_view value) {
+    const auto take = [&](std::string_view key, std::string_view value) {
         if (key == wanted) {
             last = value;
             found = true;
         }
         return true;
-    });
+    };
+    // As VisitPairs hands the pairs over, without a call through a
+    // function object for each: the writers of many tasks look up the id of
+    // every section.
+    const std::string_view body = blocks_[section + 1].body;
+    if (body.find('\0') == std::string_view::npos) {
+        ForEachPair(body, take);
+    } else {
+        ForEachPair(body, [&take](std::string_view key, std::string_view value) {
+            return take(AsCString(key), AsCString(value));
+        });
+    }
     if (found) {
         pValue->assign(last);
     }
