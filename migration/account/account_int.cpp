@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "step/step_int.h"
 #include "vexa/migration_step.h"
@@ -115,6 +116,9 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
     // One set of field strings for every line: a file of many accounts is
     // not taken apart into a fresh string for each field.
     std::vector<std::string> fields;
+    // The text a line must hold, looked for with a table made once for the
+    // many lines.
+    const std::boyer_moore_horspool_searcher holds(mustHold.begin(), mustHold.end());
     vlibc::LineReader reader(in.get());
     off_t at = 0;
     while (reader.Next()) {
@@ -125,7 +129,7 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
         const std::string_view line = hasBreak ? raw.substr(0, raw.size() - 1) : raw;
         if ((szOnlyName &&
              !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) ||
-            (szMustHold && line.find(mustHold) == std::string_view::npos)) {
+            (!mustHold.empty() && std::search(line.begin(), line.end(), holds) == line.end())) {
             continue;
         }
         size_t count = 0;
