@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -153,25 +155,40 @@ std::map<std::pair<std::string, std::string>, int32_t> StoredTasksByNameAndComma
 int BackupJobSections(const char *szFile, std::vector<BackupJobSection> &sections)
 {
     sections.clear();
+    // The two keys of each section, each as a hash read of its pairs holds
+    // it (the last pair of the key): read from the pairs in place, without
+    // a hash made of every section.
+    vlibc::SectionFile file;
+    if (!szFile || file.Load(szFile, VLIBC_HERE) != 0) {
+        return -1;
+    }
     std::map<std::string, bool> seen;
-    return vlibc::ForEachSection(szFile, [&](const char *szSection, const VLIBC_SZ_HASH *pPairs) {
+    for (size_t i = 0; i < file.Count(); ++i) {
         // A name is read from its first section, as the one-section
-        // readers read it.
-        if (!seen.emplace(szSection, true).second) {
-            return true;
-        }
+        // readers read it (a C string, cut at a NUL byte).
         BackupJobSection s;
-        s.name = szSection;
-        s.hasPairs = VLIBCSzHashPairNum(pPairs) > 0;
-        for (auto [key, slot] : {std::pair{"schedule_id", &s.scheduleId}, std::pair{"dest_type", &s.destType}}) {
-            const char *value = VLIBCSzHashGetValue(pPairs, key);
-            if (value && std::strlen(value) < kValueSize) {
-                *slot = value;
+        s.name = file.Name(i).c_str();
+        if (!seen.emplace(s.name, true).second) {
+            continue;
+        }
+        std::optional<std::string_view> scheduleId, destType;
+        file.VisitPairs(i, [&](std::string_view key, std::string_view value) {
+            s.hasPairs = true;
+            if (key == "schedule_id") {
+                scheduleId = value;
+            } else if (key == "dest_type") {
+                destType = value;
+            }
+            return true;
+        });
+        for (auto [value, slot] : {std::pair{scheduleId, &s.scheduleId}, std::pair{destType, &s.destType}}) {
+            if (value && value->size() < kValueSize) {
+                *slot = std::string(*value);
             }
         }
         sections.push_back(std::move(s));
-        return true;
-    });
+    }
+    return 0;
 }
 
 void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std::span<int> results)
