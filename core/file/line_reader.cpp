@@ -46,9 +46,9 @@ bool LineReader::Fill()
     return got > 0;
 }
 
-bool LineReader::Next()
+bool LineReader::NextAfterFill()
 {
-    for (;;) {
+    while (Fill()) {
         const char *text = buf_.get() + begin_;
         const size_t pending = end_ - begin_;
         if (scanned_ < pending) {
@@ -62,9 +62,6 @@ bool LineReader::Next()
                 return true;
             }
             scanned_ = pending;
-        }
-        if (!Fill()) {
-            break;
         }
     }
     // Nothing more to read: what is left is the last line, without its line

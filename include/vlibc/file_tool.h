@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,7 +73,24 @@ class LineReader {
 public:
     explicit LineReader(FILE *stream) : stream_(stream) {}
 
-    bool Next();
+    // The next line; false after the last. A line that is already in the
+    // buffer, as nearly every line is, is found here, without a call.
+    bool Next()
+    {
+        if (scanned_ < end_ - begin_) {
+            const char *text = buf_.get() + begin_;
+            if (const void *nl = std::memchr(text + scanned_, '\n', end_ - begin_ - scanned_)) {
+                const size_t len = static_cast<size_t>(static_cast<const char *>(nl) - text) + 1;
+                line_ = std::string_view(text, len);
+                begin_ += len;
+                scanned_ = 0;
+                endedInNewline_ = true;
+                return true;
+            }
+            scanned_ = end_ - begin_;
+        }
+        return NextAfterFill();
+    }
     // The line last read; valid until the next call of Next.
     std::string_view Line() const { return line_; }
     // The reading stopped on an error, not at the end of the file: a read
@@ -93,6 +111,9 @@ public:
     static constexpr size_t kBlockSize = 64 * 1024;
 
 private:
+    // Next once the buffer holds no whole line: reads on until one is there,
+    // or hands out the last line.
+    bool NextAfterFill();
     // Reads the next block after the unconsumed text, which is moved to the
     // front of the buffer first (and the buffer grown when it is full).
     // false when nothing more can be read (end, error or no memory).
