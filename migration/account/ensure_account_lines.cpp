@@ -113,6 +113,26 @@ std::string_view ThirdField(std::string_view text)
     return text.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
 }
 
+// Whether the third colon-separated field of a line is the id: the id
+// stands right after the second colon and ends the field. The password
+// field before it is most often one byte, and is looked past by hand.
+bool ThirdFieldIs(std::string_view text, std::string_view id)
+{
+    const size_t first = text.find(':');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    size_t second = first + 2 < text.size() && text[first + 1] != ':' && text[first + 2] == ':'
+                        ? first + 2
+                        : text.find(':', first + 1);
+    if (second == std::string_view::npos) {
+        return false;
+    }
+    const size_t end = second + 1 + id.size();
+    return end <= text.size() && text.compare(second + 1, id.size(), id) == 0 &&
+           (end == text.size() || text[end] == ':');
+}
+
 // Reads the file (again), as awk splits it: at each line break, a last
 // line without one still a line. false when it is not a regular file of
 // plain lines, or cannot be read.
@@ -155,12 +175,9 @@ bool ReadAccountFile(AccountFile &file)
             file.isAccountLine(text)) {
             file.hasLine = true;
         }
-        if (!wantId.empty()) {
-            const std::string_view id = ThirdField(text);
-            if (id.size() == wantId.size() && id == wantId) {
-                file.idLines.push_back({start, 0, at});
-                continue;
-            }
+        if (!wantId.empty() && ThirdFieldIs(text, wantId)) {
+            file.idLines.push_back({start, 0, at});
+            continue;
         }
         // The name field ends at the first colon, which a name of that
         // length puts right after it: only such lines are compared.

@@ -137,6 +137,10 @@ const Case kCases[] = {
     {.what = "no line of the account; last lines without a line break",
      .accounts = {"root:x:0:0::/root:/bin/sh\nadmin:x:1024:100::/home/admin:/bin/sh",
                   "root:*:10933:0:99999:7:::\nadmin:$1$x$y:16000:0:99999:7:::", "root:x:0:\nusers:x:100:admin"}},
+    {.what = "only a third field that is the id whole takes its place",
+     .accounts = {"a::55:1::/:/bin/sh\nb:xx:55:1::/:/bin/sh\nc:x:555:1::/:/bin/sh\nd:x:5:1::/:/bin/sh\ne:x:55\n"
+                  "f:x:155:1::/:/bin/sh\ng:55:1:1::/:/bin/sh\nh:x::55::/:/bin/sh\n",
+                  "a:*:1:::::\n", "a:x:55\nb::55:\nc:x:550:\nd:x:5:\n"}},
     {.what = "ids taken by other names go, empty and comment lines stay",
      .accounts = {"root:x:0:0::/root:/bin/sh\n\n#old:x:55:1::/:/bin/sh\ndb:x:55:55::/db:/bin/sh\n",
                   "db:!:16000:0:99999:7:::\n", "db:x:55:\nusers:x:100:db\n"}},
