@@ -1,4 +1,6 @@
 // The one reader of a file line by line (vlibc/file_tool.h).
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,13 @@ bool LineReader::Fill()
         cap_ = cap;
     }
     // fread gives less than asked only at the end of the file or on an
-    // error; either way nothing more comes.
-    const size_t want = cap_ - end_;
+    // error; either way nothing more comes. A request of whole blocks of
+    // the stream's own buffer goes straight into ours with one read; of any
+    // other size the rest goes through that buffer, a read more and a copy.
+    size_t want = cap_ - end_;
+    if (const size_t block = __fbufsize(stream_); block >= 128 && want > block) {
+        want -= want % block;
+    }
     const size_t got = fread(buf_.get() + end_, 1, want, stream_);
     sawNul_ = sawNul_ || std::memchr(buf_.get() + end_, '\0', got) != nullptr;
     end_ += got;
