@@ -6,7 +6,6 @@
 // own block; any other is made on the whole text, which is then cut into
 // blocks again, so that the blocks are always those a reader of the bytes
 // would find.
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 
 #include "file_int.h"
 #include "hash/hash_int.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -129,18 +129,9 @@ void SectionFile::Clear()
 int SectionFile::Read(FILE *in)
 {
     std::string text;
-    struct stat st {};
-    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        text.reserve(static_cast<size_t>(st.st_size));
-    }
-    char buf[64 * 1024];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) {
-        text.append(buf, n);
-    }
-    const bool failed = std::ferror(in) != 0;
+    const bool read = ReadFile(in, &text);
     Rebuild(std::move(text));
-    return failed ? -1 : 0;
+    return read ? 0 : -1;
 }
 
 int SectionFile::Load(const char *szFile, Where where)
