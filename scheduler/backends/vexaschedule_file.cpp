@@ -236,8 +236,12 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
         VLIBC_LOG("Init hash from task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (pImage->SetText(section, text) == 0) {
+    // The text becomes the section's piece of the file in memory, without a
+    // copy: a new task's section is added, a stored one's replaced.
+    if (pImage->CountOf(section) == 0) {
         pImage->AddText(section, std::move(text));
+    } else {
+        pImage->SetText(section, std::move(text));
     }
     return 1;
 }

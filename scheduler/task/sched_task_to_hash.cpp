@@ -118,12 +118,20 @@ int TaskSectionText(const VEXA_SCHED_TASK *pTask, std::string_view section, std:
         VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
+    // Made in room of its exact size: the text is kept as the section's
+    // piece of the task file in memory, and a file of many tasks holds one
+    // such piece for each task it writes.
+    const auto value = [&](size_t key) { return key == k.cmd ? texts.Encoded() : texts.Value(k.rows[key]); };
+    size_t size = section.size() + 3;
+    for (const size_t key : order) {
+        size += k.keys[key].size() + value(key).size() + 2;
+    }
     std::string &text = *pText;
     text.clear();
+    text.reserve(size);
     text.append("[").append(section).append("]\n");
     for (const size_t key : order) {
-        text.append(k.keys[key]).append("=");
-        text.append(key == k.cmd ? texts.Encoded() : texts.Value(k.rows[key])).append("\n");
+        text.append(k.keys[key]).append("=").append(value(key)).append("\n");
     }
     return 0;
 }
