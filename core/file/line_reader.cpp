@@ -56,19 +56,8 @@ bool LineReader::Fill()
 bool LineReader::NextAfterFill()
 {
     while (Fill()) {
-        const char *text = buf_.get() + begin_;
-        const size_t pending = end_ - begin_;
-        if (scanned_ < pending) {
-            const void *nl = std::memchr(text + scanned_, '\n', pending - scanned_);
-            if (nl) {
-                const size_t len = static_cast<size_t>(static_cast<const char *>(nl) - text) + 1;
-                line_ = std::string_view(text, len);
-                begin_ += len;
-                scanned_ = 0;
-                endedInNewline_ = true;
-                return true;
-            }
-            scanned_ = pending;
+        if (TakeLine()) {
+            return true;
         }
     }
     // Nothing more to read: what is left is the last line, without its line

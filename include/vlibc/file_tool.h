@@ -75,22 +75,7 @@ public:
 
     // The next line; false after the last. A line that is already in the
     // buffer, as nearly every line is, is found here, without a call.
-    bool Next()
-    {
-        if (scanned_ < end_ - begin_) {
-            const char *text = buf_.get() + begin_;
-            if (const void *nl = std::memchr(text + scanned_, '\n', end_ - begin_ - scanned_)) {
-                const size_t len = static_cast<size_t>(static_cast<const char *>(nl) - text) + 1;
-                line_ = std::string_view(text, len);
-                begin_ += len;
-                scanned_ = 0;
-                endedInNewline_ = true;
-                return true;
-            }
-            scanned_ = end_ - begin_;
-        }
-        return NextAfterFill();
-    }
+    bool Next() { return TakeLine() || NextAfterFill(); }
     // The line last read; valid until the next call of Next.
     std::string_view Line() const { return line_; }
     // The reading stopped on an error, not at the end of the file: a read
@@ -111,6 +96,26 @@ public:
     static constexpr size_t kBlockSize = 64 * 1024;
 
 private:
+    // The line up to the next line break in the buffer, when one is there.
+    bool TakeLine()
+    {
+        const size_t pending = end_ - begin_;
+        if (scanned_ >= pending) {
+            return false;
+        }
+        const char *text = buf_.get() + begin_;
+        const void *nl = std::memchr(text + scanned_, '\n', pending - scanned_);
+        if (!nl) {
+            scanned_ = pending;
+            return false;
+        }
+        const size_t len = static_cast<size_t>(static_cast<const char *>(nl) - text) + 1;
+        line_ = std::string_view(text, len);
+        begin_ += len;
+        scanned_ = 0;
+        endedInNewline_ = true;
+        return true;
+    }
     // Next once the buffer holds no whole line: reads on until one is there,
     // or hands out the last line.
     bool NextAfterFill();
