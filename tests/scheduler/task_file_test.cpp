@@ -177,6 +177,25 @@ TEST_F(TaskFileTest, FilesAreReplacedByRename)
     EXPECT_EQ("keep\n", Appliance::ReadFile("/etc/victim"));
 }
 
+// A write that succeeds leaves the last error as it was, for a new task's
+// section as for a stored one's: a caller's error from before is still
+// the one it reads.
+TEST_F(TaskFileTest, AWriteThatSucceedsLeavesTheLastError)
+{
+    Files(Section("1"));
+    for (const int32_t id : {2, 1}) {
+        SCOPED_TRACE(id);
+        Task task = NewTask();
+        ASSERT_EQ(1, vexaschedule_get_by_id(1, task.get()));
+        VLIBCErrorSet(0x4200, "marker", 7);
+        ASSERT_EQ(1, vexaschedule_section_write(id, task.get()));
+        EXPECT_EQ(0x4200, VLIBCErrorCodeGet());
+        EXPECT_STREQ("marker", VLIBCErrorFileGet());
+        EXPECT_EQ(7, VLIBCErrorLineGet());
+    }
+    EXPECT_NE(std::string::npos, Appliance::ReadFile(kPerm).find("[2]\n"));
+}
+
 TEST_F(TaskFileTest, RemovingAMissingSectionChangesNothing)
 {
     Files(Section("1"));
