@@ -108,6 +108,16 @@ private:
     } last_;
 };
 
+// A copy of a finished table in a block only as large as what it holds:
+// the same slots and texts at the same offsets, so the same pairs in the
+// same order, and no room left in its area (a later set rebuilds it, and
+// the order after that need not be the one the table itself would have).
+// For tables kept by the hundreds until they are written (the converted
+// backup tasks), where the room each was made with is most of its block.
+// The table stays as it was; NULL when out of memory (VLIBC_ERR_OUT_OF_MEMORY)
+// or without a table (VLIBC_ERR_BAD_ARGUMENT). Freed with VLIBCSzHashFree.
+VLIBC_SZ_HASH *HashFitted(const VLIBC_SZ_HASH *pHash);
+
 // VLIBCSzHashSetValue for texts of known length, for callers that hold
 // views into a larger text: each is taken up to its first NUL, as the C
 // string that starts it would be.

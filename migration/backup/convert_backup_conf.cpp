@@ -17,6 +17,7 @@
 #include "vexa/migration_step.h"
 #include "vlibc/file.h"
 #include "vlibc/file_tool.h"
+#include "vlibc/hash.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
@@ -81,6 +82,16 @@ vlibc::OwnedHash NewHash()
     return hash;
 }
 
+// A converted table as it is kept until the files are written: in a block
+// of its own size. The tables are made with room for any task and hundreds
+// of them are kept, most of whose room would be empty; the table itself
+// when it cannot be copied.
+vlibc::OwnedHash Kept(vlibc::OwnedHash &hash)
+{
+    vlibc::OwnedHash fitted(vlibc::HashFitted(hash.get()));
+    return fitted ? std::move(fitted) : std::move(hash);
+}
+
 struct Collected {
     std::vector<vlibc::OwnedHash> repos;
     std::vector<vlibc::OwnedHash> tasks;
@@ -132,8 +143,8 @@ int CollectSection(Kind kind, const char *szType, const char *szSection, const V
         }
         c.repos.push_back(std::move(repo));
     }
-    c.tasks.push_back(std::move(task));
-    c.lasts.push_back(std::move(last));
+    c.tasks.push_back(Kept(task));
+    c.lasts.push_back(Kept(last));
     return 0;
 }
 

@@ -262,6 +262,50 @@ TEST(StringHash, StringsOfTheTableItselfSurviveARebuild)
     EXPECT_STREQ("value3", VLIBCSzHashGetValue(hash.Get(), "copy"));
 }
 
+// A fitted copy is the same table in less room: the same pairs in the same
+// order, a deleted slot still passed over on the way to a key behind it, a
+// value replaced by a longer one read as its new text, and a set into it
+// grows it like any full table.
+TEST(StringHash, AFittedCopyIsTheSameTableInABlockOfItsOwnSize)
+{
+    VLIBC_SZ_HASH *pTable = VLIBCSzHashAlloc(1024);
+    ASSERT_NE(nullptr, pTable);
+    for (const char *szKey : kSectionKeys) {
+        ASSERT_GE(VLIBCSzHashSetValue(&pTable, szKey, (std::string("v-") + szKey).c_str()), 0);
+    }
+    ASSERT_GE(VLIBCSzHashSetValue(&pTable, "security", "a value longer than the one it replaces"), 0);
+    ASSERT_NE(nullptr, VLIBCSzHashRemoveKey(pTable, "workgroup"));
+    const int areaFree = pTable->areaFree;
+
+    VLIBC_SZ_HASH *pFitted = vlibc::HashFitted(pTable);
+    ASSERT_NE(nullptr, pFitted);
+    EXPECT_EQ(areaFree, pTable->areaFree);
+    EXPECT_EQ(0, pFitted->areaFree);
+    EXPECT_EQ(pTable->areaNext, pFitted->areaNext);
+    EXPECT_EQ(pTable->areaSize - areaFree, pFitted->areaSize);
+    EXPECT_EQ(pTable->pairCount, pFitted->pairCount);
+    EXPECT_EQ(Keys(pTable), Keys(pFitted));
+    int written = -1, fittedWritten = -1;
+    EXPECT_EQ(Written("task_1", pTable, nullptr, &written), Written("task_1", pFitted, nullptr, &fittedWritten));
+    EXPECT_EQ(0, fittedWritten);
+    EXPECT_STREQ("a value longer than the one it replaces", VLIBCSzHashGetValue(pFitted, "security"));
+    EXPECT_EQ(nullptr, VLIBCSzHashGetValue(pFitted, "workgroup"));
+    for (const char *szKey : kSectionKeys) {
+        EXPECT_STREQ(VLIBCSzHashGetValue(pTable, szKey), VLIBCSzHashGetValue(pFitted, szKey)) << szKey;
+    }
+
+    ASSERT_GE(VLIBCSzHashSetValue(&pFitted, "added", "later"), 0);
+    EXPECT_GT(pFitted->areaFree, 0);
+    EXPECT_STREQ("later", VLIBCSzHashGetValue(pFitted, "added"));
+    EXPECT_STREQ("v-log level", VLIBCSzHashGetValue(pFitted, "log level"));
+    VLIBCSzHashFree(pFitted);
+    VLIBCSzHashFree(pTable);
+
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(nullptr, vlibc::HashFitted(nullptr));
+    EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+}
+
 // Texts given as views are stored as the C strings that start them: cut
 // at a NUL, taken even where they lie in the table itself, and placed as
 // the same pairs set as C strings would be.
