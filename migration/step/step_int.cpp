@@ -1,7 +1,9 @@
 #include <regex.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "step_int.h"
 #include "vlibc/file_tool.h"
@@ -35,34 +37,50 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
     return rewrite.Commit(VLIBC_HERE) == 0 ? 1 : -2;
 }
 
-int DeleteMatchingLines(const char *szPath, const char *szPattern)
+int DeleteMatchingLines(const char *szPath, std::initializer_list<const char *> patterns)
 {
-    regex_t re;
-    if (regcomp(&re, szPattern, REG_NOSUB) != 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    const int ret = EditFileText(szPath, [&re](std::string &text) {
-        std::string out;
-        out.reserve(text.size());
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find('\n', start);
-            const size_t next = end == std::string::npos ? text.size() : end + 1;
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            // The whole line, NUL bytes and all, as sed reads it.
-            // From the line's own start, where "^" matches.
-            regmatch_t span[1] = {{0, static_cast<regoff_t>(end - start)}};
-            if (regexec(&re, text.c_str() + start, 1, span, REG_STARTEND) != 0) {
-                out.append(text, start, next - start);
-            }
-            start = next;
+    std::vector<regex_t> compiled;
+    compiled.reserve(patterns.size());
+    bool ok = true;
+    for (const char *pattern : patterns) {
+        regex_t re;
+        if (regcomp(&re, pattern, REG_NOSUB) != 0) {
+            ok = false;
+            break;
         }
-        text = std::move(out);
-        return true; // sed -i writes the file anew even when no line went
-    });
-    regfree(&re);
+        compiled.push_back(re);
+    }
+    int ret = -1;
+    if (ok) {
+        ret = EditFileText(szPath, [&compiled](std::string &text) {
+            std::string out;
+            out.reserve(text.size());
+            for (size_t start = 0; start < text.size();) {
+                size_t end = text.find('\n', start);
+                const size_t next = end == std::string::npos ? text.size() : end + 1;
+                if (end == std::string::npos) {
+                    end = text.size();
+                }
+                // The whole line, NUL bytes and all, as sed reads it, from
+                // the line's own start, where "^" matches.
+                const bool matches = std::any_of(compiled.begin(), compiled.end(), [&](regex_t &re) {
+                    regmatch_t span[1] = {{0, static_cast<regoff_t>(end - start)}};
+                    return regexec(&re, text.c_str() + start, 1, span, REG_STARTEND) == 0;
+                });
+                if (!matches) {
+                    out.append(text, start, next - start);
+                }
+                start = next;
+            }
+            text = std::move(out);
+            return true; // sed -i writes the file anew even when no line went
+        });
+    } else {
+        errno = EINVAL;
+    }
+    for (regex_t &re : compiled) {
+        regfree(&re);
+    }
     return ret == 1 ? 0 : -1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,13 @@ inline constexpr const char *kStepModule = "updater_lib.cpp";
 // file is then untouched.
 int EditFileText(const char *szPath, const std::function<bool(std::string &text)> &edit);
 
-// As "sed -i /pattern/d" with a fixed basic regular expression: every line
-// in which it matches goes, the others stay byte for byte (a last line
-// without a line break keeps lacking one), and the file is replaced whole
-// with its owner and mode. 0; -1 when the file cannot be read or replaced,
-// or the expression does not compile (untouched).
-int DeleteMatchingLines(const char *szPath, const char *szPattern);
+// As "sed -i -e /pattern/d ..." with fixed basic regular expressions: every
+// line in which one of them matches goes, the others stay byte for byte (a
+// last line without a line break keeps lacking one), and the file is
+// replaced whole with its owner and mode, once for all of them. 0; -1 when
+// the file cannot be read or replaced, or an expression does not compile
+// (untouched).
+int DeleteMatchingLines(const char *szPath, std::initializer_list<const char *> patterns);
 
 // The value as one shell word in single quotes: the shell takes it as it
 // is, whatever characters it holds.

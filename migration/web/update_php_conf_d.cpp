@@ -30,18 +30,6 @@ bool Exists(const char *szPath)
     return access(szPath, F_OK) == 0;
 }
 
-// The lines holding each pattern deleted, in order, as "sed -i /pattern/d"
-// would: false when one could not be done.
-bool DeleteLines(const char *szFile, std::initializer_list<const char *> patterns)
-{
-    for (const char *pattern : patterns) {
-        if (migration::internal::DeleteMatchingLines(szFile, pattern) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int UpdatePhpConfD(void)
@@ -79,7 +67,7 @@ int UpdatePhpConfD(void)
         MIGRATION_LOG("failed to copy %s [%m]" VLIBC_ERR_SUFFIX, kOldExtensions, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!DeleteLines(settings.c_str(), {"register_globals", "safe_mode_exec_dir"})) {
+    if (migration::internal::DeleteMatchingLines(settings.c_str(), {"register_globals", "safe_mode_exec_dir"}) != 0) {
         return -1;
     }
 
@@ -98,7 +86,8 @@ int UpdatePhpConfD(void)
         }
     }
 
-    if (!DeleteLines(extensions.c_str(), {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"})) {
+    if (migration::internal::DeleteMatchingLines(extensions.c_str(),
+                                             {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"}) != 0) {
         return -1;
     }
     if (VLIBCFileAddLine(extensions.c_str(), nullptr, "extension = apcu.so\nextension = bz2.so",

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "appliance_test.h"
 #include "migration/step/step_int.h"
@@ -21,6 +22,7 @@ TEST_F(DeleteLinesTest, TheLinesSedDeletesGoAndNothingElseChanges)
         const char *what;
         std::string text;
         const char *pattern;
+        const char *second = nullptr;
     } cases[] = {
         {.what = "a dot matches any character",
          .text = "extension = apc.so\nextension = apcXso\nextension = apc_so.old\nextension = bz2.so\n",
@@ -37,6 +39,14 @@ TEST_F(DeleteLinesTest, TheLinesSedDeletesGoAndNothingElseChanges)
         {.what = "a NUL byte before the match", .text = std::string("a\0mysql\nb\n", 10), .pattern = "mysql"},
         {.what = "nothing matches, empty lines stay", .text = "\n\nx\n", .pattern = "mbstring.so"},
         {.what = "an empty file", .text = "", .pattern = "x"},
+        {.what = "a line of either expression goes, once for both",
+         .text = "extension = apc.so\nextension = gd.so\n; mysql and apc.so\nextension = mysql.so\nextension = zip.so",
+         .pattern = "apc.so",
+         .second = "^extension = mysql"},
+        {.what = "the second expression alone matches the last line",
+         .text = "a\nb\nmbstring.so",
+         .pattern = "intl.so",
+         .second = "mbstring.so"},
     };
     for (const auto &c : cases) {
         std::string results[2];
@@ -44,10 +54,16 @@ TEST_F(DeleteLinesTest, TheLinesSedDeletesGoAndNothingElseChanges)
             Appliance::WriteFile("/etc/php.ini", c.text, 0640);
             ASSERT_EQ(0, chown("/etc/php.ini", 3, 4));
             if (way == 0) {
-                ASSERT_EQ(0, app.Run({"/bin/sed", "-i", std::string("/") + c.pattern + "/d", "/etc/php.ini"}).status)
-                    << c.what;
+                std::vector<std::string> sed = {"/bin/sed", "-i", "-e", std::string("/") + c.pattern + "/d"};
+                if (c.second) {
+                    sed.insert(sed.end(), {"-e", std::string("/") + c.second + "/d"});
+                }
+                sed.push_back("/etc/php.ini");
+                ASSERT_EQ(0, app.Run(sed).status) << c.what;
             } else {
-                ASSERT_EQ(0, DeleteMatchingLines("/etc/php.ini", c.pattern)) << c.what;
+                const int deleted = c.second ? DeleteMatchingLines("/etc/php.ini", {c.pattern, c.second})
+                                             : DeleteMatchingLines("/etc/php.ini", {c.pattern});
+                ASSERT_EQ(0, deleted) << c.what;
             }
             struct stat st;
             ASSERT_EQ(0, stat("/etc/php.ini", &st));
@@ -60,11 +76,13 @@ TEST_F(DeleteLinesTest, TheLinesSedDeletesGoAndNothingElseChanges)
 
 TEST_F(DeleteLinesTest, AFileThatCannotBeReadOrABadExpressionFails)
 {
-    EXPECT_EQ(-1, DeleteMatchingLines("/etc/missing.ini", "x"));
+    EXPECT_EQ(-1, DeleteMatchingLines("/etc/missing.ini", {"x"}));
     EXPECT_FALSE(Appliance::Exists("/etc/missing.ini"));
-    Appliance::WriteFile("/etc/php.ini", "a\\(b\n");
-    EXPECT_EQ(-1, DeleteMatchingLines("/etc/php.ini", "a\\(b"));
-    EXPECT_EQ("a\\(b\n", Appliance::ReadFile("/etc/php.ini"));
+    Appliance::WriteFile("/etc/php.ini", "a\\(b\nx\n");
+    EXPECT_EQ(-1, DeleteMatchingLines("/etc/php.ini", {"a\\(b"}));
+    // A bad second expression leaves the lines of the first in place too.
+    EXPECT_EQ(-1, DeleteMatchingLines("/etc/php.ini", {"x", "a\\(b"}));
+    EXPECT_EQ("a\\(b\nx\n", Appliance::ReadFile("/etc/php.ini"));
 }
 
 } // namespace
