@@ -1,9 +1,13 @@
 // Makes the lock folder and its lock files when they are missing.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "lock_int.h"
 #include "vlibc/lock.h"
@@ -24,6 +28,44 @@ bool LockDirIsOurs(const struct stat &st)
     return S_ISDIR(st.st_mode) && st.st_uid == 0;
 }
 
+// The rows whose lock file the folder holds as a regular file, from one
+// read of the folder: a look at each file would cost a call for every row
+// on every lock, where the files are almost always there. A row the read
+// does not vouch for (missing, another type, a type the folder does not
+// tell) is looked at on its own.
+std::vector<bool> RegularLockFiles()
+{
+    size_t rows = 0;
+    while (gLockTable[rows].bit != 0) {
+        ++rows;
+    }
+    std::vector<bool> regular(rows, false);
+    const int fd = open(kLockDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return regular;
+    }
+    DIR *dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return regular;
+    }
+    const std::string_view prefix = std::string_view(kLockDir);
+    while (const struct dirent *entry = readdir(dir)) {
+        if (entry->d_type != DT_REG) {
+            continue;
+        }
+        for (size_t i = 0; i < rows; ++i) {
+            const std::string_view path = gLockTable[i].path;
+            if (path.size() > prefix.size() + 1 && path.substr(0, prefix.size()) == prefix &&
+                path[prefix.size()] == '/' && path.substr(prefix.size() + 1) == entry->d_name) {
+                regular[i] = true;
+            }
+        }
+    }
+    closedir(dir);
+    return regular;
+}
+
 } // namespace
 
 int VLIBCFileLockCheckDir(void)
@@ -39,8 +81,10 @@ int VLIBCFileLockCheckDir(void)
         return -1;
     }
 
-    for (const VLIBC_LOCK_ENTRY *row = gLockTable; row->bit != 0; ++row) {
-        if (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::vector<bool> regular = RegularLockFiles();
+    for (size_t i = 0; gLockTable[i].bit != 0; ++i) {
+        const VLIBC_LOCK_ENTRY *row = &gLockTable[i];
+        if (regular[i] || (lstat(row->path, &st) == 0 && S_ISREG(st.st_mode))) {
             continue;
         }
         // O_NOFOLLOW refuses a link planted at the name; O_NONBLOCK keeps a

@@ -263,6 +263,27 @@ TEST_F(FileLockTest, ARemovedLockFolderIsMadeAgain)
     EXPECT_FALSE(OtherProcessCanTake(kVexainfo, LOCK_SH));
 }
 
+// Among lock files that are there, one removed is made again, and one that
+// is no longer a regular file is refused, not taken for the lock file.
+TEST_F(FileLockTest, ALockFileGoneAmongTheOthersIsMadeAgain)
+{
+    ASSERT_EQ(0, VLIBCFileLockCheckDir());
+    ASSERT_EQ(0, unlink("/tmp/lock/lock_pw"));
+    ASSERT_EQ(0, VLIBCFileLock(0x846, 0));
+    ASSERT_EQ(0, VLIBCFileUnlock(0x840));
+    struct stat st;
+    ASSERT_EQ(0, lstat("/tmp/lock/lock_pw", &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    ASSERT_EQ(0, unlink("/tmp/lock/lock_gr"));
+    ASSERT_EQ(0, mkdir("/tmp/lock/lock_gr", 0755));
+    VLIBCErrorCodeSet(0);
+    EXPECT_EQ(-1, VLIBCFileLock(0x846, 0));
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+    ASSERT_EQ(0, lstat("/tmp/lock/lock_gr", &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 TEST_F(FileLockTest, PlantedFolderOrFilesAreRefused)
 {
     struct Case {
