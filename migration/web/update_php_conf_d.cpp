@@ -86,8 +86,8 @@ int UpdatePhpConfD(void)
         }
     }
 
-    if (migration::internal::DeleteMatchingLines(extensions.c_str(),
-                                             {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"}) != 0) {
+    if (migration::internal::DeleteMatchingLines(
+            extensions.c_str(), {"apc.so", "eaccelerator.so", "intl.so", "mbstring.so", "mysql"}) != 0) {
         return -1;
     }
     if (VLIBCFileAddLine(extensions.c_str(), nullptr, "extension = apcu.so\nextension = bz2.so",
