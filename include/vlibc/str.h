@@ -1,12 +1,15 @@
 // String utilities shared by every library: trimming, splitting into string
 // lists, replacement, printf into growable heap buffers, appending, ASCII
-// lower-casing, the colon escapes of the account files and backslash
-// escaping. A growable buffer is a heap block and its byte count, both owned
-// by the caller; functions that may grow one take the addresses of both.
+// lower-casing, the colon escapes of the account files, backslash escaping
+// and the line-break test. A growable buffer is a heap block and its byte
+// count, both owned by the caller; functions that may grow one take the
+// addresses of both.
 #pragma once
 
 #include <stdarg.h>
 #include <stddef.h>
+
+#include <string_view>
 
 #include "vlibc/list.h"
 
@@ -71,3 +74,12 @@ int VLIBCCheckAndRealloc(void **ppData, size_t *pcbAlloc, size_t cbNeed);
 // realloc that frees the old block when it fails; size 0 frees and gives NULL.
 void *VLIBCReallocOrFree(void *pData, size_t cbNew);
 }
+
+namespace vlibc {
+
+// Whether the text holds a line feed or a carriage return: two searches of
+// a byte each, which for texts of many bytes cost less than a look at each
+// byte for either of the two.
+bool HasLineBreak(std::string_view text);
+
+} // namespace vlibc

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
+#include "vlibc/str.h"
 
 namespace scheduler::internal {
 
@@ -91,10 +91,7 @@ bool CrontabLineIsFor(std::string_view line, std::string_view command)
 
 bool CrontabCommandIsOneLine(std::string_view command)
 {
-    // Two searches of a byte each: a search for either of two bytes looks
-    // up each byte of the command in the set.
-    return command.empty() ||
-           (!std::memchr(command.data(), '\n', command.size()) && !std::memchr(command.data(), '\r', command.size()));
+    return !vlibc::HasLineBreak(command);
 }
 
 int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine)

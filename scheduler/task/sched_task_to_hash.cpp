@@ -13,6 +13,7 @@
 #include "vexa/sched_task.h"
 #include "vlibc/base64.h"
 #include "vlibc/log.h"
+#include "vlibc/str.h"
 
 using namespace scheduler::internal;
 
@@ -53,8 +54,7 @@ int TaskStoredTexts::Make(const VEXA_SCHED_TASK *pTask)
         // Every value on one line of a sectioned file: line feeds, and the
         // carriage returns that the section writer refuses, become spaces.
         // The command keeps them: it is stored in Base64, which has none.
-        if (static_cast<size_t>(i) != kCmdRow &&
-            (std::memchr(value.data(), '\n', value.size()) || std::memchr(value.data(), '\r', value.size()))) {
+        if (static_cast<size_t>(i) != kCmdRow && vlibc::HasLineBreak(value)) {
             spaced_[i].assign(value);
             for (char &c : spaced_[i]) {
                 if (c == '\n' || c == '\r') {

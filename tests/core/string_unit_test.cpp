@@ -114,6 +114,22 @@ TEST(StrSplit, SepTokenWalksACursor)
     EXPECT_EQ(nullptr, VLIBCStrSepToken(&cursor, ":"));
 }
 
+// A line feed or a carriage return anywhere, also past a NUL byte of the
+// text; no other control character counts.
+TEST(StrLineBreak, EitherBreakAnywhereInTheTextCounts)
+{
+    const struct {
+        std::string text;
+        bool breaks;
+    } cases[] = {
+        {"", false},     {"plain text", false}, {"tab\tand\vvertical\f", false},  {"\n", true},
+        {"end\r", true}, {"a\r\nb", true},      {std::string("x\0\ny", 4), true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.breaks, vlibc::HasLineBreak(c.text)) << testing::PrintToString(c.text);
+    }
+}
+
 TEST(StrSepPair, SplitsAtTheFirstEqualsSignAndTrimsBoth)
 {
     const struct {
