@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -49,15 +48,15 @@ std::vector<bool> RegularLockFiles()
         close(fd);
         return regular;
     }
-    const std::string_view prefix = std::string_view(kLockDir);
+    // Every lock file lies in the folder: the name of its row is what
+    // follows the folder and its slash.
+    const size_t nameAt = std::string_view(kLockDir).size() + 1;
     while (const struct dirent *entry = readdir(dir)) {
         if (entry->d_type != DT_REG) {
             continue;
         }
         for (size_t i = 0; i < rows; ++i) {
-            const std::string_view path = gLockTable[i].path;
-            if (path.size() > prefix.size() + 1 && path.substr(0, prefix.size()) == prefix &&
-                path[prefix.size()] == '/' && path.substr(prefix.size() + 1) == entry->d_name) {
+            if (std::string_view(gLockTable[i].path).substr(nameAt) == entry->d_name) {
                 regular[i] = true;
             }
         }
