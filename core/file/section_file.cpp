@@ -45,7 +45,10 @@ std::string_view NextLine(std::string_view text, size_t &at)
 // The key and value are views into the body, split as SplitPair splits a
 // line; every pair read from a section goes through here, so the line is
 // walked once with pointers, not cut into views and searched again.
-template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
+//
+// ForEachKey hands over each key with its value as yet untrimmed, for a
+// reader that wants the value of one key only and need not trim the others.
+template <typename Fn> bool ForEachKey(std::string_view body, Fn fn)
 {
     const char *at = body.data();
     const char *const end = at + body.size();
@@ -55,13 +58,18 @@ template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
         const char *eq = static_cast<const char *>(std::memchr(at, '=', static_cast<size_t>(lineEnd - at)));
         if (eq) {
             const std::string_view key = TrimSpace(std::string_view(at, static_cast<size_t>(eq - at)));
-            if (!key.empty() && !fn(key, TrimSpace(std::string_view(eq + 1, static_cast<size_t>(lineEnd - eq - 1))))) {
+            if (!key.empty() && !fn(key, std::string_view(eq + 1, static_cast<size_t>(lineEnd - eq - 1)))) {
                 return false;
             }
         }
         at = nl ? nl + 1 : end;
     }
     return true;
+}
+
+template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
+{
+    return ForEachKey(body, [&fn](std::string_view key, std::string_view raw) { return fn(key, TrimSpace(raw)); });
 }
 
 vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
@@ -282,22 +290,27 @@ bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue
     const std::string_view wanted(szKey);
     std::string_view last;
     bool found = false;
-    const auto take = [&](std::string_view key, std::string_view value) {
-        if (key == wanted) {
-            last = value;
-            found = true;
-        }
-        return true;
-    };
     // As VisitPairs hands the pairs over, without a call through a
     // function object for each: the writers of many tasks look up the id of
-    // every section.
+    // every section. Only the last value of the key is trimmed, not the
+    // value of every line.
     const std::string_view body = blocks_[section + 1].body;
     if (body.find('\0') == std::string_view::npos) {
-        ForEachPair(body, take);
+        ForEachKey(body, [&](std::string_view key, std::string_view raw) {
+            if (key == wanted) {
+                last = raw;
+                found = true;
+            }
+            return true;
+        });
+        last = TrimSpace(last);
     } else {
-        ForEachPair(body, [&take](std::string_view key, std::string_view value) {
-            return take(AsCString(key), AsCString(value));
+        ForEachPair(body, [&](std::string_view key, std::string_view value) {
+            if (AsCString(key) == wanted) {
+                last = AsCString(value);
+                found = true;
+            }
+            return true;
         });
     }
     if (found) {

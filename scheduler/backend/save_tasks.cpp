@@ -149,6 +149,7 @@ public:
         if (loaded_) {
             return 0;
         }
+        crontab_.clear();
         if (image_.Load() != 0) {
             return -1;
         }
@@ -211,7 +212,7 @@ public:
         bool fileFailed = false, syncFailed = false;
         if (anyWritten) {
             fileFailed = image_.Install() != 0;
-            syncFailed = !fileFailed && TaskImageCrontabSync(image_) != 0;
+            syncFailed = !fileFailed && TaskImageCrontabSync(image_, &crontab_) != 0;
         }
         const ErrorMark writeError = ErrorMark::Now();
         if (fileFailed) {
@@ -314,6 +315,14 @@ private:
         if (TaskImageSectionWrite(&image_, task->id, task) < 0) {
             return false;
         }
+        // What the crontab takes of the section, known now from the task:
+        // the sync after the write need not read it back.
+        CrontabTask known;
+        if (CrontabTaskOf(*task, &known)) {
+            crontab_[section] = known;
+        } else {
+            crontab_.erase(section);
+        }
         // Every section of the name is now the task's: it uses the task's id
         // by its name and by its "id" line, which the writer made of it.
         used_->Replace(section, std::vector<int32_t>(2 * image_.CountOf(section), task->id));
@@ -339,6 +348,7 @@ private:
             return true;
         }
         if (!image_.Exists()) {
+            crontab_.clear();
             if (TaskImageLoadForWrite(&image_) != 0) {
                 return false;
             }
@@ -434,6 +444,9 @@ private:
     std::vector<Pending> pending_;
     std::unordered_set<int32_t> changed_; // the sections written since the last write
     std::unordered_set<int32_t> written_; // every section the batch wrote
+    // The crontab's part of the sections written into the image as it is
+    // now, by section name (none for a section that must be read back).
+    std::unordered_map<std::string, CrontabTask> crontab_;
 };
 
 // The batch of count tasks, each handed over by next (false: left out):

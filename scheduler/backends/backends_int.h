@@ -56,7 +56,10 @@ public:
     // it (VLIBCFileGetSection: the first section of the name), as the
     // listing of names and a read of each would give them, as the row
     // texts of its task: the callback returns false to stop.
-    void ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn) const;
+    // Where rowsWanted is given, the rows of a section are read only when
+    // it says so (the callback gets none otherwise).
+    void ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,
+                 const std::function<bool(const std::string &section)> &rowsWanted = nullptr) const;
     // The row texts of the first section of that name, as a hash that
     // VLIBCFileGetSection filled would hold them: the number of its pairs
     // (0 also for a missing section).
@@ -118,6 +121,9 @@ private:
 // texts, its next trigger time, backend -2): true, or false when the
 // section is skipped (logged).
 bool TaskFromSection(const TaskRowTexts &rows, VEXA_SCHED_TASK *pTask);
+// The end of TaskFromSection, for a task whose rows are in the record: its
+// next trigger time and backend. false when it has none (logged).
+bool TaskSectionLoaded(VEXA_SCHED_TASK *pTask);
 // The id's section in the image written from the task (replaced or added)
 // as vexaschedule_section_write writes it: 1, or -1 with its log lines. The
 // image is unchanged on failure.
@@ -127,10 +133,28 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
 int TaskImageLoadForWrite(TaskFileImage *pImage);
 // As vexaschedule_get_by_id, from the image: 1 found, 0 none, -1.
 int TaskImageGetById(const TaskFileImage &image, int32_t id, VEXA_SCHED_TASK *pTask);
+// What the crontab takes of a task whose section a batch wrote: the fields
+// its line and its next run are made of, as a read of that section gives
+// them back.
+struct CrontabTask {
+    int32_t id = 0;
+    int32_t state = 0;
+    int32_t type = 0;
+    uint32_t startYear = 0, startMonth = 0, startDay = 0;
+    uint32_t runHour = 0, runMin = 0, repeatHour = 0, lastWorkHour = 0;
+    char week[VEXA_SCHED_WEEK_SIZE] = {};
+};
+// The crontab's part of a task, as a read of the section the task file's
+// writer makes of it gives it back: false when that read could give
+// something else (a week text that the read would trim, a command too long
+// to read back), so that the section is read instead.
+bool CrontabTaskOf(const VEXA_SCHED_TASK &task, CrontabTask *pKnown);
 // The task lines of "/etc/crontab" rewritten from the tasks of the image,
 // as vexaschedule_sync rewrites them from the working copy: 0, or -1 with
-// its log lines.
-int TaskImageCrontabSync(const TaskFileImage &image);
+// its log lines. A section named in written, the only one of its name,
+// holds what the writer made of that task, and is not read again.
+int TaskImageCrontabSync(const TaskFileImage &image,
+                         const std::unordered_map<std::string, CrontabTask> *pWritten = nullptr);
 // The rewrite of "/etc/crontab" with these task lines (the scheduler's old
 // lines dropped, the others kept in their order): 0, or -1.
 int TaskCrontabLinesWrite(const std::vector<std::string> &lines);

@@ -91,7 +91,8 @@ int TaskFileImage::Load(const char *szFile)
     return 0;
 }
 
-void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn) const
+void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,
+                            const std::function<bool(const std::string &section)> &rowsWanted) const
 {
     TaskRowTexts rows;
     // Each name is read as a lookup by that id reads it: a second section
@@ -100,7 +101,11 @@ void TaskFileImage::ForEach(const std::function<bool(const std::string &section,
         // The name as the listing of names gives it, a C string: cut at a
         // NUL byte.
         const std::string name = file_.Name(i).c_str();
-        RowsOf(name, &rows);
+        if (!rowsWanted || rowsWanted(name)) {
+            RowsOf(name, &rows);
+        } else {
+            rows.Clear();
+        }
         if (!fn(name, rows)) {
             return;
         }

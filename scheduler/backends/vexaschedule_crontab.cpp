@@ -174,7 +174,36 @@ int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
     return TaskCrontabLinesWrite(lines);
 }
 
-int TaskImageCrontabSync(const TaskFileImage &image)
+bool CrontabTaskOf(const VEXA_SCHED_TASK &task, CrontabTask *pKnown)
+{
+    // The writer stores the numbers in decimal and the state and type by
+    // their names (it refuses a value without one), and a read gives them
+    // back as they were. The week is stored as its text, which a read
+    // trims: a text of only 0 and 1 reads back as it is. The command goes
+    // in Base64 and is read back whole when it ends within its field.
+    const size_t weekLength = strnlen(task.week, sizeof(task.week));
+    const std::string_view week(task.week, weekLength);
+    if (week.find_first_not_of("01") != std::string_view::npos ||
+        strnlen(task.cmd, sizeof(task.cmd)) >= sizeof(task.cmd)) {
+        return false;
+    }
+    pKnown->id = task.id;
+    pKnown->state = task.state;
+    pKnown->type = task.type;
+    pKnown->startYear = task.startYear;
+    pKnown->startMonth = task.startMonth;
+    pKnown->startDay = task.startDay;
+    pKnown->runHour = task.runHour;
+    pKnown->runMin = task.runMin;
+    pKnown->repeatHour = task.repeatHour;
+    pKnown->lastWorkHour = task.lastWorkHour;
+    // As the read sets the field from the stored text: cut to the field.
+    const std::string text(week);
+    TextFieldSet(pKnown->week, sizeof(pKnown->week), text.c_str());
+    return true;
+}
+
+int TaskImageCrontabSync(const TaskFileImage &image, const std::unordered_map<std::string, CrontabTask> *pWritten)
 {
     // One record read section after section, as the listing reads each
     // into a record of its own: only the id and the line are kept.
@@ -185,15 +214,45 @@ int TaskImageCrontabSync(const TaskFileImage &image)
         VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    std::vector<std::pair<int32_t, std::string>> entries;
-    image.ForEach([&](const std::string &, const TaskRowTexts &rows) {
-        TaskClear(task.get());
-        if (TaskFromSection(rows, task.get())) {
-            entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
-                                                                                   : std::string());
+    // A section the batch wrote from a task, and the only one of its name,
+    // is the section the writer made of that task: what its read gives is
+    // known without reading it.
+    const auto known = [&](const std::string &section) -> const CrontabTask * {
+        if (!pWritten) {
+            return nullptr;
         }
-        return true;
-    });
+        const auto it = pWritten->find(section);
+        return it != pWritten->end() && image.CountOf(section) == 1 ? &it->second : nullptr;
+    };
+    std::vector<std::pair<int32_t, std::string>> entries;
+    image.ForEach(
+        [&](const std::string &section, const TaskRowTexts &rows) {
+            TaskClear(task.get());
+            bool loaded = false;
+            if (const CrontabTask *k = known(section)) {
+                VEXA_SCHED_TASK &t = *task.get();
+                t.id = k->id;
+                t.state = k->state;
+                t.type = k->type;
+                t.startYear = k->startYear;
+                t.startMonth = k->startMonth;
+                t.startDay = k->startDay;
+                t.runHour = k->runHour;
+                t.runMin = k->runMin;
+                t.repeatHour = k->repeatHour;
+                t.lastWorkHour = k->lastWorkHour;
+                std::memcpy(t.week, k->week, sizeof(t.week));
+                loaded = TaskSectionLoaded(task.get());
+            } else {
+                loaded = TaskFromSection(rows, task.get());
+            }
+            if (loaded) {
+                entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
+                                                                                       : std::string());
+            }
+            return true;
+        },
+        [&](const std::string &section) { return known(section) == nullptr; });
     // The listing holds the tasks newest section first, and the sort by id
     // keeps that order among equal ids.
     std::reverse(entries.begin(), entries.end());

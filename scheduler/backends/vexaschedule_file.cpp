@@ -79,6 +79,11 @@ bool TaskFromSection(const TaskRowTexts &rows, VEXA_SCHED_TASK *pTask)
         VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return false;
     }
+    return TaskSectionLoaded(pTask);
+}
+
+bool TaskSectionLoaded(VEXA_SCHED_TASK *pTask)
+{
     if (VEXASchedTaskNextTriggerTimeGet(pTask) != 0) {
         VLIBC_LOG("Failed to obtain next trigger time. id:[%ld]. " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id),
                   VLIBC_ERR_ARGS);

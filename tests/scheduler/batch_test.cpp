@@ -499,6 +499,112 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
     }
 }
 
+// The crontab a batch makes takes the tasks it wrote from its records, not
+// from their sections read back: each line is still the one a read of the
+// section gives, also where the read gives the task back otherwise than it
+// was written (a week text it trims, a command it cannot decode), and a
+// task whose read fails has none.
+TEST_F(BatchTest, TheCrontabOfABatchIsTheOneItsSectionsGive)
+{
+    const auto weekly = [](std::string week) {
+        return [week](VEXA_SCHED_TASK *t) {
+            t->type = VEXA_SCHED_TYPE_WEEKLY;
+            std::memset(t->week, 0, sizeof(t->week));
+            std::memcpy(t->week, week.data(), std::min(week.size(), sizeof(t->week)));
+        };
+    };
+    const struct Case {
+        const char *name;
+        std::function<void(VEXA_SCHED_TASK *)> set;
+    } cases[] = {
+        {"weekly on three days", weekly("1010100")},
+        {"weekly on no day", weekly("0000000")},
+        {"a week with a space first, which the read trims", weekly(" 100000")},
+        {"a week in quotes, which the read takes off", weekly("\"11000\"")},
+        {"a week with a line break", weekly("11\n0000")},
+        {"a week of other marks", weekly("2000001")},
+        {"a week filling its field", weekly("11111111")},
+        {"disabled", [](VEXA_SCHED_TASK *t) { VEXASchedTaskSetEnabled(t, 0); }},
+        {"hours repeated up to a last one",
+         [](VEXA_SCHED_TASK *t) {
+             t->runHour = 2;
+             t->runMin = 15;
+             t->repeatHour = 3;
+             t->lastWorkHour = 20;
+         }},
+        {"monthly on the last day",
+         [](VEXA_SCHED_TASK *t) {
+             t->type = VEXA_SCHED_TYPE_MONTHLY;
+             t->startDay = 31;
+         }},
+        {"yearly on a leap day",
+         [](VEXA_SCHED_TASK *t) {
+             t->type = VEXA_SCHED_TYPE_YEARLY;
+             t->startMonth = 2;
+             t->startDay = 29;
+         }},
+        {"once, later",
+         [](VEXA_SCHED_TASK *t) {
+             t->type = VEXA_SCHED_TYPE_ONCE;
+             t->startYear = 2040;
+             t->startMonth = 6;
+             t->startDay = 1;
+         }},
+        {"a day no month has, so no next run",
+         [](VEXA_SCHED_TASK *t) {
+             t->type = VEXA_SCHED_TYPE_MONTHLY;
+             t->startDay = 4000000000u;
+         }},
+        {"the longest command",
+         [](VEXA_SCHED_TASK *t) {
+             std::memset(t->cmd, 'c', sizeof(t->cmd) - 1);
+             t->cmd[sizeof(t->cmd) - 1] = '\0';
+         }},
+        {"a command that fills its field without an end",
+         [](VEXA_SCHED_TASK *t) { std::memset(t->cmd, 'c', sizeof(t->cmd)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fixture fixture{.tasks = Section(1) + Section(2, {{"state", "disabled"}})};
+        const auto save = [&](bool batched) {
+            Lay(fixture);
+            std::vector<Task> tasks;
+            for (const bool special : {true, false}) {
+                Task t(VEXASchedTaskAlloc());
+                VEXASchedTaskSetCmd(t.get(), "/bin/job");
+                VEXASchedTaskSetApp(t.get(), "VEXA.KVT.TaskScheduler.App");
+                t->runHour = 4;
+                if (special) {
+                    c.set(t.get());
+                }
+                tasks.push_back(std::move(t));
+            }
+            Task edit = NewTask();
+            EXPECT_EQ(0, VEXASchedTaskLoad(1, edit.get()));
+            edit->runHour = 6;
+            tasks.push_back(std::move(edit));
+            app.ClearLog();
+            std::vector<int> results;
+            int ret = 0;
+            if (batched) {
+                results.assign(tasks.size(), 42);
+                ret = scheduler::SaveTasks(Pointers(tasks), results);
+            } else {
+                for (const Task &t : tasks) {
+                    results.push_back(VEXASchedTaskSave(t.get()) == 0 ? 0 : -1);
+                    ret = results.back() != 0 ? -1 : ret;
+                }
+            }
+            return Collect(tasks, results, ret);
+        };
+        const Outcome one = save(false);
+        const Outcome batch = save(true);
+        EXPECT_EQ(one.files, batch.files);
+        EXPECT_EQ(one.results, batch.results);
+        EXPECT_EQ(one.logs, batch.logs);
+    }
+}
+
 // A tmpfs of `bytes` on the folder, filled to the last byte.
 void MountFull(const std::string &dir, size_t bytes)
 {
