@@ -1,5 +1,6 @@
 // The database value of a share: thirteen NUL-terminated texts back to back.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,12 @@ void *VEXAShareDBPack(const VEXA_SHARE *pShare)
         std::memcpy(value + at, sz ? sz : "", len);
         at += len + 1;
     };
-    auto number = [&](const char *fmt, auto v) {
-        // The length was counted from the same numbers: this always fits.
-        at += static_cast<size_t>(std::snprintf(value + at, cbValue - at, fmt, v)) + 1;
+    auto number = [&](auto v) {
+        // In decimal, as "%d" and "%u" write them; the length was counted
+        // from the same numbers, so this always fits. A database of many
+        // shares packs every one of them.
+        const auto written = std::to_chars(value + at, value + cbValue, v).ptr;
+        at = static_cast<size_t>(written - value) + 1;
     };
     text(pShare->szName);
     text(shares::internal::kShareValueTag);
@@ -39,11 +43,11 @@ void *VEXAShareDBPack(const VEXA_SHARE *pShare)
     text(pShare->szInvalidUsers);
     text(pShare->szWriteList);
     text(pShare->szReadList);
-    number("%d", pShare->version);
-    number("%d", pShare->browseable);
-    number("%d", pShare->ftpFlags);
-    number("%d", pShare->status);
-    number("%u", pShare->cbPacked);
-    number("%d", pShare->keyLength);
+    number(pShare->version);
+    number(pShare->browseable);
+    number(pShare->ftpFlags);
+    number(pShare->status);
+    number(pShare->cbPacked);
+    number(pShare->keyLength);
     return value;
 }
