@@ -100,9 +100,12 @@ void TaskEditEnd(TaskEditStage *pStage, int result);
 // file before the batch and found readable (*pReadBefore, -2 for none): an
 // edit of that task without plug-ins does not read it again while the
 // batch has not written it.
+// With borrow, the batch asks it once for the task file in memory as the
+// caller read it, in place of a reading of its own (none: it reads it).
 int SaveLentTasks(size_t count, VEXA_SCHED_TASK *pTask,
                   const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask, int32_t *pReadBefore)> &make,
-                  std::span<int> results, std::span<int32_t> ids);
+                  std::span<int> results, std::span<int32_t> ids,
+                  const std::function<TaskFileImage *()> &borrow = nullptr);
 
 // The log line of VEXASchedTaskSave's failure: "Add task failed." for a
 // created task, "Set task failed." for an edited one.

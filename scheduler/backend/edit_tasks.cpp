@@ -1,4 +1,5 @@
 // Stored tasks loaded, changed and saved again in one batch, in one record.
+#include <unordered_map>
 #include <vector>
 
 #include "backend_int.h"
@@ -24,18 +25,34 @@ int EditTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
         return -1;
     }
     std::vector<int32_t> saved(ids.size(), VEXA_SCHED_TASK_NEW_ID);
+    // The batch saves into the file in memory that the loads read, instead
+    // of reading it again, for as long as it writes no section that a later
+    // load reads: how many loads of each id are still to come.
+    std::unordered_map<int32_t, size_t> later;
+    for (const int32_t id : ids) {
+        ++later[id];
+    }
     return SaveLentTasks(
         ids.size(), pTask,
         [&](size_t i, VEXA_SCHED_TASK *pRecord, int32_t *pReadBefore) {
+            --later[ids[i]];
             const int loaded = loads.Load(ids[i], pRecord);
             // Read from the file held in memory, by the ordinary tasks'
             // backend: the batch reads the same bytes.
             if (loaded == 0 && loads.FromImage() && pRecord->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE) {
                 *pReadBefore = ids[i];
             }
-            return change(i, loaded, pRecord);
+            if (!change(i, loaded, pRecord)) {
+                return false;
+            }
+            // A new task takes a free id, which a later load may ask for.
+            const auto it = later.find(pRecord->id);
+            if (pRecord->id == VEXA_SCHED_TASK_NEW_ID || (it != later.end() && it->second > 0)) {
+                loads.KeepOwn();
+            }
+            return true;
         },
-        results, saved);
+        results, saved, [&loads] { return loads.Lend(); });
 }
 
 } // namespace scheduler

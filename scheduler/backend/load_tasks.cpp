@@ -36,7 +36,29 @@ OneRecordLoads::OneRecordLoads(const VEXA_SCHED_TASK &given)
 int OneRecordLoads::Load(int32_t id, VEXA_SCHED_TASK *pRecord)
 {
     scheduler::CopyTask(pRecord, *given_);
-    return TaskLoadOne(id, pRecord, read_ ? &image_ : nullptr);
+    return TaskLoadOne(id, pRecord, !read_ ? nullptr : own_ ? own_.get() : &image_);
+}
+
+TaskFileImage *OneRecordLoads::Lend()
+{
+    if (!read_ || keepOwn_ || lent_ || !image_.Exists() || !image_.Unchanged()) {
+        return nullptr;
+    }
+    lent_ = true;
+    return &image_;
+}
+
+void OneRecordLoads::KeepOwn()
+{
+    keepOwn_ = true;
+    if (!lent_ || own_ || !read_) {
+        return;
+    }
+    // The batch has written only sections that no later load reads, and
+    // has not written the file where those loads read: the file as it is
+    // now reads for them as it read before the batch.
+    own_ = std::make_unique<TaskFileImage>();
+    read_ = own_->Load() == 0;
 }
 
 } // namespace scheduler::internal

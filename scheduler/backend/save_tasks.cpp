@@ -141,16 +141,30 @@ private:
 // The ordinary tasks of the batch between two writes.
 class Batch {
 public:
-    explicit Batch(std::span<int> results, std::span<int32_t> ids = {}) : results_(results), ids_(ids) {}
+    Batch(std::span<int> results, std::span<int32_t> ids, const std::function<TaskFileImage *()> &borrow)
+        : results_(results), ids_(ids), borrow_(borrow)
+    {
+    }
 
-    // The image of the working copy, read once: 0, or -1.
+    // The image of the working copy, read once (or the caller's, once):
+    // 0, or -1.
     int Load()
     {
         if (loaded_) {
             return 0;
         }
         crontab_.clear();
-        if (image_.Load() != 0) {
+        if (borrow_) {
+            TaskFileImage *lent = borrow_();
+            borrow_ = nullptr;
+            if (lent) {
+                image_ = lent;
+                loaded_ = true;
+                return 0;
+            }
+        }
+        image_ = &own_;
+        if (own_.Load() != 0) {
             return -1;
         }
         loaded_ = true;
@@ -211,8 +225,8 @@ public:
         }
         bool fileFailed = false, syncFailed = false;
         if (anyWritten) {
-            fileFailed = image_.Install() != 0;
-            syncFailed = !fileFailed && TaskImageCrontabSync(image_, &crontab_) != 0;
+            fileFailed = image_->Install() != 0;
+            syncFailed = !fileFailed && TaskImageCrontabSync(*image_, &crontab_) != 0;
         }
         const ErrorMark writeError = ErrorMark::Now();
         if (fileFailed) {
@@ -308,11 +322,11 @@ private:
             return false;
         }
         if (!used_) {
-            used_ = std::make_unique<UsedIds>(image_);
+            used_ = std::make_unique<UsedIds>(*image_);
         }
         GroupStart();
         const std::string section = std::to_string(task->id);
-        if (TaskImageSectionWrite(&image_, task->id, task) < 0) {
+        if (TaskImageSectionWrite(image_, task->id, task) < 0) {
             return false;
         }
         // What the crontab takes of the section, known now from the task:
@@ -325,7 +339,7 @@ private:
         }
         // Every section of the name is now the task's: it uses the task's id
         // by its name and by its "id" line, which the writer made of it.
-        used_->Replace(section, std::vector<int32_t>(2 * image_.CountOf(section), task->id));
+        used_->Replace(section, std::vector<int32_t>(2 * image_->CountOf(section), task->id));
         changed_.insert(task->id);
         written_.insert(task->id);
         return true;
@@ -347,9 +361,12 @@ private:
         if (writable_) {
             return true;
         }
-        if (!image_.Exists()) {
+        if (!image_->Exists()) {
+            // Read for the write into the batch's own image, never into
+            // one it was lent.
+            image_ = &own_;
             crontab_.clear();
-            if (TaskImageLoadForWrite(&image_) != 0) {
+            if (TaskImageLoadForWrite(&own_) != 0) {
                 return false;
             }
             used_.reset();
@@ -370,7 +387,7 @@ private:
             return;
         }
         if (!used_) {
-            used_ = std::make_unique<UsedIds>(image_);
+            used_ = std::make_unique<UsedIds>(*image_);
         }
         GroupStart();
         const int32_t id = used_->NextFree();
@@ -408,7 +425,7 @@ private:
             p.failed = p.skipped = true;
             return;
         }
-        if (!TaskEditBegin(p.task, &image_, &p.edit, stored)) {
+        if (!TaskEditBegin(p.task, image_, &p.edit, stored)) {
             p.failed = p.skipped = true;
             return;
         }
@@ -436,7 +453,9 @@ private:
     std::span<int32_t> ids_;
     std::optional<bool> noCreatePlugins_, noEditPlugins_;
     std::unique_ptr<VEXA_SCHED_TASK, TaskFree> stored_;
-    TaskFileImage image_;
+    std::function<TaskFileImage *()> borrow_;
+    TaskFileImage own_;
+    TaskFileImage *image_ = &own_; // own_, or the caller's image lent to the batch
     bool loaded_ = false;
     bool writable_ = false;
     std::unique_ptr<UsedIds> used_;
@@ -453,9 +472,9 @@ private:
 // the caller's own records, or each time the one lent record.
 int RunBatch(size_t count, bool lent,
              const std::function<bool(size_t index, VEXA_SCHED_TASK **ppTask, int32_t *pReadBefore)> &next,
-             std::span<int> results, std::span<int32_t> ids)
+             std::span<int> results, std::span<int32_t> ids, const std::function<TaskFileImage *()> &borrow = nullptr)
 {
-    Batch batch(results, ids);
+    Batch batch(results, ids, borrow);
     for (size_t i = 0; i < count; ++i) {
         VEXA_SCHED_TASK *task = nullptr;
         int32_t readBefore = kNoneRead;
@@ -519,7 +538,7 @@ namespace internal {
 
 int SaveLentTasks(size_t count, VEXA_SCHED_TASK *pTask,
                   const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask, int32_t *pReadBefore)> &make,
-                  std::span<int> results, std::span<int32_t> ids)
+                  std::span<int> results, std::span<int32_t> ids, const std::function<TaskFileImage *()> &borrow)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
     VLIBC_CHECK_ARG(results.size() >= count && ids.size() >= count, -1);
@@ -534,7 +553,7 @@ int SaveLentTasks(size_t count, VEXA_SCHED_TASK *pTask,
             }
             return true;
         },
-        results, ids);
+        results, ids, borrow);
 }
 
 } // namespace internal

@@ -3,6 +3,8 @@
 // ("vexaautopower"), with what both share.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +53,9 @@ public:
     // read.
     int Load(const char *szFile = kTaskWorkCopy);
     bool Exists() const { return exists_; }
+    // The file read is still the one in memory: the same file, neither
+    // replaced nor written since (its size and change time as read).
+    bool Unchanged() const;
 
     // Every section in file order, each name read as a lookup by it reads
     // it (VLIBCFileGetSection: the first section of the name), as the
@@ -94,6 +99,13 @@ public:
 private:
     bool exists_ = false;
     vlibc::SectionFile file_;
+    // The file as it stood while it was read: none when it changed then.
+    std::string path_;
+    bool noted_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    off_t size_ = 0;
+    timespec changed_ = {};
 };
 
 // Loads of one task after the other into one record, each from the record
@@ -110,11 +122,23 @@ public:
     int Load(int32_t id, VEXA_SCHED_TASK *pRecord);
     // The loads read the working copy held in memory.
     bool FromImage() const { return read_; }
+    // The working copy in memory, lent to a batch that saves into it in
+    // place of a reading of its own, while the file is as it was read:
+    // none when it cannot be lent. The loads go on reading it, as long as
+    // no save writes a section that a later load reads.
+    TaskFileImage *Lend();
+    // Before a save that writes a section a later load reads: from now on
+    // the loads read a copy of their own, read from the file, which the
+    // batch has not written yet where those loads read.
+    void KeepOwn();
 
 private:
     std::unique_ptr<VEXA_SCHED_TASK, void (*)(void *)> given_;
     TaskFileImage image_;
+    std::unique_ptr<TaskFileImage> own_; // after KeepOwn, once lent
     bool read_ = false;
+    bool lent_ = false;
+    bool keepOwn_ = false;
 };
 
 // The task read from a section as the listing reads it (from the row

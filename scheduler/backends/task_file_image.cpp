@@ -6,6 +6,7 @@
 // (the bytes the section functions would write, which are made of the same
 // model) and written once to each place, and the crontab is made from what
 // is in memory.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,12 @@ int WriteSynced(vlibc::Rewrite &rewrite, const vlibc::SectionFile &file)
         return -1;
     }
     return 0;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // A task's id written by its section's name or its "id" key: the decimal
@@ -79,16 +86,37 @@ void SectionIds(const vlibc::SectionFile &file, size_t section, std::vector<int3
 int TaskFileImage::Load(const char *szFile)
 {
     exists_ = false;
+    noted_ = false;
     file_.Clear();
     if (VLIBCFileIsRegFile(szFile) != 1) {
         return 0;
     }
+    struct stat before {};
+    const bool known = stat(szFile, &before) == 0;
     if (file_.Load(szFile, VLIBC_HERE) != 0) {
         file_.Clear();
         return -1;
     }
     exists_ = true;
+    // Looked at before and after the reading: a file changed meanwhile is
+    // never taken for the one read.
+    struct stat after {};
+    if (known && stat(szFile, &after) == 0 && SameFile(before, after)) {
+        path_ = szFile;
+        noted_ = true;
+        dev_ = after.st_dev;
+        ino_ = after.st_ino;
+        size_ = after.st_size;
+        changed_ = after.st_mtim;
+    }
     return 0;
+}
+
+bool TaskFileImage::Unchanged() const
+{
+    struct stat now {};
+    return noted_ && stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ && now.st_ino == ino_ &&
+           now.st_size == size_ && now.st_mtim.tv_sec == changed_.tv_sec && now.st_mtim.tv_nsec == changed_.tv_nsec;
 }
 
 void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,

@@ -892,73 +892,125 @@ TEST_F(BatchTest, EditingManyTasksInOneRecord)
 {
     const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4) +
                                       Section(5, {{"name", ""}})};
-    const std::vector<int32_t> ids = {4, 1, 3, 2, 1, 5};
-    const auto change = [](size_t i, VEXA_SCHED_TASK *task) {
-        task->runHour = static_cast<uint32_t>(10 + i);
-        if (i == 5) {
-            task->state = 99; // no state the file can hold: the save fails
-        }
-        return i != 3; // task 2 is left as it is
+    using Change = std::function<bool(size_t i, VEXA_SCHED_TASK * task)>;
+    const struct Case {
+        const char *name;
+        std::vector<int32_t> ids;
+        Change change;
+        std::vector<int> loads, results; // when given
+        size_t runs = 0;                 // the plug-in runs, when given
+    } cases[] = {
+        {"edits, one twice, one left, one that fails",
+         {4, 1, 3, 2, 1, 5},
+         [](size_t i, VEXA_SCHED_TASK *task) {
+             task->runHour = static_cast<uint32_t>(10 + i);
+             if (i == 5) {
+                 task->state = 99; // no state the file can hold: the save fails
+             }
+             return i != 3; // task 2 is left as it is
+         },
+         {0, 0, -1, 0, 0, 0},
+         {0, 0, -1, -1, 0, -1},
+         8}, // PRE and POST of four edits
+        // Each later load reads the file as it was before the batch, also
+        // where an earlier save wrote the section it reads.
+        {"a task saved under the id of a later one",
+         {1, 2, 4},
+         [](size_t i, VEXA_SCHED_TASK *task) {
+             task->runHour = static_cast<uint32_t>(10 + i);
+             if (i == 1) {
+                 task->id = 4;
+             }
+             return true;
+         },
+         {},
+         {}},
+        {"a task saved as a new one, which takes the id a later load asks for",
+         {1, 2, 3},
+         [](size_t i, VEXA_SCHED_TASK *task) {
+             task->runHour = static_cast<uint32_t>(10 + i);
+             if (i == 1) {
+                 task->id = VEXA_SCHED_TASK_NEW_ID;
+             }
+             return true;
+         },
+         {0, 0, -1},
+         {}},
     };
-    // With the scripts of edits, and without any plug-in folder, where an
-    // edit does not read again a task that the batch read before.
-    for (const bool plugins : {true, false}) {
-        SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
-        if (plugins) {
-            InstallTaskPlugin("task_edit");
-        } else {
-            std::filesystem::remove_all("/usr/libexec/task_edit");
-        }
-        Lay(fixture);
-        std::vector<Task> own;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            own.push_back(NewTask());
-        }
-        std::vector<int> loads(ids.size(), 42);
-        scheduler::LoadTasks(ids, Pointers(own), loads);
-        std::vector<VEXA_SCHED_TASK *> changed;
-        std::vector<size_t> of;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            if (loads[i] == 0 && change(i, own[i].get())) {
-                changed.push_back(own[i].get());
-                of.push_back(i);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> &ids = c.ids;
+        const Change &change = c.change;
+        // With the scripts of edits, and without any plug-in folder, where
+        // an edit does not read again a task that the batch read before.
+        for (const bool plugins : {true, false}) {
+            SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
+            if (plugins) {
+                InstallTaskPlugin("task_edit");
+                InstallTaskPlugin("task_create");
+            } else {
+                std::filesystem::remove_all("/usr/libexec/task_edit");
+                std::filesystem::remove_all("/usr/libexec/task_create");
             }
-        }
-        std::vector<int> saves(changed.size(), 42);
-        scheduler::SaveTasks(changed, saves);
-        std::vector<int> expected(ids.size(), -1);
-        for (size_t k = 0; k < of.size(); ++k) {
-            expected[of[k]] = saves[k];
-        }
-        const std::map<std::string, std::string> files = Snapshot();
-        std::vector<std::map<std::string, std::string>> runs = PluginRuns();
-        std::set<std::string> logs;
-        for (const vexasim::LogLine &line : app.LogLines()) {
-            logs.insert(Said(line.message));
-        }
+            Lay(fixture);
+            std::vector<Task> own;
+            for (size_t i = 0; i < ids.size(); ++i) {
+                own.push_back(NewTask());
+            }
+            std::vector<int> loads(ids.size(), 42);
+            scheduler::LoadTasks(ids, Pointers(own), loads);
+            std::vector<VEXA_SCHED_TASK *> changed;
+            std::vector<size_t> of;
+            for (size_t i = 0; i < ids.size(); ++i) {
+                if (loads[i] == 0 && change(i, own[i].get())) {
+                    changed.push_back(own[i].get());
+                    of.push_back(i);
+                }
+            }
+            std::vector<int> saves(changed.size(), 42);
+            scheduler::SaveTasks(changed, saves);
+            std::vector<int> expected(ids.size(), -1);
+            for (size_t k = 0; k < of.size(); ++k) {
+                expected[of[k]] = saves[k];
+            }
+            const std::map<std::string, std::string> files = Snapshot();
+            std::vector<std::map<std::string, std::string>> runs = PluginRuns();
+            std::set<std::string> logs;
+            for (const vexasim::LogLine &line : app.LogLines()) {
+                logs.insert(Said(line.message));
+            }
 
-        Lay(fixture);
-        Task one = NewTask();
-        std::vector<int> seen;
-        std::vector<int> results(ids.size(), 42);
-        EXPECT_EQ(-1, scheduler::EditTasks(ids, one.get(),
-                                            [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-                                                seen.push_back(loaded);
-                                                return loaded == 0 && change(i, task);
-                                            },
-                                            results));
-        EXPECT_EQ(loads, seen);
-        EXPECT_EQ((std::vector<int>{0, 0, -1, 0, 0, 0}), loads) << "only task 3 has no section";
-        EXPECT_EQ(expected, results);
-        EXPECT_EQ((std::vector<int>{0, 0, -1, -1, 0, -1}), results);
-        EXPECT_EQ(files, Snapshot());
-        EXPECT_EQ(runs, PluginRuns()) << "the same runs in the same order";
-        EXPECT_EQ(plugins ? 8u : 0u, runs.size()) << "PRE and POST of four edits";
-        std::set<std::string> lines;
-        for (const vexasim::LogLine &line : app.LogLines()) {
-            lines.insert(Said(line.message));
+            Lay(fixture);
+            Task one = NewTask();
+            std::vector<int> seen;
+            std::vector<int> results(ids.size(), 42);
+            const int ret = scheduler::EditTasks(
+                ids, one.get(),
+                [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                    seen.push_back(loaded);
+                    return loaded == 0 && change(i, task);
+                },
+                results);
+            EXPECT_EQ(std::count(expected.begin(), expected.end(), 0) == static_cast<long>(ids.size()) ? 0 : -1, ret);
+            EXPECT_EQ(loads, seen);
+            if (!c.loads.empty()) {
+                EXPECT_EQ(c.loads, loads);
+            }
+            EXPECT_EQ(expected, results);
+            if (!c.results.empty()) {
+                EXPECT_EQ(c.results, results);
+            }
+            EXPECT_EQ(files, Snapshot());
+            EXPECT_EQ(runs, PluginRuns()) << "the same runs in the same order";
+            if (c.runs != 0) {
+                EXPECT_EQ(plugins ? c.runs : 0u, runs.size());
+            }
+            std::set<std::string> lines;
+            for (const vexasim::LogLine &line : app.LogLines()) {
+                lines.insert(Said(line.message));
+            }
+            EXPECT_EQ(logs, lines);
         }
-        EXPECT_EQ(logs, lines);
     }
 }
 
