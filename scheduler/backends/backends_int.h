@@ -54,7 +54,7 @@ public:
     int Load(const char *szFile = kTaskWorkCopy);
     bool Exists() const { return exists_; }
     // The file read is still the one in memory: the same file, neither
-    // replaced nor written since (its size and change time as read).
+    // replaced nor written since (its size and modification time as read).
     bool Unchanged() const;
 
     // Every section in file order, each name read as a lookup by it reads
@@ -105,7 +105,7 @@ private:
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     off_t size_ = 0;
-    timespec changed_ = {};
+    timespec modified_ = {};
 };
 
 // Loads of one task after the other into one record, each from the record

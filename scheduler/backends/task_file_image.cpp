@@ -107,7 +107,7 @@ int TaskFileImage::Load(const char *szFile)
         dev_ = after.st_dev;
         ino_ = after.st_ino;
         size_ = after.st_size;
-        changed_ = after.st_mtim;
+        modified_ = after.st_mtim;
     }
     return 0;
 }
@@ -116,7 +116,7 @@ bool TaskFileImage::Unchanged() const
 {
     struct stat now {};
     return noted_ && stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ && now.st_ino == ino_ &&
-           now.st_size == size_ && now.st_mtim.tv_sec == changed_.tv_sec && now.st_mtim.tv_nsec == changed_.tv_nsec;
+           now.st_size == size_ && now.st_mtim.tv_sec == modified_.tv_sec && now.st_mtim.tv_nsec == modified_.tv_nsec;
 }
 
 void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,

@@ -499,6 +499,41 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
     }
 }
 
+// The edits save into the task file the loads read while it is the one on
+// disk: a task saved while the edits run (here by their own callback) is
+// in the file they write, not lost to the copy read before it.
+TEST_F(BatchTest, ATaskSavedDuringTheEditsStaysInTheFile)
+{
+    Lay({.tasks = Section(1) + Section(2)});
+    Task one = NewTask();
+    std::vector<int> results(2, 42);
+    int32_t added = -1;
+    EXPECT_EQ(0, scheduler::EditTasks(
+                     std::vector<int32_t>{1, 2}, one.get(),
+                     [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                         if (i == 0) {
+                             Task other(VEXASchedTaskAlloc());
+                             VEXASchedTaskSetCmd(other.get(), "/bin/other");
+                             VEXASchedTaskSetApp(other.get(), "VEXA.KVT.TaskScheduler.App");
+                             EXPECT_EQ(0, VEXASchedTaskSave(other.get()));
+                             added = other->id;
+                         }
+                         task->runHour = 7;
+                         return loaded == 0;
+                     },
+                     results));
+    EXPECT_EQ((std::vector<int>{0, 0}), results);
+    ASSERT_EQ(3, added);
+    for (const char *path : {kPerm, kWork}) {
+        const std::string text = Appliance::ReadFile(path);
+        EXPECT_NE(std::string::npos, text.find("[3]\n")) << path;
+        EXPECT_NE(std::string::npos, text.find("cmd=L2Jpbi9vdGhlcg==")) << path << ": /bin/other in Base64";
+    }
+    Task stored = NewTask();
+    ASSERT_EQ(0, VEXASchedTaskLoad(2, stored.get()));
+    EXPECT_EQ(7u, stored->runHour);
+}
+
 // The crontab a batch makes takes the tasks it wrote from its records, not
 // from their sections read back: each line is still the one a read of the
 // section gives, also where the read gives the task back otherwise than it
