@@ -27,12 +27,14 @@ int DropMatchingLines(const char *szPattern)
         return -1;
     }
     const int result = EditFileText(kCrontab, [&re](std::string &text) {
-        std::string kept;
+        // In room made once: a crontab of many tasks has a line for each.
+        std::string kept, line;
+        kept.reserve(text.size());
         bool dropped = false;
         for (size_t start = 0; start < text.size();) {
             const size_t end = text.find('\n', start);
             const size_t next = end == std::string::npos ? text.size() : end + 1;
-            const std::string line = text.substr(start, (end == std::string::npos ? text.size() : end) - start);
+            line.assign(text, start, (end == std::string::npos ? text.size() : end) - start);
             if (regexec(&re, line.c_str(), 0, nullptr, 0) == 0) {
                 dropped = true;
             } else {
