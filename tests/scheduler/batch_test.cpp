@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -142,6 +143,56 @@ protected:
         Appliance::WriteFile(kCrontab, f.crontab, 0600);
         Appliance::WriteFile(kPowerConf, f.power);
         unlink(kPluginRuns);
+    }
+
+    using Change = std::function<bool(size_t i, VEXA_SCHED_TASK *task)>;
+
+    // The tasks of the ids loaded into records of their own, then those the
+    // change takes saved in one batch, as callers did before EditTasks: each
+    // load's result, and each task's save result (-1 where none was saved).
+    std::vector<int> LoadThenSave(const Fixture &f, const std::vector<int32_t> &ids, const Change &change,
+                                  std::vector<int> *pLoads)
+    {
+        Lay(f);
+        std::vector<Task> own;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            own.push_back(NewTask());
+        }
+        pLoads->assign(ids.size(), 42);
+        scheduler::LoadTasks(ids, Pointers(own), *pLoads);
+        std::vector<VEXA_SCHED_TASK *> changed;
+        std::vector<size_t> of;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if ((*pLoads)[i] == 0 && change(i, own[i].get())) {
+                changed.push_back(own[i].get());
+                of.push_back(i);
+            }
+        }
+        std::vector<int> saves(changed.size(), 42);
+        scheduler::SaveTasks(changed, saves);
+        std::vector<int> results(ids.size(), -1);
+        for (size_t k = 0; k < of.size(); ++k) {
+            results[of[k]] = saves[k];
+        }
+        return results;
+    }
+
+    // The same with EditTasks in one record: what each load gave the change,
+    // and each task's result (*pResults); EditTasks' own result.
+    int EditInOneRecord(const Fixture &f, const std::vector<int32_t> &ids, const Change &change,
+                        std::vector<int> *pSeen, std::vector<int> *pResults)
+    {
+        Lay(f);
+        Task one = NewTask();
+        pSeen->clear();
+        pResults->assign(ids.size(), 42);
+        return scheduler::EditTasks(
+            ids, one.get(),
+            [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                pSeen->push_back(loaded);
+                return loaded == 0 && change(i, task);
+            },
+            *pResults);
     }
 
     // The records of the batch, built as a caller would before saving.
@@ -496,6 +547,58 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
                 }
             }
         }
+    }
+}
+
+// Edits in one record against the same loads and saves one after the other,
+// over many sequences of ids: ids loaded again, ids with no section, tasks
+// left as they are, moved to another id or saved as new ones. Each later
+// load must read the file as it was before the batch, whatever the saves
+// before it wrote.
+TEST_F(BatchTest, EditsOfAnySequenceGiveWhatTheLoadsAndSavesOneAfterTheOtherGive)
+{
+    std::filesystem::remove_all("/usr/libexec/task_edit");
+    std::filesystem::remove_all("/usr/libexec/task_create");
+    const Fixture fixture = {.tasks = Section(1) + Section(2) + Section(4) + Section(5)};
+    enum Move { Leave, Hour, ToId, AsNew };
+    std::mt19937 random(51);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<int32_t> ids(3 + random() % 5);
+        std::vector<std::pair<Move, int32_t>> moves;
+        for (int32_t &id : ids) {
+            id = static_cast<int32_t>(1 + random() % 7);
+            moves.emplace_back(static_cast<Move>(random() % 4), static_cast<int32_t>(1 + random() % 7));
+        }
+        std::string trace;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            trace += std::to_string(ids[i]) + ":" + std::to_string(moves[i].first) + "/" +
+                     std::to_string(moves[i].second) + " ";
+        }
+        SCOPED_TRACE(trace);
+        const auto change = [&](size_t i, VEXA_SCHED_TASK *task) {
+            task->runHour = static_cast<uint32_t>(i);
+            switch (moves[i].first) {
+            case Leave:
+                return false;
+            case Hour:
+                break;
+            case ToId:
+                task->id = moves[i].second;
+                break;
+            case AsNew:
+                task->id = VEXA_SCHED_TASK_NEW_ID;
+                break;
+            }
+            return true;
+        };
+
+        std::vector<int> loads, seen, results;
+        const std::vector<int> expected = LoadThenSave(fixture, ids, change, &loads);
+        const std::map<std::string, std::string> files = Snapshot();
+        EditInOneRecord(fixture, ids, change, &seen, &results);
+        EXPECT_EQ(loads, seen);
+        EXPECT_EQ(expected, results);
+        EXPECT_EQ(files, Snapshot());
     }
 }
 
@@ -927,7 +1030,6 @@ TEST_F(BatchTest, EditingManyTasksInOneRecord)
 {
     const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4) +
                                       Section(5, {{"name", ""}})};
-    using Change = std::function<bool(size_t i, VEXA_SCHED_TASK * task)>;
     const struct Case {
         const char *name;
         std::vector<int32_t> ids;
@@ -987,27 +1089,8 @@ TEST_F(BatchTest, EditingManyTasksInOneRecord)
                 std::filesystem::remove_all("/usr/libexec/task_edit");
                 std::filesystem::remove_all("/usr/libexec/task_create");
             }
-            Lay(fixture);
-            std::vector<Task> own;
-            for (size_t i = 0; i < ids.size(); ++i) {
-                own.push_back(NewTask());
-            }
-            std::vector<int> loads(ids.size(), 42);
-            scheduler::LoadTasks(ids, Pointers(own), loads);
-            std::vector<VEXA_SCHED_TASK *> changed;
-            std::vector<size_t> of;
-            for (size_t i = 0; i < ids.size(); ++i) {
-                if (loads[i] == 0 && change(i, own[i].get())) {
-                    changed.push_back(own[i].get());
-                    of.push_back(i);
-                }
-            }
-            std::vector<int> saves(changed.size(), 42);
-            scheduler::SaveTasks(changed, saves);
-            std::vector<int> expected(ids.size(), -1);
-            for (size_t k = 0; k < of.size(); ++k) {
-                expected[of[k]] = saves[k];
-            }
+            std::vector<int> loads, seen, results;
+            const std::vector<int> expected = LoadThenSave(fixture, ids, change, &loads);
             const std::map<std::string, std::string> files = Snapshot();
             std::vector<std::map<std::string, std::string>> runs = PluginRuns();
             std::set<std::string> logs;
@@ -1015,17 +1098,7 @@ TEST_F(BatchTest, EditingManyTasksInOneRecord)
                 logs.insert(Said(line.message));
             }
 
-            Lay(fixture);
-            Task one = NewTask();
-            std::vector<int> seen;
-            std::vector<int> results(ids.size(), 42);
-            const int ret = scheduler::EditTasks(
-                ids, one.get(),
-                [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-                    seen.push_back(loaded);
-                    return loaded == 0 && change(i, task);
-                },
-                results);
+            const int ret = EditInOneRecord(fixture, ids, change, &seen, &results);
             EXPECT_EQ(std::count(expected.begin(), expected.end(), 0) == static_cast<long>(ids.size()) ? 0 : -1, ret);
             EXPECT_EQ(loads, seen);
             if (!c.loads.empty()) {
