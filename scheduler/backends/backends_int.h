@@ -61,8 +61,9 @@ public:
     // it (VLIBCFileGetSection: the first section of the name), as the
     // listing of names and a read of each would give them, as the row
     // texts of its task: the callback returns false to stop.
-    // Where rowsWanted is given, the rows of a section are read only when
-    // it says so (the callback gets none otherwise).
+    // Where rowsWanted is given, it is asked of each section right before
+    // the callback, and the rows are read only when it says so (the
+    // callback gets none otherwise).
     void ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,
                  const std::function<bool(const std::string &section)> &rowsWanted = nullptr) const;
     // The row texts of the first section of that name, as a hash that

@@ -16,7 +16,6 @@
 
 #include "backends_int.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
@@ -88,11 +87,12 @@ int TaskFileImage::Load(const char *szFile)
     exists_ = false;
     noted_ = false;
     file_.Clear();
-    if (VLIBCFileIsRegFile(szFile) != 1) {
+    // As VLIBCFileIsRegFile tells a regular file, and the file as it stood
+    // before the reading.
+    struct stat before {};
+    if (!szFile || stat(szFile, &before) != 0 || !S_ISREG(before.st_mode)) {
         return 0;
     }
-    struct stat before {};
-    const bool known = stat(szFile, &before) == 0;
     if (file_.Load(szFile, VLIBC_HERE) != 0) {
         file_.Clear();
         return -1;
@@ -101,7 +101,7 @@ int TaskFileImage::Load(const char *szFile)
     // Looked at before and after the reading: a file changed meanwhile is
     // never taken for the one read.
     struct stat after {};
-    if (known && stat(szFile, &after) == 0 && SameFile(before, after)) {
+    if (stat(szFile, &after) == 0 && SameFile(before, after)) {
         path_ = szFile;
         noted_ = true;
         dev_ = after.st_dev;

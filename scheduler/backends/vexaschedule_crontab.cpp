@@ -203,6 +203,27 @@ bool CrontabTaskOf(const VEXA_SCHED_TASK &task, CrontabTask *pKnown)
     return true;
 }
 
+namespace {
+
+// The record as the read of the section would leave it in the fields the
+// crontab takes, after TaskClear.
+void TaskFromKnown(const CrontabTask &known, VEXA_SCHED_TASK *pTask)
+{
+    pTask->id = known.id;
+    pTask->state = known.state;
+    pTask->type = known.type;
+    pTask->startYear = known.startYear;
+    pTask->startMonth = known.startMonth;
+    pTask->startDay = known.startDay;
+    pTask->runHour = known.runHour;
+    pTask->runMin = known.runMin;
+    pTask->repeatHour = known.repeatHour;
+    pTask->lastWorkHour = known.lastWorkHour;
+    std::memcpy(pTask->week, known.week, sizeof(pTask->week));
+}
+
+} // namespace
+
 int TaskImageCrontabSync(const TaskFileImage &image, const std::unordered_map<std::string, CrontabTask> *pWritten)
 {
     // One record read section after section, as the listing reads each
@@ -225,23 +246,15 @@ int TaskImageCrontabSync(const TaskFileImage &image, const std::unordered_map<st
         return it != pWritten->end() && image.CountOf(section) == 1 ? &it->second : nullptr;
     };
     std::vector<std::pair<int32_t, std::string>> entries;
+    // What is known of the section whose rows were just asked for: the
+    // callback comes right after, for the same section.
+    const CrontabTask *current = nullptr;
     image.ForEach(
-        [&](const std::string &section, const TaskRowTexts &rows) {
+        [&](const std::string &, const TaskRowTexts &rows) {
             TaskClear(task.get());
             bool loaded = false;
-            if (const CrontabTask *k = known(section)) {
-                VEXA_SCHED_TASK &t = *task.get();
-                t.id = k->id;
-                t.state = k->state;
-                t.type = k->type;
-                t.startYear = k->startYear;
-                t.startMonth = k->startMonth;
-                t.startDay = k->startDay;
-                t.runHour = k->runHour;
-                t.runMin = k->runMin;
-                t.repeatHour = k->repeatHour;
-                t.lastWorkHour = k->lastWorkHour;
-                std::memcpy(t.week, k->week, sizeof(t.week));
+            if (current) {
+                TaskFromKnown(*current, task.get());
                 loaded = TaskSectionLoaded(task.get());
             } else {
                 loaded = TaskFromSection(rows, task.get());
@@ -252,7 +265,10 @@ int TaskImageCrontabSync(const TaskFileImage &image, const std::unordered_map<st
             }
             return true;
         },
-        [&](const std::string &section) { return known(section) == nullptr; });
+        [&](const std::string &section) {
+            current = known(section);
+            return current == nullptr;
+        });
     // The listing holds the tasks newest section first, and the sort by id
     // keeps that order among equal ids.
     std::reverse(entries.begin(), entries.end());
