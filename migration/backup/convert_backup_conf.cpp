@@ -259,18 +259,23 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
         }
         failed = CollectSection(kind, szType, szName, pPairs, *piRepoCount, c) != 0;
     };
-    vlibc::ForEachSection(szOldFile, [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
-        if (next >= count) {
-            return false;
+    {
+        // The dates of the last runs, in the zone as the pass begins; the
+        // pass starts no program.
+        const LocalZoneReadOnce zone;
+        vlibc::ForEachSection(szOldFile, [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
+            if (next >= count) {
+                return false;
+            }
+            const std::string name = VLIBCSzListGet(sections.get(), next++);
+            const bool first = seen.insert(name).second;
+            convert(name.c_str(), first && name == szName ? pPairs : nullptr);
+            return !failed;
+        });
+        while (!failed && next < count) {
+            const std::string name = VLIBCSzListGet(sections.get(), next++);
+            convert(name.c_str(), nullptr);
         }
-        const std::string name = VLIBCSzListGet(sections.get(), next++);
-        const bool first = seen.insert(name).second;
-        convert(name.c_str(), first && name == szName ? pPairs : nullptr);
-        return !failed;
-    });
-    while (!failed && next < count) {
-        const std::string name = VLIBCSzListGet(sections.get(), next++);
-        convert(name.c_str(), nullptr);
     }
     if (failed) {
         return -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "step_int.h"
@@ -11,6 +13,28 @@
 #include "vlibc/rewrite.h"
 
 namespace migration::internal {
+
+LocalZoneReadOnce::LocalZoneReadOnce()
+{
+    if (std::getenv("TZ")) {
+        return;
+    }
+    const int saved = errno;
+    // A zone changed since the last conversion is read now, as the first
+    // mktime would read it.
+    tzset();
+    named_ = setenv("TZ", ":/etc/localtime", 1) == 0;
+    errno = saved;
+}
+
+LocalZoneReadOnce::~LocalZoneReadOnce()
+{
+    if (named_) {
+        const int saved = errno;
+        unsetenv("TZ");
+        errno = saved;
+    }
+}
 
 int EditFileText(const char *szPath, const std::function<bool(std::string &text)> &edit)
 {

@@ -36,6 +36,24 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
 // (untouched).
 int DeleteMatchingLines(const char *szPath, std::initializer_list<const char *> patterns);
 
+// While it lives, the local time zone is the one "/etc/localtime" held when
+// it was made. With TZ unset, the C library looks at that file again at
+// every mktime (a stat for each date converted); naming the same file in TZ
+// lets it keep the rules it has read. TZ is put back unset afterwards, and
+// the next conversion looks at the file again. A TZ already set is left as
+// it is: the library reads the zone once for it anyway. Nothing may start a
+// program while it lives, which would find TZ in its environment.
+class LocalZoneReadOnce {
+public:
+    LocalZoneReadOnce();
+    ~LocalZoneReadOnce();
+    LocalZoneReadOnce(const LocalZoneReadOnce &) = delete;
+    LocalZoneReadOnce &operator=(const LocalZoneReadOnce &) = delete;
+
+private:
+    bool named_ = false;
+};
+
 // The value as one shell word in single quotes: the shell takes it as it
 // is, whatever characters it holds.
 std::string ShellWord(std::string_view value);

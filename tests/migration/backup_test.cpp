@@ -19,6 +19,7 @@
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
 #include "vexa/migration_backup.h"
+#include "vexa/migration_step.h"
 
 namespace {
 
@@ -298,6 +299,40 @@ TEST_F(BackupConvertTest, IncompleteTasksAreLeftOut)
     EXPECT_EQ(Sections{}, RawSections(kConf));
     // Both files were converted (to nothing) and moved.
     EXPECT_TRUE(Appliance::Exists("/usr/vexa/etc/vexabackup/vexalocalbkp.conf"));
+}
+
+TEST_F(BackupConvertTest, LastRunsAreTimedInTheZoneOfTheApplianceAsTheConversionBegins)
+{
+    // The appliance's "/etc/localtime" rules, and each new zone is a new
+    // file, as a zone switch leaves it.
+    const migration_test::LocalZone appliance(nullptr);
+    const auto setZone = [](const char *source) {
+        Appliance::WriteFile("/etc/localtime.new",
+                             Appliance::ReadFile(std::string("/.vexasim/host/usr/share/zoneinfo/") + source));
+        ASSERT_EQ(0, rename("/etc/localtime.new", "/etc/localtime"));
+    };
+    char seconds[MIGRATION_SECONDS_TEXT_SIZE];
+    setZone("Asia/Taipei");
+    ASSERT_EQ(0, DateToSeconds("2014/03/01 10:30", seconds));
+    EXPECT_STREQ("1393641000", seconds);
+
+    // The zone changes after the last date was read, before the conversion:
+    // a summer date is read as standard time, as the old release did.
+    setZone("Europe/Amsterdam");
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Winter]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n"
+                                                   "\tlast_bkp_result=\"0\"\n\tlast_bkp_time=\"2014/03/01 10:30\"\n"
+                                                   "[Summer]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n"
+                                                   "\tlast_bkp_result=\"0\"\n\tlast_bkp_time=\"2014/07/01 10:30\"\n");
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    const Sections last = RawSections(kLast);
+    EXPECT_EQ("1393666200", last.at("task_1").at("start_time"));
+    EXPECT_EQ("1404207000", last.at("task_2").at("start_time"));
+
+    // Afterwards the process tells time by the file again.
+    EXPECT_EQ(nullptr, getenv("TZ"));
+    setZone("Asia/Taipei");
+    ASSERT_EQ(0, DateToSeconds("2014/03/01 10:30", seconds));
+    EXPECT_STREQ("1393641000", seconds);
 }
 
 TEST_F(BackupConvertTest, NothingToConvertLeavesNoNewFiles)
