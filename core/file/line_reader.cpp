@@ -72,8 +72,57 @@ bool LineReader::NextAfterFill()
     }
     line_ = std::string_view(buf_.get() + begin_, pending);
     begin_ = end_;
+    consumed_ += pending;
     endedInNewline_ = false;
     return true;
+}
+
+bool LineReader::NextHolding(std::string_view text)
+{
+    if (text.empty()) {
+        return Next();
+    }
+    if (text.find('\n') != std::string_view::npos) {
+        while (Next()) {
+        }
+        return false;
+    }
+    size_t searched = 0; // bytes after begin_ where no hit begins
+    for (;;) {
+        const size_t pending = end_ - begin_;
+        const char *base = buf_.get() + begin_;
+        const char *hit = nullptr;
+        if (pending >= searched + text.size()) {
+            hit = static_cast<const char *>(memmem(base + searched, pending - searched, text.data(), text.size()));
+        }
+        if (hit) {
+            // The line that holds it begins after the last line break
+            // before it, and runs at least to its end.
+            const void *nl = memrchr(base, '\n', static_cast<size_t>(hit - base));
+            const size_t start = nl ? static_cast<size_t>(static_cast<const char *>(nl) - base) + 1 : 0;
+            begin_ += start;
+            consumed_ += start;
+            scanned_ = static_cast<size_t>(hit - base) - start + text.size();
+            return TakeLine() || NextAfterFill();
+        }
+        // No line that ends in the buffer holds it: they go, and the part of
+        // a line after them waits for the next block.
+        const void *nl = pending > 0 ? memrchr(base, '\n', pending) : nullptr;
+        const size_t whole = nl ? static_cast<size_t>(static_cast<const char *>(nl) - base) + 1 : 0;
+        begin_ += whole;
+        consumed_ += whole;
+        scanned_ = 0;
+        searched = pending >= text.size() ? pending - text.size() + 1 : 0;
+        searched = searched > whole ? searched - whole : 0;
+        if (!Fill()) {
+            // Nothing more to read, and the last line does not hold it.
+            failed_ = readError_ || noMemory_;
+            consumed_ += end_ - begin_;
+            begin_ = end_;
+            line_ = {};
+            return false;
+        }
+    }
 }
 
 } // namespace vlibc

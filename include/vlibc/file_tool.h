@@ -6,6 +6,7 @@
 // and the one reader of a file line by line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -76,8 +77,17 @@ public:
     // The next line; false after the last. A line that is already in the
     // buffer, as nearly every line is, is found here, without a call.
     bool Next() { return TakeLine() || NextAfterFill(); }
+    // The next line that holds the text (which holds no line break), the
+    // lines before it passed over unread, as Next would hand out the lines
+    // and a search of each line without its break would pass them over;
+    // false after the last. A file of many lines where few hold the text is
+    // searched a block at a time instead of a line at a time.
+    bool NextHolding(std::string_view text);
     // The line last read; valid until the next call of Next.
     std::string_view Line() const { return line_; }
+    // The bytes of the stream that are behind the reader: the lines handed
+    // out and those passed over. The line last read ends there.
+    uint64_t Consumed() const { return consumed_; }
     // The reading stopped on an error, not at the end of the file: a read
     // error (or no memory for a line) met after every line before it was
     // handed out, as getline meets it.
@@ -112,6 +122,7 @@ private:
         const size_t len = static_cast<size_t>(static_cast<const char *>(nl) - text) + 1;
         line_ = std::string_view(text, len);
         begin_ += len;
+        consumed_ += len;
         scanned_ = 0;
         endedInNewline_ = true;
         return true;
@@ -135,6 +146,7 @@ private:
     bool noMemory_ = false;
     bool failed_ = false;
     bool sawNul_ = false;
+    uint64_t consumed_ = 0;
     std::string_view line_;
     bool endedInNewline_ = true;
 };

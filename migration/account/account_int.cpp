@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -116,20 +115,17 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
     // One set of field strings for every line: a file of many accounts is
     // not taken apart into a fresh string for each field.
     std::vector<std::string> fields;
-    // The text a line must hold, looked for with a table made once for the
-    // many lines.
-    const std::boyer_moore_horspool_searcher holds(mustHold.begin(), mustHold.end());
     vlibc::LineReader reader(in.get());
-    off_t at = 0;
-    while (reader.Next()) {
+    // Only the lines that hold the text are handed out, found a block at a
+    // time.
+    while (reader.NextHolding(mustHold)) {
         const std::string_view raw = reader.Line();
-        const off_t start = at;
-        at += static_cast<off_t>(raw.size());
+        const off_t at = static_cast<off_t>(reader.Consumed());
+        const off_t start = at - static_cast<off_t>(raw.size());
         const bool hasBreak = raw.back() == '\n';
         const std::string_view line = hasBreak ? raw.substr(0, raw.size() - 1) : raw;
-        if ((szOnlyName &&
-             !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) ||
-            (!mustHold.empty() && std::search(line.begin(), line.end(), holds) == line.end())) {
+        if (szOnlyName &&
+            !(line.starts_with(onlyName) && (line.size() == onlyName.size() || line[onlyName.size()] == ':'))) {
             continue;
         }
         size_t count = 0;
@@ -168,6 +164,7 @@ int EditAccountFields(const char *szPath, const std::function<bool(std::vector<s
         errno = EIO;
         return -1;
     }
+    const off_t at = static_cast<off_t>(reader.Consumed());
     ReadState read;
     if (!TakeReadState(fileno(in.get()), at, &read)) {
         errno = EAGAIN;

@@ -6,9 +6,11 @@
 #include <stdio.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -259,6 +261,138 @@ TEST(LineReader, GeneratedInputsReadAsGetlineReadsThem)
         const Reading got = WithLineReader(src);
         ASSERT_EQ(got.lines.size(), expected.lines.size());
         ASSERT_EQ(got, expected);
+    }
+}
+
+// The lines a search hands out: each with where it ends in the stream, and
+// the stream's bytes behind the reader at the end.
+struct Found {
+    std::vector<std::string> lines;
+    std::vector<uint64_t> ends;
+    bool failed = false;
+    uint64_t consumed = 0;
+
+    bool operator==(const Found &) const = default;
+};
+
+Found WithNextHolding(Source src, const std::string &text)
+{
+    Found out;
+    vlibc::UniqueFile in = Open(src);
+    LineReader reader(in.get());
+    while (reader.NextHolding(text)) {
+        out.lines.emplace_back(reader.Line());
+        out.ends.push_back(reader.Consumed());
+    }
+    out.failed = reader.Failed();
+    out.consumed = reader.Consumed();
+    return out;
+}
+
+// The reference: every line from getline, kept when it holds the text
+// without its line break.
+Found HoldingWithGetline(Source src, const std::string &text)
+{
+    Found out;
+    const Reading all = WithGetline(src);
+    for (const std::string &line : all.lines) {
+        out.consumed += line.size();
+        const std::string_view bare =
+            !line.empty() && line.back() == '\n' ? std::string_view(line).substr(0, line.size() - 1) : line;
+        if (bare.find(text) != std::string_view::npos) {
+            out.lines.push_back(line);
+            out.ends.push_back(out.consumed);
+        }
+    }
+    out.failed = all.failed;
+    return out;
+}
+
+TEST(LineReader, TheLinesHoldingATextAreThoseASearchOfEachLineFinds)
+{
+    const std::string longLine = std::string(2 * kBlock, 'x') + ":1023" + std::string(kBlock, 'y');
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string holding;
+        size_t chunk = 4096;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {.name = "in the first, a middle and the last line",
+         .text = "a:1023:x\nb:1\nc:1023\nd\ne:1023",
+         .holding = ":1023",
+         .lines = {"a:1023:x\n", "c:1023\n", "e:1023"}},
+        {.name = "twice in one line, handed out once",
+         .text = "x:1023:1023\ny\n",
+         .holding = ":1023",
+         .lines = {"x:1023:1023\n"}},
+        {.name = "across a line break is in no line", .text = "a:10\n23\n", .holding = ":1023", .lines = {}},
+        {.name = "a text with a line break is in no line", .text = "a\nb\n", .holding = "a\nb", .lines = {}},
+        {.name = "across the first block's end",
+         .text = std::string(kFirstBlock - 3, 'f') + ":1023\nnext\n",
+         .holding = ":1023",
+         .chunk = kFirstBlock,
+         .lines = {std::string(kFirstBlock - 3, 'f') + ":1023\n"}},
+        {.name = "in a line longer than the block",
+         .text = "head\n" + longLine + "\ntail:1023",
+         .holding = ":1023",
+         .chunk = 100000,
+         .lines = {longLine + "\n", "tail:1023"}},
+        {.name = "NUL bytes in the text and the lines",
+         .text = "a\0b\nc\0\n"s,
+         .holding = "\0b"s,
+         .lines = {"a\0b\n"s}},
+        {.name = "an empty text is in every line", .text = "a\n\nb", .holding = "", .lines = {"a\n", "\n", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Source src{.text = c.text, .chunk = c.chunk};
+        const Found got = WithNextHolding(src, c.holding);
+        EXPECT_EQ(got.lines, c.lines);
+        EXPECT_EQ(got.consumed, c.text.size());
+        EXPECT_EQ(got, HoldingWithGetline(src, c.holding));
+    }
+}
+
+// Generated inputs and texts, read in chunks of every size that matters,
+// some failing part-way: the search hands out the lines, and the places
+// they end, that a search of each line gives.
+TEST(LineReader, GeneratedSearchesFindWhatASearchOfEachLineFinds)
+{
+    std::mt19937 random(20261217);
+    const char alphabet[] = {'a', 'b', ':', '\0', '\r'};
+    const size_t chunks[] = {1,          3,      17,         kFirstBlock - 1, kFirstBlock, kFirstBlock + 1,
+                             kBlock - 1, kBlock, kBlock + 1, 3 * kBlock};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) {
+            const size_t len = random() % 10 == 0 ? random() % (2 * kBlock + 10) : random() % 80;
+            for (size_t j = 0; j < len; ++j) {
+                text += alphabet[random() % sizeof(alphabet)];
+            }
+            if (i + 1 < lines || random() % 2 == 0) {
+                text += '\n';
+            }
+        }
+        std::string holding;
+        for (size_t j = 1 + random() % 4; j > 0; --j) {
+            holding += alphabet[random() % sizeof(alphabet)];
+        }
+        Source src{.text = text, .chunk = chunks[random() % std::size(chunks)]};
+        if (random() % 4 == 0) {
+            src.errorAt = text.empty() ? 0 : random() % (text.size() + 1);
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(text.size()) + " bytes, chunk " +
+                     std::to_string(src.chunk) + ", error at " + std::to_string(src.errorAt));
+        const Found expected = HoldingWithGetline(src, holding);
+        const Found got = WithNextHolding(src, holding);
+        ASSERT_EQ(got.lines, expected.lines);
+        ASSERT_EQ(got.ends, expected.ends);
+        EXPECT_EQ(got.failed, expected.failed);
+        if (!expected.failed) {
+            EXPECT_EQ(got.consumed, text.size());
+        }
     }
 }
 
