@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "vlibc/file_tool.h"
 
@@ -22,7 +23,9 @@ bool LineReader::Fill()
     }
     if (end_ == cap_ || cap_ < kBlockSize) {
         const size_t cap = cap_ == 0 ? kFirstBlockSize : cap_ * 2;
-        char *grown = cap > cap_ ? static_cast<char *>(std::realloc(buf_.get(), cap)) : nullptr;
+        // A byte more than the room for the text, for the NUL after it
+        // that a search puts there.
+        char *grown = cap > cap_ ? static_cast<char *>(std::realloc(buf_.get(), cap + 1)) : nullptr;
         if (!grown) {
             // A line that does not fit in memory: an error, never the end of
             // the file, which would make a writer drop the rest.
@@ -87,13 +90,23 @@ bool LineReader::NextHolding(std::string_view text)
         }
         return false;
     }
+    // The C library's string search is many times faster than its search
+    // of bytes, and gives the same where neither the text nor the bytes read
+    // hold a NUL byte: a NUL is put after those read.
+    const std::string wanted(text);
+    const bool asString = wanted.find('\0') == std::string::npos;
     size_t searched = 0; // bytes after begin_ where no hit begins
     for (;;) {
         const size_t pending = end_ - begin_;
-        const char *base = buf_.get() + begin_;
+        char *base = buf_.get() + begin_;
         const char *hit = nullptr;
         if (pending >= searched + text.size()) {
-            hit = static_cast<const char *>(memmem(base + searched, pending - searched, text.data(), text.size()));
+            if (asString && !sawNul_) {
+                base[pending] = '\0';
+                hit = std::strstr(base + searched, wanted.c_str());
+            } else {
+                hit = static_cast<const char *>(memmem(base + searched, pending - searched, text.data(), text.size()));
+            }
         }
         if (hit) {
             // The line that holds it begins after the last line break

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account/account_int.h"
@@ -32,6 +33,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                           }) != 0 ||
         fuzz::FileBytes(path) != input) {
         std::abort();
+    }
+    // Only the lines that hold a text reach an edit for them: those that a
+    // search of each line (without its break) finds.
+    for (const std::string holding : {":", "0", ":10", "x:"}) {
+        size_t expected = 0;
+        for (size_t at = 0; at < input.size();) {
+            const size_t nl = input.find('\n', at);
+            const size_t end = nl == std::string::npos ? input.size() : nl;
+            const std::string_view line = std::string_view(input).substr(at, end - at);
+            if (!line.empty() && line[0] != '#' && line.find(holding) != std::string_view::npos) {
+                ++expected;
+            }
+            at = end + 1;
+        }
+        size_t seen = 0;
+        if (EditAccountFields(
+                path.c_str(),
+                [&seen](std::vector<std::string> &) {
+                    ++seen;
+                    return false;
+                },
+                nullptr, holding.c_str()) != 0 ||
+            seen != expected) {
+            std::abort();
+        }
     }
     // Said changed but left as they were: the fields join back to the line.
     if (EditAccountFields(path.c_str(), [](std::vector<std::string> &) { return true; }) < 0 ||

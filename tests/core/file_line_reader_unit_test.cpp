@@ -360,16 +360,18 @@ TEST(LineReader, TheLinesHoldingATextAreThoseASearchOfEachLineFinds)
 TEST(LineReader, GeneratedSearchesFindWhatASearchOfEachLineFinds)
 {
     std::mt19937 random(20261217);
-    const char alphabet[] = {'a', 'b', ':', '\0', '\r'};
+    // Half of the inputs hold no NUL byte, half may.
+    const char alphabet[] = {'a', 'b', ':', '\r', '\0'};
     const size_t chunks[] = {1,          3,      17,         kFirstBlock - 1, kFirstBlock, kFirstBlock + 1,
                              kBlock - 1, kBlock, kBlock + 1, 3 * kBlock};
     for (int round = 0; round < 300; ++round) {
+        const size_t letters = sizeof(alphabet) - round % 2;
         std::string text;
         const int lines = static_cast<int>(random() % 40);
         for (int i = 0; i < lines; ++i) {
             const size_t len = random() % 10 == 0 ? random() % (2 * kBlock + 10) : random() % 80;
             for (size_t j = 0; j < len; ++j) {
-                text += alphabet[random() % sizeof(alphabet)];
+                text += alphabet[random() % letters];
             }
             if (i + 1 < lines || random() % 2 == 0) {
                 text += '\n';
@@ -377,7 +379,7 @@ TEST(LineReader, GeneratedSearchesFindWhatASearchOfEachLineFinds)
         }
         std::string holding;
         for (size_t j = 1 + random() % 4; j > 0; --j) {
-            holding += alphabet[random() % sizeof(alphabet)];
+            holding += alphabet[random() % letters];
         }
         Source src{.text = text, .chunk = chunks[random() % std::size(chunks)]};
         if (random() % 4 == 0) {
