@@ -128,9 +128,10 @@ bool ThirdFieldIs(std::string_view text, std::string_view id)
     if (second == std::string_view::npos) {
         return false;
     }
+    // Most lines differ from the id in its first character already.
     const size_t end = second + 1 + id.size();
-    return end <= text.size() && text.compare(second + 1, id.size(), id) == 0 &&
-           (end == text.size() || text[end] == ':');
+    return end <= text.size() && !id.empty() && text[second + 1] == id[0] &&
+           text.compare(second + 1, id.size(), id) == 0 && (end == text.size() || text[end] == ':');
 }
 
 // Reads the file (again), as awk splits it: at each line break, a last
