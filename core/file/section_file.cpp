@@ -295,14 +295,32 @@ bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue
     // every section. Only the last value of the key is trimmed, not the
     // value of every line.
     const std::string_view body = blocks_[section + 1].body;
+    if (wanted.empty()) {
+        // No line has an empty key.
+        return false;
+    }
     if (body.find('\0') == std::string_view::npos) {
-        ForEachKey(body, [&](std::string_view key, std::string_view raw) {
-            if (key == wanted) {
-                last = raw;
-                found = true;
+        // As ForEachKey walks the lines, but a line is taken apart only when
+        // its key can be the wanted one: past its blanks it begins with the
+        // key's first character or with the quote a key may stand in.
+        const char *at = body.data();
+        const char *const end = at + body.size();
+        while (at < end && *at != '[') {
+            const char *nl = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char *const lineEnd = nl ? nl : end;
+            const char *first = at;
+            while (first < lineEnd && (*first == ' ' || *first == '\t' || *first == '\r')) {
+                ++first;
             }
-            return true;
-        });
+            if (first < lineEnd && (*first == wanted.front() || *first == '"')) {
+                const char *eq = static_cast<const char *>(std::memchr(at, '=', static_cast<size_t>(lineEnd - at)));
+                if (eq && TrimSpace(std::string_view(at, static_cast<size_t>(eq - at))) == wanted) {
+                    last = std::string_view(eq + 1, static_cast<size_t>(lineEnd - eq - 1));
+                    found = true;
+                }
+            }
+            at = nl ? nl + 1 : end;
+        }
         last = TrimSpace(last);
     } else {
         ForEachPair(body, [&](std::string_view key, std::string_view value) {

@@ -3,6 +3,7 @@
 // after the other on disk, also where an edit changes how the rest of the
 // file reads.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,51 @@ TEST_F(SectionModelTest, TheSectionsAreTheHeaderLinesOfTheFile)
         }
         EXPECT_EQ(names, modelNames) << testing::PrintToString(text);
         EXPECT_EQ(text, file.Text()) << testing::PrintToString(text);
+    }
+}
+
+// Generated sections of pairs with blanks, quotes, comments, lines without
+// a key or a break and lines that begin with '[': the value of a key is the
+// last one that a walk of the section's pairs gives for it, trimmed.
+TEST_F(SectionModelTest, AValueIsTheLastOneAWalkOfThePairsGives)
+{
+    const std::string lines[] = {"id=1\n",   " id = 2 \n", "\"id\"=3\n",       "\" id\"=4\n", "idx=5\n",  "i=6\n",
+                                 "x=id\n",   "id\n",       "\tid\t=\"7\"\r\n", "[x\n",        "=8\n",     "#id=9\n",
+                                 "d = 10\n", " \"id=11\n", "\r id=\n",         "id=a=b\n",    "\"\"=12\n"};
+    const std::string keys[] = {"id", "i", "d", "\"id\"", "x", "#id", "idx", "\"", ""};
+    uint32_t seed = 11;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int run = 0; run < 400; ++run) {
+        std::string text = "[s]\n";
+        for (size_t i = next(10); i > 0; --i) {
+            text += lines[next(std::size(lines))];
+        }
+        // A last line without its break, now and then.
+        if (next(4) == 0) {
+            text += "id=13";
+        }
+        text += "\n[t]\nid=14\n";
+        Write(kFile, text);
+        vlibc::SectionFile file;
+        ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
+        for (const std::string &key : keys) {
+            std::string walked;
+            bool inWalk = false;
+            file.VisitPairs(0, [&](std::string_view k, std::string_view v) {
+                if (k == key) {
+                    walked.assign(v);
+                    inWalk = true;
+                }
+                return true;
+            });
+            std::string value = "untouched";
+            const bool found = file.ValueOf(0, key.c_str(), &value);
+            EXPECT_EQ(inWalk, found) << testing::PrintToString(text) << " key " << key;
+            EXPECT_EQ(inWalk ? walked : "untouched", value) << testing::PrintToString(text) << " key " << key;
+        }
     }
 }
 
