@@ -48,13 +48,26 @@ std::string_view NextLine(std::string_view text, size_t &at)
 //
 // ForEachKey hands over each key with its value as yet untrimmed, for a
 // reader that wants the value of one key only and need not trim the others.
-template <typename Fn> bool ForEachKey(std::string_view body, Fn fn)
+// With a keyStart, only the lines whose key can begin with it are taken
+// apart: past their blanks they begin with it or with the quote a key may
+// stand in; the other keys are not handed over.
+template <typename Fn> bool ForEachKey(std::string_view body, Fn fn, char keyStart = '\0')
 {
     const char *at = body.data();
     const char *const end = at + body.size();
     while (at < end && *at != '[') {
         const char *nl = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
         const char *const lineEnd = nl ? nl : end;
+        if (keyStart) {
+            const char *first = at;
+            while (first < lineEnd && (*first == ' ' || *first == '\t' || *first == '\r')) {
+                ++first;
+            }
+            if (first == lineEnd || (*first != keyStart && *first != '"')) {
+                at = nl ? nl + 1 : end;
+                continue;
+            }
+        }
         const char *eq = static_cast<const char *>(std::memchr(at, '=', static_cast<size_t>(lineEnd - at)));
         if (eq) {
             const std::string_view key = TrimSpace(std::string_view(at, static_cast<size_t>(eq - at)));
@@ -300,27 +313,17 @@ bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue
         return false;
     }
     if (body.find('\0') == std::string_view::npos) {
-        // As ForEachKey walks the lines, but a line is taken apart only when
-        // its key can be the wanted one: past its blanks it begins with the
-        // key's first character or with the quote a key may stand in.
-        const char *at = body.data();
-        const char *const end = at + body.size();
-        while (at < end && *at != '[') {
-            const char *nl = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-            const char *const lineEnd = nl ? nl : end;
-            const char *first = at;
-            while (first < lineEnd && (*first == ' ' || *first == '\t' || *first == '\r')) {
-                ++first;
-            }
-            if (first < lineEnd && (*first == wanted.front() || *first == '"')) {
-                const char *eq = static_cast<const char *>(std::memchr(at, '=', static_cast<size_t>(lineEnd - at)));
-                if (eq && TrimSpace(std::string_view(at, static_cast<size_t>(eq - at))) == wanted) {
-                    last = std::string_view(eq + 1, static_cast<size_t>(lineEnd - eq - 1));
+        // Most lines cannot hold the key: only those that can are taken apart.
+        ForEachKey(
+            body,
+            [&](std::string_view key, std::string_view raw) {
+                if (key == wanted) {
+                    last = raw;
                     found = true;
                 }
-            }
-            at = nl ? nl + 1 : end;
-        }
+                return true;
+            },
+            wanted.front());
         last = TrimSpace(last);
     } else {
         ForEachPair(body, [&](std::string_view key, std::string_view value) {
