@@ -16,6 +16,7 @@
 // figures of 1,000 shares, 20,000 users and 500 backup tasks, and beside
 // them those of the same tree at a tenth of its size: a table that grows
 // linearly costs there at most a tenth of the large one plus its programs.
+// Each of those figures is the median of five measurements.
 //
 // Beside the wall time, each step's CPU time is split into the updater's
 // own (RUSAGE_SELF) and that of the programs it started (RUSAGE_CHILDREN),
@@ -492,6 +493,59 @@ double Floor(const Figures &f)
     return f.rewrite.wall + f.programs.wall;
 }
 
+// The large tree is measured several times: a virtual machine's processor
+// is now and then much slower for a moment, and one such moment in the
+// table, or in its floor, would make the ratio of that run alone. The
+// smoke run measures once.
+std::vector<Figures> MeasureRepeatedly(const vexasim::OlderReleaseSize &size, const Counters &counters)
+{
+    const int times = FullSize() ? 5 : 1;
+    std::vector<Figures> runs;
+    for (int i = 0; i < times; ++i) {
+        runs.push_back(Measure(size, counters));
+    }
+    return runs;
+}
+
+// The median of each figure over the runs: the table (with its steps) of
+// the run whose table took the median time, the rewrite and the programs
+// of the runs whose rewrite and programs did. *pRatios: each run's own
+// ratio of the table to its floor, in the order measured.
+Figures MedianOf(std::vector<Figures> runs, std::vector<double> *pRatios)
+{
+    pRatios->clear();
+    bool failed = false;
+    for (const Figures &run : runs) {
+        pRatios->push_back(Floor(run) > 0 ? run.table.wall / Floor(run) : 0);
+        failed = failed || run.failed;
+    }
+    const auto median = [&runs](auto wallOf) -> const Figures & {
+        std::vector<size_t> order(runs.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return wallOf(runs[a]) < wallOf(runs[b]); });
+        return runs[order[order.size() / 2]];
+    };
+    Figures f = median([](const Figures &run) { return run.table.wall; });
+    f.rewrite = median([](const Figures &run) { return run.rewrite.wall; }).rewrite;
+    f.programs = median([](const Figures &run) { return run.programs.wall; }).programs;
+    f.failed = failed;
+    return f;
+}
+
+void PrintRatios(const std::vector<double> &ratios)
+{
+    if (ratios.size() < 2) {
+        return;
+    }
+    std::fprintf(stderr, "  %-34s", "(each measurement: table / floor)");
+    for (const double ratio : ratios) {
+        std::fprintf(stderr, " %.2f", ratio);
+    }
+    std::fprintf(stderr, "\n");
+}
+
 void PrintFloor(const char *title, const Figures &f)
 {
     std::fprintf(stderr, "%s\n", title);
@@ -531,8 +585,9 @@ void BM_VersionTableAgainstItsFloor(benchmark::State &state)
     // inherit it.
     const Counters counters;
     Figures f, tenth;
+    std::vector<double> ratios, tenthRatios;
     for (auto _ : state) {
-        f = Measure(size, counters);
+        f = MedianOf(MeasureRepeatedly(size, counters), &ratios);
         if (f.failed) {
             // A failed row still leaves a figure, but it is marked.
             state.counters["failed_rows"] = 1;
@@ -540,7 +595,7 @@ void BM_VersionTableAgainstItsFloor(benchmark::State &state)
         state.SetIterationTime(f.table.wall);
     }
     if (FullSize()) {
-        tenth = Measure(Tenth(size), counters);
+        tenth = MedianOf(MeasureRepeatedly(Tenth(size), counters), &tenthRatios);
     }
     const Cost &steps = f.table;
     const double rewriteCpu = f.rewrite.self + f.rewrite.children;
@@ -572,11 +627,13 @@ void BM_VersionTableAgainstItsFloor(benchmark::State &state)
     char title[160];
     std::snprintf(title, sizeof(title), "%d shares, %d users, %d tasks:", size.shares, size.users, size.tasks);
     PrintFloor(title, f);
+    PrintRatios(ratios);
     if (FullSize()) {
         const vexasim::OlderReleaseSize small = Tenth(size);
         std::snprintf(title, sizeof(title), "a tenth of it, %d shares, %d users, %d tasks:", small.shares, small.users,
                       small.tasks);
         PrintFloor(title, tenth);
+        PrintRatios(tenthRatios);
         std::fprintf(stderr, "  the tenth's steps, ");
         PrintPerStep(tenth);
         // Linear: the small tree costs at most a tenth of the large one
