@@ -21,22 +21,47 @@
 
 namespace migration::internal {
 
+namespace {
+
+// An open account file's size and last change when its lines were read.
+// The lines that stay are copied from it to the new file, which gives them
+// whole only while the file is not changed in place (a file replaced by
+// another is still the one read).
+struct ReadState {
+    off_t size = 0;
+    struct timespec changedAt = {};
+};
+
+// The state of the open file once `size` bytes of lines were read from it:
+// false when the file holds more or fewer.
+bool TakeReadState(int fd, off_t size, ReadState *pState)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != size) {
+        return false;
+    }
+    pState->size = size;
+    pState->changedAt = st.st_mtim;
+    return true;
+}
+
+// Whether the open file is still as it was read: false (errno EAGAIN) when
+// it was changed in place since.
+bool StillAsRead(int fd, const ReadState &state)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != state.size || st.st_mtim.tv_sec != state.changedAt.tv_sec ||
+        st.st_mtim.tv_nsec != state.changedAt.tv_nsec) {
+        errno = EAGAIN;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell)
 {
-    switch (EnsureAccountLines(kAccountPasswd, kAccountShadow, kAccountGroup, szName, id, id, szHomeDir, szShell)) {
-    case AccountLines::InPlace:
-        return 0;
-    case AccountLines::Failed:
-        // As a script that stopped half-way: logged, not judged.
-        MIGRATION_LOG("failed to update the account files for system user %s [%m]" VLIBC_ERR_SUFFIX, szName,
-                      VLIBC_ERR_ARGS);
-        return 0;
-    case AccountLines::ToolFailed:
-        MIGRATION_LOG("failed to rename the account in the way of system user %s", szName);
-        return 0;
-    case AccountLines::Script:
-        break;
-    }
     USER_GROUP_SCRIPT script;
     if (WriteUserGroupScript(szName, id, id, szHomeDir, szShell, &script) != 0) {
         MIGRATION_LOG("failed to create script for adding system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
@@ -70,28 +95,6 @@ int ReencryptStored(const char *szStored, std::string &encrypted)
     }
     encrypted = out.data();
     return 0;
-}
-
-bool TakeReadState(int fd, off_t size, ReadState *pState)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size != size) {
-        return false;
-    }
-    pState->size = size;
-    pState->changedAt = st.st_mtim;
-    return true;
-}
-
-bool StillAsRead(int fd, const ReadState &state)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size != state.size || st.st_mtim.tv_sec != state.changedAt.tv_sec ||
-        st.st_mtim.tv_nsec != state.changedAt.tv_nsec) {
-        errno = EAGAIN;
-        return false;
-    }
-    return true;
 }
 
 int EditAccountFields(const char *szPath, const std::function<bool(std::vector<std::string> &fields)> &edit,

@@ -4,10 +4,6 @@
 // still in the clear.
 #pragma once
 
-#include <sys/types.h>
-
-#include <ctime>
-
 #include <functional>
 #include <set>
 #include <string>
@@ -22,51 +18,17 @@ inline constexpr const char *kAccountGroup = "/etc/group";
 inline constexpr const char *kAccountSettings = "/etc/vexainfo.conf";
 
 // Makes sure the system account exists (name, user id = group id, home
-// folder, shell) as the system-account script does: in the program where
-// the result is the script's to the byte (EnsureAccountLines), else by
-// writing and running the script, which goes with its folder at the end.
-// The script's own exit status is not judged, nor is a failed write of the
-// account files in the program (logged): either leaves each file whole.
-// 0; -1 when the script could not be written or started (logged).
+// folder, shell) by writing the system-account script and running it with
+// "/bin/sh"; the script goes with its folder at the end. The script's own
+// exit status is not judged. 0; -1 when the script could not be written or
+// started (logged).
 int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir, const char *szShell);
-
-enum class AccountLines {
-    InPlace,    // the account's lines were there, or are now
-    Script,     // a case for the script (a file that is not plain lines): nothing changed
-    ToolFailed, // the user or group tool failed to rename an account in the way: stopped there
-    Failed,     // a backup or account file could not be written (errno set); each file is whole
-};
-
-// The system-account script's work on the passwd, shadow and group files
-// done in the program, with the same bytes, backups ("<file>.bak"), owners
-// and modes as the script leaves, and the user or group tool
-// ("/usr/vexa/sbin/vexauser", "/usr/vexa/sbin/vexagroup" with "--rename")
-// started where the script starts it, stopping where the script stops when
-// it fails; a file that is not plain text lines is left to the script
-// untouched.
-AccountLines EnsureAccountLines(const char *szPasswd, const char *szShadow, const char *szGroup, const char *szName,
-                                unsigned int uid, unsigned int gid, const char *szHomeDir, const char *szShell);
 
 // The stored password in the form of this release: the Base64 text of an
 // older release is decoded and unscrambled, and the password stored again
 // with VLIBCryptSzEncrypt. The stored value of this release comes out as
 // it went in. 0 with the new value; -1 (logged).
 int ReencryptStored(const char *szStored, std::string &encrypted);
-
-// An open account file's size and last change when its lines were read.
-// The lines that stay are copied from it to the new file, which gives them
-// whole only while the file is not changed in place (a file replaced by
-// another is still the one read).
-struct ReadState {
-    off_t size = 0;
-    struct timespec changedAt = {};
-};
-// The state of the open file once `size` bytes of lines were read from it:
-// false when the file holds more or fewer.
-bool TakeReadState(int fd, off_t size, ReadState *pState);
-// Whether the open file is still as it was read: false (errno EAGAIN) when
-// it was changed in place since.
-bool StillAsRead(int fd, const ReadState &state);
 
 // Rewrites the account file (owner and mode kept, replaced whole) with the
 // edit applied to the colon-separated fields of each line; comment and
