@@ -64,12 +64,14 @@ put_first() {
 
 # Makes room for the account's line in the passwd or group file (file,
 # wanted id, highest id renamed in place, tool that renames above it, the
-# line): the lines of the wanted id go, a line of the same name in any case
-# gets the spare name, and the account's line comes first.
+# line, what follows the lines that went): the lines of the wanted id go, a
+# line of the same name in any case gets the spare name, and the account's
+# line comes first.
 take_place() {
     want_id=$2
     export want_id
     rewrite "$1" '($3 "") != ENVIRON["want_id"]' || return 1
+    ${6:-true} || return 1
     old_name=$(same_name_field "$1" 1)
     if [ -n "$old_name" ]; then
         old_id=$(same_name_field "$1" 3)
@@ -82,6 +84,26 @@ take_place() {
     put_first "$1" "$5"
 }
 
+# The accounts whose passwd lines went for the wanted user id ($dropped, one
+# name a line): their shadow lines go with them, and their names leave the
+# member lists of the groups, so that the files still name the same
+# accounts.
+forget_accounts() {
+    [ -n "$dropped" ] || return 0
+    export dropped
+    gone='BEGIN { n = split(ENVIRON["dropped"], names, "\n"); for (i = 1; i <= n; i++) gone[names[i]] = 1 }'
+    rewrite "$SHADOW" "$gone"' !(($1 "") in gone)' || return 1
+    rewrite "$GROUP" "$gone"'
+        NF >= 4 && $4 != "" {
+            m = split($4, members, ","); kept = ""; cut = 0
+            for (i = 1; i <= m; i++) {
+                if (members[i] in gone) { cut = 1 } else { kept = kept (kept == "" ? "" : ",") members[i] }
+            }
+            if (cut) { $4 = kept }
+        }
+        { print }'
+}
+
 if has_passwd && has_shadow && has_group; then
     exit 0
 fi
@@ -91,7 +113,9 @@ for f in "$PASSWD" "$SHADOW" "$GROUP"; do
 done
 
 if ! has_passwd; then
-    take_place "$PASSWD" "$uid" 1023 /usr/vexa/sbin/vexauser "$passwd_line" || exit 1
+    dropped=$(awk -F: '($3 "") == ENVIRON["uid"] { gone[$1] = 1; next } { kept[$1] = 1 }
+        END { for (n in gone) if (n != "" && !(n in kept) && n != ENVIRON["name"]) print n }' "$PASSWD")
+    take_place "$PASSWD" "$uid" 1023 /usr/vexa/sbin/vexauser "$passwd_line" forget_accounts || exit 1
 fi
 if ! has_shadow; then
     rewrite "$SHADOW" "$rename_in_place" && put_first "$SHADOW" "$shadow_line" || exit 1

@@ -97,8 +97,9 @@ Case ManyLines()
         if (i == 1500) {
             c.before.passwd += "db:x:55:1::/:/bin/sh\nPostGres:x:600:100::/home/p:/bin/sh\n";
             passwdAfter += "<spare>:x:600:100::/home/p:/bin/sh\n";
-            c.before.shadow += "POSTGRES:$1$a$b:16000:0:99999:7:::\n";
+            c.before.shadow += "POSTGRES:$1$a$b:16000:0:99999:7:::\ndb:!:16000:0:99999:7:::\n";
             shadowAfter += "<spare>:$1$a$b:16000:0:99999:7:::\n";
+            members += ",db";
         }
     }
     c.before.passwd += "last:x:77:100::/:/bin/sh";
@@ -107,7 +108,7 @@ Case ManyLines()
     for (int i = 0; i < 5; ++i) {
         const std::string head = "users" + std::to_string(i) + ":x:" + std::to_string(100 + i) + ":";
         groupsBefore += head + members + "\n";
-        groupsAfter += head + members + "\n";
+        groupsAfter += head + std::regex_replace(members, std::regex(",db,"), ",") + "\n";
     }
     c.before.group = groupsBefore + "old:x:55:\npostgres:x:abc:\n";
     c.after = {"postgres:x:55:55::/var/services/pgsql:/bin/sh\n" + passwdAfter,
@@ -124,13 +125,23 @@ const Case kCases[] = {
                "admin:x:1024:100::/home/admin:/bin/sh\n",
                "postgres:*:10933:0:99999:7:::\nroot:*:10933:0:99999:7:::\nadmin:$1$x$y:16000:0:99999:7:::\n",
                "postgres:x:55:\nroot:x:0:\nusers:x:100:admin\n"}},
-    {.what = "only a third field that is the id whole takes the place",
+    {.what = "only a third field that is the id whole takes the place; the accounts that go take their shadow lines",
      .before = {"a::55:1::/:/bin/sh\nb:xx:55:1::/:/bin/sh\nc:x:555:1::/:/bin/sh\nd:x:5:1::/:/bin/sh\ne:x:55\n"
                 "f:x:155:1::/:/bin/sh\ng:55:1:1::/:/bin/sh\nh:x::55::/:/bin/sh\n",
-                "c:*:1:::::\n", "a:x:55\nb::55:\nc:x:550:\nd:x:5:\n"},
+                "a:*:1:::::\nc:*:1:::::\ne:!:1:::::\n", "a:x:55\nb::55:\nc:x:550:\nd:x:5:\n"},
      .after = {"postgres:x:55:55::/var/services/pgsql:/bin/sh\nc:x:555:1::/:/bin/sh\nd:x:5:1::/:/bin/sh\n"
                "f:x:155:1::/:/bin/sh\ng:55:1:1::/:/bin/sh\nh:x::55::/:/bin/sh\n",
                "postgres:*:10933:0:99999:7:::\nc:*:1:::::\n", "postgres:x:55:\nc:x:550:\nd:x:5:\n"}},
+    {.what = "an account of the id goes from the member lists; empty lines stay",
+     .before = {"root:x:0:0::/root:/bin/sh\n\ndb:x:55:55::/db:/bin/sh\n", "db:!:16000:0:99999:7:::\n\n",
+                "db:x:55:\nusers:x:100:db\nstaff:x:101:root,db,admin\nadm:x:102:dbx,root\n"},
+     .after = {"postgres:x:55:55::/var/services/pgsql:/bin/sh\nroot:x:0:0::/root:/bin/sh\n\n",
+               "postgres:*:10933:0:99999:7:::\n\n",
+               "postgres:x:55:\nusers:x:100:\nstaff:x:101:root,admin\nadm:x:102:dbx,root\n"}},
+    {.what = "a name of the id that another line still holds keeps its shadow line and memberships",
+     .before = {"db:x:55:1::/:/bin/sh\ndb:x:900:1::/:/bin/sh\n", "db:!:1:::::\n", "users:x:100:db\n"},
+     .after = {"postgres:x:55:55::/var/services/pgsql:/bin/sh\ndb:x:900:1::/:/bin/sh\n",
+               "postgres:*:10933:0:99999:7:::\ndb:!:1:::::\n", "postgres:x:55:\nusers:x:100:db\n"}},
     {.what = "the name in another case, ids below the tools' range: the first such line renamed in place",
      .before = {"Postgres:x:500:100::/home/p:/bin/sh\npostgres:x:501:100::/:/bin/sh\n",
                 "POSTGRES:$1$a$b:16000:0:99999:7:::\npostgres:$1$c$d:16000:0:99999:7:::\n",
@@ -145,10 +156,10 @@ const Case kCases[] = {
      .after = {"postgres:x:55:55::/var/services/pgsql:/bin/sh\n", "postgres:*:10933:0:99999:7:::\n",
                "postgres:x:55:\nusers:x:100:postgres\n"}},
     {.what = "the web account over the old nobody account and group",
-     .before = {"nobody:x:1023:1023::/:/bin/false\nweb:x:1025:1023::/:/bin/false\n", "",
-                "nobody:x:1023:\nhttp:x:77:\n"},
+     .before = {"nobody:x:1023:1023::/:/bin/false\nweb:x:1025:1023::/:/bin/false\n", "nobody:*:1:::::\n",
+                "nobody:x:1023:\nhttp:x:77:\nusers:x:100:web,nobody\n"},
      .after = {"http:x:1023:1023::/var/services/web:/bin/false\nweb:x:1025:1023::/:/bin/false\n",
-               "http:*:10933:0:99999:7:::\n", "http:x:1023:\n<spare>:x:77:\n"},
+               "http:*:10933:0:99999:7:::\n", "http:x:1023:\n<spare>:x:77:\nusers:x:100:web\n"},
      .name = "http",
      .id = 1023,
      .home = "/var/services/web",
@@ -191,14 +202,15 @@ TEST_F(AccountLinesTest, TheAccountsLinesComeFirstAndWhatStoodInTheirWayGoesOrGe
 }
 
 // A tool that fails to rename the account in the way stops the script
-// there: the lines of the id are gone, and nothing more is changed. The step goes on, as the script's exit status is
+// there: the lines of the id are gone, with their shadow lines, and
+// nothing more is changed. The step goes on, as the script's exit status is
 // not judged.
 TEST_F(AccountLinesTest, AFailingToolStopsTheScriptAndTheStepGoesOn)
 {
     vexasim::FakeSpec failing;
     failing.responses = {vexasim::FakeResponse{.status = 3, .out = "", .err = ""}};
     app.InstallFake("/usr/vexa/sbin/vexauser", failing);
-    Write({"postgres:x:2000:100::/:/bin/sh\nold:x:55:1::/:/bin/sh\n", "", "old:x:55:\n"});
+    Write({"postgres:x:2000:100::/:/bin/sh\nold:x:55:1::/:/bin/sh\n", "old:*:1:::::\n", "old:x:55:\n"});
     EXPECT_EQ(0, UpdatePostgresUser());
     EXPECT_EQ(1u, app.Calls("/usr/vexa/sbin/vexauser").size());
     EXPECT_EQ((Accounts{"postgres:x:2000:100::/:/bin/sh\n", "", "old:x:55:\n"}), Read("postgres"));

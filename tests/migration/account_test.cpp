@@ -137,7 +137,9 @@ TEST_F(AccountStepTest, TheWebAndNobodyAccountsTakeTheirIdsOnce)
                                "admin:x:1024:100::/home:/bin/sh\n";
     EXPECT_EQ(passwd, Appliance::ReadFile(kPasswd));
     EXPECT_EQ("nobody:x:99:\nhttp:x:1023:\nroot:x:0:\nusers:x:100:\n", Appliance::ReadFile(kGroup));
-    EXPECT_EQ("http:*:10933:0:99999:7:::\nroot:$6$salt$hash:17000:0:99999:7:::\nnobody:*:10933:0:99999:7:::\n",
+    // The old nobody account went with its shadow line; the new one has a
+    // locked password.
+    EXPECT_EQ("nobody:*:10933:0:99999:7:::\nhttp:*:10933:0:99999:7:::\nroot:$6$salt$hash:17000:0:99999:7:::\n",
               Appliance::ReadFile(kShadow));
     EXPECT_EQ("users:Everyone\nhttp:System default group for Web services\n", Appliance::ReadFile("/etc/group_desc"));
 
@@ -152,6 +154,54 @@ TEST_F(AccountStepTest, TheWebAndNobodyAccountsTakeTheirIdsOnce)
     ASSERT_EQ(0, stat(kShadow, &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
     EXPECT_EQ(42u, st.st_gid);
+}
+
+// An account of the older release that holds the web account's user id
+// goes with its shadow line and its group memberships: passwd, shadow and
+// group name the same accounts, as the account checkers of the appliance's
+// programs read them, and a second run changes nothing.
+TEST_F(AccountStepTest, AnAccountInTheWebAccountsPlaceGoesWithItsShadowLineAndMemberships)
+{
+    struct Case {
+        const char *what;
+        std::string passwd, shadow, group;
+    } cases[] = {
+        {.what = "the old nobody account, with a password of its own",
+         .passwd = "nobody:x:1023:1023::/:/bin/false\n",
+         .shadow = "nobody:$6$old$pw:17000:0:99999:7:::\n",
+         .group = "nobody:x:1023:\nusers:x:100:admin,nobody\n"},
+        {.what = "an ordinary account",
+         .passwd = "guest:x:1023:100::/home/guest:/bin/sh\n",
+         .shadow = "guest:$6$g$h:17000:0:99999:7:::\n",
+         .group = "users:x:100:admin,guest\n"},
+    };
+    // The folders the accounts name, as on the volume.
+    for (const char *home : {"/home/admin", "/var/services/web"}) {
+        Appliance::MakeDirs(home);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAccounts("root:x:0:0::/root:/bin/sh\n" + c.passwd + "admin:x:1024:100::/home/admin:/bin/sh\n",
+                      "root:*:10933:0:99999:7:::\n" + c.shadow + "admin:$6$a$b:17000:0:99999:7:::\n",
+                      "root:x:0:\n" + c.group);
+        ASSERT_EQ(0, UpdateHttpNobodyUsers());
+        EXPECT_EQ("nobody:x:99:99::/:/bin/false\nhttp:x:1023:1023::/var/services/web:/bin/false\n"
+                  "root:x:0:0::/root:/bin/sh\nadmin:x:1024:100::/home/admin:/bin/sh\n",
+                  Appliance::ReadFile(kPasswd));
+        EXPECT_EQ("nobody:*:10933:0:99999:7:::\nhttp:*:10933:0:99999:7:::\nroot:*:10933:0:99999:7:::\n"
+                  "admin:$6$a$b:17000:0:99999:7:::\n",
+                  Appliance::ReadFile(kShadow));
+        EXPECT_EQ("nobody:x:99:\nhttp:x:1023:\nroot:x:0:\nusers:x:100:admin\n", Appliance::ReadFile(kGroup));
+        const vexasim::RunResult pwck = app.Run({"/usr/sbin/pwck", "-r", kPasswd, kShadow});
+        EXPECT_EQ(0, pwck.status) << pwck.out << pwck.err;
+        const vexasim::RunResult grpck = app.Run({"/usr/sbin/grpck", "-r", kGroup});
+        EXPECT_EQ(0, grpck.status) << grpck.out << grpck.err;
+
+        const std::string accounts =
+            Appliance::ReadFile(kPasswd) + Appliance::ReadFile(kShadow) + Appliance::ReadFile(kGroup);
+        ASSERT_EQ(0, UpdateHttpNobodyUsers());
+        EXPECT_EQ(accounts, Appliance::ReadFile(kPasswd) + Appliance::ReadFile(kShadow) + Appliance::ReadFile(kGroup));
+    }
 }
 
 TEST_F(AccountStepTest, OnlyGroupFieldsOf1023BecomeTheNobodyGroup)
