@@ -6,11 +6,12 @@
 // tree, and the ratio of the table to the floor is reported beside them.
 //
 // The steps on this build sleep nowhere: the time is their work and the
-// programs they start (the dump script, hostname, mkdir, the package and
-// account tools), whose start costs the same on a small tree as on a large
-// one. Which programs, with which arguments, is read from a run of the
-// table of its own, traced (ptrace) so that each program is seen at its
-// exec; that run is not measured.
+// programs they start (the dump script, the system-account script of each
+// service account, hostname, mkdir, the package and account tools), whose
+// start costs the same on a small tree as on a large one. Which programs,
+// with which arguments, is read from a run of the table of its own, traced
+// (ptrace) so that each program is seen at its exec; that run is not
+// measured.
 //
 // The smoke run uses a small tree; VEXA_BENCH_CONFIG_FULL=1 gives the
 // figures of 1,000 shares, 20,000 users and 500 backup tasks, and beside
