@@ -91,8 +91,14 @@ bool FillTask(VEXA_SCHED_TASK *task, const SmartTest &t, const DISK_TOPOLOGY &to
            VEXASchedTaskSetCmd(task, cmd.c_str()) == 0;
 }
 
+// What the list held and what became of it.
+struct Moved {
+    int tests = 0; // lines that are not blank
+    int saved = 0; // tests saved as tasks
+};
+
 // Every test of the list saved as a new task: false after a failure.
-bool MoveTests(FILE *in)
+bool MoveTests(FILE *in, Moved *pMoved)
 {
     vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree> task(VEXASchedTaskAlloc());
     if (!task) {
@@ -101,6 +107,10 @@ bool MoveTests(FILE *in)
     }
     char line[4096];
     while (std::fgets(line, sizeof(line), in)) {
+        if (line[std::strspn(line, " \t\r\n")] == '\0') {
+            continue;
+        }
+        ++pMoved->tests;
         task->id = VEXA_SCHED_TASK_NEW_ID;
         if (VEXASchedTaskLoad(VEXA_SCHED_TASK_NEW_ID, task.get()) != 0) {
             MIGRATION_LOG("Load default task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
@@ -118,6 +128,7 @@ bool MoveTests(FILE *in)
             MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             return false;
         }
+        ++pMoved->saved;
     }
     return true;
 }
@@ -131,7 +142,16 @@ int UpdateSmartTestSchedule(void)
         unlink(kSmartTasks);
         return 0;
     }
-    bool ok = MoveTests(in.get());
+    Moved moved;
+    bool ok = MoveTests(in.get(), &moved);
+    // Tests none of which could be converted (the disks they name are not
+    // known here, as when the settings of the disk ports are missing) stay
+    // where they are, in the list and in the crontab, which still runs them;
+    // a later run converts them.
+    if (ok && moved.tests > 0 && moved.saved == 0) {
+        MIGRATION_LOG("No SMART test could be moved to task scheduler; smarttasks.info is kept");
+        return 0;
+    }
     // The old jobs go only once every test has its task: after a failure
     // they keep running the tests that have none.
     if (ok) {

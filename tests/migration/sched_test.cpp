@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backup_fixture.h"
+#include "storage/external/external_int.h"
 #include "tests/scheduler/crond_fixture.h"
 #include "vexa/migration.h"
 #include "vexa/migration_sched.h"
@@ -476,10 +477,14 @@ TEST_F(SchedStepTest, TheAutomaticUpdateFetchesWithTheUpgradeToolAtTheSameTime)
 
 class SmartScheduleTest : public BackupApplianceTest {
 protected:
+    // The port settings are read once by a process and kept: each test
+    // starts with those it writes.
     SmartScheduleTest()
     {
         Appliance::WriteFile("/etc.defaults/vexainfo.conf", "usbportcfg=\"0x0\"\ninternalportcfg=\"0xff\"\n");
+        storage::internal::ExternalPortMasksReset();
     }
+    ~SmartScheduleTest() override { storage::internal::ExternalPortMasksReset(); }
 };
 
 TEST_F(SmartScheduleTest, TestsOfKnownDisksBecomeTasksAndTheOldJobsGo)
@@ -552,6 +557,47 @@ TEST_F(SmartScheduleTest, TestsOfKnownDisksBecomeTasksAndTheOldJobsGo)
     const auto once = Snapshot(kSchedulerFiles);
     ASSERT_EQ(0, UpdateSmartTestSchedule());
     EXPECT_EQ(once, Snapshot(kSchedulerFiles));
+}
+
+// A list of which no test could be converted stays where it is, and so do
+// the crontab's jobs that run its tests; the step says so. A list without
+// tests is done with.
+TEST_F(SmartScheduleTest, AListOfWhichNothingCouldBeConvertedStaysWithItsJobs)
+{
+    const std::string ports = "usbportcfg=\"0x0\"\ninternalportcfg=\"0xff\"\n";
+    const struct {
+        const char *what;
+        std::string defaults, list;
+        bool kept;
+    } cases[] = {
+        {.what = "the settings of the disk ports are missing",
+         .defaults = "",
+         .list = "sda\tquick\t7f\t2:00\nsdb\textend\t22\t3:15\n",
+         .kept = true},
+        {.what = "no line names a disk of this appliance", .defaults = ports, .list = "md0\tquick\t7f\t1:00\n", .kept = true},
+        {.what = "a list without tests", .defaults = ports, .list = "\n \n", .kept = false},
+    };
+    const std::string jobs = std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n" +
+                             "15\t3\t*\t*\t1,5\troot\t/usr/vexa/bin/smartctl -t long /dev/sdb\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        app.ClearLog();
+        Appliance::WriteFile("/etc.defaults/vexainfo.conf", c.defaults);
+        storage::internal::ExternalPortMasksReset();
+        Appliance::WriteFile("/usr/vexa/etc/smarttasks.info", c.list);
+        Appliance::WriteFile("/etc/crontab", jobs);
+        EXPECT_EQ(0, UpdateSmartTestSchedule());
+        EXPECT_FALSE(LoadTask(1));
+        if (c.kept) {
+            EXPECT_EQ(c.list, Appliance::ReadFile("/usr/vexa/etc/smarttasks.info"));
+            EXPECT_EQ(jobs, Appliance::ReadFile("/etc/crontab"));
+            EXPECT_TRUE(app.Logged("No SMART test could be moved to task scheduler; smarttasks.info is kept"));
+        } else {
+            EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smarttasks.info"));
+            EXPECT_EQ(kShell, Appliance::ReadFile("/etc/crontab"));
+            EXPECT_FALSE(app.Logged("smarttasks.info is kept"));
+        }
+    }
 }
 
 TEST_F(SmartScheduleTest, TheOldJobsStayWhenATestCouldNotBeSaved)
