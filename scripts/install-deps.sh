@@ -10,6 +10,10 @@ packages=(
   libxml2-dev libsqlite3-dev sqlite3 libicu-dev libjson-c-dev
   libattr1-dev libcrypt-dev libdb1-compat
   xz-utils e2fsprogs util-linux bsdutils mount procps
+  # The readers of the files the configuration update leaves: testparm
+  # (smb.conf), pwck and grpck (account files), db_dump185 (record
+  # databases, with libdb1-compat above).
+  samba-common-bin passwd login
 )
 
 missing=()
