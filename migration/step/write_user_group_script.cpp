@@ -108,8 +108,13 @@ if has_passwd && has_shadow && has_group; then
     exit 0
 fi
 
+# Each backup is copied whole beside its place before it takes it: a copy
+# cut short (a full disk) goes, and the backup before it stays.
 for f in "$PASSWD" "$SHADOW" "$GROUP"; do
-    rm -f "$f.bak" && cp -p "$f" "$f.bak" || exit 1
+    rm -f "$f.mod" && cp -p "$f" "$f.mod" && mv -f "$f.mod" "$f.bak" || {
+        rm -f "$f.mod"
+        exit 1
+    }
 done
 
 if ! has_passwd; then

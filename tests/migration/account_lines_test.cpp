@@ -236,9 +236,9 @@ TEST_F(AccountLinesTest, StaleLeftoversOfTheScriptGoAndOldBackupsAreReplaced)
 }
 
 // Where the account files cannot be written (a read-only file system, or
-// room for the backups but not for a new passwd file) every file is left
-// whole, no half-written file is left, and the step goes on as with a
-// script that stopped.
+// too little room for a new passwd file or even for its backup) every file
+// and backup is left whole, no half-written file is left, and the step goes
+// on as with a script that stopped.
 TEST_F(AccountLinesTest, AFailedWriteLeavesEachFileWhole)
 {
     const Accounts a = {"root:x:0:0::/root:/bin/sh\n", "root:*:1:::::\n", "root:x:0:\n"};
@@ -258,7 +258,6 @@ TEST_F(AccountLinesTest, AFailedWriteLeavesEachFileWhole)
     EXPECT_FALSE(Appliance::Exists("/etc/passwd.bak"));
     ASSERT_EQ(0, umount("/etc"));
 
-    mountEtc("size=1m");
     const long page = sysconf(_SC_PAGESIZE);
     Accounts large = a;
     while (large.passwd.size() < static_cast<size_t>(4 * page)) {
@@ -266,18 +265,30 @@ TEST_F(AccountLinesTest, AFailedWriteLeavesEachFileWhole)
     }
     large.passwd.resize(static_cast<size_t>(4 * page) - 1);
     large.passwd += "\n";
-    Write(large);
-    // Room for four pages more: a backup of passwd, not a new passwd file.
-    struct statvfs fs;
-    ASSERT_EQ(0, statvfs("/etc", &fs));
-    Appliance::WriteFile("/etc/filler", std::string((fs.f_bavail - 4) * fs.f_bsize, 'f'));
-    EXPECT_EQ(0, UpdateMysqlUser());
-    EXPECT_EQ(large, Read("mysql"));
-    EXPECT_EQ(large.passwd, Appliance::ReadFile("/etc/passwd.bak"));
-    for (const char *f : kFiles) {
-        EXPECT_FALSE(Appliance::Exists(std::string(f) + ".mod")) << f;
+    const struct {
+        const char *what;
+        unsigned long pages; // room left, in pages
+        std::string backup;  // passwd.bak afterwards
+    } rooms[] = {
+        {.what = "room for a backup of passwd, not for a new passwd file", .pages = 4, .backup = large.passwd},
+        {.what = "no room for a whole backup: the older one stays", .pages = 2, .backup = "older backup\n"},
+    };
+    for (const auto &room : rooms) {
+        SCOPED_TRACE(room.what);
+        mountEtc("size=1m");
+        Write(large);
+        Appliance::WriteFile("/etc/passwd.bak", "older backup\n");
+        struct statvfs fs;
+        ASSERT_EQ(0, statvfs("/etc", &fs));
+        Appliance::WriteFile("/etc/filler", std::string((fs.f_bavail - room.pages) * fs.f_bsize, 'f'));
+        EXPECT_EQ(0, UpdateMysqlUser());
+        EXPECT_EQ(large, Read("mysql"));
+        EXPECT_EQ(room.backup, Appliance::ReadFile("/etc/passwd.bak"));
+        for (const char *f : kFiles) {
+            EXPECT_FALSE(Appliance::Exists(std::string(f) + ".mod")) << f;
+        }
+        ASSERT_EQ(0, umount("/etc"));
     }
-    ASSERT_EQ(0, umount("/etc"));
 }
 
 // A field edit of a file larger than a read of the program at a time: the
