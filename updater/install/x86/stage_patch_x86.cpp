@@ -19,13 +19,21 @@ constexpr int kInstallRounds = 5;
 // device settle in between.
 constexpr std::chrono::seconds kPauseBeforeVerify{5};
 
+// The saved images put back; once they are, no run is in progress any more.
+void RestoreSavedImages()
+{
+    if (VEXABootRestorePatch() == 0) {
+        RunRecordRemove(BackupDir());
+    }
+}
+
 int InstallAndVerify(bool *pblRollback)
 {
     for (int round = 0; round < kInstallRounds; ++round) {
         if (VEXABootInstallPatch(gRun.isRepair) != 0) {
             VLIBC_LOG("failed to install images");
             if (!gRun.isGroupUpdate) {
-                VEXABootRestorePatch();
+                RestoreSavedImages();
             }
             VEXABootLock();
             return UPDT_EXIT_INSTALL;
@@ -88,6 +96,7 @@ int StagePatch(bool *pblRollback)
     if (code != UPDT_EXIT_OK) {
         return code;
     }
+    RunRecordRemove(BackupDir());
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
     VEXABootLock();
     UPDTProgressSet(UPDT_STAGE_PATCH, 80);
@@ -101,7 +110,7 @@ void RollBack()
         VLIBC_LOG("fail to unlock boot partition");
         return;
     }
-    VEXABootRestorePatch();
+    RestoreSavedImages();
     VEXABootLock();
 }
 
