@@ -111,26 +111,20 @@ bool SyncFile(const std::string &path)
 
 bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc)
 {
-    const vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
+    const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
+    if (!file) {
         return false;
     }
     std::string buf(kReadChunk, '\0');
     uint32_t crc = ~0u;
     uint64_t size = 0;
-    for (;;) {
-        const ssize_t n = read(fd.get(), buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        crc = CrcUpdate(crc, buf.data(), static_cast<std::size_t>(n));
-        size += static_cast<uint64_t>(n);
+    std::size_t got = 0;
+    while ((got = std::fread(buf.data(), 1, buf.size(), file.get())) > 0) {
+        crc = CrcUpdate(crc, buf.data(), got);
+        size += got;
+    }
+    if (std::ferror(file.get())) {
+        return false;
     }
     *pSize = size;
     *pCrc = ~crc;
