@@ -177,6 +177,18 @@ std::map<std::string, std::string> ReadBootPartition(const std::string &devPath)
     return ReadTree(kMountPoint);
 }
 
+std::map<std::string, std::string> WriteEarlierReleaseCopies(const std::string &dir)
+{
+    std::map<std::string, std::string> files = {{"zImage", "kernel of build 24922\n"},
+                                                {"rd.bin", "ramdisk of build 24922\n"},
+                                                {"vendor", "vendor data of build 24922\n"}};
+    for (const auto &[name, bytes] : files) {
+        Appliance::WriteFile(dir + "/" + name, bytes);
+    }
+    files["checksum.vexa"] = WriteChecksumList(dir, {"zImage", "rd.bin", "vendor"});
+    return files;
+}
+
 std::string WriteRunRecord(const std::string &dir, const std::string &patchBuild, const std::string &installedBuild,
                            const std::vector<std::string> &planned, const std::vector<std::string> &copies)
 {

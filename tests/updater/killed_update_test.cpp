@@ -49,6 +49,18 @@ struct KillPoint {
     Before before = Before::Nothing;
 };
 
+// The copy of the installed ramdisk into "vexab@ckup" (x86 and UBI), cut
+// after 8 bytes.
+const KillPoint kBackupOfRdBin = {.name = "backup_of_rd_bin",
+                                  .tool = "/bin/cp",
+                                  .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
+                                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""};
+const KillPoint kBackupOfRdBinBesideATornRecord = {.name = "backup_of_rd_bin_beside_a_torn_record",
+                                                   .tool = kBackupOfRdBin.tool,
+                                                   .match = kBackupOfRdBin.match,
+                                                   .partial = kBackupOfRdBin.partial,
+                                                   .before = Before::TornRecord};
+
 // The record of the run is written in one go into a file of its own,
 // renamed into place: stopped there, the folder has only that file.
 const KillPoint kRecordWrite = {.name = "record_of_the_run_written", .at = "record:installed=25426"};
@@ -192,24 +204,11 @@ protected:
 
 class KilledX86UpdateTest : public X86KillTest, public testing::WithParamInterface<KillPoint> {};
 
-// The copies of an earlier release, with the list they pass.
-Files EarlierCopies(const std::string &dir)
-{
-    const Files copies = {{"zImage", "kernel of build 24922\n"},
-                          {"rd.bin", "ramdisk of build 24922\n"},
-                          {"vendor", "vendor data of build 24922\n"}};
-    for (const auto &[name, bytes] : copies) {
-        Appliance::WriteFile(dir + "/" + name, bytes);
-    }
-    Files withList = copies;
-    withList["checksum.vexa"] = vexasim::WriteChecksumList(dir, {"zImage", "rd.bin", "vendor"});
-    return withList;
-}
-
 TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
 {
     const std::string saved = "/volume1/vexab@ckup";
-    ArrangeSavedCopies(GetParam().before, saved, EarlierCopies(saved), {"zImage", "rd.bin", "vendor"});
+    ArrangeSavedCopies(GetParam().before, saved, vexasim::WriteEarlierReleaseCopies(saved),
+                       {"zImage", "rd.bin", "vendor"});
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
@@ -226,11 +225,7 @@ TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledX86UpdateTest,
     testing::Values(KillPoint{.name = "analysis_system_partition_size", .tool = "/sbin/sfdisk", .match = "-N1"},
-                    KillPoint{.name = "backup_of_rd_bin",
-                              .tool = "/bin/cp",
-                              .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                              .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
-                    kRecordWrite,
+                    kBackupOfRdBin, kRecordWrite,
                     KillPoint{.name = "write_of_zImage",
                               .tool = "/bin/cp",
                               .match = "upd@te/zImage /tmp/bootmnt/zImage ",
@@ -245,11 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                               .match = "upd@te/zImage /tmp/bootmnt/zImage ",
                               .partial = "head -c 10 \"$2\" > \"$3\"",
                               .before = Before::StaleCopiesWithRecord},
-                    KillPoint{.name = "backup_of_rd_bin_beside_a_torn_record",
-                              .tool = "/bin/cp",
-                              .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                              .partial = "head -c 8 \"$2\" > \"$3/rd.bin\"",
-                              .before = Before::TornRecord},
+                    kBackupOfRdBinBesideATornRecord,
                     KillPoint{.name = "write_of_rd_bin",
                               .tool = "/bin/cp",
                               .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
@@ -331,7 +322,8 @@ class KilledUbiUpdateTest : public UbiKillTest, public testing::WithParamInterfa
 TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
 {
     const std::string saved = "/volume1/vexab@ckup";
-    ArrangeSavedCopies(GetParam().before, saved, EarlierCopies(saved), {"zImage", "rd.bin", "vendor"});
+    ArrangeSavedCopies(GetParam().before, saved, vexasim::WriteEarlierReleaseCopies(saved),
+                       {"zImage", "rd.bin", "vendor"});
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
@@ -347,11 +339,7 @@ TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledUbiUpdateTest,
     testing::Values(
-        KillPoint{.name = "backup_of_rd_bin",
-                  .tool = "/bin/cp",
-                  .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
-        kRecordWrite,
+        kBackupOfRdBin, kRecordWrite,
         KillPoint{.name = "erase_of_the_zImage_partition",
                   .tool = "/usr/vexa/bin/flash_erase",
                   .match = "/dev/mtd3",
@@ -366,11 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .match = "/dev/mtd3",
                   .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\"",
                   .before = Before::StaleCopiesWithRecord},
-        KillPoint{.name = "backup_of_rd_bin_beside_a_torn_record",
-                  .tool = "/bin/cp",
-                  .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\"",
-                  .before = Before::TornRecord},
+        kBackupOfRdBinBesideATornRecord,
         KillPoint{
             .name = "write_of_the_rd_bin_partition",
             .tool = "/usr/vexa/bin/nandwrite",

@@ -580,18 +580,12 @@ TEST_F(UbiUpdateTest, AnMtdCopyDifferingInOneByteIsRolledBack)
 // and the MTD partitions end as this run found them.
 TEST_F(UbiUpdateTest, AFailedInstallPutsBackTheVolumeAndPartitionsAsThisRunFoundThem)
 {
-    const vexasim::BootImages earlier = {{"zImage", "kernel of build 24922\n"},
-                                         {"rd.bin", "ramdisk of build 24922\n"},
-                                         {"vendor", "vendor data of build 24922\n"}};
     for (const bool record : {false, true}) {
         SCOPED_TRACE(record ? "with the record of the earlier run" : "without a record");
         vexasim::WriteInstalledUbiSystem(app, kOld);
         const std::string saved = "/volume1/vexab@ckup";
         app.Run({"/bin/rm", "-rf", saved});
-        for (const auto &[name, bytes] : earlier) {
-            Appliance::WriteFile(saved + "/" + name, bytes);
-        }
-        const std::string earlierList = vexasim::WriteChecksumList(saved, {"zImage", "rd.bin", "vendor"});
+        const std::string earlierList = vexasim::WriteEarlierReleaseCopies(saved).at("checksum.vexa");
         if (record) {
             vexasim::WriteRunRecord(saved, "25426", "24922", {"zImage", "rd.bin", "vendor"},
                                     {"zImage", "rd.bin", "vendor", "checksum.vexa"});
