@@ -1,6 +1,7 @@
 // The hardware driver's requests on the simulated appliance: the scripted
-// driver answers in turn and records every request; requests the driver
-// does not take and descriptors of other files are refused.
+// driver records every request; requests the driver does not take and
+// descriptors of other files are refused. What the product makes of answers
+// given in turn is tested with the product (tests/storage/ebox_support_test).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-using vexasim::BiosAnswer;
 using vexasim::BiosCalls;
 using vexasim::Int32Bytes;
 using vexasim::ScriptBiosRequest;
@@ -31,27 +31,6 @@ protected:
         return VPLATBiosIoctl(fd.get(), request, arg);
     }
 };
-
-TEST_F(BiosTest, AnswersInTurnAndTheLastRepeats)
-{
-    ScriptBiosRequest(VPLAT_BIOS_EBOX_SUPPORT, {{.bytes = Int32Bytes(3)}, {.err = EIO}, {.bytes = Int32Bytes(1)}});
-    struct Step {
-        int result;
-        int err;
-        int32_t value;
-    } steps[] = {{0, 0, 3}, {-1, EIO, -7}, {0, 0, 1}, {0, 0, 1}};
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.value);
-        int32_t value = -7;
-        errno = 0;
-        EXPECT_EQ(s.result, Call(VPLAT_BIOS_EBOX_SUPPORT, &value));
-        if (s.result < 0) {
-            EXPECT_EQ(s.err, errno);
-        }
-        EXPECT_EQ(s.value, value);
-    }
-    EXPECT_EQ(4u, BiosCalls().size());
-}
 
 TEST_F(BiosTest, EachRequestCountsItsOwnAnswers)
 {

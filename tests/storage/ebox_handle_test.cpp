@@ -63,10 +63,14 @@ std::set<int> SlotsOf(const EBOX_HANDLE &h)
     return set;
 }
 
+// The key of host 0's semaphore that every program of the appliance uses;
+// written out, so that a wrong key in the product fails here.
+constexpr key_t kHostSemKeyBase = 0x10953726;
+
 // The value of the host's semaphore, -1 when there is none.
 int SemValue(int hostNumber)
 {
-    const int semid = semget(storage::internal::kEBoxSemKeyBase + hostNumber, 1, 0);
+    const int semid = semget(kHostSemKeyBase + hostNumber, 1, 0);
     return semid < 0 ? -1 : semctl(semid, 0, GETVAL);
 }
 

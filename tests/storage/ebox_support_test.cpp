@@ -47,6 +47,18 @@ TEST_F(EBoxSupportTest, DriverAnswerTellsWhetherUnitsAreSupported)
     EXPECT_EQ(Int32Bytes(0), calls.back().bytes);
 }
 
+// The driver's answers in turn: a request that failed and a no are asked
+// again at the next call, the first yes ends the asking.
+TEST_F(EBoxSupportTest, AFailedRequestIsAskedAgainUntilAYes)
+{
+    ScriptBiosRequest(VPLAT_BIOS_EBOX_SUPPORT,
+                      {{.err = EIO, .bytes = Int32Bytes(1)}, {.bytes = Int32Bytes(0)}, {.bytes = Int32Bytes(2)}});
+    for (const int expected : {0, 0, 1, 1, 1}) {
+        EXPECT_EQ(expected, VEXAEBoxIsSupported());
+    }
+    EXPECT_EQ(3u, BiosCalls().size());
+}
+
 TEST_F(EBoxSupportTest, YesIsKeptAndNoIsAskedAgain)
 {
     ScriptBiosRequest(VPLAT_BIOS_EBOX_SUPPORT, {{.bytes = Int32Bytes(3)}, {.bytes = Int32Bytes(1)}});

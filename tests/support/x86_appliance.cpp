@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "crc32.h"
 #include "flash_fixtures.h"
 
 namespace vexasim {
@@ -174,6 +175,35 @@ std::map<std::string, std::string> ReadBootPartition(const std::string &devPath)
 {
     BootMount mounted(devPath);
     return ReadTree(kMountPoint);
+}
+
+std::map<std::string, std::string> WriteEarlierReleaseCopies(const std::string &dir)
+{
+    std::map<std::string, std::string> files = {{"zImage", "kernel of build 24922\n"},
+                                                {"rd.bin", "ramdisk of build 24922\n"},
+                                                {"vendor", "vendor data of build 24922\n"}};
+    for (const auto &[name, bytes] : files) {
+        Appliance::WriteFile(dir + "/" + name, bytes);
+    }
+    files["checksum.vexa"] = WriteChecksumList(dir, {"zImage", "rd.bin", "vendor"});
+    return files;
+}
+
+std::string WriteRunRecord(const std::string &dir, const std::string &patchBuild, const std::string &installedBuild,
+                           const std::vector<std::string> &planned, const std::vector<std::string> &copies)
+{
+    std::string text = "patch=" + patchBuild + "\ninstalled=" + installedBuild + "\n";
+    for (const std::string &name : planned) {
+        text += "image=" + name + "\n";
+    }
+    for (const std::string &name : copies) {
+        const std::string bytes = Appliance::ReadFile(dir + "/" + name);
+        text += "copy=" + std::to_string(bytes.size()) + " " +
+                std::to_string(Crc32Ethernet(bytes.data(), bytes.size())) + " " + name + "\n";
+    }
+    text += "end=" + std::to_string(Crc32Ethernet(text.data(), text.size())) + "\n";
+    Appliance::WriteFile(dir + "/run.record", text);
+    return text;
 }
 
 } // namespace vexasim

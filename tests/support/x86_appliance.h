@@ -68,6 +68,18 @@ void WriteBootPartition(const std::string &devPath, const BootImages &images);
 
 // Every file of a folder tree, relative path to bytes ("" when missing).
 std::map<std::string, std::string> ReadTree(const std::string &dir);
+
+// Writes into `dir` the copies an earlier release (build 24922) left of
+// its boot images, with the checksum list they pass. Returns the files
+// written, the list included.
+std::map<std::string, std::string> WriteEarlierReleaseCopies(const std::string &dir);
+
+// The updater's record of a run in progress that it keeps beside the
+// copies it saved ("run.record" in "vexab@ckup" or "b@ckup"): the builds,
+// the images planned and each copy in `dir` with its size and CRC-32, then
+// the CRC-32 of those lines. Returns the record's bytes.
+std::string WriteRunRecord(const std::string &dir, const std::string &patchBuild, const std::string &installedBuild,
+                           const std::vector<std::string> &planned, const std::vector<std::string> &copies);
 // The boot partition's files, read with the partition mounted for the time
 // of the reading.
 std::map<std::string, std::string> ReadBootPartition(const std::string &devPath);

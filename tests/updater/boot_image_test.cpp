@@ -160,9 +160,27 @@ TEST_F(BootImageTest, BackupSavesTheReplacedImagesAndTheList)
     ASSERT_EQ(0, VEXABootInitPatch());
 
     ASSERT_EQ(0, VEXABootBackupPatch());
+    std::map<std::string, std::string> saved = vexasim::ReadTree(kSaved);
+    // Beside the copies, the record of this run names each with its bytes'
+    // size and CRC.
+    const std::string record = saved["run.record"];
+    saved.erase("run.record");
     const std::map<std::string, std::string> expected = {
         {"zImage", "old kernel\n"}, {"rd.bin", "old ramdisk\n"}, {"checksum.vexa", oldList}};
-    EXPECT_EQ(expected, vexasim::ReadTree(kSaved));
+    EXPECT_EQ(expected, saved);
+    const std::string ownRecord =
+        vexasim::WriteRunRecord(kSaved, "", "", {"zImage", "rd.bin"}, {"zImage", "rd.bin", "checksum.vexa"});
+    const std::optional<RunRecord> read = RunRecordParse(record);
+    const std::optional<RunRecord> own = RunRecordParse(ownRecord);
+    ASSERT_TRUE(read.has_value()) << record;
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->planned, read->planned);
+    ASSERT_EQ(own->copies.size(), read->copies.size()) << record;
+    for (std::size_t i = 0; i < own->copies.size(); ++i) {
+        EXPECT_EQ(own->copies[i].name, read->copies[i].name);
+        EXPECT_EQ(own->copies[i].size, read->copies[i].size) << own->copies[i].name;
+        EXPECT_EQ(own->copies[i].crc, read->copies[i].crc) << own->copies[i].name;
+    }
 }
 
 TEST_F(BootImageTest, BackupFailures)

@@ -20,10 +20,14 @@ namespace {
 
 using vexasim::Appliance;
 
+// The key every program of the appliance takes the boot lock by; written
+// out, so that a wrong key in the product fails here.
+constexpr key_t kBootLockKey = 0x15640735;
+
 // The semaphore's value, or -1 when nobody made it yet.
 int SemValue()
 {
-    const int id = semget(VEXA_BOOT_SEM_KEY, 1, 0);
+    const int id = semget(kBootLockKey, 1, 0);
     return id < 0 ? -1 : semctl(id, 0, GETVAL);
 }
 
@@ -112,7 +116,7 @@ TEST_F(BootPartitionTest, TakeReleaseTakeAgain)
     ASSERT_EQ(0, stat(VEXA_BOOT_MOUNT_POINT, &st));
 
     semid_ds ds{};
-    ASSERT_EQ(0, semctl(semget(VEXA_BOOT_SEM_KEY, 1, 0), 0, IPC_STAT, &ds));
+    ASSERT_EQ(0, semctl(semget(kBootLockKey, 1, 0), 0, IPC_STAT, &ds));
     EXPECT_EQ(0666u, ds.sem_perm.mode & 0777u) << "every program of the appliance may take it";
     ASSERT_EQ(0, VEXABootLock());
 }

@@ -1,11 +1,12 @@
 // The platform a run works on, chosen once from the two switches read at
-// its start.
+// its start; the bytes of the record of a run in progress.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "install/install_int.h"
 #include "run/run_int.h"
+#include "tests/support/crc32.h"
 
 namespace {
 
@@ -58,6 +59,78 @@ TEST(PlatformSelect, AFreshRunIsOnThePlatformOfBothSwitchesOff)
     EXPECT_EQ(&gRedBootPlatform, gRun.platform);
     EXPECT_EQ(0, gRun.isUsbBoot);
     EXPECT_EQ(0, gRun.isUbifs);
+}
+
+// A record as the disk holds it: the lines, then the CRC-32 of all of them.
+std::string Closed(const std::string &lines)
+{
+    return lines + "end=" + std::to_string(vexasim::Crc32Ethernet(lines.data(), lines.size())) + "\n";
+}
+
+const std::string kLines = "patch=25556\ninstalled=25426\nimage=zImage\nimage=rd.bin\n"
+                           "copy=17 305419896 zImage\ncopy=4096 0 mtd_FIS Directory\n";
+
+TEST(RunRecord, TheBytesOfARecordAndBack)
+{
+    RunRecord record;
+    record.patchBuild = "25556";
+    record.installedBuild = "25426";
+    record.planned = {"zImage", "rd.bin"};
+    record.copies = {{.name = "zImage", .size = 17, .crc = 0x12345678}, {.name = "mtd_FIS Directory", .size = 4096}};
+    EXPECT_EQ(Closed(kLines), RunRecordText(record));
+
+    const std::optional<RunRecord> read = RunRecordParse(Closed(kLines));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ("25556", read->patchBuild);
+    EXPECT_EQ("25426", read->installedBuild);
+    EXPECT_EQ((std::vector<std::string>{"zImage", "rd.bin"}), read->planned);
+    ASSERT_EQ(2u, read->copies.size());
+    EXPECT_EQ("zImage", read->copies[0].name);
+    EXPECT_EQ(17u, read->copies[0].size);
+    EXPECT_EQ(0x12345678u, read->copies[0].crc);
+    EXPECT_EQ("mtd_FIS Directory", read->copies[1].name);
+
+    // Builds that could not be read are kept as empty texts.
+    const std::optional<RunRecord> empty = RunRecordParse(Closed("patch=\ninstalled=\n"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ("", empty->installedBuild);
+    EXPECT_TRUE(empty->copies.empty());
+}
+
+// A record cut anywhere, as a write stopped midway leaves it, is none.
+TEST(RunRecord, EveryTornRecordIsNone)
+{
+    const std::string whole = Closed(kLines);
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        EXPECT_FALSE(RunRecordParse(whole.substr(0, length)).has_value()) << "cut after " << length << " bytes";
+    }
+}
+
+TEST(RunRecord, ChangedOrStrangeRecordsAreNone)
+{
+    const std::string whole = Closed(kLines);
+    std::string flipped = whole;
+    flipped[whole.find("17")] = '7';
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {.name = "a size changed after the record was closed", .text = flipped},
+        {.name = "a line after the end", .text = whole + "copy=1 1 vendor\n"},
+        {.name = "the end's CRC wrong", .text = kLines + "end=1\n"},
+        {.name = "the end's CRC not a number", .text = kLines + "end=x\n"},
+        {.name = "a line of another key", .text = Closed("patch=1\ninstalled=1\nsize=3\n")},
+        {.name = "the installed build first", .text = Closed("installed=1\npatch=1\n")},
+        {.name = "no installed build", .text = Closed("patch=1\n")},
+        {.name = "a copy without its name", .text = Closed("patch=1\ninstalled=1\ncopy=1 2\n")},
+        {.name = "a copy's size not a number", .text = Closed("patch=1\ninstalled=1\ncopy=1k 2 zImage\n")},
+        {.name = "a size with a leading zero", .text = Closed("patch=1\ninstalled=1\ncopy=017 2 zImage\n")},
+        {.name = "a copy's CRC past 32 bits", .text = Closed("patch=1\ninstalled=1\ncopy=1 4294967296 zImage\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(RunRecordParse(c.text).has_value());
+    }
 }
 
 } // namespace

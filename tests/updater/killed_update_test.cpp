@@ -30,6 +30,12 @@ using Files = std::map<std::string, std::string>;
 constexpr const char *kPatch = vexasim::kSamplePatchDir;
 constexpr const char *kProgram = "/volume1/upd@te/updater";
 
+// What the folder of saved copies holds before the first run, beside the
+// installed images: nothing, the copies an earlier release left (without,
+// or with the record of the run on another build that saved them), or a
+// record of this very update cut in the middle over such copies.
+enum class Before { Nothing, StaleCopies, StaleCopiesWithRecord, TornRecord };
+
 // Where the first run is stopped: by a tool it starts (the tool's path, the
 // text its arguments contain, and the part of its work it does first), or
 // by the preloaded kill point `at`.
@@ -40,7 +46,46 @@ struct KillPoint {
     const char *partial = "";
     const char *at = nullptr;
     int count = 1;
+    Before before = Before::Nothing;
 };
+
+// The copy of the installed ramdisk into "vexab@ckup" (x86 and UBI), cut
+// after 8 bytes.
+const KillPoint kBackupOfRdBin = {.name = "backup_of_rd_bin",
+                                  .tool = "/bin/cp",
+                                  .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
+                                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""};
+const KillPoint kBackupOfRdBinBesideATornRecord = {.name = "backup_of_rd_bin_beside_a_torn_record",
+                                                   .tool = kBackupOfRdBin.tool,
+                                                   .match = kBackupOfRdBin.match,
+                                                   .partial = kBackupOfRdBin.partial,
+                                                   .before = Before::TornRecord};
+
+// The record of the run is written in one go into a file of its own,
+// renamed into place: stopped there, the folder has only that file.
+const KillPoint kRecordWrite = {.name = "record_of_the_run_written", .at = "record:installed=25426"};
+
+// Leaves in `dir` what `before` names, with stale copies of `stale` (file
+// name to bytes) and, for the record of this update, the copies named.
+void ArrangeSavedCopies(Before before, const std::string &dir, const Files &stale,
+                        const std::vector<std::string> &planned)
+{
+    if (before == Before::Nothing) {
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto &[name, bytes] : stale) {
+        Appliance::WriteFile(dir + "/" + name, bytes);
+        names.push_back(name);
+    }
+    if (before == Before::StaleCopiesWithRecord) {
+        vexasim::WriteRunRecord(dir, "25426", "24922", planned, names);
+    }
+    if (before == Before::TornRecord) {
+        const std::string whole = vexasim::WriteRunRecord(dir, "25556", "25426", planned, names);
+        Appliance::WriteFile(dir + "/run.record", whole.substr(0, whole.size() / 2));
+    }
+}
 
 void PrintTo(const KillPoint &p, std::ostream *os)
 {
@@ -161,6 +206,9 @@ class KilledX86UpdateTest : public X86KillTest, public testing::WithParamInterfa
 
 TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
 {
+    const std::string saved = "/volume1/vexab@ckup";
+    ArrangeSavedCopies(GetParam().before, saved, vexasim::WriteEarlierReleaseCopies(saved),
+                       {"zImage", "rd.bin", "vendor"});
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
@@ -177,14 +225,22 @@ TEST_P(KilledX86UpdateTest, TheNextRunCompletesTheUpdate)
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledX86UpdateTest,
     testing::Values(KillPoint{.name = "analysis_system_partition_size", .tool = "/sbin/sfdisk", .match = "-N1"},
-                    KillPoint{.name = "backup_of_rd_bin",
-                              .tool = "/bin/cp",
-                              .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                              .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
+                    kBackupOfRdBin, kRecordWrite,
                     KillPoint{.name = "write_of_zImage",
                               .tool = "/bin/cp",
                               .match = "upd@te/zImage /tmp/bootmnt/zImage ",
                               .partial = "head -c 10 \"$2\" > \"$3\""},
+                    KillPoint{.name = "write_of_zImage_over_stale_copies",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/zImage /tmp/bootmnt/zImage ",
+                              .partial = "head -c 10 \"$2\" > \"$3\"",
+                              .before = Before::StaleCopies},
+                    KillPoint{.name = "write_of_zImage_over_stale_copies_with_record",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/zImage /tmp/bootmnt/zImage ",
+                              .partial = "head -c 10 \"$2\" > \"$3\"",
+                              .before = Before::StaleCopiesWithRecord},
+                    kBackupOfRdBinBesideATornRecord,
                     KillPoint{.name = "write_of_rd_bin",
                               .tool = "/bin/cp",
                               .match = "upd@te/rd.bin /tmp/bootmnt/rd.bin ",
@@ -265,6 +321,9 @@ class KilledUbiUpdateTest : public UbiKillTest, public testing::WithParamInterfa
 
 TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
 {
+    const std::string saved = "/volume1/vexab@ckup";
+    ArrangeSavedCopies(GetParam().before, saved, vexasim::WriteEarlierReleaseCopies(saved),
+                       {"zImage", "rd.bin", "vendor"});
     const vexasim::RunResult first = RunKilled(app, GetParam());
     const vexasim::RunResult second = app.Run({kProgram});
     ExpectKilledThenCompleted(first, second);
@@ -280,14 +339,22 @@ TEST_P(KilledUbiUpdateTest, TheNextRunCompletesTheUpdate)
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledUbiUpdateTest,
     testing::Values(
-        KillPoint{.name = "backup_of_rd_bin",
-                  .tool = "/bin/cp",
-                  .match = "/tmp/bootmnt/rd.bin /volume1/vexab@ckup ",
-                  .partial = "head -c 8 \"$2\" > \"$3/rd.bin\""},
+        kBackupOfRdBin, kRecordWrite,
         KillPoint{.name = "erase_of_the_zImage_partition",
                   .tool = "/usr/vexa/bin/flash_erase",
                   .match = "/dev/mtd3",
                   .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\""},
+        KillPoint{.name = "erase_of_the_zImage_partition_over_stale_copies",
+                  .tool = "/usr/vexa/bin/flash_erase",
+                  .match = "/dev/mtd3",
+                  .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\"",
+                  .before = Before::StaleCopies},
+        KillPoint{.name = "erase_of_the_zImage_partition_over_stale_copies_with_record",
+                  .tool = "/usr/vexa/bin/flash_erase",
+                  .match = "/dev/mtd3",
+                  .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\"",
+                  .before = Before::StaleCopiesWithRecord},
+        kBackupOfRdBinBesideATornRecord,
         KillPoint{
             .name = "write_of_the_rd_bin_partition",
             .tool = "/usr/vexa/bin/nandwrite",
@@ -367,6 +434,25 @@ constexpr FlashPart kFlash[] = {
     {"RedBoot Config", 0x1A000, 0x1000, 0x100}, {"FIS Directory", 0x1B000, 0x1000, 6 * 256},
 };
 
+// Dumps of another unit's flash of the same layout, as a patch folder
+// reused from it may hold them: one per partition of its size, the
+// directory's of the same entries.
+Files AnotherFlashsDumps()
+{
+    Files dumps;
+    std::string dir;
+    for (const FlashPart &p : kFlash) {
+        dir += vexasim::FisEntryBytes(p.name, p.base, p.size, p.length);
+    }
+    for (const FlashPart &p : kFlash) {
+        std::string bytes =
+            std::string(p.name) == "FIS Directory" ? dir : Pattern("another unit's " + std::string(p.name), p.length);
+        bytes.resize(p.size, '\xFF');
+        dumps[std::string("mtd_") + p.name] = bytes;
+    }
+    return dumps;
+}
+
 class RedBootKillTest : public vexasim::ApplianceTest {
 protected:
     void SetUp() override
@@ -430,6 +516,8 @@ protected:
     void ExpectTheNextRunCompletes(const KillPoint &point)
     {
         const std::string expected = UninterruptedFlash();
+        ArrangeSavedCopies(point.before, std::string(kPatch) + "/b@ckup", AnotherFlashsDumps(),
+                           {"zImage", "rd.gz", "vendor"});
         const vexasim::RunResult first = RunKilled(app, point);
         const vexasim::RunResult second = app.Run({kProgram});
         ExpectKilledThenCompleted(first, second);
@@ -451,24 +539,35 @@ TEST_P(KilledRedBootUpdateTest, TheNextRunCompletesTheUpdate)
 
 INSTANTIATE_TEST_SUITE_P(
     KillPoints, KilledRedBootUpdateTest,
-    testing::Values(KillPoint{.name = "dump_of_the_zImage_partition",
-                              .tool = "/bin/dd",
-                              .match = "if=/dev/mtd1 ",
-                              .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
-                    KillPoint{.name = "erase_of_the_rd_gz_partition",
-                              .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
-                    // The progress records after the first chunk of each image:
-                    // 60 + 40 x bytes written and verified / twice the three images.
-                    KillPoint{.name = "write_of_zImage", .at = "record:P:64:"},
-                    KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
-                    KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
-                    KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
-                    kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
-                    KillPoint{.name = "system_migration_copy",
-                              .tool = "/bin/cp",
-                              .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
-                              .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
-                    kConfigurationUpdate, kCompletion, kDumpRemoval),
+    testing::Values(
+        KillPoint{.name = "dump_of_the_zImage_partition",
+                  .tool = "/bin/dd",
+                  .match = "if=/dev/mtd1 ",
+                  .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
+        KillPoint{.name = "dump_of_the_zImage_partition_beside_a_torn_record",
+                  .tool = "/bin/dd",
+                  .match = "if=/dev/mtd1 ",
+                  .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null",
+                  .before = Before::TornRecord},
+        kRecordWrite,
+        KillPoint{
+            .name = "write_of_zImage_over_another_flashs_dumps", .at = "record:P:64:", .before = Before::StaleCopies},
+        KillPoint{.name = "write_of_zImage_over_another_flashs_dumps_with_record",
+                  .at = "record:P:64:",
+                  .before = Before::StaleCopiesWithRecord},
+        KillPoint{.name = "erase_of_the_rd_gz_partition", .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
+        // The progress records after the first chunk of each image:
+        // 60 + 40 x bytes written and verified / twice the three images.
+        KillPoint{.name = "write_of_zImage", .at = "record:P:64:"},
+        KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
+        KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
+        KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"}, kPayloadExtraction,
+        kPackagesMove, kIndexdbMove, kHdpackMove,
+        KillPoint{.name = "system_migration_copy",
+                  .tool = "/bin/cp",
+                  .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
+                  .partial = "head -c 5 \"$2\" > \"$3/zImage\""},
+        kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
 // A kernel two blocks larger than its partition takes them from the
@@ -498,6 +597,16 @@ INSTANTIATE_TEST_SUITE_P(
                   .tool = "/bin/dd",
                   .match = "if=/dev/mtd2 ",
                   .partial = "/.vexasim/real/bin/dd \"$@\" count=1 2>/dev/null"},
+        kRecordWrite,
+        KillPoint{.name = "entry_of_zImage_rewritten_over_another_flashs_dumps",
+                  .at = "log:Finish updating [zImage]",
+                  .before = Before::StaleCopies},
+        KillPoint{.name = "entry_of_zImage_rewritten_over_another_flashs_dumps_with_record",
+                  .at = "log:Finish updating [zImage]",
+                  .before = Before::StaleCopiesWithRecord},
+        KillPoint{.name = "entry_of_zImage_rewritten_beside_a_torn_record",
+                  .at = "log:Finish updating [zImage]",
+                  .before = Before::TornRecord},
         // The kernel's window grown over the ramdisk's first blocks.
         KillPoint{.name = "erase_of_the_grown_zImage", .at = "log:Try to Erase MTD Partition(/dev/mtd1)"},
         KillPoint{.name = "verification_of_the_grown_zImage", .at = "log:Try to Verify MTD Partition(/dev/mtd1)"},
@@ -559,9 +668,10 @@ TEST_F(RedBootKillTest, AnExtractionStoppedOnANearlyFullVolumeIsDoneAgainWhole)
 }
 
 // A run stopped between the grown kernel's entry and the ramdisk's, then
-// its dumps damaged: without every partition's bytes and the directory as
-// they were, the flash cannot be put back. The next run refuses, writes
-// nothing and leaves the dumps as they are.
+// its dumps or its record damaged: without every partition's bytes and the
+// directory as they were, vouched for by the record of the run that took
+// them, the flash cannot be put back. The next run refuses, writes nothing
+// and leaves the dumps as they are.
 TEST_F(RedBootKillTest, ADirectoryLeftOverlappingWithoutWholeDumpsIsRefusedUntouched)
 {
     spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
@@ -571,6 +681,8 @@ TEST_F(RedBootKillTest, ADirectoryLeftOverlappingWithoutWholeDumpsIsRefusedUntou
         std::string damage; // shell text run on the appliance after the first run
     } cases[] = {
         {.name = "no dumps", .damage = "rm -rf " + dumps},
+        // Whole dumps, but nothing says which run took them.
+        {.name = "the record missing", .damage = "rm " + dumps + "/run.record"},
         {.name = "a dump missing", .damage = "rm " + dumps + "/mtd_rd.gz"},
         {.name = "a dump a byte short", .damage = "truncate -s -1 " + dumps + "/mtd_zImage"},
         {.name = "a dump a byte long", .damage = "echo >> " + dumps + "/mtd_vendor"},
@@ -589,7 +701,9 @@ TEST_F(RedBootKillTest, ADirectoryLeftOverlappingWithoutWholeDumpsIsRefusedUntou
         }
         const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, "log:Finish updating [zImage]");
         EXPECT_TRUE(first.signaled) << first.status;
-        EXPECT_EQ(old, vexasim::ReadTree(dumps)) << "the stopped run dumped every partition as it was";
+        Files dumped = vexasim::ReadTree(dumps);
+        EXPECT_EQ(1u, dumped.erase("run.record")) << "the stopped run recorded its dumps";
+        EXPECT_EQ(old, dumped) << "the stopped run dumped every partition as it was";
         ASSERT_EQ(0, app.Run({"/bin/sh", "-c", c.damage}).status) << c.damage;
         const std::string stopped = Flash();
         EXPECT_NE(before, stopped);

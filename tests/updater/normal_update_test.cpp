@@ -414,18 +414,18 @@ TEST_F(NormalUpdateTest, FailuresAndOptions)
             .notLogged = {"failed to verify images"},
         },
         {
+            // The configuration update cannot run: no completion.
             .name = "the installed release unreadable for the configuration update",
             .arrange = [](Appliance &) { gBeforeReadBack = [] { unlink("/etc.defaults/VERSION"); }; },
+            .code = UPDT_EXIT_FAILURE,
             .rounds = 1,
-            .record = "R:0:",
+            .record = "C:1:",
             .boot = BootAfter::New,
             .staged = true,
             .backup = true,
             .dumpsGone = true,
-            .logged =
-                {"fail to read the installed release in /etc.defaults/VERSION, the configuration update is skipped",
-                 "Congratulation!! The update has been completed!!"},
-            .notLogged = {"Original info before upgrade"},
+            .logged = {"failed to get buildnumber from /etc.defaults/VERSION"},
+            .notLogged = {"Original info before upgrade", "Congratulation!!"},
         },
         {
             .name = "a RedBoot appliance without a flash directory",
@@ -517,6 +517,37 @@ TEST_F(NormalUpdateTest, AnotherTargetVolumeReceivesTheBackupAndTheStagedFiles)
     EXPECT_FALSE(Staged());
     EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup"));
     app.Run({"/bin/rm", "-rf", "/volume2"});
+}
+
+// "vexab@ckup" keeps the copies of an earlier release, which pass their
+// list, and the partition's images do not match its list (a repair run of
+// another build keeps the old list): a failed installation must put back
+// what this run found on the partition. A record of the run that saved
+// those copies, on another installed build, changes nothing.
+TEST_F(NormalUpdateTest, AFailedInstallPutsBackThePartitionAsThisRunFoundIt)
+{
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "with the record of the earlier run" : "without a record");
+        Prepare();
+        const std::string saved = "/volume1/vexab@ckup";
+        const std::string earlierList = vexasim::WriteEarlierReleaseCopies(saved).at("checksum.vexa");
+        if (record) {
+            vexasim::WriteRunRecord(saved, "25426", "24922", {"zImage", "rd.bin", "vendor"},
+                                    {"zImage", "rd.bin", "vendor", "checksum.vexa"});
+        }
+        ASSERT_EQ(0, mount(part_->DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr));
+        Appliance::WriteFile("/tmp/bootmnt/checksum.vexa", earlierList);
+        umount("/tmp/bootmnt");
+        const Files before = Boot();
+        ASSERT_NE(bootBefore_, before);
+        unlink("/bin/cp");
+        Appliance::InstallScript("/bin/cp", "[ \"$2\" = /volume1/upd@te/rd.bin ] && exit 1\n"
+                                            "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+
+        EXPECT_EQ(UPDT_EXIT_INSTALL, RunInProcess());
+        EXPECT_EQ(before, Boot());
+        EXPECT_FALSE(Appliance::Exists(saved + "/run.record")) << "the restore ended the run";
+    }
 }
 
 TEST_F(NormalUpdateTest, ThePatchsBootLoaderScriptRunsFromTheUpdateDirectory)

@@ -708,6 +708,41 @@ TEST_F(RedBootProgramTest, AFlashThatCannotBeWrittenIsRolledBack)
     EXPECT_FALSE(Appliance::Exists("/volume1/VexaUpgrade.tar"));
 }
 
+// A "b@ckup" in the update folder with the dumps of another unit's flash:
+// a partition of each name and size, and a dumped directory of the same
+// entries, with or without the record of the run on another build that
+// took them. The run dumps this flash afresh, and the rollback after the
+// kernel fails three times puts back this flash, not the other one.
+TEST_F(RedBootProgramTest, AnotherFlashsDumpsInTheUpdateFolderAreNotWrittenBack)
+{
+    std::vector<Part> other = InstalledLayout();
+    for (Part &p : other) {
+        if (!p.data.empty()) {
+            p.data = Pattern("another unit's " + p.name, p.data.size());
+        }
+    }
+    const std::string otherChip = ChipOf(other);
+    const std::string dumps = std::string(vexasim::kSamplePatchDir) + "/b@ckup";
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "with the record of the other run" : "without a record");
+        MakeFlash(InstalledLayout());
+        std::vector<std::string> names;
+        for (const Part &p : other) {
+            names.push_back("mtd_" + p.name);
+            Appliance::WriteFile(dumps + "/" + names.back(), otherChip.substr(p.base, p.size));
+        }
+        if (record) {
+            vexasim::WriteRunRecord(dumps, "25556", "3700", {"zImage", "rd.gz", "vendor"}, names);
+        }
+        vexasim::InjectMtdFault(1, "write", 3, EIO);
+        const vexasim::RunResult run = RunUpdater();
+        EXPECT_EQ(UPDT_EXIT_FLASH_WRITE, run.status) << run.out << run.err;
+        EXPECT_TRUE(app.Logged("Try to Update [/dev/mtd1] 3 counts failed ..."));
+        EXPECT_TRUE(ReadChip() == before_) << "the chip is byte-identical to before";
+        EXPECT_FALSE(Appliance::Exists(dumps));
+    }
+}
+
 // --- The msys layout ------------------------------------------------------
 
 constexpr uint32_t kMBlock = UPDT_MSYS_ERASE_BLOCK;

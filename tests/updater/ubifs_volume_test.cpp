@@ -574,6 +574,55 @@ TEST_F(UbiUpdateTest, AnMtdCopyDifferingInOneByteIsRolledBack)
               vexasim::UbiMountCalls());
 }
 
+// As on x86: copies of an earlier release in "vexab@ckup" (with or without
+// the record of the run on another build that saved them), a volume whose
+// images do not match its list, and an installation that fails: the volume
+// and the MTD partitions end as this run found them.
+TEST_F(UbiUpdateTest, AFailedInstallPutsBackTheVolumeAndPartitionsAsThisRunFoundThem)
+{
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "with the record of the earlier run" : "without a record");
+        vexasim::WriteInstalledUbiSystem(app, kOld);
+        const std::string saved = "/volume1/vexab@ckup";
+        app.Run({"/bin/rm", "-rf", saved});
+        const std::string earlierList = vexasim::WriteEarlierReleaseCopies(saved).at("checksum.vexa");
+        if (record) {
+            vexasim::WriteRunRecord(saved, "25426", "24922", {"zImage", "rd.bin", "vendor"},
+                                    {"zImage", "rd.bin", "vendor", "checksum.vexa"});
+        }
+        Appliance::WriteFile(Volume() + "/checksum.vexa", earlierList);
+        const Files before = vexasim::ReadTree(Volume());
+        vexasim::InjectMtdFault(4, "erase", 1, EIO);
+
+        const vexasim::RunResult run = app.Run({kProgram});
+        EXPECT_EQ(UPDT_EXIT_INSTALL, run.status) << run.out << run.err;
+        EXPECT_EQ(before, vexasim::ReadTree(Volume()));
+        for (const char *file : {"zImage", "rd.bin", "vendor"}) {
+            EXPECT_TRUE(MtdHolds(file, kOld.at(file))) << file;
+        }
+        EXPECT_FALSE(Appliance::Exists(saved + "/run.record")) << "the restore ended the run";
+    }
+}
+
+// A repair run whose installed VERSION has no build number cannot update
+// the configuration: it ends in stage C with the failure, without the
+// completion, once the images are in place and the dumps removed.
+TEST_F(UbiUpdateTest, ARepairRunWithoutTheInstalledBuildIsNotCompleted)
+{
+    Appliance::WriteFile("/etc.defaults/VERSION", "majorversion=\"6\"\nminorversion=\"2\"\n");
+    Appliance::MakeDirs(std::string(kPatchDir) + "/b@ckup");
+    const vexasim::RunResult run = app.Run({kProgram, "-r", "/volume1"});
+    EXPECT_EQ(UPDT_EXIT_STATUS_FAILURE, run.status) << run.out << run.err;
+    EXPECT_EQ(0u, Progress().rfind("C:1:", 0)) << Progress();
+    EXPECT_EQ(VolumeWith(kNew), vexasim::ReadTree(Volume()));
+    const std::string log = Appliance::ReadFile("/var/log/vexaupdate.log");
+    EXPECT_EQ(std::string::npos, log.find("Congratulation!!")) << log;
+    EXPECT_NE(std::string::npos, log.find("Failed to accomplish the update! (errno = -1)")) << log;
+    EXPECT_FALSE(app.Logged("Congratulation!!"));
+    EXPECT_TRUE(app.Logged("failed to get buildnumber from /etc.defaults/VERSION"));
+    EXPECT_FALSE(Appliance::Exists(std::string(kPatchDir) + "/b@ckup"));
+}
+
 TEST_F(UbiUpdateTest, DiskCheckReadsTheRootVolume)
 {
     const struct {

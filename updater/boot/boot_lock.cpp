@@ -117,6 +117,10 @@ int Take(const char *szDevPath)
             return 0;
         }
         if (errno == EBUSY) {
+            // The lock was free, yet the partition is mounted here: a run
+            // killed while it held both left this mount (SEM_UNDO gave the
+            // lock back, nothing unmounts). It is taken over as this
+            // holder's own, so that the next run can finish the update.
             if (MountedHere(szDevPath)) {
                 return 0;
             }

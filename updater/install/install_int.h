@@ -4,7 +4,10 @@
 // partition and of the UBI volume share.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "updt/boot.h"
@@ -101,5 +104,57 @@ bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<st
 // Writes the lines into the scratch file and closes its descriptor: true
 // when every byte was written.
 bool WriteLines(vlibc::ScratchFile &scratch, const std::vector<std::string> &lines);
+
+// --- The record of a run in progress ----------------------------------------
+//
+// Written and synced beside the copies a run saved ("vexab@ckup" on the
+// target volume, "b@ckup" of the update directory) after they are complete
+// and before any boot image is written; removed when the new images are
+// verified or a rollback has put the copies back. A later run keeps the
+// copies only on the word of this record: a missing or torn one means that
+// nothing was written, the partition or flash still holds what it holds,
+// and it is saved afresh.
+
+inline constexpr const char *kRunRecordName = "run.record";
+
+struct RunRecord {
+    // The "buildnumber" of the patch and of the installed system, as read.
+    std::string patchBuild;
+    std::string installedBuild;
+    // The images the run meant to write (file names of its rows).
+    std::vector<std::string> planned;
+    // The copies in the record's folder, with their size and CRC-32.
+    struct Copy {
+        std::string name;
+        uint64_t size = 0;
+        uint32_t crc = 0;
+    };
+    std::vector<Copy> copies;
+};
+
+// The record's bytes, closed by a line with the CRC-32 of all before it.
+std::string RunRecordText(const RunRecord &record);
+// The record of those bytes; none when they are not one whole record.
+std::optional<RunRecord> RunRecordParse(std::string_view text);
+// A record of this run's builds, without images or copies.
+RunRecord RunRecordOfThisRun();
+std::string RunRecordPath(const std::string &dir);
+// The size and CRC-32 of a file's bytes: false when it cannot be read.
+bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc);
+
+// Fills in the size and CRC of each copy (files of dir by name), syncs the
+// copies, then writes the record through a synced temporary file renamed
+// into place, and syncs the folder: true when the record is on the disk.
+bool RunRecordWrite(const std::string &dir, RunRecord record);
+
+enum class StoppedRun {
+    None,          // no whole record of a run on this installed build
+    CopiesWhole,   // a run stopped after saving: its copies are as it saved them
+    CopiesDamaged, // a run stopped after saving, and its copies were changed since
+};
+// What the record in dir says, logged; *pRecord holds it for CopiesWhole.
+StoppedRun RunRecordCheck(const std::string &dir, RunRecord *pRecord);
+// Removes the record and syncs the folder: true when it is gone.
+bool RunRecordRemove(const std::string &dir);
 
 } // namespace updater::internal

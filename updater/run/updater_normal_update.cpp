@@ -117,26 +117,24 @@ int StageForNextBoot(bool *pRollback)
 }
 
 // Step 9: the configuration of the release still installed brought to the
-// new layout. Its failures are only logged: the new system is in place.
-void UpdateConfiguration()
+// new layout. A failing step is only logged: the new system is in place.
+// Without the installed release the steps cannot run at all, and the run
+// is not complete: 0, or the code it ends with in stage C.
+int UpdateConfiguration()
 {
     if (gRun.isNetworkInstall || gRun.isGroupUpdate) {
-        return;
+        return UPDT_EXIT_OK;
     }
     CONFIG_UPDATE_INFO info;
-    if (ConfigUpdateGetOrigInfo(SZF_UPDT_SYS_VERSION, "all", &info) != 0) {
-        // The boot images and the payload are installed, so the run has
-        // succeeded and says so in its final record, beside the note of
-        // what was not done.
-        VLIBC_LOG("fail to read the installed release in %s, the configuration update is skipped",
-                  SZF_UPDT_SYS_VERSION);
-        UPDTLogWrite("The configuration update was skipped: the installed release could not be read.");
-        return;
+    const int read = ConfigUpdateGetOrigInfo(SZF_UPDT_SYS_VERSION, "all", &info);
+    if (read != 0) {
+        return Fail(UPDT_STAGE_CONFIG, read);
     }
     if (ConfigUpdateRunSteps(static_cast<uint32_t>(info.build), CONFIG_UPDATE_EVENT_ALL, gConfigUpdateVersionSteps) <
         0) {
         VLIBC_LOG("faile to do config update");
     }
+    return UPDT_EXIT_OK;
 }
 
 // Step 10.
@@ -233,14 +231,20 @@ int RunNormalUpdate(const char *szProgramPath)
     if (code == UPDT_EXIT_OK) {
         code = StageForNextBoot(&rollback);
     }
+    // The configuration update's own failure ends the run after step 11,
+    // as a success would, only without the completion.
+    bool stagedWhole = false;
     if (code == UPDT_EXIT_OK) {
-        UpdateConfiguration();
+        stagedWhole = true;
+        code = UpdateConfiguration();
+    }
+    if (code == UPDT_EXIT_OK) {
         Complete();
     }
     if (rollback) {
         RollBackBootImages();
     }
-    if (code == UPDT_EXIT_OK || rollback) {
+    if (stagedWhole || rollback) {
         RemovePartitionDumps();
     }
     return EndSequence(std::move(savedCwd));

@@ -16,40 +16,41 @@ using namespace updater::internal;
 
 namespace {
 
-// Dumps that a stopped run left: the partitions as they were before it
-// wrote anything (a finished or rolled-back run removes them). Taking the
-// dumps again would save what the stopped run half wrote, and a rollback
-// would restore that. They are kept when they are whole: one per entry of
-// the directory, each of its partition's size, and a dumped directory of
-// the same entries, whose entries then stand for the flash as it was, so
-// that a rollback also puts back their geometry and data lengths.
-bool KeepStoppedRunsDumps(UPDT_FIS_ENTRY *pEntries, int cEntries)
+// The dumps a stopped run took of every partition before it wrote anything
+// (its record says so, and they are as it took them). Taking them again
+// would save what that run half wrote, and a rollback would restore that.
+// The dumped directory then stands for the flash as it was, so that a
+// rollback also puts back the geometry and data lengths of its entries.
+// -1: the record is whole but its dumps are not; 0: no stopped run; 1:
+// its dumps are kept.
+int KeepStoppedRunsDumps(UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
-    for (int i = 0; i < cEntries; ++i) {
-        struct stat st;
-        if (stat(DumpPath(EntryName(pEntries[i])).c_str(), &st) != 0 ||
-            static_cast<uint64_t>(st.st_size) != pEntries[i].ulSize) {
-            return false;
-        }
+    RunRecord record;
+    switch (RunRecordCheck(DumpDir(), &record)) {
+    case StoppedRun::None:
+        return 0;
+    case StoppedRun::CopiesDamaged:
+        return -1;
+    case StoppedRun::CopiesWhole:
+        break;
     }
     std::vector<UPDT_FIS_ENTRY> before(static_cast<size_t>(cEntries));
     FILE *fp = std::fopen(DumpPath("FIS Directory").c_str(), "rbe");
     if (fp == nullptr) {
-        return false;
+        return -1;
     }
     const size_t got = std::fread(before.data(), sizeof(UPDT_FIS_ENTRY), before.size(), fp);
     std::fclose(fp);
     if (got != before.size()) {
-        return false;
+        return -1;
     }
     for (int i = 0; i < cEntries; ++i) {
         if (EntryName(before[i]) != EntryName(pEntries[i])) {
-            return false;
+            return -1;
         }
     }
-    VLIBC_LOG_FN("the partition dumps of a stopped run are kept in %s", DumpDir().c_str());
     std::copy(before.begin(), before.end(), pEntries);
-    return true;
+    return 1;
 }
 
 } // namespace
@@ -60,17 +61,25 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
         VLIBC_LOG_FN("parameter error ");
         return -1;
     }
-    if (KeepStoppedRunsDumps(pEntries, cEntries)) {
+    switch (KeepStoppedRunsDumps(pEntries, cEntries)) {
+    case 1:
         return 0;
+    case -1:
+        VLIBC_LOG_FN("the partition dumps in %s are not those the stopped run recorded", DumpDir().c_str());
+        return -1;
+    default:
+        break;
     }
     // The update directory comes from the program's path: no shell sees it.
     const std::string dir = DumpDir();
     // The step runs /bin/rm -rf itself, the command its log line names.
     VLIBC_LOG_TEXT("szCmd=[/bin/rm -rf %s; /bin/mkdir %s]", dir.c_str(), dir.c_str());
-    if (VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr) != 0 || mkdir(dir.c_str(), 0755) != 0) {
+    if (!RunRecordRemove(dir) || VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr) != 0 ||
+        mkdir(dir.c_str(), 0755) != 0) {
         VLIBC_LOG_FN("failed to make %s, errno = %d", dir.c_str(), errno);
         return -1;
     }
+    RunRecord record = RunRecordOfThisRun();
     for (int i = 0; i < cEntries; ++i) {
         const std::string name = EntryName(pEntries[i]);
         const char *dev = SzUPDTGetDeviceByName(name.c_str());
@@ -81,7 +90,13 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
         if (!RunLogged(__func__, {"/bin/dd", std::string("if=") + dev, "of=" + DumpPath(name), "bs=16384"})) {
             return -1;
         }
+        record.copies.push_back({.name = UPDT_PARTITION_DUMP_PREFIX + name});
         UPDTProgressSet(UPDT_STAGE_PATCH, 30 + 5 * i);
     }
-    return 0;
+    for (int r = 0; r < gPartCount; ++r) {
+        if (gPartTable[r].flag == 1) {
+            record.planned.emplace_back(gPartTable[r].szName);
+        }
+    }
+    return RunRecordWrite(dir, std::move(record)) ? 0 : -1;
 }

@@ -56,10 +56,11 @@ bool ResizeWhereNeeded(const char *func);
 
 // A run stopped after a grown partition's directory entry was rewritten and
 // before its moved neighbour's leaves a directory whose partitions overlap.
-// When its partition dumps are whole (the dumped directory with the same
-// entries, and a dump of each entry's size), the flash is put back from
-// them as that run's rollback would, and read back; the directory must then
-// be read again. Without whole dumps nothing is written.
+// When that run's record vouches for its partition dumps and they fit (the
+// dumped directory with the same entries, and a dump of each entry's size),
+// the flash is put back from them as that run's rollback would, read back,
+// and the record removed; the directory must then be read again. Without
+// such dumps nothing is written.
 enum class FlashRestore { Restored, NoWholeDumps, Failed };
 FlashRestore RestoreFlashFromDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries);
 

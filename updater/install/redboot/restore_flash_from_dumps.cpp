@@ -34,12 +34,18 @@ bool DumpWhole(const std::string &name, uint64_t size)
 }
 
 // The directory as the stopped run found it, from the dump of the
-// directory's partition, when every dump is whole: the same entries as the
-// flash now has, none overlapping, and a dump of each entry's size. The
+// directory's partition, when the run's record vouches for the dumps and
+// they fit: the same entries as the flash now has, none overlapping, and a
+// dump of each entry's size. The
 // directory's own partition is fixed, so its entry now gives the size of
 // its dump.
 bool ReadDumpedDirectory(const UPDT_FIS_ENTRY *pEntries, int cEntries, std::vector<UPDT_FIS_ENTRY> &before)
 {
+    RunRecord record;
+    if (RunRecordCheck(DumpDir(), &record) != StoppedRun::CopiesWhole) {
+        VLIBC_LOG_FN("no record of a stopped run vouches for the partition dumps in %s", DumpDir().c_str());
+        return false;
+    }
     const UPDT_FIS_ENTRY *dirEntry = nullptr;
     for (int i = 0; i < cEntries && dirEntry == nullptr; ++i) {
         if (strcasecmp(EntryName(pEntries[i]).c_str(), kDirectory) == 0) {
@@ -128,6 +134,7 @@ FlashRestore RestoreFlashFromDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries)
         return FlashRestore::Failed;
     }
     VLIBC_LOG_FN("the flash is restored as it was before the interrupted update");
+    RunRecordRemove(DumpDir());
     return FlashRestore::Restored;
 }
 

@@ -80,9 +80,10 @@ int StagePatch(bool *pblRollback)
     }
     // A directory whose partitions overlap is what a run stopped in the
     // middle of a resize leaves: neither the old flash nor the new one. Put
-    // back as it was, it is updated as by a first run; a restore that fails
-    // keeps the dumps for the next run, and there is no rollback to make, as
-    // the restore is the rollback. Without whole dumps the plan refuses it.
+    // back as it was from the dumps its record vouches for, it is updated as
+    // by a first run; a restore that fails keeps the dumps and the record
+    // for the next run, and there is no rollback to make, as the restore is
+    // the rollback. Without such dumps the plan refuses it.
     int first = 0, second = 0;
     if (FindOverlap(gpFlashDir, gcFlashDir, &first, &second)) {
         switch (RestoreFlashFromDumps(gpFlashDir, gcFlashDir)) {
@@ -116,6 +117,8 @@ int StagePatch(bool *pblRollback)
         *pblRollback = true;
         return UPDT_EXIT_FLASH_WRITE;
     }
+    // Every partition written was read back against its image.
+    RunRecordRemove(DumpDir());
     UPDTProgressSet(UPDT_STAGE_PATCH, 100);
     return UPDT_EXIT_OK;
 }
@@ -124,7 +127,9 @@ void RollBack()
 {
     if (UPDTRollBack(gpFlashDir, gcFlashDir) != 0) {
         VLIBC_LOG("UPDTRollBack() fail");
+        return;
     }
+    RunRecordRemove(DumpDir());
 }
 
 } // namespace

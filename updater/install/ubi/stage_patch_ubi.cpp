@@ -16,6 +16,17 @@
 namespace updater::internal {
 namespace {
 
+// The saved images put back into the volume and the MTD partitions; once
+// they are, no run is in progress any more.
+int RestoreSavedImages()
+{
+    const int result = VEXAUbifsVolumeRestorePatch();
+    if (result == 0) {
+        RunRecordRemove(BackupDir());
+    }
+    return result;
+}
+
 // The volume is held mounted only inside the stage and the rollback.
 int Leave(int code)
 {
@@ -50,7 +61,7 @@ int StagePatch(bool *pblRollback)
     UPDTProgressSet(UPDT_STAGE_PATCH, 40);
     if (UbifsVolumeInstallPatch() != 0) {
         VLIBC_LOG("failed to install images");
-        VEXAUbifsVolumeRestorePatch();
+        RestoreSavedImages();
         return Leave(UPDT_EXIT_INSTALL);
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 60);
@@ -59,6 +70,7 @@ int StagePatch(bool *pblRollback)
         *pblRollback = true;
         return Leave(UPDT_EXIT_VERIFY);
     }
+    RunRecordRemove(BackupDir());
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
     UPDTUmount(VEXA_BOOT_MOUNT_POINT);
     UPDTProgressSet(UPDT_STAGE_PATCH, 80);
@@ -72,7 +84,7 @@ void RollBack()
         VLIBC_LOG("Fail to mount [%s]", UPDT_UBIFS_PATCH_VOLUME);
         return;
     }
-    if (VEXAUbifsVolumeRestorePatch() != 0) {
+    if (RestoreSavedImages() != 0) {
         VLIBC_LOG("fail to rollback flash (restore)");
     }
     UPDTUmount(VEXA_BOOT_MOUNT_POINT);

@@ -1,9 +1,9 @@
 // Saves the installed images that the patch replaces, with the partition's
-// checksum list, on the target volume.
+// checksum list, on the target volume, and records the run that saved them.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 
 #include "install/install_int.h"
 #include "vlibc/log.h"
@@ -13,6 +13,17 @@ using namespace updater::internal;
 
 namespace {
 
+bool Has(const std::vector<std::string> &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool HasCopy(const RunRecord &record, const std::string &name)
+{
+    return std::any_of(record.copies.begin(), record.copies.end(),
+                       [&](const RunRecord::Copy &copy) { return copy.name == name; });
+}
+
 // Copies of an earlier run must not outlive this backup: a restore would
 // otherwise bring back an image older than the one installed now.
 void RemoveStaleCopies()
@@ -21,29 +32,6 @@ void RemoveStaleCopies()
         unlink(BackupPath(gPartTable[i].szFile).c_str());
     }
     unlink(BackupPath(VEXA_CHECKSUM_LIST).c_str());
-}
-
-// A partition whose images fail its own list holds a write that a run
-// stopped midway (the list is installed after the images, and a finished
-// installation is verified against it). Saving it now would replace the
-// copies that run saved of the images before it with the half-written
-// ones, and a rollback would restore those. Such copies are kept when they
-// are whole: every image to be replaced, and a list they pass.
-bool KeepInterruptedRunsCopies(const std::string &dir)
-{
-    for (int i = 0; i < gPartCount; ++i) {
-        struct stat st;
-        if (gPartTable[i].flag == 1 && lstat(BackupPath(gPartTable[i].szFile).c_str(), &st) != 0) {
-            return false;
-        }
-    }
-    if (VEXAChecksumVerify(dir.c_str()) != 0 || VEXAChecksumVerify(VEXA_BOOT_MOUNT_POINT) == 0) {
-        return false;
-    }
-    VLIBC_LOG("the images of %s do not match its list: an earlier run was stopped while it wrote them, "
-              "the copies it saved in %s are kept",
-              VEXA_BOOT_MOUNT_POINT, dir.c_str());
-    return true;
 }
 
 } // namespace
@@ -56,29 +44,61 @@ int VEXABootBackupPatch(void)
         VLIBC_LOG("fail to create %s.", dir.c_str());
         return -1;
     }
-    if (KeepInterruptedRunsCopies(dir)) {
-        return 0;
+
+    // A run that stopped after saving may have written any of the images it
+    // meant to: its copies are the only ones of what was installed, and the
+    // images it did not mean to write are still the installed ones.
+    RunRecord stopped;
+    const StoppedRun state = RunRecordCheck(dir, &stopped);
+    if (state == StoppedRun::CopiesDamaged) {
+        VLIBC_LOG("fail to backup images. %s holds neither the installed images nor a whole copy of them", dir.c_str());
+        return -1;
     }
-    RemoveStaleCopies();
+    const bool keep = state == StoppedRun::CopiesWhole;
+    RunRecord record = RunRecordOfThisRun();
+    if (keep) {
+        record.planned = stopped.planned;
+        record.copies = stopped.copies;
+    } else if (!RunRecordRemove(dir)) {
+        return -1;
+    } else {
+        RemoveStaleCopies();
+    }
 
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
-        if (row.flag != 1) {
+        if (row.flag != 1 || Has(record.planned, row.szFile)) {
             continue;
         }
+        record.planned.emplace_back(row.szFile);
         const std::string src = BootPath(row.szFile);
-        if (RunCopyCommand(src, dir) != 0 && row.required) {
-            VLIBC_LOG("fail to backup images. %s", CopyCommand(src, dir).c_str());
-            return -1;
+        if (RunCopyCommand(src, dir) != 0) {
+            if (row.required) {
+                VLIBC_LOG("fail to backup images. %s", CopyCommand(src, dir).c_str());
+                return -1;
+            }
+            continue;
+        }
+        if (!HasCopy(record, row.szFile)) {
+            record.copies.push_back({.name = row.szFile});
         }
     }
 
     // The list describes the images saved with it: a restore that put the
-    // old images back under the new list would fail every later check.
+    // old images back under the new list would fail every later check. A
+    // stopped run may have installed its new list already, so the list it
+    // saved, or found none of, stands.
     const std::string list = BootPath(VEXA_CHECKSUM_LIST);
     struct stat st;
-    if (lstat(list.c_str(), &st) == 0 && RunCopyCommand(list, dir) != 0) {
-        VLIBC_LOG("fail to backup images. %s", CopyCommand(list, dir).c_str());
+    if (!keep && lstat(list.c_str(), &st) == 0) {
+        if (RunCopyCommand(list, dir) != 0) {
+            VLIBC_LOG("fail to backup images. %s", CopyCommand(list, dir).c_str());
+            return -1;
+        }
+        record.copies.push_back({.name = VEXA_CHECKSUM_LIST});
+    }
+    if (!RunRecordWrite(dir, std::move(record))) {
+        VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());
         return -1;
     }
     return 0;

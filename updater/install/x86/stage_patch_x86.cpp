@@ -19,24 +19,68 @@ constexpr int kInstallRounds = 5;
 // device settle in between.
 constexpr std::chrono::seconds kPauseBeforeVerify{5};
 
-int InstallAndVerify(bool *pblRollback)
+// The boot lock with the mount of the boot partition, held by one stage or
+// rollback and given back on every return. The names of the two calls read
+// backwards: VEXABootUnlock takes the lock and mounts the partition,
+// VEXABootLock unmounts it and releases the lock.
+class BootPartitionHold {
+public:
+    BootPartitionHold() = default;
+    ~BootPartitionHold() { Release(); }
+    BootPartitionHold(const BootPartitionHold &) = delete;
+    BootPartitionHold &operator=(const BootPartitionHold &) = delete;
+
+    // Takes the lock and mounts the partition: true when both are held. A
+    // failed take leaves nothing held.
+    bool Take()
+    {
+        held_ = VEXABootUnlock() == 0;
+        return held_;
+    }
+    // Unmounts the partition and releases the lock, when held.
+    void Release()
+    {
+        if (held_) {
+            VEXABootLock();
+            held_ = false;
+        }
+    }
+    // Gives both up, pauses and takes them again, so that what follows
+    // reads a fresh mount: true when held again.
+    bool Remount(std::chrono::seconds pause)
+    {
+        Release();
+        vlibc::Pause(pause);
+        return Take();
+    }
+
+private:
+    bool held_ = false;
+};
+
+// The saved images put back; once they are, no run is in progress any more.
+void RestoreSavedImages()
+{
+    if (VEXABootRestorePatch() == 0) {
+        RunRecordRemove(BackupDir());
+    }
+}
+
+int InstallAndVerify(BootPartitionHold &hold, bool *pblRollback)
 {
     for (int round = 0; round < kInstallRounds; ++round) {
         if (VEXABootInstallPatch(gRun.isRepair) != 0) {
             VLIBC_LOG("failed to install images");
             if (!gRun.isGroupUpdate) {
-                VEXABootRestorePatch();
+                RestoreSavedImages();
             }
-            VEXABootLock();
             return UPDT_EXIT_INSTALL;
         }
         UPDTProgressSet(UPDT_STAGE_PATCH, 60);
         if (gRun.isRepair) {
             return UPDT_EXIT_OK;
         }
-        VEXABootLock();
-        vlibc::Pause(kPauseBeforeVerify);
-        if (VEXABootUnlock() != 0) {
+        if (!hold.Remount(kPauseBeforeVerify)) {
             VLIBC_LOG("fail to unlock boot partition");
             // New, unverified images are on the partition: they must not
             // stay there as if they had been checked.
@@ -48,11 +92,9 @@ int InstallAndVerify(bool *pblRollback)
         }
         VLIBC_LOG("failed to verify images, retry %d", round);
         if (gRun.isGroupUpdate) {
-            VEXABootLock();
             return UPDT_EXIT_VERIFY;
         }
     }
-    VEXABootLock();
     *pblRollback = true;
     return UPDT_EXIT_VERIFY;
 }
@@ -67,29 +109,29 @@ void SetUp()
 int StagePatch(bool *pblRollback)
 {
     *pblRollback = false;
-    if (VEXABootUnlock() != 0) {
+    BootPartitionHold hold;
+    if (!hold.Take()) {
         VLIBC_LOG("fail to unlock boot partition");
         return UPDT_EXIT_VERIFY;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 10);
     if (VEXABootInitPatch() != 0) {
         VLIBC_LOG("fail to initialize patch info");
-        VEXABootLock();
         return UPDT_EXIT_PATCH_INFO;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 30);
     if (!gRun.isGroupUpdate && VEXABootBackupPatch() != 0) {
         VLIBC_LOG("failed to backup images");
-        VEXABootLock();
         return UPDT_EXIT_BACKUP;
     }
     UPDTProgressSet(UPDT_STAGE_PATCH, 40);
-    const int code = InstallAndVerify(pblRollback);
+    const int code = InstallAndVerify(hold, pblRollback);
     if (code != UPDT_EXIT_OK) {
         return code;
     }
+    RunRecordRemove(BackupDir());
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
-    VEXABootLock();
+    hold.Release();
     UPDTProgressSet(UPDT_STAGE_PATCH, 80);
     UPDTProgressSet(UPDT_STAGE_PATCH, 100);
     return UPDT_EXIT_OK;
@@ -97,12 +139,12 @@ int StagePatch(bool *pblRollback)
 
 void RollBack()
 {
-    if (VEXABootUnlock() != 0) {
+    BootPartitionHold hold;
+    if (!hold.Take()) {
         VLIBC_LOG("fail to unlock boot partition");
         return;
     }
-    VEXABootRestorePatch();
-    VEXABootLock();
+    RestoreSavedImages();
 }
 
 } // namespace
