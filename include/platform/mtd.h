@@ -50,6 +50,9 @@
 //     erase, lock, unlock, write, setpart, fisentry, msys_table, msys_format
 //     and msys_partition.
 //   - Counters kept for tests: unerased_bytes, locked_bytes, erase_count.
+//   - Where /sys/class/mtd/model_ns exists, every call adds to it the
+//     nanoseconds it spent in the model, in whichever program made it: a
+//     benchmark tells the stand-in's share of a run from the product's own.
 //
 // The MTD driver's buffer (system call 405 of the appliance's kernel) is
 // called only in a build for the appliance (VEXA_APPLIANCE_KERNEL): the number

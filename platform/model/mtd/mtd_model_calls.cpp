@@ -1,17 +1,53 @@
 // The flash calls as the model of the simulated appliance answers them.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "model_int.h"
 #include "mtd_int.h"
 #include "platform/mtd.h"
+#include "vlibc/owner.h"
 
 namespace platform::internal {
 namespace {
+
+// The model is a stand-in the appliance does not have: a benchmark that
+// creates this file learns from it how much of a run the model took, in
+// nanoseconds, summed over every program that called it.
+constexpr const char *kModelTimeFile = "/sys/class/mtd/model_ns";
+
+class ModelTime {
+public:
+    ModelTime() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+    ~ModelTime()
+    {
+        const int saved = errno;
+        const vlibc::UniqueFd fd(open(kModelTimeFile, O_RDWR | O_CLOEXEC));
+        char text[32] = {};
+        if (fd && pread(fd.get(), text, sizeof(text) - 1, 0) >= 0) {
+            timespec end{};
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            const long long sum =
+                std::atoll(text) + (end.tv_sec - start_.tv_sec) * 1000000000LL + (end.tv_nsec - start_.tv_nsec);
+            const int n = std::snprintf(text, sizeof(text), "%lld\n", sum);
+            if (pwrite(fd.get(), text, static_cast<size_t>(n), 0) == n) {
+                (void)!ftruncate(fd.get(), n);
+            }
+        }
+        errno = saved;
+    }
+    ModelTime(const ModelTime &) = delete;
+    ModelTime &operator=(const ModelTime &) = delete;
+
+private:
+    timespec start_{};
+};
 
 // A range of the partition in whole erase blocks.
 bool BlockRange(const Device &dev, uint64_t start, uint64_t length)
@@ -280,6 +316,7 @@ ssize_t SimWrite(int fd, const Device &dev, const void *buf, size_t count)
 
 int MtdModelIoctl(int fd, unsigned long request, void *arg)
 {
+    const ModelTime time;
     Device dev;
     if (!DeviceFromFd(fd, dev)) {
         return -1;
@@ -289,6 +326,7 @@ int MtdModelIoctl(int fd, unsigned long request, void *arg)
 
 ssize_t MtdModelWrite(int fd, const void *buf, size_t count)
 {
+    const ModelTime time;
     Device dev;
     if (!DeviceFromFd(fd, dev)) {
         return -1;
@@ -298,6 +336,7 @@ ssize_t MtdModelWrite(int fd, const void *buf, size_t count)
 
 int MtdModelSync(const char *devPath)
 {
+    const ModelTime time;
     Device dev;
     Flash flash;
     if (!DeviceFromPath(devPath, dev) || !flash.Load(dev)) {
