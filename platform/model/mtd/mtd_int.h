@@ -80,9 +80,12 @@ public:
 
 private:
     static constexpr uint64_t kPage = 64 * 1024;
+    // A page read from the chip, and the part of it this call changed.
     struct Page {
         std::vector<uint8_t> bytes;
-        bool dirty = false;
+        std::size_t dirtyFrom = kPage;
+        std::size_t dirtyTo = 0;
+        bool Dirty() const { return dirtyFrom < dirtyTo; }
     };
 
     bool lone() const { return windows_[self_].chip.empty(); }
@@ -97,6 +100,8 @@ private:
     // The page that holds chipPos and the bytes of it from there on;
     // `whole` skips reading a page the caller overwrites entirely.
     uint8_t *At(uint64_t chipPos, std::size_t *pAvail, bool whole = false);
+    // Records that n bytes from chipPos (inside one page) changed.
+    void Changed(uint64_t chipPos, std::size_t n);
 
     std::vector<Device> windows_;
     std::size_t self_ = 0;
@@ -105,11 +110,13 @@ private:
     uint64_t chipSize_ = 0;
     uint64_t fileSize_ = 0; // the chip file's size when loaded
     bool chipChanged_ = false;
+    bool made_ = false; // a lone partition's shadow made from its file
     bool failed_ = false;
     std::map<uint64_t, Page> pages_;
     std::vector<bool> lockedBlocks_;
     bool locksChanged_ = false;
     std::vector<bool> cut_;
+    std::vector<bool> restamp_;
     std::vector<uint64_t> unerased_;
     std::vector<uint64_t> lockedBytes_;
     uint64_t eraseCount_ = 0;

@@ -23,14 +23,26 @@ namespace {
 
 constexpr const char *kSysClass = "/sys/class/mtd";
 
-bool ReadBytes(const std::string &path, std::vector<uint8_t> &bytes)
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Reads up to n bytes at `at`: the count, short only at the end; -1.
+ssize_t ReadAt(int fd, uint8_t *out, std::size_t n, uint64_t at)
 {
-    std::string content;
-    if (!ReadWhole(path, content)) {
-        return false;
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
     }
-    bytes.assign(content.begin(), content.end());
-    return true;
+    return static_cast<ssize_t>(done);
 }
 
 bool WriteAt(int fd, const uint8_t *data, std::size_t size, uint64_t at)
@@ -68,6 +80,29 @@ bool ReadAttribute(const std::string &dir, const char *name, uint32_t &value, bo
         return true;
     }
     value = static_cast<uint32_t>(v);
+    return true;
+}
+
+// Copies the file src to dst, cut or filled with erased bytes to `size`.
+bool CopyErased(const std::string &src, const std::string &dst, uint64_t size)
+{
+    const vlibc::UniqueFd in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    const vlibc::UniqueFd out(open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!in || !out) {
+        return false;
+    }
+    std::vector<uint8_t> buf(kChunk);
+    for (uint64_t at = 0; at < size; at += kChunk) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, size - at));
+        const ssize_t got = ReadAt(in.get(), buf.data(), want, at);
+        if (got < 0) {
+            return false;
+        }
+        std::fill(buf.begin() + got, buf.begin() + static_cast<std::ptrdiff_t>(want), 0xFF);
+        if (!WriteAt(out.get(), buf.data(), want, at)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -279,6 +314,7 @@ bool Flash::Load(const Device &dev)
     pages_.clear();
     failed_ = false;
     chipChanged_ = false;
+    made_ = false;
     locksChanged_ = false;
     eraseCount_ = 0;
     struct stat st;
@@ -287,15 +323,9 @@ bool Flash::Load(const Device &dev)
         // flash held after the last call; the file holds what was written
         // since. Without a shadow it was just made: its file is the truth.
         chipPath_ = dev.sysDir + "/shadow";
-        if (access(chipPath_.c_str(), F_OK) != 0) {
-            std::vector<uint8_t> bytes;
-            if (!ReadBytes(dev.devPath, bytes)) {
-                return false;
-            }
-            bytes.resize(dev.size, 0xFF);
-            if (!WriteBytes(chipPath_, bytes.data(), bytes.size())) {
-                return false;
-            }
+        made_ = access(chipPath_.c_str(), F_OK) != 0;
+        if (made_ && !CopyErased(dev.devPath, chipPath_, dev.size)) {
+            return false;
         }
         chip_.reset(open(chipPath_.c_str(), O_RDWR | O_CLOEXEC));
         if (!chip_ || fstat(chip_.get(), &st) != 0) {
@@ -320,6 +350,7 @@ bool Flash::Load(const Device &dev)
     }
     unerased_.assign(windows_.size(), 0);
     lockedBytes_.assign(windows_.size(), 0);
+    restamp_.assign(windows_.size(), false);
     for (std::size_t w = 0; w < windows_.size(); ++w) {
         if (!Fold(w)) {
             return false;
@@ -334,32 +365,53 @@ bool Flash::Fold(std::size_t w)
     if (StampHolds(win.devPath, win.sysDir + "/stamp")) {
         return true;
     }
-    std::vector<uint8_t> file, shadow;
-    if (!ReadBytes(win.devPath, file)) {
+    struct stat st;
+    if (made_) {
+        // The shadow was just copied from the file: nothing to fold, only
+        // a file of another size to cut.
+        cut_[w] = stat(win.devPath.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != win.size;
+        restamp_[w] = true;
+        return true;
+    }
+    const vlibc::UniqueFd file(open(win.devPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         return true;
     }
     // Whatever the file holds now, it is cut anew from the chip.
     cut_[w] = true;
-    if (!ReadBytes(lone() ? chipPath_ : win.sysDir + "/shadow", shadow)) {
+    const vlibc::UniqueFd shadow(open((lone() ? chipPath_ : win.sysDir + "/shadow").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!shadow) {
         // A window never cut yet: the chip is the truth.
         return true;
     }
     const uint64_t base = lone() ? 0 : win.offset;
-    const std::size_t n = static_cast<std::size_t>(
-        std::min<uint64_t>({file.size(), shadow.size(), chipSize_ > base ? chipSize_ - base : 0}));
-    for (std::size_t i = 0; i < n;) {
-        if (file[i] == shadow[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < n && file[end] != shadow[end]) {
-            ++end;
-        }
-        if (!Program(w, base + i, file.data() + i, end - i)) {
+    const uint64_t end = chipSize_ > base ? chipSize_ - base : 0;
+    std::vector<uint8_t> now(kChunk), was(kChunk);
+    for (uint64_t at = 0; at < end; at += kChunk) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, end - at));
+        const ssize_t gotNow = ReadAt(file.get(), now.data(), want, at);
+        const ssize_t gotWas = ReadAt(shadow.get(), was.data(), want, at);
+        if (gotNow < 0 || gotWas < 0) {
             return false;
         }
-        i = end;
+        const std::size_t n = static_cast<std::size_t>(std::min(gotNow, gotWas));
+        for (std::size_t i = 0; i < n;) {
+            if (now[i] == was[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t run = i + 1;
+            while (run < n && now[run] != was[run]) {
+                ++run;
+            }
+            if (!Program(w, base + at + i, now.data() + i, run - i)) {
+                return false;
+            }
+            i = run;
+        }
+        if (n < want) {
+            break;
+        }
     }
     return true;
 }
@@ -397,6 +449,14 @@ uint8_t *Flash::At(uint64_t chipPos, std::size_t *pAvail, bool whole)
     return it->second.bytes.data() + (chipPos - start);
 }
 
+void Flash::Changed(uint64_t chipPos, std::size_t n)
+{
+    Page &page = pages_[chipPos / kPage];
+    const std::size_t from = static_cast<std::size_t>(chipPos % kPage);
+    page.dirtyFrom = std::min(page.dirtyFrom, from);
+    page.dirtyTo = std::max(page.dirtyTo, from + n);
+}
+
 bool Flash::Read(uint64_t chipPos, uint8_t *out, std::size_t n)
 {
     while (n > 0) {
@@ -404,13 +464,21 @@ bool Flash::Read(uint64_t chipPos, uint8_t *out, std::size_t n)
             std::memset(out, 0xFF, n);
             return true;
         }
-        std::size_t avail = 0;
-        const uint8_t *p = At(chipPos, &avail);
-        if (p == nullptr) {
-            return false;
+        // A page this call has not read is as the chip's file holds it.
+        const uint64_t pageEnd = (chipPos / kPage + 1) * kPage;
+        const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>({n, pageEnd - chipPos, chipSize_ - chipPos}));
+        const auto it = pages_.find(chipPos / kPage);
+        if (it != pages_.end()) {
+            std::memcpy(out, it->second.bytes.data() + chipPos % kPage, k);
+        } else {
+            const std::size_t inFile =
+                chipPos < fileSize_ ? static_cast<std::size_t>(std::min<uint64_t>(k, fileSize_ - chipPos)) : 0;
+            const ssize_t got = ReadAt(chip_.get(), out, inFile, chipPos);
+            if (got < 0) {
+                return false;
+            }
+            std::memset(out + got, 0xFF, k - static_cast<std::size_t>(got));
         }
-        const std::size_t k = std::min(avail, n);
-        std::memcpy(out, p, k);
         out += k;
         chipPos += k;
         n -= k;
@@ -428,7 +496,7 @@ bool Flash::Write(uint64_t chipPos, const uint8_t *in, std::size_t n)
         }
         const std::size_t k = std::min(avail, n);
         std::memcpy(p, in, k);
-        pages_[chipPos / kPage].dirty = true;
+        Changed(chipPos, k);
         in += k;
         chipPos += k;
         n -= k;
@@ -446,7 +514,7 @@ bool Flash::Erase(uint64_t chipPos, uint64_t n)
         }
         const std::size_t k = static_cast<std::size_t>(std::min<uint64_t>(avail, n));
         std::memset(p, 0xFF, k);
-        pages_[chipPos / kPage].dirty = true;
+        Changed(chipPos, k);
         chipPos += k;
         n -= k;
     }
@@ -474,7 +542,7 @@ bool Flash::Program(std::size_t w, uint64_t chipPos, const uint8_t *in, std::siz
             p[i] = result;
         }
         unerased_[w] += unerased;
-        pages_[chipPos / kPage].dirty = true;
+        Changed(chipPos, k);
         in += k;
         chipPos += k;
         n -= k;
@@ -518,13 +586,25 @@ void Flash::SetLocked(uint64_t chipStart, uint64_t length, bool locked)
 bool Flash::CutWindow(std::size_t w)
 {
     const Device &win = windows_[w];
-    std::vector<uint8_t> bytes(win.size);
-    if (!Read(lone() ? 0 : win.offset, bytes.data(), bytes.size()) ||
-        !WriteBytes(win.devPath, bytes.data(), bytes.size())) {
+    const uint64_t base = lone() ? 0 : win.offset;
+    const vlibc::UniqueFd file(open(win.devPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    // A lone partition's shadow is its chip, written already.
+    vlibc::UniqueFd shadow;
+    if (!lone()) {
+        shadow.reset(open((win.sysDir + "/shadow").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+    if (!file || (!lone() && !shadow)) {
         return false;
     }
-    // A lone partition's shadow is its chip, written already.
-    return lone() || WriteBytes(win.sysDir + "/shadow", bytes.data(), bytes.size());
+    std::vector<uint8_t> bytes(kChunk);
+    for (uint64_t at = 0; at < win.size; at += kChunk) {
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kChunk, win.size - at));
+        if (!Read(base + at, bytes.data(), n) || !WriteAt(file.get(), bytes.data(), n, at) ||
+            (shadow && !WriteAt(shadow.get(), bytes.data(), n, at))) {
+            return false;
+        }
+    }
+    return ftruncate(file.get(), win.size) == 0 && (!shadow || ftruncate(shadow.get(), win.size) == 0);
 }
 
 bool Flash::CutDirtyPages(std::size_t w)
@@ -535,9 +615,9 @@ bool Flash::CutDirtyPages(std::size_t w)
     vlibc::UniqueFd file, shadow;
     for (const auto &[index, page] : pages_) {
         const uint64_t start = index * kPage;
-        const uint64_t lo = std::max(start, base);
-        const uint64_t hi = std::min({start + kPage, end, chipSize_});
-        if (!page.dirty || lo >= hi) {
+        const uint64_t lo = std::max(start + page.dirtyFrom, base);
+        const uint64_t hi = std::min({start + page.dirtyTo, end, chipSize_});
+        if (!page.Dirty() || lo >= hi) {
             continue;
         }
         if (!file) {
@@ -555,8 +635,12 @@ bool Flash::CutDirtyPages(std::size_t w)
             return false;
         }
     }
-    // Only a window whose file was written needs a new stamp.
-    return !file || (file.CloseChecked() && Stamp(win.devPath, win.sysDir + "/stamp"));
+    // Only a window whose file was written, or that had no stamp, needs a
+    // new one.
+    if (!file) {
+        return !restamp_[w] || Stamp(win.devPath, win.sysDir + "/stamp");
+    }
+    return file.CloseChecked() && Stamp(win.devPath, win.sysDir + "/stamp");
 }
 
 bool Flash::Store()
@@ -576,10 +660,11 @@ bool Flash::Store()
     }
     for (const auto &[index, page] : pages_) {
         const uint64_t start = index * kPage;
-        if (page.dirty && start < chipSize_) {
+        const uint64_t to = std::min(start + page.dirtyTo, chipSize_);
+        if (page.Dirty() && start + page.dirtyFrom < to) {
             anyDirty = true;
-            if (!WriteAt(chip_.get(), page.bytes.data(), static_cast<std::size_t>(std::min(kPage, chipSize_ - start)),
-                         start)) {
+            if (!WriteAt(chip_.get(), page.bytes.data() + page.dirtyFrom,
+                         static_cast<std::size_t>(to - start - page.dirtyFrom), start + page.dirtyFrom)) {
                 return false;
             }
         }
