@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,20 +136,42 @@ bool ReadBackEquals(const std::string &flashFile, const std::string &image, std:
     return same;
 }
 
-double Seconds(const std::function<bool()> &work, bool *pOk)
+// Wall time and processor time of one piece of work: this process's own
+// (the updater runs in it) and that of the programs it started and waited
+// for.
+struct Cost {
+    double wall = 0;
+    double self = 0;
+    double children = 0;
+};
+
+double CpuSeconds(int who)
 {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+Cost Measure(const std::function<bool()> &work, bool *pOk)
+{
+    const double self = CpuSeconds(RUSAGE_SELF), children = CpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     *pOk = work() && *pOk;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Cost cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.self = CpuSeconds(RUSAGE_SELF) - self;
+    cost.children = CpuSeconds(RUSAGE_CHILDREN) - children;
+    return cost;
 }
 
 // One measurement of the whole update and of its raw work, one after the
 // other.
 struct Figures {
-    double whole = 0;
+    Cost whole;
     double model = 0;
-    double raw = 0;
-    double Own() const { return whole - model; }
+    Cost raw;
+    double Own() const { return whole.wall - model; }
 };
 
 double ModelSeconds()
@@ -161,62 +185,84 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Runs the update of the platform of the two switches and the raw work
-// side by side once per iteration, and reports the medians: the whole
-// update, the model's share, the product's own work (the whole without the
-// model), the raw work and the ratio of the own work to the raw work.
-void SideBySide(benchmark::State &state, const char *title, int isUsbBoot, int isUbifs,
-                const std::function<bool()> &rawWork)
+// Measurements per benchmark: 3 for the smoke run, VEXA_BENCH_UPDATE_RUNS
+// for the figures of a loaded machine.
+int Runs()
 {
-    vlibc::PauseHookSet(&NoPause);
+    const char *runs = std::getenv("VEXA_BENCH_UPDATE_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 3;
+}
+
+template <typename Field> double MedianOf(const std::vector<Figures> &runs, Field field)
+{
+    std::vector<double> values;
+    for (const Figures &f : runs) {
+        values.push_back(field(f));
+    }
+    return Median(values);
+}
+
+// Runs the update of the platform of the two switches and its raw work side
+// by side, each measurement on a freshly installed appliance (a scene made
+// anew, outside the measurement), and reports the medians: the whole
+// update, the model's share, the product's own work (the whole without the
+// model), the raw work and the ratio of the own work to the raw work, with
+// the processor time of each beside them.
+template <typename Scene> void SideBySide(benchmark::State &state, const char *title, int isUsbBoot, int isUbifs)
+{
     std::vector<Figures> runs;
     bool ok = true;
     for (auto _ : state) {
+        std::optional<Scene> scene;
+        scene.emplace();
+        if (!scene->Ok()) {
+            state.SkipWithError(scene->Why().c_str());
+            return;
+        }
         Figures f;
-        // Each measurement is the same first update of the appliance: the
-        // copies an earlier one saved on the volume are gone.
-        ok = Tool({"/bin/rm", "-rf", std::string("/volume1/") + UPDT_BOOT_BACKUP_DIR}) == 0 && ok;
         if (isUsbBoot == 0) {
             Appliance::WriteFile(kModelTime, "0\n");
         }
-        f.whole = Seconds(
+        vlibc::PauseHookSet(&NoPause);
+        f.whole = Measure(
             [&] {
                 RunStateReset();
                 PlatformChoose(isUsbBoot, isUbifs);
                 return RunNormalUpdate((std::string(kPatch) + "/updater").c_str()) == 0;
             },
             &ok);
+        vlibc::PauseHookSet(nullptr);
         chdir("/");
         f.model = ModelSeconds();
-        f.raw = Seconds(rawWork, &ok);
+        f.raw = Measure([&] { return scene->RawWork(); }, &ok);
         if (!ok) {
             state.SkipWithError("the update or its raw work failed");
-            break;
+            return;
         }
-        state.SetIterationTime(f.whole);
+        state.SetIterationTime(f.whole.wall);
         runs.push_back(f);
     }
-    vlibc::PauseHookSet(nullptr);
-    std::vector<double> whole, model, own, raw, ratios;
-    for (const Figures &f : runs) {
-        whole.push_back(f.whole);
-        model.push_back(f.model);
-        own.push_back(f.Own());
-        raw.push_back(f.raw);
-        ratios.push_back(f.raw > 0 ? f.Own() / f.raw : 0);
-    }
-    state.counters["whole_ms"] = 1000 * Median(whole);
-    state.counters["model_ms"] = 1000 * Median(model);
-    state.counters["own_ms"] = 1000 * Median(own);
-    state.counters["raw_ms"] = 1000 * Median(raw);
-    state.counters["own_per_raw"] = Median(ratios);
+    const double whole = MedianOf(runs, [](const Figures &f) { return f.whole.wall; });
+    const double model = MedianOf(runs, [](const Figures &f) { return f.model; });
+    const double own = MedianOf(runs, [](const Figures &f) { return f.Own(); });
+    const double raw = MedianOf(runs, [](const Figures &f) { return f.raw.wall; });
+    const double ratio = MedianOf(runs, [](const Figures &f) { return f.raw.wall > 0 ? f.Own() / f.raw.wall : 0; });
+    state.counters["whole_ms"] = 1000 * whole;
+    state.counters["model_ms"] = 1000 * model;
+    state.counters["own_ms"] = 1000 * own;
+    state.counters["raw_ms"] = 1000 * raw;
+    state.counters["own_per_raw"] = ratio;
     state.SetBytesProcessed(state.iterations() * ArchiveBytes());
-    std::fprintf(stderr, "%s: whole %.1f ms, model %.1f ms, own %.1f ms, raw %.1f ms, own / raw %.2f (each:", title,
-                 1000 * Median(whole), 1000 * Median(model), 1000 * Median(own), 1000 * Median(raw), Median(ratios));
-    for (const double ratio : ratios) {
-        std::fprintf(stderr, " %.2f", ratio);
+    std::fprintf(stderr, "%s: whole %.1f ms, model %.1f ms, own %.1f ms, raw %.1f ms, own / raw %.2f\n", title,
+                 1000 * whole, 1000 * model, 1000 * own, 1000 * raw, ratio);
+    for (const Figures &f : runs) {
+        std::fprintf(stderr,
+                     "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms "
+                     "(cpu %6.1f + programs %6.1f); own / raw %.2f\n",
+                     1000 * f.whole.wall, 1000 * f.whole.self, 1000 * f.whole.children, 1000 * f.model, 1000 * f.Own(),
+                     1000 * f.raw.wall, 1000 * f.raw.self, 1000 * f.raw.children,
+                     f.raw.wall > 0 ? f.Own() / f.raw.wall : 0);
     }
-    std::fprintf(stderr, ")\n");
 }
 
 // --- x86: the images are files of the boot partition ---------------------
@@ -232,6 +278,9 @@ struct X86Scene {
         if (!part.Ok()) {
             return;
         }
+        Appliance::MakeDirs("/tmp/bootmnt", 0777);
+        Appliance::MakeDirs("/volume1/raw@ckup");
+        Appliance::MakeDirs("/tmpRoot/.vexa/patch");
         vexasim::WriteInstalledX86System(app);
         vexasim::WriteBootPartition(part.DevPath(), Images(4));
         vexasim::SamplePatchSpec spec;
@@ -241,6 +290,9 @@ struct X86Scene {
         app.InstallFake("/bin/mount");
         app.InstallFake("/bin/umount");
     }
+
+    bool Ok() const { return part.Ok(); }
+    std::string Why() const { return "no loop device: " + part.Why(); }
 
     // The copies of backup and installation, the sync, the checksum runs of
     // the verification, the decompression and the system-migration copy.
@@ -267,17 +319,9 @@ struct X86Scene {
 
 void BM_X86UpdateAgainstItsRawWork(benchmark::State &state)
 {
-    X86Scene scene;
-    if (!scene.part.Ok()) {
-        state.SkipWithError(("no loop device: " + scene.part.Why()).c_str());
-        return;
-    }
-    Appliance::MakeDirs("/tmp/bootmnt", 0777);
-    Appliance::MakeDirs("/volume1/raw@ckup");
-    Appliance::MakeDirs("/tmpRoot/.vexa/patch");
-    SideBySide(state, "x86", 1, 0, [&] { return scene.RawWork(); });
+    SideBySide<X86Scene>(state, "x86", 1, 0);
 }
-BENCHMARK(BM_X86UpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_X86UpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs());
 
 // --- UBI: files of the volume "ubi0:patch" and raw copies in MTD partitions --
 
@@ -307,6 +351,8 @@ struct UbiScene {
         Appliance::MakeDirs("/volume1/raw@dump");
     }
     ~UbiScene() { umount("/tmp/bootmnt"); }
+    bool Ok() const { return true; }
+    std::string Why() const { return ""; }
 
     // The copies of backup and installation, each image erased and written
     // into a flash file of its partition's size, the volume's list copied,
@@ -341,10 +387,9 @@ struct UbiScene {
 
 void BM_UbiUpdateAgainstItsRawWork(benchmark::State &state)
 {
-    UbiScene scene;
-    SideBySide(state, "UBI", 0, 1, [&] { return scene.RawWork(); });
+    SideBySide<UbiScene>(state, "UBI", 0, 1);
 }
-BENCHMARK(BM_UbiUpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_UbiUpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs());
 
 // --- RedBoot: partitions of one NOR flash chip ----------------------------
 
@@ -408,6 +453,8 @@ struct RedBootScene {
         Appliance::MakeDirs("/volume1/raw@flash");
         Appliance::MakeDirs("/tmpRoot/.vexa/patch");
     }
+    bool Ok() const { return true; }
+    std::string Why() const { return ""; }
 
     // The dump of every partition, each written image erased, written and
     // read back in the update's chunks, the decompression and the
@@ -440,9 +487,8 @@ struct RedBootScene {
 
 void BM_RedBootUpdateAgainstItsRawWork(benchmark::State &state)
 {
-    RedBootScene scene;
-    SideBySide(state, "RedBoot", 0, 0, [&] { return scene.RawWork(); });
+    SideBySide<RedBootScene>(state, "RedBoot", 0, 0);
 }
-BENCHMARK(BM_RedBootUpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_RedBootUpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs());
 
 } // namespace
