@@ -426,21 +426,9 @@ uint8_t *Flash::At(uint64_t chipPos, std::size_t *pAvail, bool whole)
         page.bytes.assign(kPage, 0xFF);
         if (!whole && start < fileSize_) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kPage, fileSize_ - start));
-            std::size_t done = 0;
-            while (done < want) {
-                const ssize_t n =
-                    pread(chip_.get(), page.bytes.data() + done, want - done, static_cast<off_t>(start + done));
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n < 0) {
-                    failed_ = true;
-                    return nullptr;
-                }
-                if (n == 0) {
-                    break;
-                }
-                done += static_cast<std::size_t>(n);
+            if (ReadAt(chip_.get(), page.bytes.data(), want, start) < 0) {
+                failed_ = true;
+                return nullptr;
             }
         }
         it = pages_.emplace(index, std::move(page)).first;
