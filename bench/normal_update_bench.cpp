@@ -12,7 +12,8 @@
 // product's own work is the whole update without it.
 //
 // The archive is 2 MB for the smoke run; VEXA_BENCH_ARCHIVE_MB=100 gives the
-// figures of a 100 MB archive.
+// figures of a 100 MB archive, VEXA_BENCH_UPDATE_RUNS the number of
+// measurements (one by default).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -185,12 +186,13 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Measurements per benchmark: 3 for the smoke run, VEXA_BENCH_UPDATE_RUNS
-// for the figures of a loaded machine.
+// Measurements per benchmark: one for the smoke run, which only shows that
+// each platform's update and raw work run; VEXA_BENCH_UPDATE_RUNS=5 gives
+// the medians of five for the figures of a loaded machine.
 int Runs()
 {
     const char *runs = std::getenv("VEXA_BENCH_UPDATE_RUNS");
-    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 3;
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 1;
 }
 
 template <typename Field> double MedianOf(const std::vector<Figures> &runs, Field field)
