@@ -1,28 +1,48 @@
-// A whole normal update on a simulated x86 appliance against the raw work
-// it contains: the same image copies, the same decompression of the system
-// archive and the same checksum runs, done directly. The update's pauses
-// (5 s before the read-back, 1 s between polls of the decompressor) are
-// left out: they are waits, not work.
+// A whole normal update on each platform against the raw work it contains,
+// measured side by side in one run: the same image copies, flash writes and
+// read-backs, the same decompression of the system archive and the same
+// checksum runs, done directly, with the same tools where the update starts
+// one for a copy, a checksum or a dump. The update's pauses (5 s before the
+// x86 read-back, 1 s between polls of the decompressor) are left out: they
+// are waits, not work.
+//
+// The flash of the UBI and RedBoot appliances is the simulated kernel's
+// model, a stand-in the appliance does not have; the time spent in it (in
+// the updater and in the flash tools it starts) is reported apart, and the
+// product's own work is the whole update without it.
 //
 // The archive is 2 MB for the smoke run; VEXA_BENCH_ARCHIVE_MB=100 gives the
-// figures of a 100 MB archive.
+// figures of a 100 MB archive, VEXA_BENCH_UPDATE_RUNS the number of
+// measurements (one by default).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "flash_fixtures.h"
 #include "install/install_int.h"
+#include "platform/mtd.h"
 #include "run/run_int.h"
+#include "ubi_appliance.h"
 #include "updt/updater.h"
 #include "vexasim.h"
-#include "vlibc/proc.h"
+#include "vlibc/owner.h"
 #include "vlibc/pause.h"
+#include "vlibc/tool.h"
 #include "x86_appliance.h"
 
 namespace {
@@ -32,6 +52,7 @@ using namespace updater::internal;
 using vexasim::Appliance;
 
 constexpr const char *kPatch = vexasim::kSamplePatchDir;
+constexpr const char *kModelTime = "/sys/class/mtd/model_ns";
 
 long long ArchiveBytes()
 {
@@ -49,111 +70,427 @@ std::string Bytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+// Realistic images: a kernel of 3 MB, a ramdisk of 6 MB, vendor data of
+// 64 KB; the seed tells the installed ones from the patch's.
+vexasim::BootImages Images(unsigned seed)
+{
+    return {
+        {"zImage", Bytes(3 << 20, seed)}, {"rd.bin", Bytes(6 << 20, seed + 1)}, {"vendor", Bytes(64 << 10, seed + 2)}};
+}
+
 // The decompressor is still polled, at a millisecond instead of a second.
 void NoPause(std::chrono::milliseconds)
 {
     usleep(1000);
 }
 
+int Tool(const std::vector<std::string> &argv)
+{
+    return vlibc::RunTool(argv);
+}
+
+// "xz -cd archive > target", as the staging child runs it.
+int Decompress(const std::string &archive, const std::string &target)
+{
+    const vlibc::UniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    vlibc::ToolRun how;
+    how.outFd = out.get();
+    return out ? vlibc::RunTool({"/usr/bin/xz", "-cd", archive}, how) : -1;
+}
+
+// A flash partition as a plain file: erased over its whole size, then the
+// image written from its start in chunks of `chunk`.
+bool EraseAndWrite(const std::string &flashFile, uint32_t partitionSize, const std::string &image, std::size_t chunk)
+{
+    const int fd = open(flashFile.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string erased(64 << 10, '\xFF');
+    bool ok = true;
+    for (uint32_t at = 0; ok && at < partitionSize; at += erased.size()) {
+        ok = pwrite(fd, erased.data(), std::min<std::size_t>(erased.size(), partitionSize - at), at) > 0;
+    }
+    for (std::size_t at = 0; ok && at < image.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, image.size() - at);
+        ok = pwrite(fd, image.data() + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    }
+    return close(fd) == 0 && ok;
+}
+
+// What the flash file holds from its start, compared with the image in
+// chunks of `chunk`.
+bool ReadBackEquals(const std::string &flashFile, const std::string &image, std::size_t chunk)
+{
+    const int fd = open(flashFile.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    std::vector<char> buf(chunk);
+    bool same = true;
+    for (std::size_t at = 0; same && at < image.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, image.size() - at);
+        same = pread(fd, buf.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n) &&
+               std::memcmp(buf.data(), image.data() + at, n) == 0;
+    }
+    close(fd);
+    return same;
+}
+
+// Wall time and processor time of one piece of work: this process's own
+// (the updater runs in it) and that of the programs it started and waited
+// for.
+struct Cost {
+    double wall = 0;
+    double self = 0;
+    double children = 0;
+};
+
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+Cost Measure(const std::function<bool()> &work, bool *pOk)
+{
+    const double self = CpuSeconds(RUSAGE_SELF), children = CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    *pOk = work() && *pOk;
+    Cost cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.self = CpuSeconds(RUSAGE_SELF) - self;
+    cost.children = CpuSeconds(RUSAGE_CHILDREN) - children;
+    return cost;
+}
+
+// One measurement of the whole update and of its raw work, one after the
+// other.
+struct Figures {
+    Cost whole;
+    double model = 0;
+    Cost raw;
+    double Own() const { return whole.wall - model; }
+};
+
+double ModelSeconds()
+{
+    return Appliance::Exists(kModelTime) ? std::atof(Appliance::ReadFile(kModelTime).c_str()) / 1e9 : 0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Measurements per benchmark: one for the smoke run, which only shows that
+// each platform's update and raw work run; VEXA_BENCH_UPDATE_RUNS=5 gives
+// the medians of five for the figures of a loaded machine.
+int Runs()
+{
+    const char *runs = std::getenv("VEXA_BENCH_UPDATE_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 1;
+}
+
+template <typename Field> double MedianOf(const std::vector<Figures> &runs, Field field)
+{
+    std::vector<double> values;
+    for (const Figures &f : runs) {
+        values.push_back(field(f));
+    }
+    return Median(values);
+}
+
+// Runs the update of the platform of the two switches and its raw work side
+// by side, each measurement on a freshly installed appliance (a scene made
+// anew, outside the measurement), and reports the medians: the whole
+// update, the model's share, the product's own work (the whole without the
+// model), the raw work and the ratio of the own work to the raw work, with
+// the processor time of each beside them.
+template <typename Scene> void SideBySide(benchmark::State &state, const char *title, int isUsbBoot, int isUbifs)
+{
+    std::vector<Figures> runs;
+    bool ok = true;
+    for (auto _ : state) {
+        std::optional<Scene> scene;
+        scene.emplace();
+        if (!scene->Ok()) {
+            state.SkipWithError(scene->Why().c_str());
+            return;
+        }
+        Figures f;
+        if (isUsbBoot == 0) {
+            Appliance::WriteFile(kModelTime, "0\n");
+        }
+        vlibc::PauseHookSet(&NoPause);
+        f.whole = Measure(
+            [&] {
+                RunStateReset();
+                PlatformChoose(isUsbBoot, isUbifs);
+                return RunNormalUpdate((std::string(kPatch) + "/updater").c_str()) == 0;
+            },
+            &ok);
+        vlibc::PauseHookSet(nullptr);
+        chdir("/");
+        f.model = ModelSeconds();
+        f.raw = Measure([&] { return scene->RawWork(); }, &ok);
+        if (!ok) {
+            state.SkipWithError("the update or its raw work failed");
+            return;
+        }
+        state.SetIterationTime(f.whole.wall);
+        runs.push_back(f);
+    }
+    const double whole = MedianOf(runs, [](const Figures &f) { return f.whole.wall; });
+    const double model = MedianOf(runs, [](const Figures &f) { return f.model; });
+    const double own = MedianOf(runs, [](const Figures &f) { return f.Own(); });
+    const double raw = MedianOf(runs, [](const Figures &f) { return f.raw.wall; });
+    const double ratio = MedianOf(runs, [](const Figures &f) { return f.raw.wall > 0 ? f.Own() / f.raw.wall : 0; });
+    state.counters["whole_ms"] = 1000 * whole;
+    state.counters["model_ms"] = 1000 * model;
+    state.counters["own_ms"] = 1000 * own;
+    state.counters["raw_ms"] = 1000 * raw;
+    state.counters["own_per_raw"] = ratio;
+    state.SetBytesProcessed(state.iterations() * ArchiveBytes());
+    std::fprintf(stderr, "%s: whole %.1f ms, model %.1f ms, own %.1f ms, raw %.1f ms, own / raw %.2f\n", title,
+                 1000 * whole, 1000 * model, 1000 * own, 1000 * raw, ratio);
+    for (const Figures &f : runs) {
+        std::fprintf(stderr,
+                     "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms "
+                     "(cpu %6.1f + programs %6.1f); own / raw %.2f\n",
+                     1000 * f.whole.wall, 1000 * f.whole.self, 1000 * f.whole.children, 1000 * f.model, 1000 * f.Own(),
+                     1000 * f.raw.wall, 1000 * f.raw.self, 1000 * f.raw.children,
+                     f.raw.wall > 0 ? f.Own() / f.raw.wall : 0);
+    }
+}
+
+// --- x86: the images are files of the boot partition ---------------------
+
 // One appliance with an installed release, a boot partition of 64 MiB
-// holding old images and the sample patch with realistic image sizes.
-struct UpdateScene {
+// holding old images and the sample patch.
+struct X86Scene {
     Appliance app;
     vexasim::BootPartition part{app, "/dev/vexaboot2", "ext2", 65536};
-    vexasim::BootImages images = {
-        {"zImage", Bytes(3 << 20, 1)}, {"rd.bin", Bytes(6 << 20, 2)}, {"vendor", Bytes(64 << 10, 3)}};
 
-    UpdateScene()
+    X86Scene()
     {
         if (!part.Ok()) {
             return;
         }
+        Appliance::MakeDirs("/tmp/bootmnt", 0777);
+        Appliance::MakeDirs("/volume1/raw@ckup");
+        Appliance::MakeDirs("/tmpRoot/.vexa/patch");
         vexasim::WriteInstalledX86System(app);
-        vexasim::WriteBootPartition(
-            part.DevPath(),
-            {{"zImage", Bytes(3 << 20, 4)}, {"rd.bin", Bytes(6 << 20, 5)}, {"vendor", Bytes(64 << 10, 6)}});
+        vexasim::WriteBootPartition(part.DevPath(), Images(4));
+        vexasim::SamplePatchSpec spec;
+        spec.images = Images(1);
+        spec.padBytes = ArchiveBytes();
+        vexasim::WriteSamplePatch(app, kPatch, spec);
+        app.InstallFake("/bin/mount");
+        app.InstallFake("/bin/umount");
+    }
+
+    bool Ok() const { return part.Ok(); }
+    std::string Why() const { return "no loop device: " + part.Why(); }
+
+    // The copies of backup and installation, the sync, the checksum runs of
+    // the verification, the decompression and the system-migration copy.
+    bool RawWork() const
+    {
+        const std::string patch = kPatch;
+        bool ok = mount(part.DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr) == 0;
+        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
+            const std::string boot = std::string("/tmp/bootmnt/") + image;
+            ok = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && ok;
+            ok = Tool({"/bin/cp", "-f", patch + "/" + image, boot}) == 0 && ok;
+        }
+        ok = Tool({"/bin/sync"}) == 0 && ok;
+        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
+            ok = Tool({"/usr/bin/cksum", "-o", "3", std::string("/tmp/bootmnt/") + image}) == 0 && ok;
+        }
+        ok = Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
+        for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
+            ok = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && ok;
+        }
+        return umount("/tmp/bootmnt") == 0 && ok;
+    }
+};
+
+void BM_X86UpdateAgainstItsRawWork(benchmark::State &state)
+{
+    SideBySide<X86Scene>(state, "x86", 1, 0);
+}
+BENCHMARK(BM_X86UpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs());
+
+// --- UBI: files of the volume "ubi0:patch" and raw copies in MTD partitions --
+
+// Partitions of 8 MiB in erase blocks of 128 KiB and pages of 2 KiB.
+constexpr vexasim::UbiFlash kUbiFlash{8 << 20, 128 << 10, 2048};
+
+// An installed UBI appliance with old images in the volume and the MTD
+// partitions, and the sample patch. The volume stays bound on the mount
+// point; the appliance's mount and umount are recording fakes, as on x86.
+struct UbiScene {
+    Appliance app;
+    vexasim::BootImages images = Images(1);
+
+    UbiScene()
+    {
+        vexasim::WriteInstalledUbiSystem(app, Images(4), vexasim::X86Release{}, kUbiFlash);
         vexasim::SamplePatchSpec spec;
         spec.images = images;
         spec.padBytes = ArchiveBytes();
         vexasim::WriteSamplePatch(app, kPatch, spec);
         app.InstallFake("/bin/mount");
         app.InstallFake("/bin/umount");
+        Appliance::MakeDirs("/tmp/bootmnt", 0777);
+        mount(vexasim::UbiVolumeDir("ubi0:patch").c_str(), "/tmp/bootmnt", nullptr, MS_BIND, nullptr);
+        Appliance::MakeDirs("/volume1/raw@ckup");
+        Appliance::MakeDirs("/volume1/raw@flash");
+        Appliance::MakeDirs("/volume1/raw@dump");
+    }
+    ~UbiScene() { umount("/tmp/bootmnt"); }
+    bool Ok() const { return true; }
+    std::string Why() const { return ""; }
+
+    // The copies of backup and installation, each image erased and written
+    // into a flash file of its partition's size, the volume's list copied,
+    // the checksum runs of the volume, each flash file dumped and its dump
+    // and image checked, and the decompression.
+    bool RawWork() const
+    {
+        const std::string patch = kPatch;
+        bool ok = true;
+        for (const auto &[name, bytes] : images) {
+            const std::string boot = "/tmp/bootmnt/" + name;
+            const std::string flash = "/volume1/raw@flash/" + name;
+            ok = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && ok;
+            ok = EraseAndWrite(flash, kUbiFlash.partitionSize, bytes, kUbiFlash.pageSize * 64) && ok;
+            ok = Tool({"/bin/cp", "-f", patch + "/" + name, boot}) == 0 && ok;
+        }
+        ok = Tool({"/bin/cp", "-f", patch + "/" VEXA_CHECKSUM_LIST, "/tmp/bootmnt"}) == 0 && ok;
+        for (const auto &[name, bytes] : images) {
+            ok = Tool({"/usr/bin/cksum", "-o", "3", "/tmp/bootmnt/" + name}) == 0 && ok;
+        }
+        for (const auto &[name, bytes] : images) {
+            const std::string dump = "/volume1/raw@dump/" + name;
+            const std::string pages = std::to_string((bytes.size() + kUbiFlash.pageSize - 1) / kUbiFlash.pageSize);
+            ok = Tool({"/bin/dd", "if=/volume1/raw@flash/" + name, "of=" + dump,
+                       "bs=" + std::to_string(kUbiFlash.pageSize), "count=" + pages, "status=none"}) == 0 &&
+                 truncate(dump.c_str(), static_cast<off_t>(bytes.size())) == 0 && ok;
+            ok = Tool({"/usr/bin/cksum", dump}) == 0 && Tool({"/usr/bin/cksum", patch + "/" + name}) == 0 && ok;
+        }
+        return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
     }
 };
 
-void BM_WholeNormalUpdate(benchmark::State &state)
+void BM_UbiUpdateAgainstItsRawWork(benchmark::State &state)
 {
-    UpdateScene scene;
-    if (!scene.part.Ok()) {
-        state.SkipWithError(("no loop device: " + scene.part.Why()).c_str());
-        return;
-    }
-    vlibc::PauseHookSet(&NoPause);
-    for (auto _ : state) {
-        RunStateReset();
-        PlatformChoose(1, 0);
-        const int code = RunNormalUpdate((std::string(kPatch) + "/updater").c_str());
-        if (code != 0) {
-            state.SkipWithError(("the update failed with " + std::to_string(code)).c_str());
-            break;
-        }
-    }
-    vlibc::PauseHookSet(nullptr);
-    chdir("/");
-    state.SetBytesProcessed(state.iterations() * ArchiveBytes());
+    SideBySide<UbiScene>(state, "UBI", 0, 1);
 }
-BENCHMARK(BM_WholeNormalUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UbiUpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs());
 
-// "xz -cd archive > target", as the staging child runs it.
-int Decompress(const std::string &archive, const std::string &target)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        execl("/usr/bin/xz", "/usr/bin/xz", "-cd", archive.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// --- RedBoot: partitions of one NOR flash chip ----------------------------
 
-void BM_RawWorkOfTheUpdate(benchmark::State &state)
-{
-    UpdateScene scene;
-    if (!scene.part.Ok()) {
-        state.SkipWithError(("no loop device: " + scene.part.Why()).c_str());
-        return;
+constexpr uint32_t kNorBlock = 64 << 10;
+
+// The flash of a RedBoot appliance: six windows onto a chip of 12.5 MiB, the
+// boot loader's image as the update keeps it, the others as it writes them.
+struct NorPartition {
+    const char *name;
+    const char *file; // the patch's image, or null
+    uint32_t base;
+    uint32_t size;
+};
+constexpr NorPartition kNorLayout[] = {
+    {"RedBoot", "RedBoot.msys", 0x0, 0x40000},      {"zImage", "zImage", 0x40000, 0x400000},
+    {"rd.gz", "rd.bin", 0x440000, 0x800000},        {"vendor", "vendor", 0xC40000, 0x20000},
+    {"RedBoot Config", nullptr, 0xC60000, 0x10000}, {"FIS Directory", nullptr, 0xC70000, 0x10000},
+};
+constexpr uint32_t kNorChipSize = 0xC80000;
+constexpr const char *kNorChip = "/.vexasim/flash/chip.img";
+
+// An installed RedBoot appliance (neither platform switch on) with old
+// images in the flash, its directory describing them, and the sample patch
+// with a boot loader beside the images.
+struct RedBootScene {
+    Appliance app;
+    vexasim::BootImages images = Images(1);
+
+    RedBootScene()
+    {
+        app.InstallFake("/bin/mount");
+        app.InstallFake("/bin/umount");
+        vexasim::WriteInstalledX86System(app);
+        app.SetProcFile("/proc/sys/kernel/vexa_dyn_module", "0\n");
+        images["RedBoot.msys"] = Bytes(0x30000, 7);
+        vexasim::SamplePatchSpec spec;
+        spec.images = images;
+        spec.padBytes = ArchiveBytes();
+        vexasim::WriteSamplePatch(app, kPatch, spec);
+
+        const vexasim::BootImages old = Images(4);
+        std::string chip(kNorChipSize, '\xFF');
+        std::string directory;
+        for (const NorPartition &p : kNorLayout) {
+            const auto image = p.file ? old.find(p.file) : old.end();
+            const std::string data = image != old.end() ? image->second : Bytes(p.size / 2, p.base);
+            const bool isDirectory = std::strcmp(p.name, "FIS Directory") == 0;
+            if (!isDirectory) {
+                chip.replace(p.base, data.size(), data);
+            }
+            const std::size_t length = isDirectory ? std::size(kNorLayout) * VPLAT_MTD_FIS_ENTRY_SIZE : data.size();
+            directory += vexasim::FisEntryBytes(p.name, p.base, p.size, static_cast<uint32_t>(length));
+        }
+        chip.replace(std::end(kNorLayout)[-1].base, directory.size(), directory);
+        vexasim::AddMtdChip(kNorChip, kNorChipSize);
+        Appliance::WriteFile(kNorChip, chip, 0600);
+        for (int i = 0; i < 6; ++i) {
+            vexasim::AddMtdWindow(i, kNorLayout[i].name, kNorChip, kNorLayout[i].base, kNorLayout[i].size, kNorBlock);
+        }
+        Appliance::MakeDirs("/volume1/raw@ckup");
+        Appliance::MakeDirs("/volume1/raw@flash");
+        Appliance::MakeDirs("/tmpRoot/.vexa/patch");
     }
-    Appliance::MakeDirs("/tmp/bootmnt", 0777);
-    Appliance::MakeDirs("/volume1/raw@ckup");
-    Appliance::MakeDirs("/tmpRoot/.vexa/patch");
-    mount(scene.part.DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr);
-    const std::string patch = kPatch;
-    int failures = 0;
-    for (auto _ : state) {
-        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
-            const std::string boot = std::string("/tmp/bootmnt/") + image;
-            failures += VLIBCExec("/bin/cp", "-f", boot.c_str(), "/volume1/raw@ckup", nullptr) != 0;
-            failures += VLIBCExec("/bin/cp", "-f", (patch + "/" + image).c_str(), boot.c_str(), nullptr) != 0;
+    bool Ok() const { return true; }
+    std::string Why() const { return ""; }
+
+    // The dump of every partition, each written image erased, written and
+    // read back in the update's chunks, the decompression and the
+    // system-migration copy.
+    bool RawWork() const
+    {
+        const std::string patch = kPatch;
+        bool ok = true;
+        for (int i = 0; i < 6; ++i) {
+            ok =
+                Tool({"/bin/dd", "if=/dev/mtd" + std::to_string(i),
+                      std::string("of=/volume1/raw@ckup/mtd_") + kNorLayout[i].name, "bs=16384", "status=none"}) == 0 &&
+                ok;
         }
-        failures += VLIBCExec("/bin/sync", nullptr, nullptr, nullptr, nullptr) != 0;
-        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
-            const std::string boot = std::string("/tmp/bootmnt/") + image;
-            failures += VLIBCExec("/usr/bin/cksum", "-o", "3", boot.c_str(), nullptr) != 0;
+        for (const NorPartition &p : kNorLayout) {
+            if (p.file == nullptr || std::strcmp(p.name, "RedBoot") == 0) {
+                continue;
+            }
+            const std::string &image = images.at(p.file);
+            const std::string flash = std::string("/volume1/raw@flash/") + p.file;
+            ok = EraseAndWrite(flash, p.size, image, 16384) && ReadBackEquals(flash, image, 8192) && ok;
         }
-        failures += Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") != 0;
+        ok = Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
         for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-            failures += VLIBCExec("/bin/cp", "-f", (patch + "/" + file).c_str(), "/tmpRoot/.vexa/patch", nullptr) != 0;
+            ok = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && ok;
         }
+        return ok;
     }
-    umount("/tmp/bootmnt");
-    if (failures != 0) {
-        state.SkipWithError("a command of the raw work failed");
-    }
-    state.SetBytesProcessed(state.iterations() * ArchiveBytes());
+};
+
+void BM_RedBootUpdateAgainstItsRawWork(benchmark::State &state)
+{
+    SideBySide<RedBootScene>(state, "RedBoot", 0, 0);
 }
-BENCHMARK(BM_RawWorkOfTheUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RedBootUpdateAgainstItsRawWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(Runs());
 
 } // namespace

@@ -23,13 +23,15 @@
 //     erased becomes old AND new, and every such byte is counted in
 //     .../unerased_bytes. Writes made around this layer (a tool writing the
 //     device file with plain write()) are found by the same rule: each device
-//     keeps .../shadow, its content as of the last call, and every call first
-//     folds the bytes that differ into the chip (reverting bytes of locked
-//     blocks and counting them in .../locked_bytes); VPLATMtdSync does only
-//     that, for a test that wants the verdict now.
+//     keeps .../shadow, its content as of the last call, and .../stamp, the
+//     state the model left the device file in (a write since shows there),
+//     and every call first folds the bytes that differ into the chip
+//     (reverting bytes of locked blocks and counting them in
+//     .../locked_bytes); VPLATMtdSync does only that, for a test that wants
+//     the verdict now.
 //   - A partition without .../chip is its own chip. With .../chip every
 //     partition that names the same image is a window onto it: after each call
-//     every window file is cut anew from the chip, so a write through one
+//     every window file shows the chip as it is, so a write through one
 //     window shows in the overlapping part of another, and the geometry call
 //     moves a window without moving the data. Locks of a chip are kept in
 //     "<chip>.locked" in chip offsets; those of a lone partition in
@@ -50,6 +52,9 @@
 //     erase, lock, unlock, write, setpart, fisentry, msys_table, msys_format
 //     and msys_partition.
 //   - Counters kept for tests: unerased_bytes, locked_bytes, erase_count.
+//   - Where /sys/class/mtd/model_ns exists, every call adds to it the
+//     nanoseconds it spent in the model, in whichever program made it: a
+//     benchmark tells the stand-in's share of a run from the product's own.
 //
 // The MTD driver's buffer (system call 405 of the appliance's kernel) is
 // called only in a build for the appliance (VEXA_APPLIANCE_KERNEL): the number

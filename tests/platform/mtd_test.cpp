@@ -275,6 +275,79 @@ TEST_F(MtdModelTest, PartitionsAreWindowsOntoOneChip)
     EXPECT_EQ(std::to_string(7 * kBlock), vexasim::MtdAttribute(2, "offset"));
 }
 
+// Partitions of many blocks, at offsets that are no round numbers, written
+// in pieces that run across block after block: every window and the chip
+// show exactly what a byte-for-byte flash would, also right after writes
+// made around the layer and a chip image replaced between calls.
+TEST_F(MtdModelTest, LargeWindowsShowEveryByteAsTheFlashHoldsIt)
+{
+    constexpr uint32_t kChipSize = 160 * kBlock;
+    const std::string chipPath = "/.vexasim/large.img";
+    const std::string old = [] {
+        std::string bytes(kChipSize, '\0');
+        for (uint32_t i = 0; i < kChipSize; ++i) {
+            bytes[i] = static_cast<char>((i * 7 + i / 4096) | 0x80);
+        }
+        return bytes;
+    }();
+    vexasim::AddMtdChip(chipPath, kChipSize);
+    Appliance::WriteFile(chipPath, old, 0600);
+    // mtd2 overlaps the end of mtd1 by three blocks.
+    struct Window {
+        int number;
+        uint32_t offset, size;
+    } windows[] = {{1, 3 * kBlock, 50 * kBlock}, {2, 50 * kBlock, 100 * kBlock}, {3, 150 * kBlock, 9 * kBlock}};
+    for (const Window &w : windows) {
+        vexasim::AddMtdWindow(w.number, "part", chipPath, w.offset, w.size, kBlock);
+    }
+    std::string chip = old;
+    const auto expectWindows = [&](const char *when) {
+        for (const Window &w : windows) {
+            EXPECT_TRUE(vexasim::MtdContent(w.number) == chip.substr(w.offset, w.size))
+                << when << ": /dev/mtd" << w.number;
+        }
+        EXPECT_TRUE(Appliance::ReadFile(chipPath) == chip) << when << ": the chip";
+    };
+    expectWindows("as made");
+
+    // Erased from its 2nd block to its end, then programmed from the middle
+    // of its 5th block with bytes that run on into the part mtd2 shows.
+    ASSERT_EQ(0, EraseRange("/dev/mtd1", kBlock, 49 * kBlock));
+    chip.replace(4 * kBlock, 49 * kBlock, 49 * kBlock, '\xFF');
+    std::string image(45 * kBlock + 123, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>(i * 13 + 5);
+    }
+    const off_t at = 4 * kBlock + 1000;
+    ASSERT_EQ(static_cast<ssize_t>(image.size()), WriteAt("/dev/mtd1", at, image));
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        chip[3 * kBlock + at + i] = static_cast<char>(chip[3 * kBlock + at + i] & image[i]);
+    }
+    expectWindows("after the erase and the write");
+    EXPECT_EQ(0u, vexasim::MtdCounter(1, "unerased_bytes")) << "every byte went to erased flash";
+
+    // Bytes written around the layer into mtd2 straight after a call, over
+    // the part both windows show and past it.
+    ASSERT_EQ(static_cast<ssize_t>(image.size()), WriteAt("/dev/mtd1", at, image));
+    {
+        const int fd = open("/dev/mtd2", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string around(20 * kBlock, 'A');
+        ASSERT_EQ(static_cast<ssize_t>(around.size()), pwrite(fd, around.data(), around.size(), kBlock));
+        close(fd);
+        for (std::size_t i = 0; i < around.size(); ++i) {
+            chip[51 * kBlock + i] = static_cast<char>(chip[51 * kBlock + i] & 'A');
+        }
+    }
+    expectWindows("after a write around the layer");
+
+    // A chip image replaced between calls is what every window shows next.
+    std::string replaced(kChipSize, '\x5A');
+    Appliance::WriteFile(chipPath, replaced, 0600);
+    chip = replaced;
+    expectWindows("after the chip image was replaced");
+}
+
 TEST_F(MtdModelTest, LonePartitionGrowsErasedAndShrinksCut)
 {
     vexasim::AddMtdPartition(3, "vendor", 2 * kBlock, kBlock, "vendor data");

@@ -1,17 +1,53 @@
 // The flash calls as the model of the simulated appliance answers them.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "model_int.h"
 #include "mtd_int.h"
 #include "platform/mtd.h"
+#include "vlibc/owner.h"
 
 namespace platform::internal {
 namespace {
+
+// The model is a stand-in the appliance does not have: a benchmark that
+// creates this file learns from it how much of a run the model took, in
+// nanoseconds, summed over every program that called it.
+constexpr const char *kModelTimeFile = "/sys/class/mtd/model_ns";
+
+class ModelTime {
+public:
+    ModelTime() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+    ~ModelTime()
+    {
+        const int saved = errno;
+        const vlibc::UniqueFd fd(open(kModelTimeFile, O_RDWR | O_CLOEXEC));
+        char text[32] = {};
+        if (fd && pread(fd.get(), text, sizeof(text) - 1, 0) >= 0) {
+            timespec end{};
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            const long long sum =
+                std::atoll(text) + (end.tv_sec - start_.tv_sec) * 1000000000LL + (end.tv_nsec - start_.tv_nsec);
+            const int n = std::snprintf(text, sizeof(text), "%lld\n", sum);
+            if (pwrite(fd.get(), text, static_cast<size_t>(n), 0) == n) {
+                (void)!ftruncate(fd.get(), n);
+            }
+        }
+        errno = saved;
+    }
+    ModelTime(const ModelTime &) = delete;
+    ModelTime &operator=(const ModelTime &) = delete;
+
+private:
+    timespec start_{};
+};
 
 // A range of the partition in whole erase blocks.
 bool BlockRange(const Device &dev, uint64_t start, uint64_t length)
@@ -35,8 +71,9 @@ int Erase(const Device &dev, const erase_info_user &req)
     } else if (flash.AnyLocked(flash.Base() + req.start, req.length)) {
         errno = EROFS;
         rc = -1;
+    } else if (!flash.Erase(flash.Base() + req.start, req.length)) {
+        return -1;
     } else {
-        std::memset(flash.Chip().data() + flash.Base() + req.start, 0xFF, req.length);
         flash.CountErase();
     }
     const int saved = errno;
@@ -76,13 +113,14 @@ int SetPartition(const Device &dev, const VPLAT_MTD_PARTITION &req)
     if (dev.chip.empty()) {
         // A lone partition keeps its content from its first byte on; the
         // offset is only recorded.
-        flash.Chip().resize(req.ulSize, 0xFF);
-    } else if (static_cast<uint64_t>(req.ulOffset) + req.ulSize > flash.Chip().size()) {
+        flash.Resize(req.ulSize);
+    } else if (static_cast<uint64_t>(req.ulOffset) + req.ulSize > flash.Size()) {
         errno = EINVAL;
         return -1;
     }
     flash.Self().offset = req.ulOffset;
     flash.Self().size = req.ulSize;
+    flash.Moved();
     if (!WriteText(dev.sysDir + "/offset", std::to_string(req.ulOffset) + "\n") ||
         !WriteText(dev.sysDir + "/size", std::to_string(req.ulSize) + "\n")) {
         return -1;
@@ -104,16 +142,21 @@ int SetFisEntry(const Device &dev, const VPLAT_MTD_FIS_ENTRY &req)
     if (!flash.Load(dev)) {
         return -1;
     }
-    uint8_t *part = flash.Chip().data() + flash.Base();
     char name[sizeof(req.szName) + 1] = {};
     std::memcpy(name, req.szName, sizeof(req.szName));
-    for (uint64_t at = 0; at + VPLAT_MTD_FIS_ENTRY_SIZE <= dev.size && part[at] != 0xFF;
-         at += VPLAT_MTD_FIS_ENTRY_SIZE) {
-        if (std::strncmp(reinterpret_cast<const char *>(part + at), name, sizeof(req.szName)) == 0) {
-            PutU32(part + at + 16, req.ulFlashBase);
-            PutU32(part + at + 24, req.ulSize);
-            PutU32(part + at + 32, req.ulDataLength);
-            return flash.Store() ? 0 : -1;
+    for (uint64_t at = 0; at + VPLAT_MTD_FIS_ENTRY_SIZE <= dev.size; at += VPLAT_MTD_FIS_ENTRY_SIZE) {
+        uint8_t entry[VPLAT_MTD_FIS_ENTRY_SIZE];
+        if (!flash.Read(flash.Base() + at, entry, sizeof(entry))) {
+            return -1;
+        }
+        if (entry[0] == 0xFF) {
+            break;
+        }
+        if (std::strncmp(reinterpret_cast<const char *>(entry), name, sizeof(req.szName)) == 0) {
+            PutU32(entry + 16, req.ulFlashBase);
+            PutU32(entry + 24, req.ulSize);
+            PutU32(entry + 32, req.ulDataLength);
+            return flash.Write(flash.Base() + at, entry, sizeof(entry)) && flash.Store() ? 0 : -1;
         }
     }
     errno = ENOENT;
@@ -268,11 +311,8 @@ ssize_t SimWrite(int fd, const Device &dev, const void *buf, size_t count)
         errno = saved;
         return -1;
     }
-    const uint8_t *bytes = static_cast<const uint8_t *>(buf);
-    for (size_t i = 0; i < count; ++i) {
-        flash.Program(0, start + i, bytes[i]);
-    }
-    if (!flash.Store() || lseek(fd, pos + static_cast<off_t>(count), SEEK_SET) < 0) {
+    if (!flash.Program(0, start, static_cast<const uint8_t *>(buf), count) || !flash.Store() ||
+        lseek(fd, pos + static_cast<off_t>(count), SEEK_SET) < 0) {
         return -1;
     }
     return static_cast<ssize_t>(count);
@@ -280,6 +320,7 @@ ssize_t SimWrite(int fd, const Device &dev, const void *buf, size_t count)
 
 int MtdModelIoctl(int fd, unsigned long request, void *arg)
 {
+    const ModelTime time;
     Device dev;
     if (!DeviceFromFd(fd, dev)) {
         return -1;
@@ -289,6 +330,7 @@ int MtdModelIoctl(int fd, unsigned long request, void *arg)
 
 ssize_t MtdModelWrite(int fd, const void *buf, size_t count)
 {
+    const ModelTime time;
     Device dev;
     if (!DeviceFromFd(fd, dev)) {
         return -1;
@@ -298,6 +340,7 @@ ssize_t MtdModelWrite(int fd, const void *buf, size_t count)
 
 int MtdModelSync(const char *devPath)
 {
+    const ModelTime time;
     Device dev;
     Flash flash;
     if (!DeviceFromPath(devPath, dev) || !flash.Load(dev)) {
