@@ -7,12 +7,10 @@ using namespace scheduler::internal;
 int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    if (VEXASchedBackendInit() != 0) {
-        VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    const int result = BackendCall(BackendAction::Create, pTask);
-    TaskCreatePost(pTask, result);
+    int result = -1;
+    TaskSaves saves({&result, 1});
+    saves.Save(0, pTask, SaveAction::Create, false);
+    saves.Done();
     return result;
 }
 

@@ -253,8 +253,9 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
 
 int TaskImageLoadForWrite(TaskFileImage *pImage)
 {
-    // A write starts from the stored tasks, never from an empty file while
-    // the working copy is gone.
+    // A write starts from the stored tasks: those a run of saves holds in
+    // memory, and never an empty file while the working copy is gone.
+    TaskFileSession::WritePending();
     if (TaskWorkCopyRestore() != 0) {
         return -1;
     }
