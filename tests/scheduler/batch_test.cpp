@@ -122,13 +122,18 @@ protected:
         vexasim::InstallBiosDriver();
         unlink("/usr/local/libexec");
         Appliance::MakeDirs("/usr/local/libexec");
-        NoPlugins();
+        Plugins(false);
     }
 
-    static void NoPlugins()
+    // The scripts of both actions, or no plug-in folder at all.
+    static void Plugins(bool on)
     {
-        for (const char *dir : {"/usr/libexec/task_create", "/usr/libexec/task_edit"}) {
-            std::filesystem::remove_all(dir);
+        for (const char *action : {"task_create", "task_edit"}) {
+            if (on) {
+                InstallTaskPlugin(action);
+            } else {
+                std::filesystem::remove_all(std::string("/usr/libexec/") + action);
+            }
         }
     }
 
@@ -553,10 +558,7 @@ TEST_F(BatchTest, EditsLoadWhatTheSavesBeforeThemStored)
     };
     for (const bool plugins : {false, true}) {
         SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
-        if (plugins) {
-            InstallTaskPlugin("task_edit");
-            InstallTaskPlugin("task_create");
-        }
+        Plugins(plugins);
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             Lay(fixture);
@@ -608,7 +610,6 @@ TEST_F(BatchTest, EditsLoadWhatTheSavesBeforeThemStored)
                 EXPECT_EQ(2 * saved - creates, PluginRuns().size());
             }
         }
-        NoPlugins();
     }
 }
 
@@ -762,10 +763,7 @@ TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
     const std::string tasks = Section(1) + Section(2);
     for (const bool plugins : {false, true}) {
         SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
-        if (plugins) {
-            InstallTaskPlugin("task_create");
-            InstallTaskPlugin("task_edit");
-        }
+        Plugins(plugins);
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
             Appliance::MakeDirs("/usr/vexa/etc");
@@ -813,7 +811,6 @@ TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
             umount("/usr/vexa/etc");
             umount("/tmp");
         }
-        NoPlugins();
     }
 }
 
