@@ -127,6 +127,8 @@ public:
     int Load(int32_t id, VEXA_SCHED_TASK *pTask);
     // Writes what waits: 0 when every task was saved, else -1.
     int Done();
+    // The run of one task: its result.
+    static int One(VEXA_SCHED_TASK *pTask, SaveAction action);
 
 private:
     struct Pending;

@@ -7,11 +7,7 @@ using namespace scheduler::internal;
 int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    int result = -1;
-    TaskSaves saves({&result, 1});
-    saves.Save(0, pTask, SaveAction::Create, false);
-    saves.Done();
-    return result;
+    return TaskSaves::One(pTask, SaveAction::Create);
 }
 
 namespace scheduler::internal {

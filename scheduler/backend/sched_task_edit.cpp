@@ -11,11 +11,7 @@ using namespace scheduler::internal;
 int VEXASchedTaskEdit(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    int result = -1;
-    TaskSaves saves({&result, 1});
-    saves.Save(0, pTask, SaveAction::Edit, false);
-    saves.Done();
-    return result;
+    return TaskSaves::One(pTask, SaveAction::Edit);
 }
 
 namespace scheduler::internal {

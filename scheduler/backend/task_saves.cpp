@@ -200,4 +200,13 @@ int TaskSaves::Done()
     return failed_ ? -1 : 0;
 }
 
+int TaskSaves::One(VEXA_SCHED_TASK *pTask, SaveAction action)
+{
+    int result = -1;
+    TaskSaves saves({&result, 1});
+    saves.Save(0, pTask, action, false);
+    saves.Done();
+    return result;
+}
+
 } // namespace scheduler::internal

@@ -81,6 +81,16 @@ std::vector<std::string> Headers(const std::string &text)
     return headers;
 }
 
+// A new task of "/bin/other" saved on its own: its id, or -1.
+int32_t SaveOther()
+{
+    Task other(VEXASchedTaskAlloc());
+    VEXASchedTaskSetCmd(other.get(), "/bin/other");
+    VEXASchedTaskSetApp(other.get(), "VEXA.KVT.TaskScheduler.App");
+    EXPECT_EQ(0, VEXASchedTaskSave(other.get()));
+    return other->id;
+}
+
 ino_t InodeOf(const char *path)
 {
     struct stat st {};
@@ -486,11 +496,7 @@ TEST_F(BatchTest, ATaskSavedDuringTheBatchStays)
                          3, record.get(),
                          [&](size_t i, VEXA_SCHED_TASK *task) {
                              if (i == 1) {
-                                 Task other(VEXASchedTaskAlloc());
-                                 VEXASchedTaskSetCmd(other.get(), "/bin/other");
-                                 VEXASchedTaskSetApp(other.get(), "VEXA.KVT.TaskScheduler.App");
-                                 EXPECT_EQ(0, VEXASchedTaskSave(other.get()));
-                                 saved = other->id;
+                                 saved = SaveOther();
                              }
                              Task made(VEXASchedTaskAlloc());
                              scheduler::CopyTask(task, *made);
@@ -625,11 +631,7 @@ TEST_F(BatchTest, ATaskSavedDuringTheEditsStaysInTheFile)
                      std::vector<int32_t>{1, 2}, one.get(),
                      [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
                          if (i == 1) {
-                             Task other(VEXASchedTaskAlloc());
-                             VEXASchedTaskSetCmd(other.get(), "/bin/other");
-                             VEXASchedTaskSetApp(other.get(), "VEXA.KVT.TaskScheduler.App");
-                             EXPECT_EQ(0, VEXASchedTaskSave(other.get()));
-                             added = other->id;
+                             added = SaveOther();
                          }
                          task->runHour = 7;
                          return loaded == 0;
