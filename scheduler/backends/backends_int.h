@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backend/backend_int.h"
+#include "registry/registry_int.h"
 #include "task/task_int.h"
 #include "vexa/autopower.h"
 #include "vexa/sched_task.h"

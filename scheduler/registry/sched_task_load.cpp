@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "backend_int.h"
 #include "backends/backends_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask)

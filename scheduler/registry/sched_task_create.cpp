@@ -1,5 +1,5 @@
 // A new task stored by its backend; the "task_create" plug-ins then see it.
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;

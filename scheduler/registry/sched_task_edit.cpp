@@ -2,7 +2,7 @@
 // PRE and POST stages.
 #include <cstdlib>
 
-#include "backend_int.h"
+#include "registry_int.h"
 #include "task/task_int.h"
 #include "vlibc/log.h"
 

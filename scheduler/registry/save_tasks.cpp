@@ -1,7 +1,7 @@
 // Many tasks saved in one call: a run of saves (TaskSaves), which writes
 // the task file and the crontab once for the tasks that nothing comes
 // between.
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;

@@ -1,7 +1,7 @@
 // Many stored tasks loaded in one call, from one reading of the task file
 // (read again only when it changes meanwhile).
-#include "backend_int.h"
 #include "backends/backends_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "backend_int.h"
 #include "backends/backends_int.h"
+#include "registry_int.h"
 #include "vexa/plugin.h"
 #include "vlibc/error_state.h"
 #include "vlibc/log.h"

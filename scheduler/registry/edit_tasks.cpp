@@ -1,6 +1,6 @@
 // Stored tasks loaded, changed and saved again in one run of saves, in one
 // record.
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
