@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pos = end + 1;
     }
 
-    // One read for all the commands finds, for each, the line that the
-    // lookup of that command alone finds.
+    // One read for all the commands finds, for each, the first line that is
+    // the command's line, without its break.
     {
         vlibc::UniqueFile in(std::fopen(path.c_str(), "re"));
         if (!in) {
@@ -90,10 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         }
         for (size_t i = 0; i < keys.size(); ++i) {
-            std::rewind(in.get());
-            std::string one;
-            const int alone = CrontabFindLine(in.get(), keys[i], &one);
-            if (alone != found[i] || (alone == 1 && one != lines[i])) {
+            std::string_view first;
+            bool any = false;
+            for (size_t pos = 0; pos < text.size() && !any;) {
+                const size_t end = std::min(text.find('\n', pos), text.size());
+                // As the stream gives it, with its break.
+                const std::string_view line = text.substr(pos, end - pos + (end < text.size() ? 1 : 0));
+                if (CrontabLineIsFor(line, keys[i])) {
+                    first = text.substr(pos, end - pos);
+                    first = first.ends_with('\r') ? first.substr(0, first.size() - 1) : first;
+                    any = true;
+                }
+                pos = end + 1;
+            }
+            if (found[i] != (any ? 1 : 0) || (any && lines[i] != first)) {
                 std::abort();
             }
         }
@@ -112,9 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (found < 0 || (!firstCommand.empty() && found != 1)) {
             std::abort();
         }
-        std::rewind(in.get());
-        std::string got;
-        CrontabFindLine(in.get(), command, &got);
     }
     return 0;
 }

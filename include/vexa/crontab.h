@@ -59,25 +59,26 @@ namespace scheduler {
 std::string_view ScheduleCommandKey(std::string_view command);
 
 // The first line of each command in a crontab stream, read once: found[i]
-// 1 with lines[i] the line of commands[i] (without its break), as
-// VEXAScheduleGet finds it, or 0. -1 on a read error.
+// 1 with lines[i] the line of commands[i] (without its break), or 0. -1 on
+// a read error.
 int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std::span<std::string> lines,
                       std::span<int> found);
 
-// The schedules of many commands with one read of "/etc/crontab":
-// results[i] is what VEXAScheduleGet(commands[i], &schedule) would return
-// (1, 0 or -1) for a zero-filled record, with the same log lines in the
-// same order, and each schedule read is handed to `take` with its command's
-// index (a caller of hundreds of commands keeps what it needs of each). 0
-// when no result is -1, else -1.
+// The schedules of many commands with one read of "/etc/crontab" (the
+// reader under VEXAScheduleGet, its batch of one): results[i] is 1 with the
+// schedule of the command's first line read into a zero-filled record and
+// handed to `take` with the command's index (a caller of hundreds of
+// commands keeps what it needs of each), 0 when the command has no line
+// (VEXA_SCHEDULE_ERR_NOT_FOUND), -1 for a refused command or line, or when
+// the file cannot be read. 0 when no result is -1, else -1.
 int SchedulesGet(std::span<const char *const> commands, const std::function<void(size_t, const VEXASCHEDULE &)> &take,
                  std::span<int> results);
 
-// The first line of each command removed, as VEXAScheduleRemove called for
-// each in turn would remove them (a command named twice takes two lines),
-// with one rewrite of "/etc/crontab" and one signal to crond. results[i] is
-// 0 or -1; a failed rewrite fails every command and leaves the file as it
-// was. 0 when every command's line is gone, else -1.
+// The first line of each command removed (a command named twice takes two
+// lines; the removal under VEXAScheduleRemove, its batch of one), with one
+// rewrite of "/etc/crontab" and one signal to crond. results[i] is 0 or -1;
+// a failed rewrite fails every command and leaves the file as it was. 0
+// when every command's line is gone, else -1.
 int SchedulesRemove(std::span<const char *const> commands, std::span<int> results);
 
 } // namespace scheduler

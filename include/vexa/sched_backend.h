@@ -83,59 +83,48 @@ int VEXASchedIDCompare(const void *pID1, const void *pID2);
 
 namespace scheduler {
 
-// Saves the tasks in order, as VEXASchedTaskSave would one after the other
-// (a task of id -1 is created and takes the next id, in this order; the
-// plug-ins run for each task), with one rewrite of the task file and one of
-// the task crontab. results[i] is what VEXASchedTaskSave would have
-// returned for tasks[i] (0 or -1); a failed write fails every task of the
-// batch and leaves the files as they were. Returns 0 when every task was
-// saved, else -1.
-// The PRE stages of the plug-ins run before the write and the POST stages
-// after it, with each task's result. A task of another backend (a power
-// schedule) writes files of its own: it is saved in its place, after the
-// tasks before it have been written, so that what holds for one write
-// holds for each run of ordinary tasks between two such tasks. When the
-// task file cannot be written, every task of the run fails; when only the
-// crontab cannot, the tasks are in the task file (as after the saves one
-// by one) and every task of the run fails.
+// Saves the tasks in order, each as VEXASchedTaskSave saves it (a task of
+// id -1 is created and takes the next free id; the plug-ins run for each),
+// in one run of saves: the ordinary tasks are written to the task file and
+// the crontab once for the batch, and around each task that has plug-in
+// stages, so that its PRE stage sees the files before its write and its
+// POST stage after it. results[i] is tasks[i]'s result (0 or -1); a failed
+// write fails the tasks it held and leaves the files as they were. A task
+// saved meanwhile by another caller is kept, with an id of its own.
+// Returns 0 when every task was saved, else -1.
 int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
 // SaveTasks for tasks made one after the other in one record, for batches
 // of hundreds of tasks, where a 35 KB record for each costs more than the
 // batch: make(i, pTask) makes the i-th task in the record (which holds what
 // the task before left, or for the first what the caller gave), or returns
-// false to leave it out (result -1, id -1, nothing of it saved). Every other
-// task is saved as tasks[i] would be by SaveTasks, with the same files, log
-// lines and plug-in runs, and ids[i] is then the id its record would hold
-// afterwards (a created task's new id). The record is the caller's again
-// only once the call returns.
+// false to leave it out (result -1, id -1, nothing of it saved). ids[i] is
+// the id the saved task's record holds afterwards (a created task's new
+// id). The record is the caller's again only once the call returns.
 int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
               const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask)> &make, std::span<int> results,
               std::span<int32_t> ids);
 
-// Loads the tasks of these ids (as VEXASchedTaskLoad, ids above -1 only)
-// with one read of the task file; results[i] 0 or -1 for each. Returns 0
-// when every task was loaded, else -1.
+// Loads the stored tasks of these ids (ids above -1 only) with one read of
+// the task file (read again only when it changes meanwhile); results[i] 0
+// or -1 for each. Returns 0 when every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
-// Loads the tasks of these ids one after the other into the one record,
-// with one read of the task file, and hands each to fn with its index and
-// result (0 or -1) before the next is loaded: for a caller that reads what
-// it needs of each task, or copies only those it goes on with, instead of
-// a fixed-size record for every task. Each load starts from the record as
-// it was given, as LoadTasks would load it into a record of its own.
-// Returns 0 when every task was loaded, else -1.
+// Loads the tasks of these ids one after the other into the one record and
+// hands each to fn with its index and result (0 or -1) before the next is
+// loaded: for a caller that reads what it needs of each task, or copies
+// only those it goes on with, instead of a fixed-size record for every
+// task. Each load starts from the record as it was given. Returns 0 when
+// every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
               const std::function<void(size_t index, int result)> &fn);
 
-// The tasks of these ids loaded one after the other into the one record,
-// as LoadTasks(ids, pTask, fn) loads them (each from the record as given),
-// each handed to change with its index and load result (0 or -1), and
-// those for which change returns true saved in one batch, as
-// SaveTasks(count, pTask, make, ...) saves them: what loading them all and
-// then saving the changed ones would do, without a record for each.
-// results[i] is the save's result, -1 for a task left out. Returns 0 when
-// every task was saved, else -1.
+// The tasks of these ids each loaded into the one record (from the record
+// as given), handed to change with its index and load result (0 or -1),
+// and saved when change returns true, one after the other in one run of
+// saves: each load sees what the saves before it stored. results[i] is the
+// save's result, -1 for a task left out. Returns 0 when every task was
+// saved, else -1.
 int EditTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
               const std::function<bool(size_t index, int loaded, VEXA_SCHED_TASK *pTask)> &change,
               std::span<int> results);

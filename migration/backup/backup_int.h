@@ -128,9 +128,9 @@ struct TaskCommandChange {
     enum Stage : int { kDone, kNoMemory, kNotLoaded, kNotSet, kNotSaved } stage = kDone;
 };
 
-// Re-points the scheduled tasks with one load and one save of them all, as
-// SetBackupTaskCommand for each in turn would; each change gets the stage
-// it failed at. 0 when every one was saved, else -1.
+// Re-points the scheduled tasks in one run of loads and saves of them all
+// (SetBackupTaskCommand is the run of one change); each change gets the
+// stage it failed at. 0 when every one was saved, else -1.
 int SetBackupTaskCommands(std::span<TaskCommandChange> changes);
 // The line of SetBackupTaskCommand for a change that failed.
 void LogTaskCommandFailure(const TaskCommandChange &change);

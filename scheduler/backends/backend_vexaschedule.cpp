@@ -11,6 +11,18 @@
 
 namespace scheduler::internal {
 
+namespace {
+
+// The one task of the session written: 0, or -1 logged.
+int Written(TaskFileSession *pFile, int32_t id)
+{
+    const TaskFileSession::Outcome outcome = pFile->Commit();
+    TaskWriteFailed(outcome, id);
+    return outcome == TaskFileSession::Outcome::Written ? 0 : -1;
+}
+
+} // namespace
+
 int vexaschedule_init(const char *szName, VEXA_SCHED_BACKEND *pBackend)
 {
     VLIBC_CHECK_ARG(((void *)0) != szName, -1);
@@ -46,45 +58,15 @@ int vexaschedule_get_default(VEXA_SCHED_TASK *pTask)
 int vexaschedule_create(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    // The free id is taken from the file the write starts from: with the
-    // working copy gone, the tasks of the permanent file.
-    TaskFileImage image;
-    if (TaskImageLoadForWrite(&image) != 0) {
-        return -1;
-    }
-    std::vector<int32_t> used;
-    image.UsedIds(&used);
-    const int32_t id = TaskNextFreeId(std::move(used));
-    if (pTask->name[0] == '\0') {
-        std::snprintf(pTask->name, sizeof(pTask->name), "Task %ld", static_cast<long>(id));
-    }
-    pTask->id = id;
-    if (TaskImageSectionWrite(&image, id, pTask) < 0 || image.Install() != 0) {
-        VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
-        return -1;
-    }
-    // The crontab from the tasks just written, not from a second reading.
-    if (TaskImageCrontabSync(image) != 0) {
-        VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    return 0;
+    TaskFileSession file;
+    return file.Create(pTask) == 0 ? Written(&file, pTask->id) : -1;
 }
 
 int vexaschedule_edit(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    TaskFileImage image;
-    if (TaskImageLoadForWrite(&image) != 0 || TaskImageSectionWrite(&image, pTask->id, pTask) < 0 ||
-        image.Install() != 0) {
-        VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (TaskImageCrontabSync(image) != 0) {
-        VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    return 0;
+    TaskFileSession file;
+    return file.Edit(pTask) == 0 ? Written(&file, pTask->id) : -1;
 }
 
 int vexaschedule_delete(int32_t id)

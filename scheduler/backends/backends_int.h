@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backend/backend_int.h"
+#include "registry/registry_int.h"
 #include "task/task_int.h"
 #include "vexa/autopower.h"
 #include "vexa/sched_task.h"
@@ -53,8 +53,9 @@ public:
     // read.
     int Load(const char *szFile = kTaskWorkCopy);
     bool Exists() const { return exists_; }
-    // The file read is still the one in memory: the same file, neither
-    // replaced nor written since (its size and modification time as read).
+    // The file read (or installed) is still the one in memory: the same
+    // file, neither replaced nor written since (its size and modification
+    // time as noted, and no image installed since in this process).
     bool Unchanged() const;
 
     // Every section in file order, each name read as a lookup by it reads
@@ -94,52 +95,25 @@ public:
     // copy. Both new versions are written and synced beside their files
     // before either is renamed over its file, so that a full or read-only
     // file system leaves both files as they were. 0, or -1 with the log
-    // line "Copy sched conf failed.".
-    int Install() const;
+    // line "Copy sched conf failed.". Once installed, the image stands for
+    // the working copy as written.
+    int Install();
 
 private:
     bool exists_ = false;
     vlibc::SectionFile file_;
+    void Note(const char *szFile, const struct stat &st);
+    // Images installed by this process: a file installed since it was
+    // noted is never taken for the one noted.
+    inline static unsigned long installs_ = 0;
     // The file as it stood while it was read: none when it changed then.
     std::string path_;
     bool noted_ = false;
+    unsigned long generation_ = 0;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     off_t size_ = 0;
     timespec modified_ = {};
-};
-
-// Loads of one task after the other into one record, each from the record
-// as it was given (a load leaves the fields that the stored task does not
-// name, a type it does not know say, as it finds them), with one read of
-// the working copy; without it each load reads the file itself, with its
-// log lines.
-class OneRecordLoads {
-public:
-    explicit OneRecordLoads(const VEXA_SCHED_TASK &given);
-    // False when the copy of the given record could not be made (recorded).
-    bool Ok() const { return given_ != nullptr; }
-    // The task of the id, as VEXASchedTaskLoad loads it: 0 or -1.
-    int Load(int32_t id, VEXA_SCHED_TASK *pRecord);
-    // The loads read the working copy held in memory.
-    bool FromImage() const { return read_; }
-    // The working copy in memory, lent to a batch that saves into it in
-    // place of a reading of its own, while the file is as it was read:
-    // none when it cannot be lent. The loads go on reading it, as long as
-    // no save writes a section that a later load reads.
-    TaskFileImage *Lend();
-    // Before a save that writes a section a later load reads: from now on
-    // the loads read a copy of their own, read from the file, which the
-    // batch has not written yet where those loads read.
-    void KeepOwn();
-
-private:
-    std::unique_ptr<VEXA_SCHED_TASK, void (*)(void *)> given_;
-    TaskFileImage image_;
-    std::unique_ptr<TaskFileImage> own_; // after KeepOwn, once lent
-    bool read_ = false;
-    bool lent_ = false;
-    bool keepOwn_ = false;
 };
 
 // The task read from a section as the listing reads it (from the row
@@ -180,6 +154,57 @@ bool CrontabTaskOf(const VEXA_SCHED_TASK &task, CrontabTask *pKnown);
 // holds what the writer made of that task, and is not read again.
 int TaskImageCrontabSync(const TaskFileImage &image,
                          const std::unordered_map<std::string, CrontabTask> *pWritten = nullptr);
+// The task file in memory for a run of loads and saves: read once, read
+// again only when it changed since, the sections of any number of tasks
+// created and edited there, then both files and the crontab written at
+// once (Commit). Only one session holds sections it has not written: every
+// other write of the task file has it write them first (through the
+// function its owner gave, which ends those tasks), so that the write
+// starts from them, no task saved is lost and no id is given twice.
+class TaskFileSession {
+public:
+    explicit TaskFileSession(std::function<void()> writePending = nullptr);
+    ~TaskFileSession();
+    TaskFileSession(const TaskFileSession &) = delete;
+    TaskFileSession &operator=(const TaskFileSession &) = delete;
+
+    // The working copy in memory as the file now stands, for reading: 0, or
+    // -1 when it cannot be read (VLIBC_ERR_OPEN, VLIBC_ERR_READ).
+    int Open();
+    const TaskFileImage &Image() const { return image_; }
+    // vexaschedule_create's section: the task takes the next free id (and
+    // the name "Task %ld" of it when it has none). 0, or -1 logged.
+    int Create(VEXA_SCHED_TASK *pTask);
+    // vexaschedule_edit's section, of the task's id (replaced or added): 0,
+    // or -1 logged ("set task failed. [%ld]").
+    int Edit(const VEXA_SCHED_TASK *pTask);
+
+    enum class Outcome { Written, FileFailed, CrontabFailed };
+    // Both files, then the task lines of the crontab from them; nothing to
+    // write is Written. A failure is logged by TaskWriteFailed for each task.
+    Outcome Commit();
+    // The session that holds sections not written, unless it is pExcept,
+    // writes them.
+    static void WritePending(const TaskFileSession *pExcept = nullptr);
+
+private:
+    class UsedIds;
+    bool Writable();
+    bool Write(const VEXA_SCHED_TASK *pTask);
+    void Forget();
+
+    inline static TaskFileSession *pending_ = nullptr;
+    std::function<void()> writePending_;
+    TaskFileImage image_;
+    bool read_ = false;
+    std::unique_ptr<UsedIds> used_;
+    // The crontab's part of the sections written into the image, by name.
+    std::unordered_map<std::string, CrontabTask> known_;
+};
+// The log line of a task whose write failed: "set task failed. [%ld]" for
+// the task file, "sync crontab failed." for the crontab.
+void TaskWriteFailed(TaskFileSession::Outcome outcome, int32_t id);
+
 // The rewrite of "/etc/crontab" with these task lines (the scheduler's old
 // lines dropped, the others kept in their order): 0, or -1.
 int TaskCrontabLinesWrite(const std::vector<std::string> &lines);

@@ -1,11 +1,8 @@
-// The task file in memory. A save used to copy the working copy to a
-// scratch file, rewrite the scratch file once to replace the section and
-// once more to add it, copy it over both files and then list the working
-// copy again for the crontab: six passes over a file of every task. Here
-// the file is read once into core's section file model, changed there
-// (the bytes the section functions would write, which are made of the same
-// model) and written once to each place, and the crontab is made from what
-// is in memory.
+// The task file in memory: read once into core's section file model,
+// changed there (the bytes the section functions write, which are made of
+// the same model) and written once to each place, so that a save makes no
+// pass over a file of every task but these two; the crontab is made from
+// what is in memory.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,21 +99,28 @@ int TaskFileImage::Load(const char *szFile)
     // never taken for the one read.
     struct stat after {};
     if (stat(szFile, &after) == 0 && SameFile(before, after)) {
-        path_ = szFile;
-        noted_ = true;
-        dev_ = after.st_dev;
-        ino_ = after.st_ino;
-        size_ = after.st_size;
-        modified_ = after.st_mtim;
+        Note(szFile, after);
     }
     return 0;
+}
+
+void TaskFileImage::Note(const char *szFile, const struct stat &st)
+{
+    path_ = szFile;
+    noted_ = true;
+    generation_ = installs_;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    size_ = st.st_size;
+    modified_ = st.st_mtim;
 }
 
 bool TaskFileImage::Unchanged() const
 {
     struct stat now {};
-    return noted_ && stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ && now.st_ino == ino_ &&
-           now.st_size == size_ && now.st_mtim.tv_sec == modified_.tv_sec && now.st_mtim.tv_nsec == modified_.tv_nsec;
+    return noted_ && generation_ == installs_ && stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ &&
+           now.st_ino == ino_ && now.st_size == size_ && now.st_mtim.tv_sec == modified_.tv_sec &&
+           now.st_mtim.tv_nsec == modified_.tv_nsec;
 }
 
 void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,
@@ -198,8 +202,10 @@ std::string TaskFileImage::Text() const
     return file_.Text();
 }
 
-int TaskFileImage::Install() const
+int TaskFileImage::Install()
 {
+    ++installs_;
+    noted_ = false;
     vlibc::Rewrite perm, work;
     vlibc::UniqueFile oldPerm, oldWork;
     if (perm.OpenOrCreate(kTaskFile, "re", 0644, oldPerm, VLIBC_HERE) != 0 || WriteSynced(perm, file_) != 0) {
@@ -218,6 +224,10 @@ int TaskFileImage::Install() const
     if (work.Commit(VLIBC_HERE) != 0) {
         VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskFile, kTaskWorkCopy, VLIBC_ERR_ARGS);
         return -1;
+    }
+    struct stat written {};
+    if (stat(kTaskWorkCopy, &written) == 0) {
+        Note(kTaskWorkCopy, written);
     }
     return 0;
 }

@@ -21,14 +21,14 @@ int vexaautopower_sync()
         VLIBC_LOG("get auto power off failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    // The old power-off lines go, all in one rewrite; the common writer
-    // then sets the mode and signals crond.
+    // The old power-off lines go, all in one rewrite; the removal then sets
+    // the mode and signals crond.
     if (CrontabRemoveAll(kPowerOffCheck) != 0) {
         VLIBC_LOG("Failed to remove line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
         VLIBC_LOG("Set Power Off Schedule ERROR! " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (crontab_update_crontab(kPowerOffCheck, nullptr, 1) != 0) {
+    if (VEXAScheduleRemove(kPowerOffCheck) != 0) {
         VLIBC_LOG("Failed to kill crontab task (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
         VLIBC_LOG("Set Power Off Schedule ERROR! " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;

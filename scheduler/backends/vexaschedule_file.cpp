@@ -2,8 +2,9 @@
 // working copy "/tmp/scheduled_tasks", one section per task. Every read
 // goes to the working copy; every write builds the new version in memory
 // (TaskFileImage) and puts it in place of both files, each by a rename.
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,9 @@
 
 #include "backends_int.h"
 #include "vlibc/file.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
-#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 
 namespace scheduler::internal {
@@ -28,47 +29,6 @@ std::string SectionName(int32_t id)
     char name[512];
     std::snprintf(name, sizeof(name), "%ld", static_cast<long>(id));
     return name;
-}
-
-// Copies the whole stream: false on a read or write error.
-bool CopyStream(FILE *in, FILE *out)
-{
-    char buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) {
-        if (std::fwrite(buf, 1, n, out) != n) {
-            return false;
-        }
-    }
-    return !std::ferror(in);
-}
-
-// Puts a copy of the file `from` in place of `to` by a rename, keeping the
-// owner and mode of `to` (0644 for a new one): 0, or -1.
-int InstallCopy(const char *from, const char *to)
-{
-    vlibc::UniqueFile in(std::fopen(from, "re"));
-    if (!in) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
-        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    vlibc::Rewrite rewrite;
-    vlibc::UniqueFile old;
-    if (rewrite.OpenOrCreate(to, "re", 0644, old, VLIBC_HERE) != 0) {
-        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (!CopyStream(in.get(), rewrite.Out())) {
-        VLIBC_ERR(VLIBC_ERR_WRITE);
-        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (rewrite.Commit(VLIBC_HERE) != 0) {
-        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, from, to, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -226,7 +186,14 @@ int TaskWorkCopyRestore()
     if (VLIBCFileIsRegFile(kTaskWorkCopy) == 1 || VLIBCFileIsRegFile(kTaskFile) != 1) {
         return 0;
     }
-    return InstallCopy(kTaskFile, kTaskWorkCopy);
+    // A copy made through the one rewrite, so that no reader sees it half
+    // written; the working copy is readable by all, as every write leaves it.
+    if (vlibc::CopyFile(kTaskFile, kTaskWorkCopy, vlibc::CopyMode::Plain, VLIBC_HERE) != 0 ||
+        chmod(kTaskWorkCopy, 0644) != 0) {
+        VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskFile, kTaskWorkCopy, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    return 0;
 }
 
 int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TASK *pTask)
@@ -253,8 +220,9 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
 
 int TaskImageLoadForWrite(TaskFileImage *pImage)
 {
-    // A write starts from the stored tasks, never from an empty file while
-    // the working copy is gone.
+    // A write starts from the stored tasks: those a run of saves holds in
+    // memory, and never an empty file while the working copy is gone.
+    TaskFileSession::WritePending();
     if (TaskWorkCopyRestore() != 0) {
         return -1;
     }

@@ -94,21 +94,6 @@ bool CrontabCommandIsOneLine(std::string_view command)
     return !vlibc::HasLineBreak(command);
 }
 
-int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine)
-{
-    vlibc::UniqueMalloc<char> buf;
-    size_t cap = 0;
-    ssize_t n;
-    while ((n = getline(buf.ptr(), &cap, in)) > 0) {
-        const std::string_view line(buf.get(), static_cast<size_t>(n));
-        if (CrontabLineIsFor(line, command)) {
-            pLine->assign(WithoutBreak(line));
-            return 1;
-        }
-    }
-    return std::ferror(in) ? -1 : 0;
-}
-
 int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where)
 {
     bool found = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,10 +56,6 @@ struct LineParse {
 // touched; nothing is written when the line is refused).
 LineParse CrontabLineParse(std::string_view line, VEXASCHEDULE *pSchedule);
 
-// The first line of the command in the stream, without its line break:
-// 1 found, 0 none, -1 a read error.
-int CrontabFindLine(FILE *in, std::string_view command, std::string *pLine);
-
 // Copies the crontab from `in` (NULL: an empty file) to `out`; the first
 // line of the command, when `command` is given, is replaced by `line` or
 // dropped when `line` is NULL; a line that replaced nothing is appended.
@@ -70,11 +67,13 @@ int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const 
 // file: 0, also without a pid file; -1 when the signal was not sent.
 int CrondHup();
 
-// The common writer: with szLine (one line, without its break) the first
-// line of the pattern's command is replaced by it, or it is appended; with
-// NULL that line is removed (none is no error). Then the file gets mode
-// 0644 and, when hup is 1, crond is signalled. 0 or -1.
+// The common writer: the first line of the pattern's command is replaced
+// by szLine (one line, without its break), or it is appended. Then the
+// file gets mode 0644 and, when hup is 1, crond is signalled. 0 or -1.
 int crontab_update_crontab(const char *szPattern, const char *szLine, int hup);
+
+// scheduler::SchedulesRemove, with crond signalled only when hup is true.
+int ScheduleLinesRemove(std::span<const char *const> commands, std::span<int> results, bool hup);
 
 } // namespace scheduler::internal
 

@@ -8,5 +8,7 @@ int VEXAScheduleRemove(const char *szCommand)
 {
     VLIBC_CHECK_ARG(((void *)0) != szCommand, -1);
 
-    return crontab_update_crontab(szCommand, nullptr, 1);
+    const char *const commands[] = {szCommand};
+    int result = -1;
+    return ScheduleLinesRemove(commands, {&result, 1}, true);
 }

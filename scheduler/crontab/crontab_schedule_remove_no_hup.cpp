@@ -8,5 +8,7 @@ int VEXAScheduleRemoveNoHup(const char *szCommand)
 {
     VLIBC_CHECK_ARG(((void *)0) != szCommand, -1);
 
-    return crontab_update_crontab(szCommand, nullptr, 0);
+    const char *const commands[] = {szCommand};
+    int result = -1;
+    return ScheduleLinesRemove(commands, {&result, 1}, false);
 }

@@ -2,6 +2,7 @@
 // one signal to crond, for steps that move a line per backup task.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ namespace scheduler {
 
 int SchedulesRemove(std::span<const char *const> commands, std::span<int> results)
 {
+    return ScheduleLinesRemove(commands, results, true);
+}
+
+namespace internal {
+
+int ScheduleLinesRemove(std::span<const char *const> commands, std::span<int> results, bool hup)
+{
     VLIBC_CHECK_ARG(results.size() >= commands.size(), -1);
     // How many lines each command takes: one per time it is named.
     std::unordered_map<std::string, int> toRemove;
@@ -51,6 +59,11 @@ int SchedulesRemove(std::span<const char *const> commands, std::span<int> result
         if (!key.empty()) {
             ++toRemove[std::string(key)];
         }
+    }
+    if (!all && toRemove.empty() &&
+        std::none_of(commands.begin(), commands.end(), [](const char *c) { return c && CrontabCommandIsOneLine(c); })) {
+        // Every command refused: the file is not touched.
+        return -1;
     }
     auto failAll = [&]() {
         LogRemoveFailed();
@@ -99,10 +112,12 @@ int SchedulesRemove(std::span<const char *const> commands, std::span<int> result
     }
     // crond ignores a crontab that others may write to.
     chmod(kCrontabPath, 0644);
-    if (CrondHup() != 0) {
+    if (hup && CrondHup() != 0) {
         VLIBC_LOG("Failed to hup cornd");
     }
     return all ? 0 : -1;
 }
+
+} // namespace internal
 
 } // namespace scheduler

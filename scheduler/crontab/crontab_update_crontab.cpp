@@ -16,16 +16,12 @@ int crontab_update_crontab(const char *szPattern, const char *szLine, int hup)
     VLIBC_CHECK_ARG(((void *)0) != szPattern, -1);
     // A line break in either would put a line of its own into the file.
     VLIBC_CHECK_ARG(CrontabCommandIsOneLine(szPattern), -1);
-    VLIBC_CHECK_ARG(((void *)0) == szLine || CrontabCommandIsOneLine(szLine), -1);
+    VLIBC_CHECK_ARG(((void *)0) != szLine && CrontabCommandIsOneLine(szLine), -1);
 
     vlibc::UniqueFile in(std::fopen(kCrontabPath, "re"));
     if (!in) {
         VLIBC_ERR(VEXA_SCHEDULE_ERR_OPEN);
-        if (szLine) {
-            VLIBC_LOG_FN_SP("Failed to get line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
-        } else {
-            VLIBC_LOG_FN_SP("Failed to remove line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
-        }
+        VLIBC_LOG_FN_SP("Failed to get line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }
     vlibc::Rewrite rewrite;
@@ -35,20 +31,11 @@ int crontab_update_crontab(const char *szPattern, const char *szLine, int hup)
         found = CrontabCopyEdit(in.get(), rewrite.Out(), &pattern, szLine, VLIBC_HERE);
     }
     if (found < 0) {
-        if (szLine) {
-            VLIBC_LOG_FN_SP("Failed to get line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
-        } else {
-            VLIBC_LOG_FN_SP("Failed to remove line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
-        }
+        VLIBC_LOG_FN_SP("Failed to get line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }
-    if (!szLine && found == 0) {
-        // Nothing to remove: the file stays as it is.
-        rewrite.Abandon();
-    } else if (rewrite.Commit(VLIBC_HERE) != 0) {
-        if (!szLine) {
-            VLIBC_LOG_FN_SP("Failed to remove line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
-        } else if (found) {
+    if (rewrite.Commit(VLIBC_HERE) != 0) {
+        if (found) {
             VLIBC_LOG_FN_SP("Failed to set line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));
         } else {
             VLIBC_LOG_FN_SP("Failed to add line in crontab (0x%x)", static_cast<unsigned>(VLIBCErrorCodeGet()));

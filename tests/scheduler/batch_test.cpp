@@ -1,6 +1,6 @@
-// Saving and loading many tasks in one call: each task gets what a save or
-// load of its own would give it (ids, results, plug-in runs), and the files
-// end byte for byte as after the same saves one after the other.
+// Saving, loading and editing many tasks in one call: what each task leaves
+// in the task files and the crontab (ids, names, lines), its result, and
+// the plug-in stages around its write.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,17 +11,17 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "backends/backends_int.h"
 #include "bios_fixtures.h"
 #include "crond_fixture.h"
 #include "plugin_fixture.h"
 #include "task_fixture.h"
+#include "tests/core/file_fixture.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/error_state.h"
@@ -53,6 +53,59 @@ std::string Section(int id, const Pairs &over = {})
 
 const std::string kForeignCron = "SHELL=/bin/sh\n17\t*\t*\t*\t*\troot\t/usr/bin/other --job\n";
 
+std::string RunnerLine(int id)
+{
+    return "root\t/tmp/vexaschedtask --run id=" + std::to_string(id) + "\n";
+}
+
+size_t CountOf(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The section headers of a task file, in file order.
+std::vector<std::string> Headers(const std::string &text)
+{
+    std::vector<std::string> headers;
+    for (size_t at = 0; at < text.size();) {
+        const size_t nl = std::min(text.find('\n', at), text.size());
+        if (text[at] == '[') {
+            headers.push_back(text.substr(at, nl - at));
+        }
+        at = nl + 1;
+    }
+    return headers;
+}
+
+// A new task of "/bin/other" saved on its own: its id, or -1.
+int32_t SaveOther()
+{
+    Task other(VEXASchedTaskAlloc());
+    VEXASchedTaskSetCmd(other.get(), "/bin/other");
+    VEXASchedTaskSetApp(other.get(), "VEXA.KVT.TaskScheduler.App");
+    EXPECT_EQ(0, VEXASchedTaskSave(other.get()));
+    return other->id;
+}
+
+ino_t InodeOf(const char *path)
+{
+    struct stat st {};
+    EXPECT_EQ(0, stat(path, &st)) << path;
+    return st.st_ino;
+}
+
+// The folder made read-only where it stands (it is no mount point).
+void BindReadOnly(const std::string &dir)
+{
+    ASSERT_EQ(0, mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr)) << std::strerror(errno);
+    ASSERT_EQ(0, mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr))
+        << std::strerror(errno);
+}
+
 // One task of a batch, as the caller builds it before the saves.
 struct Item {
     enum Kind {
@@ -71,54 +124,6 @@ struct Item {
     bool enabled = true;
 };
 
-struct Outcome {
-    std::map<std::string, std::string> files; // path -> content ("<none>" when missing)
-    std::map<std::string, mode_t> modes;
-    std::vector<int> ids;
-    std::vector<int> results;
-    int ret = 0;
-    std::vector<std::map<std::string, std::string>> runs; // sorted
-    std::set<std::string> logs;                           // the messages, without the places they come from
-    std::set<std::string> errors;                         // the messages with the error codes and places they carry
-};
-
-// A log message without its "file:line " prefix and the places inside its
-// "[0x%04X file:line]" error suffixes: what the line says, not where.
-std::string Said(const std::string &message)
-{
-    static const std::regex prefix("^[A-Za-z0-9_./-]+:[0-9]+ ");
-    static const std::regex place("(\\[0x[0-9A-F]{4}) [^\\]]*\\]");
-    return std::regex_replace(std::regex_replace(message, prefix, ""), place, "$1]");
-}
-
-// A log message without its "file:line " prefix, its error suffixes whole:
-// what the line says and the error (code and place) it reports.
-std::string SaidWithError(const std::string &message)
-{
-    static const std::regex prefix("^[A-Za-z0-9_./-]+:[0-9]+ ");
-    return std::regex_replace(message, prefix, "");
-}
-
-ino_t InodeOf(const char *path)
-{
-    struct stat st {};
-    EXPECT_EQ(0, stat(path, &st)) << path;
-    return st.st_ino;
-}
-
-std::map<std::string, std::string> Snapshot(std::map<std::string, mode_t> *modes = nullptr)
-{
-    std::map<std::string, std::string> files;
-    for (const char *path : {kPerm, kWork, kCrontab, kPowerConf}) {
-        files[path] = Appliance::Exists(path) ? Appliance::ReadFile(path) : "<none>";
-        struct stat st {};
-        if (modes && stat(path, &st) == 0) {
-            (*modes)[path] = st.st_mode;
-        }
-    }
-    return files;
-}
-
 class BatchTest : public vexasim::ApplianceTest {
 protected:
     BatchTest()
@@ -127,6 +132,19 @@ protected:
         vexasim::InstallBiosDriver();
         unlink("/usr/local/libexec");
         Appliance::MakeDirs("/usr/local/libexec");
+        Plugins(false);
+    }
+
+    // The scripts of both actions, or no plug-in folder at all.
+    static void Plugins(bool on)
+    {
+        for (const char *action : {"task_create", "task_edit"}) {
+            if (on) {
+                InstallTaskPlugin(action);
+            } else {
+                std::filesystem::remove_all(std::string("/usr/libexec/") + action);
+            }
+        }
     }
 
     struct Fixture {
@@ -143,56 +161,6 @@ protected:
         Appliance::WriteFile(kCrontab, f.crontab, 0600);
         Appliance::WriteFile(kPowerConf, f.power);
         unlink(kPluginRuns);
-    }
-
-    using Change = std::function<bool(size_t i, VEXA_SCHED_TASK *task)>;
-
-    // The tasks of the ids loaded into records of their own, then those the
-    // change takes saved in one batch, as callers did before EditTasks: each
-    // load's result, and each task's save result (-1 where none was saved).
-    std::vector<int> LoadThenSave(const Fixture &f, const std::vector<int32_t> &ids, const Change &change,
-                                  std::vector<int> *pLoads)
-    {
-        Lay(f);
-        std::vector<Task> own;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            own.push_back(NewTask());
-        }
-        pLoads->assign(ids.size(), 42);
-        scheduler::LoadTasks(ids, Pointers(own), *pLoads);
-        std::vector<VEXA_SCHED_TASK *> changed;
-        std::vector<size_t> of;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            if ((*pLoads)[i] == 0 && change(i, own[i].get())) {
-                changed.push_back(own[i].get());
-                of.push_back(i);
-            }
-        }
-        std::vector<int> saves(changed.size(), 42);
-        scheduler::SaveTasks(changed, saves);
-        std::vector<int> results(ids.size(), -1);
-        for (size_t k = 0; k < of.size(); ++k) {
-            results[of[k]] = saves[k];
-        }
-        return results;
-    }
-
-    // The same with EditTasks in one record: what each load gave the change,
-    // and each task's result (*pResults); EditTasks' own result.
-    int EditInOneRecord(const Fixture &f, const std::vector<int32_t> &ids, const Change &change,
-                        std::vector<int> *pSeen, std::vector<int> *pResults)
-    {
-        Lay(f);
-        Task one = NewTask();
-        pSeen->clear();
-        pResults->assign(ids.size(), 42);
-        return scheduler::EditTasks(
-            ids, one.get(),
-            [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-                pSeen->push_back(loaded);
-                return loaded == 0 && change(i, task);
-            },
-            *pResults);
     }
 
     // The records of the batch, built as a caller would before saving.
@@ -245,44 +213,6 @@ protected:
         return tasks;
     }
 
-    Outcome Collect(const std::vector<Task> &tasks, std::vector<int> results, int ret)
-    {
-        Outcome out;
-        for (const vexasim::LogLine &line : app.LogLines()) {
-            out.logs.insert(Said(line.message));
-            out.errors.insert(SaidWithError(line.message));
-        }
-        out.files = Snapshot(&out.modes);
-        for (const Task &t : tasks) {
-            out.ids.push_back(t ? t->id : -99);
-        }
-        out.results = std::move(results);
-        out.ret = ret;
-        out.runs = PluginRuns();
-        std::sort(out.runs.begin(), out.runs.end());
-        return out;
-    }
-
-    // The tasks saved one after the other with VEXASchedTaskSave; the fault,
-    // when given, is made once the files are laid.
-    Outcome OneByOne(const Fixture &f, const std::vector<Item> &items, const std::function<void()> &fault = {})
-    {
-        Lay(f);
-        if (fault) {
-            fault();
-        }
-        std::vector<Task> tasks = Build(items);
-        unlink(kPluginRuns);
-        app.ClearLog();
-        std::vector<int> results;
-        int ret = 0;
-        for (const Task &t : tasks) {
-            results.push_back(VEXASchedTaskSave(t.get()) == 0 ? 0 : -1);
-            ret = results.back() != 0 ? -1 : ret;
-        }
-        return Collect(tasks, results, ret);
-    }
-
     static std::vector<VEXA_SCHED_TASK *> Pointers(const std::vector<Task> &tasks)
     {
         std::vector<VEXA_SCHED_TASK *> ptrs;
@@ -292,49 +222,41 @@ protected:
         return ptrs;
     }
 
-    // The same tasks saved with one call of SaveTasks.
-    Outcome Batched(const Fixture &f, const std::vector<Item> &items, const std::function<void()> &fault = {})
+    static std::vector<int> Ids(const std::vector<Task> &tasks)
     {
-        Lay(f);
-        if (fault) {
-            fault();
+        std::vector<int> ids;
+        for (const Task &t : tasks) {
+            ids.push_back(t ? t->id : -99);
         }
-        std::vector<Task> tasks = Build(items);
-        unlink(kPluginRuns);
-        app.ClearLog();
-        const std::vector<VEXA_SCHED_TASK *> ptrs = Pointers(tasks);
-        std::vector<int> results(tasks.size(), 42);
-        const int ret = scheduler::SaveTasks(ptrs, results);
-        return Collect(tasks, results, ret);
+        return ids;
     }
 
-    // The same tasks made one after the other in one record lent to the
-    // batch: each record built as above is copied into it when its turn
-    // comes, and none is left for a missing record.
-    Outcome Lent(const Fixture &f, const std::vector<Item> &items)
+    // Every ordinary task saved is stored as it was saved, once, in both
+    // files alike, with a crontab line when it is enabled and none else;
+    // the other programs' lines stay.
+    static void ExpectStored(const std::vector<Task> &tasks, const std::vector<int> &results)
     {
-        Lay(f);
-        std::vector<Task> tasks = Build(items);
-        unlink(kPluginRuns);
-        app.ClearLog();
-        Task record = NewTask();
-        std::vector<int> results(tasks.size(), 42);
-        std::vector<int32_t> ids(tasks.size(), 42);
-        const int ret = scheduler::SaveTasks(
-            tasks.size(), record.get(),
-            [&](size_t i, VEXA_SCHED_TASK *pTask) {
-                if (!tasks[i]) {
-                    return false;
-                }
-                scheduler::CopyTask(pTask, *tasks[i]);
-                return true;
-            },
-            results, ids);
-        Outcome out = Collect(tasks, results, ret);
+        const std::string work = Appliance::ReadFile(kWork);
+        EXPECT_EQ(work, Appliance::ReadFile(kPerm));
+        const std::vector<std::string> headers = Headers(work);
+        EXPECT_EQ(headers.size(), std::set<std::string>(headers.begin(), headers.end()).size()) << "ids are unique";
+        const std::string crontab = Appliance::ReadFile(kCrontab);
+        EXPECT_EQ(0u, crontab.rfind(kForeignCron, 0)) << crontab;
+        std::map<int, const VEXA_SCHED_TASK *> last; // a task saved twice ends as its last save
         for (size_t i = 0; i < tasks.size(); ++i) {
-            out.ids[i] = tasks[i] ? ids[i] : (ids[i] == VEXA_SCHED_TASK_NEW_ID ? -99 : ids[i]);
+            if (results[i] == 0 && tasks[i]->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE) {
+                last[tasks[i]->id] = tasks[i].get();
+            }
         }
-        return out;
+        for (const auto &[id, saved] : last) {
+            SCOPED_TRACE(id);
+            Task stored = NewTask();
+            ASSERT_EQ(0, VEXASchedTaskLoad(id, stored.get()));
+            EXPECT_STREQ(saved->name, stored->name);
+            EXPECT_EQ(saved->runHour, stored->runHour);
+            EXPECT_EQ(saved->state, stored->state);
+            EXPECT_EQ(saved->state == VEXA_SCHED_STATE_ENABLED ? 1u : 0u, CountOf(crontab, RunnerLine(id)));
+        }
     }
 };
 
@@ -345,15 +267,13 @@ TEST_F(BatchTest, NewTasksTakeTheFreeIdsInOrder)
     std::vector<int> results(3, 42);
     ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
     EXPECT_EQ((std::vector<int>{0, 0, 0}), results);
-    EXPECT_EQ(2, tasks[0]->id);
-    EXPECT_EQ(4, tasks[1]->id);
-    EXPECT_EQ(5, tasks[2]->id);
+    EXPECT_EQ((std::vector<int>{2, 4, 5}), Ids(tasks));
     // Each new task is in both files, with a crontab line of its own.
     for (int id : {2, 4, 5}) {
         const std::string header = "[" + std::to_string(id) + "]\n";
         EXPECT_NE(std::string::npos, Appliance::ReadFile(kPerm).find(header)) << id;
         EXPECT_NE(std::string::npos, Appliance::ReadFile(kWork).find(header)) << id;
-        EXPECT_NE(std::string::npos, Appliance::ReadFile(kCrontab).find("--run id=" + std::to_string(id) + "\n")) << id;
+        EXPECT_EQ(1u, CountOf(Appliance::ReadFile(kCrontab), RunnerLine(id))) << id;
     }
 }
 
@@ -386,10 +306,11 @@ TEST_F(BatchTest, AnInvalidTaskFailsAlone)
     EXPECT_EQ((std::vector<int>{0, -1, -1, -1, 0}), results);
     EXPECT_EQ(2, tasks[0]->id);
     EXPECT_TRUE(app.Logged("No create backend (5) is found for task [-1] "));
+    EXPECT_TRUE(app.Logged("Add task failed."));
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != pTask)"));
     EXPECT_TRUE(app.Logged("get task failed. id:[42] "));
-    const std::string work = Appliance::ReadFile(kWork);
-    EXPECT_EQ(std::string::npos, work.find("[42]"));
+    EXPECT_TRUE(app.Logged("Set task failed. [42]"));
+    EXPECT_EQ(std::string::npos, Appliance::ReadFile(kWork).find("[42]"));
     EXPECT_NE(std::string::npos,
               Appliance::ReadFile(kCrontab).find("30\t9\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=1\n"));
 }
@@ -406,81 +327,56 @@ TEST_F(BatchTest, ResultsNeedRoomForEveryTask)
     EXPECT_EQ(0, scheduler::SaveTasks({}, {})) << "an empty batch saves nothing and succeeds";
 }
 
-TEST_F(BatchTest, ThePluginsRunForEveryTask)
-{
-    InstallTaskPlugin("task_create");
-    InstallTaskPlugin("task_edit");
-    Lay({.tasks = Section(1, {{"run hour", "2"}})});
-    std::vector<Task> tasks = Build(
-        {{.kind = Item::New, .hour = 5}, {.kind = Item::Edit, .id = 1, .hour = 7}, {.kind = Item::New, .hour = 6}});
-    std::vector<int> results(3, 42);
-    ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
-
-    // By task: the creates have one POST run each, the edit PRE then POST.
-    std::map<std::string, std::vector<std::map<std::string, std::string>>> byTask;
-    for (const auto &run : PluginRuns()) {
-        byTask[run.at("NEW_TASK_ID")].push_back(run);
-    }
-    ASSERT_EQ(3u, byTask.size());
-    for (const char *created : {"2", "3"}) {
-        ASSERT_EQ(1u, byTask[created].size()) << created;
-        EXPECT_EQ("--post", byTask[created][0].at("stage"));
-        EXPECT_EQ("0", byTask[created][0].at("RESULT"));
-        EXPECT_EQ(0u, byTask[created][0].count("ORG_TASK_ID"));
-    }
-    EXPECT_EQ("5", byTask["2"][0].at("NEW_HOUR"));
-    EXPECT_EQ("6", byTask["3"][0].at("NEW_HOUR"));
-    const auto &edit = byTask["1"];
-    ASSERT_EQ(2u, edit.size());
-    EXPECT_EQ("--pre", edit[0].at("stage"));
-    EXPECT_EQ("--post", edit[1].at("stage"));
-    EXPECT_EQ("0", edit[1].at("RESULT"));
-    EXPECT_EQ("2", edit[1].at("ORG_HOUR"));
-    EXPECT_EQ("7", edit[1].at("NEW_HOUR"));
-}
-
-// The batch and the same saves one after the other end alike: the same
-// bytes and modes in every file, the same ids, results and plug-in runs.
-TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
+// What a batch leaves: each task under its id (new ones in the free ids,
+// in order, named after their id when they have no name), as saved.
+TEST_F(BatchTest, EachTaskIsStoredUnderItsId)
 {
     const std::string three = Section(1) + Section(2, {{"state", "disabled"}}) + Section(4);
     struct Case {
         const char *name;
         Fixture fixture;
         std::vector<Item> items;
-        std::vector<int> ids;         // what the saves give, in both forms
-        const char *logged = nullptr; // a message both forms log
+        std::vector<int> ids;
+        std::vector<int> results;
+        std::vector<std::string> names = {}; // of the tasks, when given
     } cases[] = {
         {.name = "creates into an empty file",
          .fixture = {},
          .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::New, .hour = 2}, {.kind = Item::New, .hour = 3}},
-         .ids = {1, 2, 3}},
+         .ids = {1, 2, 3},
+         .results = {0, 0, 0}},
         {.name = "creates filling a gap, then past the end",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}},
-         .ids = {3, 5, 6}},
+         .ids = {3, 5, 6},
+         .results = {0, 0, 0}},
         {.name = "creates with names of their own and none",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New, .name = "Backup", .keepDefaultName = false},
                    {.kind = Item::New, .name = "", .keepDefaultName = false}},
-         .ids = {3, 5}},
-        {.name = "edits only",
+         .ids = {3, 5},
+         .results = {0, 0},
+         .names = {"Backup", "Task 5"}},
+        {.name = "edits, one disabling its task",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::Edit, .id = 4, .hour = 8},
                    {.kind = Item::Edit, .id = 1, .hour = 9, .enabled = false},
                    {.kind = Item::Edit, .id = 2, .hour = 10}},
-         .ids = {4, 1, 2}},
+         .ids = {4, 1, 2},
+         .results = {0, 0, 0}},
         {.name = "the same task edited twice",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::Edit, .id = 1, .hour = 8}, {.kind = Item::Edit, .id = 1, .hour = 11}},
-         .ids = {1, 1}},
+         .ids = {1, 1},
+         .results = {0, 0}},
         {.name = "mixed creates and edits",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::Edit, .id = 2, .hour = 5},
                    {.kind = Item::New, .hour = 6},
                    {.kind = Item::Edit, .id = 4, .hour = 7, .enabled = false},
                    {.kind = Item::New, .hour = 8}},
-         .ids = {2, 3, 4, 5}},
+         .ids = {2, 3, 4, 5},
+         .results = {0, 0, 0, 0}},
         {.name = "invalid tasks among valid ones",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New},
@@ -490,121 +386,241 @@ TEST_F(BatchTest, SameAsSavingOneAfterTheOther)
                    {.kind = Item::Unknown, .id = 42},
                    {.kind = Item::New}},
          .ids = {3, -1, 1, -99, 42, 5},
-         .logged = "No create backend (5) is found for task [-1] "},
+         .results = {0, -1, 0, -1, -1, 0}},
         {.name = "power schedules among ordinary tasks",
          .fixture = {.tasks = three},
          .items = {{.kind = Item::New, .hour = 1}, {.kind = Item::Power, .hour = 23}, {.kind = Item::New, .hour = 2}},
-         .ids = {3, 90342305, 5}},
+         .ids = {3, 90342305, 5},
+         .results = {0, 0, 0}},
         // Section 3 says id 5: until it is edited, 5 is taken.
         {.name = "an edit that frees an id",
          .fixture = {.tasks = Section(1) + Section(2) + Section(3, {{"id", "5"}})},
          .items = {{.kind = Item::New}, {.kind = Item::Edit, .id = 3, .storeAs = 3}, {.kind = Item::New}},
-         .ids = {4, 3, 5}},
+         .ids = {4, 3, 5},
+         .results = {0, 0, 0}},
         {.name = "a task file whose last line has no line break",
          .fixture = {.tasks = Section(1) + "[2]\nid=2\nname=x"},
          .items = {{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 4}},
-         .ids = {3, 1}},
+         .ids = {3, 1},
+         .results = {0, 0}},
         {.name = "a crontab with old task lines and no final line break",
          .fixture = {.tasks = three,
-                     .crontab = "SHELL=/bin/sh\n1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=9\n# end"},
+                     .crontab = kForeignCron + "1\t1\t*\t*\t*\troot\t/tmp/vexaschedtask --run id=9\n# end"},
          .items = {{.kind = Item::New}},
-         .ids = {3}},
+         .ids = {3},
+         .results = {0}},
     };
-    // With scripts of both actions, and without any plug-in folder, where
-    // a batch opens no plug-in handle for its tasks at all.
-    for (const bool plugins : {true, false}) {
-        SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
-        if (plugins) {
-            InstallTaskPlugin("task_create");
-            InstallTaskPlugin("task_edit");
-        } else {
-            for (const char *dir : {"/usr/libexec/task_create", "/usr/libexec/task_edit"}) {
-                std::filesystem::remove_all(dir);
-            }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lay(c.fixture);
+        std::vector<Task> tasks = Build(c.items);
+        std::vector<int> results(tasks.size(), 42);
+        const int ret = scheduler::SaveTasks(Pointers(tasks), results);
+        EXPECT_EQ(c.results, results);
+        EXPECT_EQ(std::count(results.begin(), results.end(), 0) == static_cast<long>(results.size()) ? 0 : -1, ret);
+        EXPECT_EQ(c.ids, Ids(tasks));
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_STREQ(c.names[i].c_str(), tasks[i]->name) << i;
         }
+        ExpectStored(tasks, results);
+    }
+    // The last case left the old task line of id 9 out, and the comment.
+    const std::string crontab = Appliance::ReadFile(kCrontab);
+    EXPECT_EQ(0u, CountOf(crontab, RunnerLine(9)));
+    EXPECT_NE(std::string::npos, crontab.find("# end\n"));
+}
+
+// Each task's plug-in stages come in its own turn, PRE before its write and
+// POST after it, and see the files as they are for that task: the tasks
+// before it written, those after it not yet.
+TEST_F(BatchTest, PluginStagesSeeTheFilesOfTheirOwnTask)
+{
+    const std::string record = "echo \"sections=$(grep -c '^\\[' /tmp/scheduled_tasks)\" >> /tmp/plugin_runs\n"
+                               "echo \"hour=$(sed -n \"/^\\[$NEW_TASK_ID\\]/,/^\\[/s/^run hour=//p\" "
+                               "/tmp/scheduled_tasks)\" >> /tmp/plugin_runs\n";
+    InstallTaskPlugin("task_create", record);
+    InstallTaskPlugin("task_edit", record);
+    Lay({.tasks = Section(1, {{"run hour", "2"}}) + Section(2, {{"run hour", "2"}})});
+    std::vector<Task> tasks = Build({{.kind = Item::Edit, .id = 1, .hour = 7},
+                                     {.kind = Item::New, .hour = 5},
+                                     {.kind = Item::Edit, .id = 2, .hour = 9}});
+    std::vector<int> results(3, 42);
+    ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
+    struct Run {
+        std::string stage, id, sections, hour;
+        bool operator==(const Run &) const = default;
+    };
+    std::vector<Run> runs;
+    for (const auto &run : PluginRuns()) {
+        runs.push_back({run.at("stage"), run.at("NEW_TASK_ID"), run.at("sections"), run.at("hour")});
+    }
+    const std::vector<Run> expected = {
+        {"--pre", "1", "2", "2"},  {"--post", "1", "2", "7"}, // task 1 written between its stages
+        {"--post", "3", "3", "5"},                            // the new task, in the file at its POST
+        {"--pre", "2", "3", "2"},  {"--post", "2", "3", "9"},
+    };
+    ASSERT_EQ(expected.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_TRUE(expected[i] == runs[i]) << i << ": " << runs[i].stage << " " << runs[i].id << " sections "
+                                            << runs[i].sections << " hour " << runs[i].hour;
+    }
+    const auto all = PluginRuns();
+    EXPECT_EQ("2", all[1].at("ORG_HOUR"));
+    EXPECT_EQ("0", all[1].at("RESULT"));
+    EXPECT_EQ(0u, all[2].count("ORG_TASK_ID")) << "a new task has no stored version";
+}
+
+// A task saved while a batch runs, from the caller's callback or by a
+// plug-in script, stays in both task files and the crontab, and no task of
+// the batch takes its id.
+TEST_F(BatchTest, ATaskSavedDuringTheBatchStays)
+{
+    const auto expectKept = [](int kept, const std::vector<int> &batchIds) {
+        const std::string work = Appliance::ReadFile(kWork);
+        EXPECT_EQ(work, Appliance::ReadFile(kPerm));
+        EXPECT_EQ(1u, CountOf(work, "[" + std::to_string(kept) + "]\n")) << work;
+        EXPECT_EQ(1u, CountOf(Appliance::ReadFile(kCrontab), RunnerLine(kept)));
+        for (int id : batchIds) {
+            EXPECT_NE(kept, id);
+            EXPECT_EQ(1u, CountOf(work, "[" + std::to_string(id) + "]\n")) << id;
+        }
+    };
+    {
+        SCOPED_TRACE("saved from the callback that makes the batch's tasks");
+        Lay({.tasks = Section(1)});
+        Task record = NewTask();
+        std::vector<int> results(3, 42);
+        std::vector<int32_t> ids(3, 42);
+        int32_t saved = -1;
+        ASSERT_EQ(0, scheduler::SaveTasks(
+                         3, record.get(),
+                         [&](size_t i, VEXA_SCHED_TASK *task) {
+                             if (i == 1) {
+                                 saved = SaveOther();
+                             }
+                             Task made(VEXASchedTaskAlloc());
+                             scheduler::CopyTask(task, *made);
+                             VEXASchedTaskSetCmd(task, "/bin/job");
+                             return true;
+                         },
+                         results, ids));
+        EXPECT_EQ((std::vector<int>{0, 0, 0}), results);
+        EXPECT_EQ(3, saved) << "the batch's first task was written before it";
+        EXPECT_EQ((std::vector<int32_t>{2, 4, 5}), ids);
+        expectKept(saved, {ids.begin(), ids.end()});
+    }
+    {
+        SCOPED_TRACE("saved by an edit's PRE script");
+        InstallTaskPlugin("task_edit", "[ \"$1\" = --pre ] && [ \"$NEW_TASK_ID\" = 1 ] && for f in " +
+                                           std::string(kWork) + " " + kPerm + "; do printf '" + Section(7) +
+                                           "' >> $f; done\n");
+        Lay({.tasks = Section(1) + Section(2) + Section(3) + Section(4) + Section(5) + Section(6)});
+        std::vector<Task> tasks = Build({{.kind = Item::Edit, .id = 1, .hour = 8}, {.kind = Item::New}});
+        std::vector<int> results(2, 42);
+        ASSERT_EQ(0, scheduler::SaveTasks(Pointers(tasks), results));
+        EXPECT_EQ(8, tasks[1]->id);
+        expectKept(7, {1, 8});
+        Task one = NewTask();
+        ASSERT_EQ(0, VEXASchedTaskLoad(1, one.get()));
+        EXPECT_EQ(8u, one->runHour);
+    }
+}
+
+// Edits in one record are loads, changes and saves one after the other:
+// each load sees what the saves before it stored, a task left out or
+// failing to load is not saved, and a task may move to another id or be
+// saved as a new one.
+TEST_F(BatchTest, EditsLoadWhatTheSavesBeforeThemStored)
+{
+    const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4) +
+                                      Section(5, {{"name", ""}})};
+    enum Move { Leave, Later, ToId, AsNew, Broken };
+    struct Step {
+        int32_t id;
+        Move move = Later;
+        int32_t to = 0;
+    };
+    const struct Case {
+        const char *name;
+        std::vector<Step> steps;
+        std::vector<int> loads, results;
+        std::map<int32_t, uint32_t> hours; // run hours stored afterwards (0: no such task)
+    } cases[] = {
+        {.name = "one task twice, one missing, one left, one failing",
+         .steps = {{4}, {1}, {3}, {2, Leave}, {1}, {5, Broken}},
+         .loads = {0, 0, -1, 0, 0, 0},
+         .results = {0, 0, -1, -1, 0, -1},
+         .hours = {{1, 4}, {2, 2}, {4, 3}, {5, 2}}},
+        {.name = "a task saved under the id of a later one, which then loads it",
+         .steps = {{1}, {2, ToId, 4}, {4}},
+         .loads = {0, 0, 0},
+         .results = {0, 0, 0},
+         .hours = {{1, 3}, {2, 2}, {4, 4}}},
+        {.name = "a task saved as a new one, which takes the id a later load asks for",
+         .steps = {{1}, {2, AsNew}, {3}},
+         .loads = {0, 0, 0},
+         .results = {0, 0, 0},
+         .hours = {{1, 3}, {2, 2}, {3, 4}}},
+    };
+    for (const bool plugins : {false, true}) {
+        SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
+        Plugins(plugins);
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
-            const Outcome one = OneByOne(c.fixture, c.items);
-            EXPECT_EQ(c.ids, one.ids);
-            EXPECT_EQ(plugins, !one.runs.empty());
-            // A lent record is never missing: the argument check of a
-            // missing one is not logged there.
-            std::set<std::string> lentLogs = one.logs;
-            lentLogs.erase("Invaild Argument (((void *)0) != pTask)=[0]");
-            const std::pair<Outcome, bool> forms[] = {{Batched(c.fixture, c.items), false},
-                                                      {Lent(c.fixture, c.items), true}};
-            for (const auto &[batch, lent] : forms) {
-                SCOPED_TRACE(lent ? "in one lent record" : "in records of their own");
-                EXPECT_EQ(one.files, batch.files);
-                EXPECT_EQ(one.modes, batch.modes);
-                EXPECT_EQ(one.ids, batch.ids);
-                EXPECT_EQ(one.results, batch.results);
-                EXPECT_EQ(one.ret, batch.ret);
-                EXPECT_EQ(one.runs, batch.runs);
-                EXPECT_EQ(lent ? lentLogs : one.logs, batch.logs) << "the same lines are logged, if not as often";
-                if (c.logged) {
-                    EXPECT_EQ(1u, batch.logs.count(c.logged)) << c.logged;
+            Lay(fixture);
+            std::vector<int32_t> ids;
+            for (const Step &s : c.steps) {
+                ids.push_back(s.id);
+            }
+            Task one = NewTask();
+            std::vector<int> loads, results(ids.size(), 42);
+            const int ret = scheduler::EditTasks(
+                ids, one.get(),
+                [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                    loads.push_back(loaded);
+                    const Step &s = c.steps[i];
+                    if (loaded != 0 || s.move == Leave) {
+                        return false;
+                    }
+                    task->runHour += 1;
+                    if (s.move == ToId) {
+                        task->id = s.to;
+                    } else if (s.move == AsNew) {
+                        task->id = VEXA_SCHED_TASK_NEW_ID;
+                    } else if (s.move == Broken) {
+                        task->state = 99; // no state the file can hold: the save fails
+                    }
+                    return true;
+                },
+                results);
+            EXPECT_EQ(c.loads, loads);
+            EXPECT_EQ(c.results, results);
+            EXPECT_EQ(std::count(results.begin(), results.end(), 0) == static_cast<long>(results.size()) ? 0 : -1, ret);
+            for (const auto &[id, hour] : c.hours) {
+                Task stored = NewTask();
+                ASSERT_EQ(0, VEXASchedTaskLoad(id, stored.get())) << id;
+                EXPECT_EQ(hour, stored->runHour) << id;
+            }
+            EXPECT_EQ(Appliance::ReadFile(kWork), Appliance::ReadFile(kPerm));
+            if (plugins) {
+                // Every task saved, failed or not, has its stages; one left
+                // out or not loaded has none.
+                size_t saved = 0;
+                for (size_t i = 0; i < results.size(); ++i) {
+                    saved += loads[i] == 0 && c.steps[i].move != Leave ? 1 : 0;
                 }
+                size_t creates = 0;
+                for (const Step &s : c.steps) {
+                    creates += s.move == AsNew ? 1 : 0;
+                }
+                EXPECT_EQ(2 * saved - creates, PluginRuns().size());
             }
         }
     }
 }
 
-// Edits in one record against the same loads and saves one after the other,
-// over many sequences of ids: ids loaded again, ids with no section, tasks
-// left as they are, moved to another id or saved as new ones. Each later
-// load must read the file as it was before the batch, whatever the saves
-// before it wrote.
-TEST_F(BatchTest, EditsOfAnySequenceGiveWhatTheLoadsAndSavesOneAfterTheOtherGive)
-{
-    std::filesystem::remove_all("/usr/libexec/task_edit");
-    std::filesystem::remove_all("/usr/libexec/task_create");
-    const Fixture fixture = {.tasks = Section(1) + Section(2) + Section(4) + Section(5)};
-    enum Move { Leave, Hour, ToId, AsNew };
-    std::mt19937 random(51);
-    for (int round = 0; round < 40; ++round) {
-        std::vector<int32_t> ids(3 + random() % 5);
-        std::vector<std::pair<Move, int32_t>> moves;
-        for (int32_t &id : ids) {
-            id = static_cast<int32_t>(1 + random() % 7);
-            moves.emplace_back(static_cast<Move>(random() % 4), static_cast<int32_t>(1 + random() % 7));
-        }
-        std::string trace;
-        for (size_t i = 0; i < ids.size(); ++i) {
-            trace += std::to_string(ids[i]) + ":" + std::to_string(moves[i].first) + "/" +
-                     std::to_string(moves[i].second) + " ";
-        }
-        SCOPED_TRACE(trace);
-        const auto change = [&](size_t i, VEXA_SCHED_TASK *task) {
-            task->runHour = static_cast<uint32_t>(i);
-            switch (moves[i].first) {
-            case Leave:
-                return false;
-            case Hour:
-                break;
-            case ToId:
-                task->id = moves[i].second;
-                break;
-            case AsNew:
-                task->id = VEXA_SCHED_TASK_NEW_ID;
-                break;
-            }
-            return true;
-        };
-
-        std::vector<int> loads, seen, results;
-        const std::vector<int> expected = LoadThenSave(fixture, ids, change, &loads);
-        const std::map<std::string, std::string> files = Snapshot();
-        EditInOneRecord(fixture, ids, change, &seen, &results);
-        EXPECT_EQ(loads, seen);
-        EXPECT_EQ(expected, results);
-        EXPECT_EQ(files, Snapshot());
-    }
-}
-
-// The edits save into the task file the loads read while it is the one on
-// disk: a task saved while the edits run (here by their own callback) is
-// in the file they write, not lost to the copy read before it.
+// The edits save into the task file the loads read: a task saved while the
+// edits run (here by their own callback) is in the file they write.
 TEST_F(BatchTest, ATaskSavedDuringTheEditsStaysInTheFile)
 {
     Lay({.tasks = Section(1) + Section(2)});
@@ -614,12 +630,8 @@ TEST_F(BatchTest, ATaskSavedDuringTheEditsStaysInTheFile)
     EXPECT_EQ(0, scheduler::EditTasks(
                      std::vector<int32_t>{1, 2}, one.get(),
                      [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-                         if (i == 0) {
-                             Task other(VEXASchedTaskAlloc());
-                             VEXASchedTaskSetCmd(other.get(), "/bin/other");
-                             VEXASchedTaskSetApp(other.get(), "VEXA.KVT.TaskScheduler.App");
-                             EXPECT_EQ(0, VEXASchedTaskSave(other.get()));
-                             added = other->id;
+                         if (i == 1) {
+                             added = SaveOther();
                          }
                          task->runHour = 7;
                          return loaded == 0;
@@ -629,19 +641,21 @@ TEST_F(BatchTest, ATaskSavedDuringTheEditsStaysInTheFile)
     ASSERT_EQ(3, added);
     for (const char *path : {kPerm, kWork}) {
         const std::string text = Appliance::ReadFile(path);
-        EXPECT_NE(std::string::npos, text.find("[3]\n")) << path;
+        EXPECT_EQ(1u, CountOf(text, "[3]\n")) << path;
         EXPECT_NE(std::string::npos, text.find("cmd=L2Jpbi9vdGhlcg==")) << path << ": /bin/other in Base64";
     }
-    Task stored = NewTask();
-    ASSERT_EQ(0, VEXASchedTaskLoad(2, stored.get()));
-    EXPECT_EQ(7u, stored->runHour);
+    EXPECT_EQ(1u, CountOf(Appliance::ReadFile(kCrontab), RunnerLine(3)));
+    for (int32_t id : {1, 2}) {
+        Task stored = NewTask();
+        ASSERT_EQ(0, VEXASchedTaskLoad(id, stored.get()));
+        EXPECT_EQ(7u, stored->runHour) << id;
+    }
 }
 
-// The crontab a batch makes takes the tasks it wrote from its records, not
-// from their sections read back: each line is still the one a read of the
-// section gives, also where the read gives the task back otherwise than it
-// was written (a week text it trims, a command it cannot decode), and a
-// task whose read fails has none.
+// The crontab a batch makes is the one its sections give: a sync that reads
+// every section back leaves it as it is, also where the read gives a task
+// back otherwise than it was written (a week text it trims, a command it
+// cannot decode), and a task whose read fails has no line.
 TEST_F(BatchTest, TheCrontabOfABatchIsTheOneItsSectionsGive)
 {
     const auto weekly = [](std::string week) {
@@ -703,76 +717,35 @@ TEST_F(BatchTest, TheCrontabOfABatchIsTheOneItsSectionsGive)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Fixture fixture{.tasks = Section(1) + Section(2, {{"state", "disabled"}})};
-        const auto save = [&](bool batched) {
-            Lay(fixture);
-            std::vector<Task> tasks;
-            for (const bool special : {true, false}) {
-                Task t(VEXASchedTaskAlloc());
-                VEXASchedTaskSetCmd(t.get(), "/bin/job");
-                VEXASchedTaskSetApp(t.get(), "VEXA.KVT.TaskScheduler.App");
-                t->runHour = 4;
-                if (special) {
-                    c.set(t.get());
-                }
-                tasks.push_back(std::move(t));
+        Lay({.tasks = Section(1) + Section(2, {{"state", "disabled"}})});
+        std::vector<Task> tasks;
+        for (const bool special : {true, false}) {
+            Task t(VEXASchedTaskAlloc());
+            VEXASchedTaskSetCmd(t.get(), "/bin/job");
+            VEXASchedTaskSetApp(t.get(), "VEXA.KVT.TaskScheduler.App");
+            t->runHour = 4;
+            if (special) {
+                c.set(t.get());
             }
-            Task edit = NewTask();
-            EXPECT_EQ(0, VEXASchedTaskLoad(1, edit.get()));
-            edit->runHour = 6;
-            tasks.push_back(std::move(edit));
-            app.ClearLog();
-            std::vector<int> results;
-            int ret = 0;
-            if (batched) {
-                results.assign(tasks.size(), 42);
-                ret = scheduler::SaveTasks(Pointers(tasks), results);
-            } else {
-                for (const Task &t : tasks) {
-                    results.push_back(VEXASchedTaskSave(t.get()) == 0 ? 0 : -1);
-                    ret = results.back() != 0 ? -1 : ret;
-                }
-            }
-            return Collect(tasks, results, ret);
-        };
-        const Outcome one = save(false);
-        const Outcome batch = save(true);
-        EXPECT_EQ(one.files, batch.files);
-        EXPECT_EQ(one.results, batch.results);
-        EXPECT_EQ(one.logs, batch.logs);
+            tasks.push_back(std::move(t));
+        }
+        Task edit = NewTask();
+        ASSERT_EQ(0, VEXASchedTaskLoad(1, edit.get()));
+        edit->runHour = 6;
+        tasks.push_back(std::move(edit));
+        std::vector<int> results(tasks.size(), 42);
+        scheduler::SaveTasks(Pointers(tasks), results);
+        EXPECT_EQ(0, results[1]);
+        const std::string crontab = Appliance::ReadFile(kCrontab);
+        EXPECT_NE(std::string::npos, crontab.find("30\t6\t*\t*\t*\t" + RunnerLine(1)));
+        ASSERT_EQ(0, scheduler::internal::vexaschedule_sync());
+        EXPECT_EQ(crontab, Appliance::ReadFile(kCrontab));
     }
 }
 
-// A tmpfs of `bytes` on the folder, filled to the last byte.
-void MountFull(const std::string &dir, size_t bytes)
-{
-    Appliance::MakeDirs(dir);
-    const std::string opts = "size=" + std::to_string(bytes);
-    ASSERT_EQ(0, mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str())) << std::strerror(errno);
-}
-
-void FillUp(const std::string &dir)
-{
-    FILE *f = std::fopen((dir + "/filler").c_str(), "w");
-    ASSERT_NE(nullptr, f);
-    const std::string block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
-    }
-    std::clearerr(f);
-    while (std::fwrite("f", 1, 1, f) == 1 && std::fflush(f) == 0) {
-    }
-    std::fclose(f);
-}
-
-void RemountReadOnly(const std::string &dir)
-{
-    ASSERT_EQ(0, mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr)) << std::strerror(errno);
-    ASSERT_EQ(0, mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr))
-        << std::strerror(errno);
-}
-
-// A write that cannot be done fails every task and leaves every file as it
-// was, byte for byte, for the batch and for a single save alike.
+// A write that cannot be done fails every task, with the failure lines of
+// its save and the error of the write, leaves every file as it was, byte
+// for byte, and tells the plug-ins RESULT -1.
 TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
 {
     enum Where { PermReadOnly, PermFull, WorkFull };
@@ -790,137 +763,61 @@ TEST_F(BatchTest, AFailedWriteLeavesTheFiles)
         {.name = "working copy's file system full, one save", .where = WorkFull, .batch = false},
     };
     const std::string tasks = Section(1) + Section(2);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Appliance::MakeDirs("/usr/vexa/etc");
-        if (c.where == PermFull) {
-            MountFull("/usr/vexa/etc", 64 * 1024);
-        }
-        if (c.where == WorkFull) {
-            // The working copy's folder on a small file system of its own.
-            MountFull("/tmp", 64 * 1024);
-        }
-        Lay({.tasks = tasks});
-        std::vector<Task> list = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 2, .hour = 9}});
-        if (c.where == PermReadOnly) {
-            RemountReadOnly("/usr/vexa/etc");
-        } else if (c.where == PermFull) {
-            FillUp("/usr/vexa/etc");
-        } else {
-            FillUp("/tmp");
-        }
-        const std::string perm = Appliance::ReadFile(kPerm);
-        const std::string crontab = Appliance::ReadFile(kCrontab);
-        app.ClearLog();
-        std::vector<int> results(list.size(), 42);
-        if (c.batch) {
-            EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(list), results));
-        } else {
-            for (size_t i = 0; i < list.size(); ++i) {
-                results[i] = VEXASchedTaskSave(list[i].get());
+    for (const bool plugins : {false, true}) {
+        SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
+        Plugins(plugins);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            Appliance::MakeDirs("/usr/vexa/etc");
+            if (c.where == PermFull) {
+                filetest::MountTmpfs("/usr/vexa/etc", 64 * 1024);
             }
-        }
-        EXPECT_EQ((std::vector<int>{-1, -1}), results);
-        EXPECT_EQ(perm, Appliance::ReadFile(kPerm));
-        EXPECT_EQ(tasks, Appliance::ReadFile(kWork));
-        EXPECT_EQ(crontab, Appliance::ReadFile(kCrontab));
-        EXPECT_TRUE(app.Logged("Copy sched conf failed."));
-        EXPECT_TRUE(app.Logged("Add task failed."));
-        EXPECT_TRUE(app.Logged("Set task failed. [2]"));
-        umount("/usr/vexa/etc");
-        umount("/tmp");
-    }
-}
-
-// A batch whose write fails gives each task what its own save gives when
-// the write fails: a new task the free id of the file as it stands (no
-// earlier task of the batch got into it), that id to the plug-ins, and
-// failure lines with the error of its own failure.
-TEST_F(BatchTest, AFailedWriteGivesWhatTheSavesOneByOneGive)
-{
-    InstallTaskPlugin("task_create");
-    InstallTaskPlugin("task_edit");
-    enum Where { ReadOnly, Full };
-    struct Case {
-        const char *name;
-        Where where;
-        std::vector<Item> items;
-        std::vector<int> ids; // what the saves give, in both forms
-    } cases[] = {
-        {.name = "new tasks, read-only folder",
-         .where = ReadOnly,
-         .items = {{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}},
-         .ids = {2, 2, 2}},
-        {.name = "new tasks, full file system",
-         .where = Full,
-         .items = {{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}},
-         .ids = {2, 2, 2}},
-        {.name = "a task failing on its own among them, read-only folder",
-         .where = ReadOnly,
-         .items = {{.kind = Item::Unknown, .id = 42},
-                   {.kind = Item::New},
-                   {.kind = Item::Edit, .id = 1, .hour = 9},
-                   {.kind = Item::New, .name = "Named", .keepDefaultName = false}},
-         .ids = {42, 2, 1, 2}},
-        {.name = "a task failing on its own among them, full file system",
-         .where = Full,
-         .items = {{.kind = Item::New},
-                   {.kind = Item::Unknown, .id = 42},
-                   {.kind = Item::Edit, .id = 3, .hour = 9},
-                   {.kind = Item::New, .name = "", .keepDefaultName = false}},
-         .ids = {2, 42, 3, 2}},
-        // The second save of a task reads it from the file, which the
-        // failed first save left as it was: its plug-ins see the stored
-        // values (ORG_), not those of the first save; an edit of the id a
-        // failed new task was given finds no task.
-        {.name = "a task edited twice, read-only folder",
-         .where = ReadOnly,
-         .items = {{.kind = Item::Edit, .id = 1, .hour = 9}, {.kind = Item::Edit, .id = 1, .hour = 11}},
-         .ids = {1, 1}},
-        {.name = "a task edited twice, full file system",
-         .where = Full,
-         .items = {{.kind = Item::Edit, .id = 3, .hour = 9},
-                   {.kind = Item::New},
-                   {.kind = Item::Edit, .id = 3, .hour = 11}},
-         .ids = {3, 2, 3}},
-        {.name = "the id of a failed new task edited, read-only folder",
-         .where = ReadOnly,
-         .items = {{.kind = Item::New}, {.kind = Item::Unknown, .id = 2}},
-         .ids = {2, 2}},
-    };
-    const Fixture fixture{.tasks = Section(1) + Section(3)};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto fault = [&] {
-            if (c.where == ReadOnly) {
-                RemountReadOnly("/usr/vexa/etc");
+            if (c.where == WorkFull) {
+                // The working copy's folder on a small file system of its own.
+                filetest::MountTmpfs("/tmp", 64 * 1024);
+            }
+            Lay({.tasks = tasks});
+            std::vector<Task> list = Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 2, .hour = 9}});
+            if (c.where == PermReadOnly) {
+                BindReadOnly("/usr/vexa/etc");
             } else {
-                FillUp("/usr/vexa/etc");
+                filetest::FillUp(c.where == PermFull ? "/usr/vexa/etc" : "/tmp");
             }
-        };
-        Outcome outcomes[2];
-        for (int batch = 0; batch < 2; ++batch) {
-            if (c.where == Full) {
-                MountFull("/usr/vexa/etc", 64 * 1024);
+            const std::string perm = Appliance::ReadFile(kPerm);
+            const std::string crontab = Appliance::ReadFile(kCrontab);
+            app.ClearLog();
+            std::vector<int> results(list.size(), 42);
+            if (c.batch) {
+                EXPECT_EQ(-1, scheduler::SaveTasks(Pointers(list), results));
+            } else {
+                for (size_t i = 0; i < list.size(); ++i) {
+                    results[i] = VEXASchedTaskSave(list[i].get());
+                }
             }
-            outcomes[batch] = batch ? Batched(fixture, c.items, fault) : OneByOne(fixture, c.items, fault);
+            EXPECT_EQ((std::vector<int>{-1, -1}), results);
+            EXPECT_EQ(perm, Appliance::ReadFile(kPerm));
+            EXPECT_EQ(tasks, Appliance::ReadFile(kWork));
+            EXPECT_EQ(crontab, Appliance::ReadFile(kCrontab));
+            EXPECT_TRUE(app.Logged("Copy sched conf failed."));
+            EXPECT_TRUE(app.Logged("set task failed. [3] [0x"));
+            EXPECT_TRUE(app.Logged("Failed to create for backend [0] id:[3]"));
+            EXPECT_TRUE(app.Logged("Add task failed."));
+            EXPECT_TRUE(app.Logged("Set task failed. [2]"));
+            // The scripts' record is in the folder that is full there.
+            if (plugins && c.where != WorkFull) {
+                const auto runs = PluginRuns();
+                ASSERT_EQ(3u, runs.size()) << "the create's POST, the edit's PRE and POST";
+                EXPECT_EQ("-1", runs[0].at("RESULT"));
+                EXPECT_EQ("-1", runs[2].at("RESULT"));
+            }
             umount("/usr/vexa/etc");
+            umount("/tmp");
         }
-        const Outcome &one = outcomes[0];
-        const Outcome &batch = outcomes[1];
-        EXPECT_EQ(c.ids, one.ids);
-        EXPECT_EQ(one.ids, batch.ids);
-        EXPECT_EQ(std::vector<int>(c.items.size(), -1), batch.results);
-        EXPECT_EQ(one.results, batch.results);
-        EXPECT_EQ(one.ret, batch.ret);
-        EXPECT_EQ(one.runs, batch.runs) << "the plug-ins see the same ids and names";
-        EXPECT_EQ(one.files, batch.files);
-        EXPECT_EQ(one.errors, batch.errors) << "each failure line carries the error of its own task";
     }
 }
 
-// The crontab cannot be rewritten: the tasks are in the task file, as after
-// the same saves one by one, and every save reports the failure.
+// The crontab cannot be rewritten: the tasks are in the task file, and
+// every save reports the failure.
 TEST_F(BatchTest, AFailedCrontabFailsEveryTask)
 {
     InstallTaskPlugin("task_create");
@@ -957,44 +854,28 @@ TEST_F(BatchTest, LoadingManyTasks)
     EXPECT_STREQ("Five", tasks[0]->name);
     EXPECT_EQ(5, tasks[0]->id);
     EXPECT_EQ(4u, tasks[2]->runHour);
+    EXPECT_STREQ("Clean up", tasks[2]->name);
+    EXPECT_STREQ("/bin/cleanup", tasks[2]->cmd) << "decoded from Base64";
     EXPECT_EQ(VEXA_SCHED_BACKEND_VEXASCHEDULE, tasks[2]->backend);
+    EXPECT_STRNE("", tasks[2]->nextTriggerTime);
     EXPECT_TRUE(app.Logged("get task failed. [3] "));
     EXPECT_TRUE(app.Logged("Invaild Argument (-1 < id)"));
     EXPECT_TRUE(app.Logged("get task failed. [2] "));
-
-    // Each loaded record is what VEXASchedTaskLoad gives.
-    for (size_t i : {0u, 2u}) {
-        Task single = NewTask();
-        ASSERT_EQ(0, VEXASchedTaskLoad(ids[i], single.get()));
-        // The next trigger time follows the clock, which may have moved on.
-        EXPECT_STRNE("", tasks[i]->nextTriggerTime);
-        std::memset(single->nextTriggerTime, 0, sizeof(single->nextTriggerTime));
-        std::memset(tasks[i]->nextTriggerTime, 0, sizeof(tasks[i]->nextTriggerTime));
-        ExpectSameTask(*single, *tasks[i], std::to_string(ids[i]));
-    }
 
     std::vector<int> few(2);
     EXPECT_EQ(-1, scheduler::LoadTasks(ids, Pointers(tasks), few));
     EXPECT_TRUE(app.Logged("Invaild Argument (results.size() >= ids.size())"));
 }
 
-// Loading one task after the other into one record gives each task what a
-// record of its own gives it: each load starts from the record as it was
-// handed over, not from the task loaded before (a type the section does
-// not name stays the given record's).
+// Loading one task after the other into one record: each load starts from
+// the record as it was handed over, not from the task loaded before (a
+// type the section does not name stays the given record's), and sees a
+// task saved meanwhile.
 TEST_F(BatchTest, LoadingManyTasksIntoOneRecord)
 {
     Lay({.tasks = Section(1, {{"type", "weekly"}, {"name", "One"}}) + Section(2, {{"type", "fortnightly"}}) +
                   Section(5, {{"name", "Five"}, {"run hour", "9"}})});
-    const std::vector<int32_t> ids = {1, 3, 2, 5};
-    std::vector<Task> own;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        own.push_back(NewTask());
-        own.back()->type = VEXA_SCHED_TYPE_DAILY;
-    }
-    std::vector<int> ownResults(ids.size(), 42);
-    scheduler::LoadTasks(ids, Pointers(own), ownResults);
-
+    const std::vector<int32_t> ids = {1, 3, 2, 5, 3};
     Task one = NewTask();
     one->type = VEXA_SCHED_TYPE_DAILY;
     std::vector<int> results;
@@ -1007,119 +888,21 @@ TEST_F(BatchTest, LoadingManyTasksIntoOneRecord)
         // What the caller does to the record does not reach the next load.
         one->type = VEXA_SCHED_TYPE_YEARLY;
         one->runHour = 23;
-    }));
-    EXPECT_EQ((std::vector<int>{0, -1, 0, 0}), results);
-    EXPECT_EQ(ownResults, results);
-    EXPECT_EQ(VEXA_SCHED_TYPE_WEEKLY, seen[0]->type);
-    EXPECT_EQ(VEXA_SCHED_TYPE_DAILY, seen[2]->type) << "the given record's, not the task before";
-    EXPECT_STREQ("Five", seen[3]->name);
-    for (size_t i : {0u, 2u, 3u}) {
-        // The next trigger time follows the clock, which may have moved on.
-        std::memset(seen[i]->nextTriggerTime, 0, sizeof(seen[i]->nextTriggerTime));
-        std::memset(own[i]->nextTriggerTime, 0, sizeof(own[i]->nextTriggerTime));
-        ExpectSameTask(*own[i], *seen[i], std::to_string(ids[i]));
-    }
-}
-
-// Loading, changing and saving in one lent record ends as loading every
-// task into a record of its own and then saving the changed ones: the same
-// files, results and plug-in runs (the stored task each edit's scripts
-// see), also for a task changed twice, one that does not load and one the
-// caller leaves out.
-TEST_F(BatchTest, EditingManyTasksInOneRecord)
-{
-    const Fixture fixture = {.tasks = Section(1, {{"run hour", "2"}}) + Section(2) + Section(4) +
-                                      Section(5, {{"name", ""}})};
-    const struct Case {
-        const char *name;
-        std::vector<int32_t> ids;
-        Change change;
-        std::vector<int> loads, results; // when given
-        size_t runs = 0;                 // the plug-in runs, when given
-    } cases[] = {
-        {"edits, one twice, one left, one that fails",
-         {4, 1, 3, 2, 1, 5},
-         [](size_t i, VEXA_SCHED_TASK *task) {
-             task->runHour = static_cast<uint32_t>(10 + i);
-             if (i == 5) {
-                 task->state = 99; // no state the file can hold: the save fails
-             }
-             return i != 3; // task 2 is left as it is
-         },
-         {0, 0, -1, 0, 0, 0},
-         {0, 0, -1, -1, 0, -1},
-         8}, // PRE and POST of four edits
-        // Each later load reads the file as it was before the batch, also
-        // where an earlier save wrote the section it reads.
-        {"a task saved under the id of a later one",
-         {1, 2, 4},
-         [](size_t i, VEXA_SCHED_TASK *task) {
-             task->runHour = static_cast<uint32_t>(10 + i);
-             if (i == 1) {
-                 task->id = 4;
-             }
-             return true;
-         },
-         {},
-         {}},
-        {"a task saved as a new one, which takes the id a later load asks for",
-         {1, 2, 3},
-         [](size_t i, VEXA_SCHED_TASK *task) {
-             task->runHour = static_cast<uint32_t>(10 + i);
-             if (i == 1) {
-                 task->id = VEXA_SCHED_TASK_NEW_ID;
-             }
-             return true;
-         },
-         {0, 0, -1},
-         {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<int32_t> &ids = c.ids;
-        const Change &change = c.change;
-        // With the scripts of edits, and without any plug-in folder, where
-        // an edit does not read again a task that the batch read before.
-        for (const bool plugins : {true, false}) {
-            SCOPED_TRACE(plugins ? "with plug-ins" : "without plug-in folders");
-            if (plugins) {
-                InstallTaskPlugin("task_edit");
-                InstallTaskPlugin("task_create");
-            } else {
-                std::filesystem::remove_all("/usr/libexec/task_edit");
-                std::filesystem::remove_all("/usr/libexec/task_create");
-            }
-            std::vector<int> loads, seen, results;
-            const std::vector<int> expected = LoadThenSave(fixture, ids, change, &loads);
-            const std::map<std::string, std::string> files = Snapshot();
-            std::vector<std::map<std::string, std::string>> runs = PluginRuns();
-            std::set<std::string> logs;
-            for (const vexasim::LogLine &line : app.LogLines()) {
-                logs.insert(Said(line.message));
-            }
-
-            const int ret = EditInOneRecord(fixture, ids, change, &seen, &results);
-            EXPECT_EQ(std::count(expected.begin(), expected.end(), 0) == static_cast<long>(ids.size()) ? 0 : -1, ret);
-            EXPECT_EQ(loads, seen);
-            if (!c.loads.empty()) {
-                EXPECT_EQ(c.loads, loads);
-            }
-            EXPECT_EQ(expected, results);
-            if (!c.results.empty()) {
-                EXPECT_EQ(c.results, results);
-            }
-            EXPECT_EQ(files, Snapshot());
-            EXPECT_EQ(runs, PluginRuns()) << "the same runs in the same order";
-            if (c.runs != 0) {
-                EXPECT_EQ(plugins ? c.runs : 0u, runs.size());
-            }
-            std::set<std::string> lines;
-            for (const vexasim::LogLine &line : app.LogLines()) {
-                lines.insert(Said(line.message));
-            }
-            EXPECT_EQ(logs, lines);
+        if (i == 3) {
+            Task other(VEXASchedTaskAlloc());
+            VEXASchedTaskSetName(other.get(), "Three");
+            ASSERT_EQ(0, VEXASchedTaskSave(other.get()));
+            ASSERT_EQ(3, other->id);
         }
-    }
+    }));
+    EXPECT_EQ((std::vector<int>{0, -1, 0, 0, 0}), results);
+    EXPECT_EQ(VEXA_SCHED_TYPE_WEEKLY, seen[0]->type);
+    EXPECT_STREQ("One", seen[0]->name);
+    EXPECT_EQ(VEXA_SCHED_TYPE_DAILY, seen[2]->type) << "the given record's, not the task before";
+    EXPECT_EQ(2u, seen[2]->runHour);
+    EXPECT_STREQ("Five", seen[3]->name);
+    EXPECT_EQ(9u, seen[3]->runHour);
+    EXPECT_STREQ("Three", seen[4]->name) << "saved after the loads began";
 }
 
 } // namespace

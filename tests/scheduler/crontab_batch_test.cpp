@@ -1,6 +1,6 @@
 // The crontab lines of many commands read and removed at once: the results,
-// schedules, bytes and log lines of the one-command functions called in
-// turn, with one read, one rewrite and one signal to crond.
+// the schedules read and the bytes left, with one read, one rewrite and one
+// signal to crond.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,24 +57,12 @@ const std::vector<const char *> kCommands = {
     "/bin/two\nlines", nullptr,
 };
 
-// What the batch reader hands over for each command: the schedule the
-// one-command reader reads into a zero-filled record, only for the lines it
-// reads, once each and in their order, with the same results and log lines.
-TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
+// The batch reader hands over, for each command, the schedule of its first
+// line, read into a zero-filled record, only for the lines it reads, once
+// each and in their order; refused commands and lines fail alone.
+TEST_F(CrontabBatchTest, GetReadsTheFirstLineOfEachCommand)
 {
     Appliance::WriteFile(kCrontab, kFile);
-    std::vector<Read> one;
-    app.ClearLog();
-    for (const char *command : kCommands) {
-        Read r{0, {}};
-        r.result = VEXAScheduleGet(command, &r.schedule);
-        one.push_back(r);
-    }
-    std::vector<std::string> oneLog;
-    for (const vexasim::LogLine &l : app.LogLines()) {
-        oneLog.push_back(l.message.substr(l.message.find(')')));
-    }
-
     std::vector<Read> all(kCommands.size(), Read{0, {}});
     std::vector<size_t> order;
     const auto take = [&](size_t i, const VEXASCHEDULE &s) {
@@ -84,22 +72,22 @@ TEST_F(CrontabBatchTest, GetReadsWhatTheOneCommandReaderReads)
     std::vector<int> results(kCommands.size(), 7);
     app.ClearLog();
     EXPECT_EQ(-1, scheduler::SchedulesGet(kCommands, take, results));
-    for (size_t i = 0; i < kCommands.size(); ++i) {
-        all[i].result = results[i];
-    }
-    std::vector<std::string> allLog;
-    for (const vexasim::LogLine &l : app.LogLines()) {
-        allLog.push_back(l.message.substr(l.message.find(')')));
-    }
-    EXPECT_EQ(one, all);
-    // The lines logged, but for the line numbers, in the same order.
-    EXPECT_EQ(oneLog, allLog);
     EXPECT_EQ((std::vector<int>{1, 1, 1, 0, -1, 1, 1, 0, -1, -1}), results);
     EXPECT_EQ((std::vector<size_t>{0, 1, 2, 5, 6}), order);
     EXPECT_EQ(0x22, all[0].schedule.weekdayMask) << "the first line of the command";
+    EXPECT_EQ(2, all[0].schedule.startHour);
+    EXPECT_EQ(30, all[0].schedule.minute);
+    EXPECT_STREQ("/bin/job", all[0].schedule.command);
+    EXPECT_EQ(8, all[1].schedule.startHour);
+    EXPECT_EQ(20, all[1].schedule.endHour);
+    EXPECT_EQ(4, all[1].schedule.hourStep);
     EXPECT_EQ(4, all[1].schedule.hourCount);
+    EXPECT_EQ(0x01, all[2].schedule.weekdayMask) << "a command with blanks around it";
+    EXPECT_EQ(all[0], all[6]) << "a command named twice reads its line twice";
     EXPECT_TRUE(app.Logged("hour field format error. : 1,5,9"));
     EXPECT_TRUE(app.Logged("wday field exceeded. : 9"));
+    EXPECT_TRUE(app.Logged("Invaild Argument (CrontabCommandIsOneLine(szCommand))"));
+    EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szCommand)"));
 
     // Every command found: 0.
     const std::vector<const char *> found = {"/bin/job", "/bin/last"};
@@ -126,41 +114,54 @@ TEST_F(CrontabBatchTest, GetWithoutACrontab)
     EXPECT_TRUE(app.Logged("fail to get schedule line from /etc/crontab"));
 }
 
-TEST_F(CrontabBatchTest, RemoveLeavesWhatTheOneCommandRemovalsLeave)
+// Each command takes the first line of its own for each time it is named,
+// in one rewrite and one signal to crond; the other lines stay in their
+// order.
+TEST_F(CrontabBatchTest, RemoveTakesTheFirstLinesOfEachCommand)
 {
+    const std::string line[] = {"SHELL=/bin/sh\n",
+                                "# 0\t1\t*\t*\t*\troot\t/bin/job\n",
+                                "0\t1\t*\t*\t*\troot\t/bin/job --all\n",
+                                "30\t2\t*\t*\t1,5\troot\t/bin/job\n",
+                                "15 8-20/4 * * * root   /usr/vexa/bin/vexalocalbkp -a \"Daily 1\"  \r\n",
+                                "0\t1,5,9\t*\t*\t*\troot\t/bin/bad-hours\n",
+                                "0\t3\t*\t*\t1,9\troot\t/bin/nine\n",
+                                "45\t4\t*\t*\t*\troot\t/bin/job\n",
+                                "5\t6\t*\t*\t0\troot\t/bin/last"};
+    ASSERT_EQ(kFile, line[0] + line[1] + line[2] + line[3] + line[4] + line[5] + line[6] + line[7] + line[8]);
     struct Case {
         const char *name;
         std::vector<const char *> commands;
         int ret;
+        std::vector<int> results;
+        std::string left;
     } cases[] = {
         {.name = "several commands, one named twice, one without line",
          .commands = {"/bin/job", "/bin/none", "/usr/vexa/bin/vexalocalbkp -a \"Daily 1\"", "/bin/job", " /bin/last"},
-         .ret = 0},
+         .ret = 0,
+         .results = {0, 0, 0, 0, 0},
+         .left = line[0] + line[1] + line[2] + line[5] + line[6]},
         {.name = "a command named more often than it has lines",
          .commands = {"/bin/last", "/bin/last", "/bin/nine"},
-         .ret = 0},
+         .ret = 0,
+         .results = {0, 0, 0},
+         .left = line[0] + line[1] + line[2] + line[3] + line[4] + line[5] + line[7]},
         {.name = "refused commands remove nothing",
          .commands = {"/bin/two\nlines", nullptr, "", "/bin/nine"},
-         .ret = -1},
-        {.name = "nothing to remove", .commands = {"/bin/none"}, .ret = 0},
+         .ret = -1,
+         .results = {-1, -1, 0, 0},
+         .left = line[0] + line[1] + line[2] + line[3] + line[4] + line[5] + line[7] + line[8]},
+        {.name = "nothing to remove", .commands = {"/bin/none"}, .ret = 0, .results = {0}, .left = kFile},
     };
     Crond crond;
     ASSERT_TRUE(crond.Ready());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Appliance::WriteFile(kCrontab, kFile, 0600);
-        std::vector<int> one;
-        for (const char *command : c.commands) {
-            one.push_back(VEXAScheduleRemove(command));
-        }
-        const std::string oneFile = Appliance::ReadFile(kCrontab);
-        crond.Hups();
-
-        Appliance::WriteFile(kCrontab, kFile, 0600);
         std::vector<int> all(c.commands.size(), 7);
         EXPECT_EQ(c.ret, scheduler::SchedulesRemove(c.commands, all));
-        EXPECT_EQ(one, all);
-        EXPECT_EQ(oneFile, Appliance::ReadFile(kCrontab));
+        EXPECT_EQ(c.results, all);
+        EXPECT_EQ(c.left, Appliance::ReadFile(kCrontab));
         EXPECT_EQ(0644u, filetest::StatOf(kCrontab).st_mode & 07777);
         EXPECT_EQ(1, crond.Hups()) << "one signal for the batch";
     }

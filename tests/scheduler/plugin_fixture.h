@@ -14,8 +14,9 @@ namespace schedtest {
 inline constexpr const char *kPluginRuns = "/tmp/plugin_runs";
 
 // A plug-in script of the action that appends its stage and its
-// environment, one "NAME=value" a line, to the run log.
-inline void InstallTaskPlugin(const std::string &action)
+// environment, one "NAME=value" a line, to the run log, then runs the
+// shell lines given.
+inline void InstallTaskPlugin(const std::string &action, const std::string &then = "")
 {
     const std::string dir = "/usr/libexec/" + action;
     vexasim::Appliance::MakeDirs(dir);
@@ -24,7 +25,7 @@ inline void InstallTaskPlugin(const std::string &action)
                                                          std::string(kPluginRuns) +
                                                          "\n"
                                                          "env | grep -E '^(RESULT|ORG_|NEW_)' | sort >> " +
-                                                         kPluginRuns + "\n");
+                                                         kPluginRuns + "\n" + then);
 }
 
 // The runs of the scripts, in order: each stage with its arguments.

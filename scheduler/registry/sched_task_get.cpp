@@ -1,6 +1,6 @@
 // A task looked up by id among the backends, and a backend's default task.
-#include "backend_int.h"
 #include "backends/backends_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;

@@ -1,4 +1,7 @@
-#include "backend_int.h"
+#include <cstdlib>
+
+#include "backends/backends_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask)
@@ -25,6 +28,24 @@ int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pIma
         return -1;
     }
     return 0;
+}
+
+int TaskLoadFrom(TaskFileSession &session, int32_t id, VEXA_SCHED_TASK *pTask)
+{
+    VLIBC_CHECK_ARG(-1 < id, -1);
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    return TaskLoadStored(id, pTask, session.Open() == 0 ? &session.Image() : nullptr);
+}
+
+vlibc::UniqueMalloc<VEXA_SCHED_TASK> TaskCopyOf(const VEXA_SCHED_TASK &task)
+{
+    vlibc::UniqueMalloc<VEXA_SCHED_TASK> copy(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
+    if (!copy) {
+        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+        return copy;
+    }
+    scheduler::CopyTask(copy.get(), task);
+    return copy;
 }
 
 } // namespace scheduler::internal

@@ -1,4 +1,4 @@
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 int VEXASchedTaskSave(VEXA_SCHED_TASK *pTask)

@@ -1,5 +1,5 @@
 // A new task stored by its backend; the "task_create" plug-ins then see it.
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;
@@ -7,13 +7,7 @@ using namespace scheduler::internal;
 int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    if (VEXASchedBackendInit() != 0) {
-        VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        return -1;
-    }
-    const int result = BackendCall(BackendAction::Create, pTask);
-    TaskCreatePost(pTask, result);
-    return result;
+    return TaskSaves::One(pTask, SaveAction::Create);
 }
 
 namespace scheduler::internal {

@@ -1,9 +1,8 @@
 // A changed task stored by its backend, between the "task_edit" plug-ins'
 // PRE and POST stages.
 #include <cstdlib>
-#include <utility>
 
-#include "backend_int.h"
+#include "registry_int.h"
 #include "task/task_int.h"
 #include "vlibc/log.h"
 
@@ -12,23 +11,10 @@ using namespace scheduler::internal;
 int VEXASchedTaskEdit(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-
-    TaskEditStage stage;
-    if (!TaskEditBegin(pTask, nullptr, &stage)) {
-        return -1;
-    }
-    const int result = stage.opened ? BackendCall(BackendAction::Edit, pTask) : -1;
-    TaskEditEnd(&stage, result);
-    return result;
+    return TaskSaves::One(pTask, SaveAction::Edit);
 }
 
 namespace scheduler::internal {
-
-TaskEditStage::TaskEditStage(TaskEditStage &&other) noexcept
-    : stored(std::exchange(other.stored, nullptr)), ctx(std::exchange(other.ctx, {})),
-      opened(std::exchange(other.opened, false))
-{
-}
 
 TaskEditStage::~TaskEditStage()
 {
@@ -37,26 +23,21 @@ TaskEditStage::~TaskEditStage()
     }
 }
 
-bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage,
-                   VEXA_SCHED_TASK *pNoPlugins)
+bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage, bool plugins)
 {
-    VEXA_SCHED_TASK *stored = pNoPlugins;
-    if (!stored) {
-        // Cleared as its readers see a zero-filled record, not all 35 KB: a
-        // batch edits hundreds of tasks.
-        pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK)));
-        if (!pStage->stored) {
-            VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
-            return false;
-        }
-        stored = pStage->stored;
+    // Cleared as its readers see a zero-filled record, not all 35 KB: a run
+    // of saves edits hundreds of tasks.
+    pStage->stored = static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK)));
+    if (!pStage->stored) {
+        VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+        return false;
     }
-    TaskClear(stored);
-    if (TaskGetById(pTask->id, stored, pImage) != 0) {
+    TaskClear(pStage->stored);
+    if (TaskGetById(pTask->id, pStage->stored, pImage) != 0) {
         VLIBC_LOG("get task failed. id:[%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
         return false;
     }
-    if (pNoPlugins) {
+    if (!plugins) {
         pStage->opened = true;
         return true;
     }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 namespace {

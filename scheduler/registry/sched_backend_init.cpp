@@ -1,6 +1,6 @@
 // The registry of the built-in backends, filled once per process.
-#include "backend_int.h"
 #include "backends/backends_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 using namespace scheduler::internal;

@@ -1,5 +1,5 @@
 // One operation of the backend a task belongs to.
-#include "backend_int.h"
+#include "registry_int.h"
 #include "vlibc/log.h"
 
 namespace scheduler::internal {

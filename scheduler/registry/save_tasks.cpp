@@ -1,0 +1,38 @@
+// Many tasks saved in one call: a run of saves (TaskSaves), which writes
+// the task file and the crontab once for the tasks that nothing comes
+// between.
+#include "registry_int.h"
+#include "vlibc/log.h"
+
+using namespace scheduler::internal;
+
+namespace scheduler {
+
+int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results)
+{
+    VLIBC_CHECK_ARG(results.size() >= tasks.size(), -1);
+    TaskSaves saves(results);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        saves.Save(i, tasks[i]);
+    }
+    return saves.Done();
+}
+
+int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
+              const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask)> &make, std::span<int> results,
+              std::span<int32_t> ids)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
+    VLIBC_CHECK_ARG(results.size() >= count && ids.size() >= count, -1);
+    TaskSaves saves(results, ids);
+    for (size_t i = 0; i < count; ++i) {
+        if (make(i, pTask)) {
+            saves.Save(i, pTask);
+        } else {
+            saves.Skip(i);
+        }
+    }
+    return saves.Done();
+}
+
+} // namespace scheduler
