@@ -38,7 +38,9 @@ struct ToolRun {
     // instead, a scratch file say; -1 for none.
     int outFd = -1;
     bool errToOutFd = false;
-    // Given on standard input, which is then closed.
+    // Given on standard input, which is then closed; written while the
+    // output is read, so a tool may answer before it has read it all. A
+    // tool that closes its input early ends the writing, not this process.
     std::string_view input;
     bool hasInput = false;
     // When not empty, the child's whole environment ("NAME=value").
