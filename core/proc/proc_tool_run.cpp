@@ -187,9 +187,11 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
         streams.out = how.outFd;
         streams.err = how.errToOutFd ? how.outFd : -1;
     }
+    // With a limit the tool leads a process group of its own, whatever the
+    // flags, so that the stop at the limit reaches what it started too.
     const bool limited = how.timeoutSec != 0;
     const pid_t pid = core::internal::SpawnProgram(args[0], args.data(), how.env.empty() ? nullptr : envp.data(),
-                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams);
+                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams, limited);
     if (pid < 0) {
         return -1;
     }

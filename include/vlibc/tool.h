@@ -23,9 +23,10 @@ struct ToolRun {
     // folder. The child is started without a copy of this process
     // (posix_spawn): nothing of the caller's runs in it before the exec.
     int forkFlags = VLIBC_EXEC_FLAGS;
-    // Seconds the tool may run; 0 for no limit. At the limit its whole
-    // process group gets SIGTERM and, a moment later, SIGKILL, so that
-    // nothing it started outlives the limit.
+    // Seconds the tool may run; 0 for no limit. With a limit the tool leads
+    // a process group of its own (its session's with VLIBC_FORK_SETSID),
+    // and at the limit that whole group gets SIGTERM and, a moment later,
+    // SIGKILL, so that nothing it started outlives the limit.
     unsigned timeoutSec = 0;
     // Standard output captured (into ToolResult::output, or line by line
     // through onLine); with captureStderr the error stream joins it.

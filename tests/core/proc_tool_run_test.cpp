@@ -299,29 +299,49 @@ TEST_F(ToolRunTest, TheEnvironmentIsReplacedWhenGiven)
     EXPECT_EQ(res.output, "value\n");
 }
 
+// Whatever the set-up flags, the tool's own session or not: at the limit the
+// tool and the program it started are both stopped.
 TEST_F(ToolRunTest, TheLimitEndsTheToolAndWhatItStarted)
 {
-    vlibc::ToolRun how;
-    how.timeoutSec = 1;
-    vlibc::ToolResult res;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(vlibc::RunTool({"/usr/vexa/bin/slow"}, how, &res), -1);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(res.timedOut);
-    EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 5.0);
-    const int grandchild = std::stoi(Appliance::ReadFile("/tmp/grandchild.pid"));
-    // The grandchild was in the tool's group: it is gone (or a zombie of
-    // nobody of ours, reaped by the appliance's init).
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = kill(grandchild, 0) != 0 ||
-               Appliance::ReadFile("/proc/" + std::to_string(grandchild) + "/stat").find(" Z ") != std::string::npos;
+    struct Case {
+        const char *name;
+        int flags;
+    } cases[] = {
+        {.name = "VLIBCExec's set, a session of its own", .flags = VLIBC_EXEC_FLAGS},
+        {.name = "VLIBCExec's set without a session", .flags = VLIBC_EXEC_FLAGS & ~VLIBC_FORK_SETSID},
+        {.name = "streams on /dev/null, descriptors closed", .flags = VLIBC_FORK_NULL_STDIO | VLIBC_FORK_CLOSE_FDS},
+        {.name = "no set-up at all", .flags = 0},
+    };
+    for (const Case &c : cases) {
+        unlink("/tmp/grandchild.pid");
+        vlibc::ToolRun how;
+        how.forkFlags = c.flags;
+        how.timeoutSec = 1;
+        vlibc::ToolResult res;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(vlibc::RunTool({"/usr/vexa/bin/slow"}, how, &res), -1) << c.name;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(res.timedOut) << c.name;
+        EXPECT_GE(took, 0.9) << c.name;
+        EXPECT_LT(took, 5.0) << c.name;
+        const std::string pidText = Appliance::ReadFile("/tmp/grandchild.pid");
+        ASSERT_FALSE(pidText.empty()) << c.name;
+        const int grandchild = std::stoi(pidText);
+        // Gone, or a zombie of nobody of ours, reaped by the appliance's init.
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone =
+                kill(grandchild, 0) != 0 ||
+                Appliance::ReadFile("/proc/" + std::to_string(grandchild) + "/stat").find(" Z ") != std::string::npos;
+            if (!gone) {
+                usleep(10000);
+            }
+        }
+        EXPECT_TRUE(gone) << c.name;
         if (!gone) {
-            usleep(10000);
+            kill(grandchild, SIGKILL);
         }
     }
-    EXPECT_TRUE(gone);
 }
 
 // A tool that writes as it reads gets all of its input while its output is
