@@ -137,7 +137,7 @@ TEST_F(SectionBatchTest, SetSectionsLeavesWhatTheCallsInTurnLeave)
          .writes = {{"a", {{"k", "2"}}, "%s=%d\n"},
                     {"zz", {{"k", "2"}}, "%s=%d\n"},
                     {"b", {{"k", "2"}}, "\t%s=\"%s\"\n", true},
-                    {"c]", {{"k", "2"}}},
+                    {"c\n[d", {{"k", "2"}}},
                     {"c", {{"k", "line\nbreak"}}},
                     {"c", {{"k", "4"}}}},
          .results = {-1, 0, -1, -1, -1, 1}},
