@@ -55,7 +55,7 @@ bool TextIsStorable(const char *text)
 
 bool SectionNameIsStorable(const char *name)
 {
-    return strpbrk(name, "[]\r\n") == nullptr;
+    return strpbrk(name, "\r\n") == nullptr;
 }
 
 bool KeyIsStorable(const char *key)

@@ -111,8 +111,10 @@ OpenResult OpenExisting(const char *path, const char *mode, vlibc::UniqueFile &o
 // Key and value text a writer may store: no CR or LF, which would end the
 // line early and add a line of the caller's choosing to a shared file.
 bool TextIsStorable(const char *text);
-// A section name: neither a line break nor a bracket, which would make a
-// different header.
+// A section name whose header "[name]" reads back as that name: anything
+// but a line break, which would end the header early and add a line of the
+// caller's choosing. Brackets are fine: a header's name is all that stands
+// between its first '[' and its last ']'.
 bool SectionNameIsStorable(const char *name);
 // A key whose written line reads back as that key and no other: not empty,
 // without '=' (the readers end the key at the first one), without a blank

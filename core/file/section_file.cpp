@@ -80,9 +80,19 @@ template <typename Fn> bool ForEachKey(std::string_view body, Fn fn, char keySta
     return true;
 }
 
+// Each pair of a body as a read of the section into a hash gives it: split
+// and trimmed as ForEachKey splits a line, then the key and the value each
+// cut at a NUL byte, as the C strings the hash stores are. Every pair the
+// model hands out comes from here. A body without a NUL byte, as every body
+// a writer makes, needs no cut of each text.
 template <typename Fn> bool ForEachPair(std::string_view body, Fn fn)
 {
-    return ForEachKey(body, [&fn](std::string_view key, std::string_view raw) { return fn(key, TrimSpace(raw)); });
+    if (body.find('\0') == std::string_view::npos) {
+        return ForEachKey(body, [&fn](std::string_view key, std::string_view raw) { return fn(key, TrimSpace(raw)); });
+    }
+    return ForEachKey(body, [&fn](std::string_view key, std::string_view raw) {
+        return fn(AsCString(key), AsCString(TrimSpace(raw)));
+    });
 }
 
 vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
@@ -93,12 +103,6 @@ vlibc::SectionFile::Pairs BodyPairs(std::string_view body)
         return true;
     });
     return pairs;
-}
-
-// A text as the C string that starts it reads: up to its first NUL.
-std::string_view AsCString(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
 }
 
 // What the rewrite of a section keeps of its old body: the comment lines,
@@ -327,8 +331,8 @@ bool SectionFile::ValueOf(size_t section, const char *szKey, std::string *pValue
         last = TrimSpace(last);
     } else {
         ForEachPair(body, [&](std::string_view key, std::string_view value) {
-            if (AsCString(key) == wanted) {
-                last = AsCString(value);
+            if (key == wanted) {
+                last = value;
                 found = true;
             }
             return true;
@@ -375,14 +379,7 @@ int SectionFile::Find(std::string_view name) const
 
 bool SectionFile::VisitPairs(size_t section, const PairVisit &fn) const
 {
-    const std::string_view body = blocks_[section + 1].body;
-    // A body without a NUL byte, as every body a writer makes, needs no
-    // cut of each text.
-    if (body.find('\0') == std::string_view::npos) {
-        return ForEachPair(body, fn);
-    }
-    return ForEachPair(
-        body, [&fn](std::string_view key, std::string_view value) { return fn(AsCString(key), AsCString(value)); });
+    return ForEachPair(blocks_[section + 1].body, fn);
 }
 
 std::string SectionFile::Replaced(const std::vector<size_t> &found, const std::string *pText) const

@@ -1,8 +1,7 @@
 // Many sections of one file changed in one read and one rewrite
 // (vlibc/section.h), for files of many sections whose every section a step
 // changes: the task files of the backup tools. Each change is made on the
-// file in memory as the one-section function makes it on disk, so the
-// bytes and results are those of the calls one after the other.
+// one section file model that the one-section functions are made of.
 #include <algorithm>
 #include <span>
 #include <string>
@@ -90,11 +89,37 @@ int SetValue(vlibc::SectionFile &file, const vlibc::SectionValue &v, bool *pAbse
     return WriteSection(file, {v.szSection, hash.get(), v.szFormat}) >= 1 ? 0 : -1;
 }
 
-void FailAll(std::span<int> results, size_t n)
+// What a batch of one file does around its items: every result -1 until the
+// file is rewritten, one read, each item made on the file in memory
+// (apply gives its result and tells of a section it did not find), one
+// rewrite, then the results and, for a section not found, absentCode. 0;
+// -1 when the file was not rewritten.
+template <typename Item, typename Apply>
+int Batch(const char *szFile, std::span<const Item> items, std::span<int> results, int absentCode, Apply apply)
 {
-    for (size_t i = 0; i < n; ++i) {
-        results[i] = -1;
+    VLIBC_CHECK_ARG(results.size() >= items.size(), -1);
+    std::fill_n(results.begin(), items.size(), -1);
+    VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
+
+    vlibc::UniqueFile in;
+    vlibc::Rewrite rw;
+    vlibc::SectionFile file;
+    if (Open(szFile, in, rw, file) != 0) {
+        return -1;
     }
+    std::vector<int> got;
+    bool absent = false;
+    for (const Item &item : items) {
+        got.push_back(apply(file, item, &absent));
+    }
+    if (Commit(file, rw) != 0) {
+        return -1;
+    }
+    std::copy(got.begin(), got.end(), results.begin());
+    if (absent) {
+        VLIBC_ERR(absentCode);
+    }
+    return 0;
 }
 
 } // namespace
@@ -103,57 +128,17 @@ namespace vlibc {
 
 int SetSections(const char *szFile, std::span<const SectionWrite> writes, std::span<int> results)
 {
-    VLIBC_CHECK_ARG(results.size() >= writes.size(), -1);
-    FailAll(results, writes.size());
-    VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
-
-    UniqueFile in;
-    Rewrite rw;
-    SectionFile file;
-    if (Open(szFile, in, rw, file) != 0) {
-        return -1;
-    }
-    std::vector<int> got;
-    bool absent = false;
-    for (const SectionWrite &w : writes) {
-        got.push_back(WriteSection(file, w));
-        absent = absent || got.back() == 0;
-    }
-    if (Commit(file, rw) != 0) {
-        return -1;
-    }
-    std::copy(got.begin(), got.end(), results.begin());
-    if (absent) {
-        VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
-    }
-    return 0;
+    return Batch(szFile, writes, results, VLIBC_ERR_NOT_FOUND,
+                 [](SectionFile &file, const SectionWrite &w, bool *pAbsent) {
+                     const int ret = WriteSection(file, w);
+                     *pAbsent = *pAbsent || ret == 0;
+                     return ret;
+                 });
 }
 
 int SetSectionValues(const char *szFile, std::span<const SectionValue> values, std::span<int> results)
 {
-    VLIBC_CHECK_ARG(results.size() >= values.size(), -1);
-    FailAll(results, values.size());
-    VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
-
-    UniqueFile in;
-    Rewrite rw;
-    SectionFile file;
-    if (Open(szFile, in, rw, file) != 0) {
-        return -1;
-    }
-    std::vector<int> got;
-    bool absent = false;
-    for (const SectionValue &v : values) {
-        got.push_back(SetValue(file, v, &absent));
-    }
-    if (Commit(file, rw) != 0) {
-        return -1;
-    }
-    std::copy(got.begin(), got.end(), results.begin());
-    if (absent) {
-        VLIBC_ERR(VLIBC_ERR_SECTION_NOT_FOUND);
-    }
-    return 0;
+    return Batch(szFile, values, results, VLIBC_ERR_SECTION_NOT_FOUND, SetValue);
 }
 
 int EditSections(const char *szFile, const SectionEdit &edit)

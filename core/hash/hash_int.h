@@ -41,6 +41,14 @@ inline void CopyText(char *to, std::string_view text)
     to[text.size()] = '\0';
 }
 
+// A text as the C string that starts it reads: up to its first NUL. What
+// a table stores of a text of known length, and so what every pair handed
+// out as a table would hold is cut to.
+inline std::string_view AsCString(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
 // The slot holds the key, a text without NUL: strncmp stops at the stored
 // key's end, so no byte past it is read.
 inline bool SlotHolds(const VLIBC_SZ_HASH *pHash, int slot, std::string_view key)

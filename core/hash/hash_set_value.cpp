@@ -22,12 +22,6 @@ std::string_view Detach(const VLIBC_SZ_HASH *pHash, std::string_view text, std::
     return text;
 }
 
-// A text as the C string that starts it reads: up to its first NUL.
-std::string_view AsCString(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
-}
-
 } // namespace
 
 int vlibc::HashSetValue(VLIBC_SZ_HASH **ppHash, std::string_view key, std::string_view value)

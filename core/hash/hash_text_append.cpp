@@ -18,8 +18,9 @@ int core::internal::HashTextAppend(const char *szSection, const VLIBC_SZ_HASH *p
         return 0;
     }
     // Each line is built from the two strings, never handed to printf: the
-    // format check admits the two "%s" and no other conversion, so no
-    // format can make the writer read arguments that are not there.
+    // format check admits the two "%s" and "%%" (a '%' of the text) and no
+    // other conversion, so no format can make the writer read arguments
+    // that are not there.
     for (int slot = 0; slot < pHash->slotCount; ++slot) {
         if (!SlotUsed(pHash, slot)) {
             continue;
@@ -27,7 +28,10 @@ int core::internal::HashTextAppend(const char *szSection, const VLIBC_SZ_HASH *p
         const char *args[] = {Text(pHash, pHash->slots[slot].key), Text(pHash, pHash->slots[slot].value)};
         int next = 0;
         for (const char *p = szFormat; *p; ++p) {
-            if (*p == '%') {
+            if (*p == '%' && p[1] == '%') {
+                text.push_back('%');
+                ++p;
+            } else if (*p == '%') {
                 text.append(args[next++]);
                 ++p;
             } else {

@@ -52,7 +52,8 @@ inline void AppendArgs(std::vector<char *> &argv, va_list ap)
 
 // Stops a child at its time limit, SIGTERM and after a short pause SIGKILL,
 // together with whatever it started: its process group when it leads one
-// (it called setsid), else the child alone. The caller still reaps it.
+// (it called setsid, or was started in a group of its own), else the child
+// alone. The caller still reaps it.
 void StopChild(pid_t pid);
 
 // Status of a child whose wait reported it: exit status or -1.
@@ -70,11 +71,15 @@ struct SpawnStreams {
 // a child of VLIBCProcForkEx (all of them but VLIBC_FORK_DOUBLE), without
 // copying this process: nothing of ours runs in the child. envp NULL keeps
 // this process's environment (PATH alone with VLIBC_FORK_PATH_ONLY).
+// With ownGroup a child that gets no session of its own (VLIBC_FORK_SETSID)
+// still leads a process group of its own, which a stop at a time limit
+// signals whole.
 // The child's pid; 0 when the child was made but the program could not be
 // started in it (it is reaped already; a forked child would have ended with
 // status 255); -1 with errno when no child could be made, as when a fork
 // fails.
-pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], int flags, const SpawnStreams &streams);
+pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], int flags, const SpawnStreams &streams,
+                   bool ownGroup = false);
 
 // The status of a program that could not be started in its child: what the
 // child of a fork ends with when its exec fails.

@@ -68,7 +68,8 @@ bool NoChildMade(int err)
 
 } // namespace
 
-pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], int flags, const SpawnStreams &streams)
+pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], int flags, const SpawnStreams &streams,
+                   bool ownGroup)
 {
     // Output buffered before the start comes before the program's.
     std::fflush(nullptr);
@@ -121,8 +122,12 @@ pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], i
     // The signal mask is inherited and caught signals go back to their
     // default at the exec, ignored ones stay ignored: as after a fork and
     // an exec.
+    // A session leader leads its group already (and may not join another).
     if (flags & VLIBC_FORK_SETSID) {
         rc = rc ? rc : posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETSID);
+    } else if (ownGroup) {
+        rc = rc ? rc : posix_spawnattr_setpgroup(attr.get(), 0);
+        rc = rc ? rc : posix_spawnattr_setflags(attr.get(), POSIX_SPAWN_SETPGROUP);
     }
     if (rc != 0) {
         errno = rc;

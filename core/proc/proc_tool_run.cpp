@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "proc_int.h"
 #include "vlibc/owner.h"
@@ -20,6 +22,66 @@ using Clock = std::chrono::steady_clock;
 
 // Without a pidfd (older kernels) the end of the child is looked for this often.
 constexpr int kPollSliceMs = 10;
+// Output is taken from the pipe in pieces of this size.
+constexpr std::size_t kReadChunk = 16384;
+// No place in the poll set.
+constexpr nfds_t kNone = ~nfds_t{0};
+
+// SIGPIPE blocked for one call: a write to a tool that closed its input then
+// ends with EPIPE instead of ending this process, and the process's own
+// handling of the signal is never changed. The SIGPIPE such a write raised
+// is taken off the pending set before the mask is put back, so that it is
+// never delivered; one that was pending before the call stays.
+class PipeSignalBlock {
+public:
+    PipeSignalBlock()
+    {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        pendingBefore_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        blocked_ = sigprocmask(SIG_BLOCK, &pipe_, &saved_) == 0;
+    }
+    ~PipeSignalBlock()
+    {
+        if (!blocked_) {
+            return;
+        }
+        sigset_t pending;
+        if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock &) = delete;
+    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t saved_{};
+    bool pendingBefore_ = false;
+    bool blocked_ = false;
+};
+
+// Writes what the pipe takes now of the input from *pFed on: true while
+// there is more to write, false when all of it is written or the pipe
+// refused it (the tool closed its end: EPIPE).
+bool Feed(int fd, std::string_view input, std::size_t *pFed)
+{
+    while (*pFed < input.size()) {
+        const ssize_t n = write(fd, input.data() + *pFed, input.size() - *pFed);
+        if (n > 0) {
+            *pFed += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno == EAGAIN) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return false;
+}
 
 class LineSplitter {
 public:
@@ -125,8 +187,11 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
         streams.out = how.outFd;
         streams.err = how.errToOutFd ? how.outFd : -1;
     }
+    // With a limit the tool leads a process group of its own, whatever the
+    // flags, so that the stop at the limit reaches what it started too.
+    const bool limited = how.timeoutSec != 0;
     const pid_t pid = core::internal::SpawnProgram(args[0], args.data(), how.env.empty() ? nullptr : envp.data(),
-                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams);
+                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams, limited);
     if (pid < 0) {
         return -1;
     }
@@ -139,40 +204,23 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     inRead.reset();
 
     // A pidfd turns the child's end into something poll sees, so that the
-    // output and the time limit are watched in one loop.
+    // input, the output and the time limit are watched in one loop.
     UniqueFd pidFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     const auto deadline = Clock::now() + std::chrono::seconds(how.timeoutSec);
 
+    // The input is fed while the output is drained: a tool that writes as
+    // it reads (one that echoes its input) stops reading once the output
+    // pipe is full, and would wait for us for ever if we wrote all of the
+    // input first. SIGPIPE is blocked only now, after the start, so that
+    // the tool does not inherit the block.
+    std::optional<PipeSignalBlock> pipeBlock;
+    std::size_t fed = 0;
     if (inWrite) {
-        // A tool that does not read its input must not make us wait: the
-        // write stops at the limit, and a closed pipe ends it.
-        struct sigaction ignore {
-        }, saved{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &saved);
-        std::size_t done = 0;
-        fcntl(inWrite.get(), F_SETFL, O_NONBLOCK);
-        while (done < how.input.size()) {
-            const ssize_t n = write(inWrite.get(), how.input.data() + done, how.input.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0 && errno == EAGAIN) {
-                if (how.timeoutSec && Clock::now() >= deadline) {
-                    break;
-                }
-                pollfd pfd{inWrite.get(), POLLOUT, 0};
-                poll(&pfd, 1, kPollSliceMs);
-                continue;
-            }
-            break;
+        pipeBlock.emplace();
+        fcntl(inWrite.get(), F_SETFL, fcntl(inWrite.get(), F_GETFL) | O_NONBLOCK);
+        if (how.input.empty()) {
+            inWrite.reset();
         }
-        sigaction(SIGPIPE, &saved, nullptr);
-        inWrite.reset();
     }
 
     LineSplitter lines(how, &res.output);
@@ -184,6 +232,9 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
             const pid_t done = waitpid(pid, &status, WNOHANG);
             if (done == pid) {
                 reaped = true;
+                // The input was for the tool; whatever it left holding the
+                // pipe gets no more of it.
+                inWrite.reset();
             } else if (done < 0 && errno != EINTR) {
                 break;
             }
@@ -192,7 +243,7 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
             break;
         }
         int waitMs = -1;
-        if (how.timeoutSec) {
+        if (limited) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 res.timedOut = !reaped;
@@ -200,8 +251,13 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
             }
             waitMs = static_cast<int>(left.count());
         }
-        pollfd pfds[2];
+        pollfd pfds[3];
         nfds_t n = 0;
+        const nfds_t inAt = inWrite ? n : kNone;
+        if (inWrite) {
+            pfds[n++] = pollfd{inWrite.get(), POLLOUT, 0};
+        }
+        const nfds_t outAt = readOpen ? n : kNone;
         if (readOpen) {
             pfds[n++] = pollfd{outRead.get(), POLLIN, 0};
         }
@@ -221,18 +277,26 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
         if (ready < 0 && errno != EINTR) {
             break;
         }
-        if (readOpen && ready > 0 && (pfds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char buf[4096];
+        if (ready <= 0) {
+            readOpen = readOpen && !(ready == 0 && reaped);
+            continue;
+        }
+        if (inAt != kNone && pfds[inAt].revents != 0 && !Feed(inWrite.get(), how.input, &fed)) {
+            // All of it written, or the tool closed its input: it gets EOF.
+            inWrite.reset();
+        }
+        if (outAt != kNone && (pfds[outAt].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[kReadChunk];
             const ssize_t got = read(outRead.get(), buf, sizeof(buf));
             if (got > 0) {
                 lines.Add(buf, static_cast<std::size_t>(got));
             } else if (got == 0 || errno != EINTR) {
                 readOpen = false;
             }
-        } else if (reaped && readOpen && ready == 0) {
-            readOpen = false;
         }
     }
+    inWrite.reset();
+    pipeBlock.reset();
     lines.Finish();
 
     if (!reaped) {

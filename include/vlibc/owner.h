@@ -76,96 +76,22 @@ private:
     int fd_;
 };
 
-// A C stream, closed with fclose; a pipe stream of popen, closed with
-// pclose. Move-only.
-template <int (*CloseFn)(FILE *)> class BasicStream {
+// The one owner of a pointer to what a release function takes back: a C
+// stream (fclose, pclose), a malloc'd block (free), a string list or hash,
+// a folder stream, any record with a free or close function of its own.
+// Released on every return, once. Move-only: what is opened or allocated
+// has one owner. ptr() is the address that the growing functions take,
+// since a block may move when it grows.
+//   vlibc::Owned<DISK_INFO, VEXADiskInfoFree> info;
+template <typename T, auto FreeFn> class Owned {
 public:
-    explicit BasicStream(FILE *f = nullptr) noexcept : f_(f) {}
-    ~BasicStream() { Close(); }
+    explicit Owned(T *p = nullptr) noexcept : p_(p) {}
+    ~Owned() { Free(); }
 
-    BasicStream(const BasicStream &) = delete;
-    BasicStream &operator=(const BasicStream &) = delete;
-    BasicStream(BasicStream &&other) noexcept : f_(other.release()) {}
-    BasicStream &operator=(BasicStream &&other) noexcept
-    {
-        if (this != &other) {
-            Close();
-            f_ = other.release();
-        }
-        return *this;
-    }
-
-    FILE *get() const noexcept { return f_; }
-    explicit operator bool() const noexcept { return f_ != nullptr; }
-    FILE *release() noexcept { return std::exchange(f_, nullptr); }
-    void reset(FILE *f = nullptr) noexcept
-    {
-        Close();
-        f_ = f;
-    }
-    // Closes now and gives what the close function returned (fclose's 0 or
-    // EOF; pclose's wait status or -1); 0 when nothing was held.
-    int CloseChecked() noexcept { return f_ ? CloseFn(std::exchange(f_, nullptr)) : 0; }
-
-private:
-    void Close() noexcept
-    {
-        if (f_) {
-            CloseFn(f_);
-        }
-    }
-
-    FILE *f_;
-};
-using UniqueFile = BasicStream<fclose>;
-using UniquePipe = BasicStream<pclose>;
-
-// A block from malloc, calloc or realloc, released with free.
-template <typename T> class UniqueMalloc {
-public:
-    explicit UniqueMalloc(T *p = nullptr) noexcept : p_(p) {}
-    ~UniqueMalloc() { free(p_); }
-
-    UniqueMalloc(const UniqueMalloc &) = delete;
-    UniqueMalloc &operator=(const UniqueMalloc &) = delete;
-    UniqueMalloc(UniqueMalloc &&other) noexcept : p_(other.release()) {}
-    UniqueMalloc &operator=(UniqueMalloc &&other) noexcept
-    {
-        if (this != &other) {
-            free(p_);
-            p_ = other.release();
-        }
-        return *this;
-    }
-
-    T *get() const noexcept { return p_; }
-    T *operator->() const noexcept { return p_; }
-    // The address a function that allocates or reallocates the block takes.
-    T **ptr() noexcept { return &p_; }
-    explicit operator bool() const noexcept { return p_ != nullptr; }
-    T *release() noexcept { return std::exchange(p_, nullptr); }
-    void reset(T *p = nullptr) noexcept
-    {
-        free(p_);
-        p_ = p;
-    }
-
-private:
-    T *p_;
-};
-
-// A string list or hash, or any record with a free or close function of
-// its own: released on every return. ptr() is the address that the growing
-// functions take, since the block may move when it grows.
-template <typename T, auto FreeFn> class BasicBlock {
-public:
-    explicit BasicBlock(T *p = nullptr) noexcept : p_(p) {}
-    ~BasicBlock() { Free(); }
-
-    BasicBlock(const BasicBlock &) = delete;
-    BasicBlock &operator=(const BasicBlock &) = delete;
-    BasicBlock(BasicBlock &&other) noexcept : p_(other.release()) {}
-    BasicBlock &operator=(BasicBlock &&other) noexcept
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    Owned(Owned &&other) noexcept : p_(other.release()) {}
+    Owned &operator=(Owned &&other) noexcept
     {
         if (this != &other) {
             Free();
@@ -178,32 +104,55 @@ public:
     T *operator->() const noexcept { return p_; }
     T **ptr() noexcept { return &p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
+    // Hands the pointer to the caller, who releases it from now on.
     T *release() noexcept { return std::exchange(p_, nullptr); }
     void reset(T *p = nullptr) noexcept
     {
         Free();
         p_ = p;
     }
+    // Releases now and gives what the release function returned (fclose's
+    // 0 or EOF, pclose's wait status or -1); 0 when nothing was held. For
+    // release functions that return a result.
+    auto CloseChecked() noexcept
+    {
+        using Result = decltype(FreeFn(p_));
+        return p_ ? FreeFn(std::exchange(p_, nullptr)) : Result{};
+    }
 
 private:
+    // free takes a null pointer, and is called without a test of it: the
+    // pointer of a block that a realloc through ptr() moved is then not
+    // looked at before it is set again.
+    static constexpr bool kTakesNull = [] {
+        if constexpr (requires { FreeFn == &free; }) {
+            return FreeFn == &free;
+        }
+        return false;
+    }();
+
     void Free() noexcept
     {
-        if (p_) {
+        if (kTakesNull || p_) {
             FreeFn(p_);
         }
     }
 
     T *p_;
 };
-using OwnedList = BasicBlock<VLIBC_SZ_LIST, VLIBCSzListFree>;
-using OwnedHash = BasicBlock<VLIBC_SZ_HASH, VLIBCSzHashFree>;
 
-// A record of a library that has its own free function: the owner calls it.
-//   vlibc::Owned<DISK_INFO, VEXADiskInfoFree> info;
-template <typename T, auto FreeFn> using Owned = BasicBlock<T, FreeFn>;
+// A C stream, closed with fclose; a pipe stream of popen, closed with pclose.
+using UniqueFile = Owned<FILE, fclose>;
+using UniquePipe = Owned<FILE, pclose>;
+
+// A block from malloc, calloc or realloc, released with free.
+template <typename T> using UniqueMalloc = Owned<T, free>;
+
+using OwnedList = Owned<VLIBC_SZ_LIST, VLIBCSzListFree>;
+using OwnedHash = Owned<VLIBC_SZ_HASH, VLIBCSzHashFree>;
 
 // A folder stream of opendir, closed with closedir.
-using UniqueDir = BasicBlock<DIR, closedir>;
+using UniqueDir = Owned<DIR, closedir>;
 
 // A scratch file made afresh with mkostemp from a template ending in
 // "XXXXXX" (close-on-exec), removed when the owner goes unless kept. A fixed

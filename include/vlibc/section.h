@@ -58,11 +58,9 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
 
 namespace vlibc {
 
-// A section file held in memory: read once, its sections read and changed
-// with exactly the rules of the one-section functions above, and written
-// back whole, so that any number of changes leave the bytes those functions
-// called one after the other would leave. Those functions and the batch
-// writers below are made of it. The sections are numbered from 0 in file
+// A section file held in memory: read once, its sections read and changed,
+// and written back whole. It is the one model of the format: the
+// one-section functions above and the batch writers below are made of it. The sections are numbered from 0 in file
 // order, one per header line.
 class SectionFile {
 public:
@@ -90,7 +88,10 @@ public:
     // The length of its header line, line break included.
     size_t HeaderSize(size_t section) const { return blocks_[section + 1].header.size(); }
     // The pairs of the section's own body, up to the next line that begins
-    // with '[', as vlibc::ForEachSection reads them.
+    // with '[', as vlibc::ForEachSection reads them. Every pair this model
+    // hands out (here, in Lookup, Get, VisitPairs and ValueOf) is what a
+    // read of the section into a hash holds: each key and value cut at a
+    // NUL byte, as the C strings there are.
     Pairs PairsOf(size_t section) const;
     // The value a hash read of the section's own body holds for the key
     // (the last pair of it, key and value cut at a NUL byte as C strings
@@ -108,7 +109,6 @@ public:
     // The pairs of the section's own body, as PairsOf reads them, handed to
     // the callback as views into the text (valid until the file changes),
     // with nothing copied: it returns false to stop. False when it stopped.
-    // Each key and value is what its C string reads: cut at a NUL byte.
     using PairVisit = std::function<bool(std::string_view key, std::string_view value)>;
     bool VisitPairs(size_t section, const PairVisit &fn) const;
 
@@ -174,26 +174,25 @@ int ForEachSection(const char *szFile,
 
 namespace vlibc {
 
-// One section for SetSections: what VLIBCFileSetSection(file, szSection,
-// NULL, pHash, szFormat) would write.
+// One section for SetSections: its name, its pairs and their line format
+// (NULL for the default), as VLIBCFileSetSection takes them.
 struct SectionWrite {
     const char *szSection;
     const VLIBC_SZ_HASH *pHash;
     const char *szFormat;
 };
 
-// Many sections of one file replaced in one read and one rewrite, leaving
-// the bytes that VLIBCFileSetSection called for each write in turn would
-// leave: every section of the name replaced, comment lines of its old body
-// kept after the new one. results[i] is what that call would return for
-// writes[i] (1; 0 when the file has no such section; -1 when it refuses the
-// write, with the same log line). 0 when the file was rewritten; -1 when it
-// was not (the file cannot be read or the rewrite failed): then every result
-// is -1 and the file is as it was.
+// Many sections of one file replaced in one read and one rewrite, in the
+// order given (a later write finds what an earlier one wrote): each write
+// replaces every section of its name, the comment lines of the old body
+// kept after the new one. results[i] is the result of writes[i]: 1; 0 when
+// the file has no such section (VLIBC_ERR_NOT_FOUND recorded); -1 when the
+// write is refused, with VLIBCFileSetSection's log line. 0 when the file was
+// rewritten; -1 when it was not (the file cannot be read or the rewrite
+// failed): then every result is -1 and the file is as it was.
 int SetSections(const char *szFile, std::span<const SectionWrite> writes, std::span<int> results);
 
-// One key for SetSectionValues: what VLIBCFileSetSectionValue(file,
-// szSection, szKey, szValue, szFormat) would set.
+// One key for SetSectionValues, as VLIBCFileSetSectionValue takes it.
 struct SectionValue {
     const char *szSection;
     const char *szKey;
@@ -201,26 +200,30 @@ struct SectionValue {
     const char *szFormat;
 };
 
-// Many keys of one file set in one read and one rewrite, with the bytes and
-// results (0 or -1) of VLIBCFileSetSectionValue called for each in turn: the
-// section read as that call reads it, so its pairs are written in the same
-// order. The result as SetSections'.
+// Many keys of one file set in one read and one rewrite, in the order
+// given: each reads the first section of its name as VLIBCFileGetSection
+// reads it into a hash, sets its key there and writes the section back in
+// that hash's order, every section of the name replaced. A section that is
+// absent or empty is not made (-1, VLIBC_ERR_SECTION_NOT_FOUND recorded).
+// results[i] is 0 or -1; the return as SetSections'.
 int SetSectionValues(const char *szFile, std::span<const SectionValue> values, std::span<int> results);
 
 // What EditSections asks for each section: its name, and the pairs of the
-// first section of that name in file order, as VLIBCFileGetSection would set
-// them into a hash one after the other. It returns 1 to write the section
-// as *pWrite says (pHash and szFormat; the hash is read at once, so it may be
-// changed afterwards), 0 to leave it, -1 to stop the walk.
+// first section of that name as it stands then, in file order, each as a
+// read of the section into a hash takes it (SectionFile::PairsOf). It
+// returns 1 to write the section as *pWrite says (pHash and szFormat; the
+// hash is read at once, so it may be changed afterwards), 0 to leave it, -1
+// to stop the walk.
 using SectionEdit = std::function<int(const char *szSection, std::span<const std::pair<std::string, std::string>> pairs,
                                       SectionWrite *pWrite)>;
 
-// A walk of every section with VLIBCFileEnumSection, each read with
-// VLIBCFileGetSection and, where the edit asks, written back with
-// VLIBCFileSetSection, as those calls one after the other would leave the
-// file, in one read and one rewrite. The sections the edit wrote before it
-// stopped are written. 0; -1 when the file cannot be read or listed (the
-// edit is not called) or cannot be rewritten (the file is as it was).
+// A walk of every section of the file in one read and one rewrite: the
+// names are listed before the walk, as VLIBCFileEnumSection lists them, and
+// each write the edit asks for replaces every section of that name at once,
+// so a later section of the name is handed what it wrote. The sections the
+// edit wrote before it stopped are written. 0; -1 when the file cannot be
+// read or listed (the edit is not called) or cannot be rewritten (the file
+// is as it was).
 int EditSections(const char *szFile, const SectionEdit &edit);
 
 // One section to append: its name and its pairs.
@@ -231,13 +234,13 @@ struct SectionToAdd {
 
 // Appends the sections in order with one read and one rewrite of the file,
 // for writers of many sections, where VLIBCFileAddSection per section
-// would read and rewrite the file once per section. The file ends as
-// VLIBCFileAddSection called for each in turn would leave it, and
-// results[i] is what that call would have returned: 1 added; 0 the section
-// exists already (also when an earlier section of the batch has the name);
-// -1. A failed rewrite adds nothing and leaves the file as it was. The
-// number of sections added; -1 when any result is -1 or results is shorter
-// than sections.
+// would read and rewrite the file once per section. results[i]: 1 added; 0
+// the section exists already (also when an earlier section of the batch
+// has the name); -1 when it is refused (with VLIBCFileAddSection's log
+// line) or cannot be added. A failed
+// rewrite adds nothing and leaves the file as it was. The number of
+// sections added; -1 when any result is -1 or results is shorter than
+// sections.
 int AddSections(const char *szFile, std::span<const SectionToAdd> sections, const char *szFormat,
                 std::span<int> results);
 

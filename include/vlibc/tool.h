@@ -23,9 +23,10 @@ struct ToolRun {
     // folder. The child is started without a copy of this process
     // (posix_spawn): nothing of the caller's runs in it before the exec.
     int forkFlags = VLIBC_EXEC_FLAGS;
-    // Seconds the tool may run; 0 for no limit. At the limit its whole
-    // process group gets SIGTERM and, a moment later, SIGKILL, so that
-    // nothing it started outlives the limit.
+    // Seconds the tool may run; 0 for no limit. With a limit the tool leads
+    // a process group of its own (its session's with VLIBC_FORK_SETSID),
+    // and at the limit that whole group gets SIGTERM and, a moment later,
+    // SIGKILL, so that nothing it started outlives the limit.
     unsigned timeoutSec = 0;
     // Standard output captured (into ToolResult::output, or line by line
     // through onLine); with captureStderr the error stream joins it.
@@ -38,7 +39,9 @@ struct ToolRun {
     // instead, a scratch file say; -1 for none.
     int outFd = -1;
     bool errToOutFd = false;
-    // Given on standard input, which is then closed.
+    // Given on standard input, which is then closed; written while the
+    // output is read, so a tool may answer before it has read it all. A
+    // tool that closes its input early ends the writing, not this process.
     std::string_view input;
     bool hasInput = false;
     // When not empty, the child's whole environment ("NAME=value").

@@ -26,7 +26,7 @@ public:
     mntent *Next() { return getmntent_r(fp_.get(), &entry_, buf_, sizeof(buf_)); }
 
 private:
-    vlibc::BasicStream<endmntent> fp_;
+    vlibc::Owned<FILE, endmntent> fp_;
     mntent entry_{};
     char buf_[8192];
 };

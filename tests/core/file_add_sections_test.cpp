@@ -103,7 +103,7 @@ TEST_F(AddSectionsTest, GivesTheFileAndResultsOfOneAdditionPerSection)
          .ret = 2},
         {.name = "refused sections fail alone",
          .before = "[old]\n",
-         .secs = {{"x]", {{"k", "1"}}},
+         .secs = {{"x\n[y", {{"k", "1"}}},
                   {"a", {{"k", "1"}}},
                   {nullptr},
                   {"b", {}, true},
@@ -137,7 +137,7 @@ TEST_F(AddSectionsTest, GivesTheFileAndResultsOfOneAdditionPerSection)
          .ret = -1},
         {.name = "nothing to add leaves a missing file missing",
          .before = nullptr,
-         .secs = {{"x[", {{"k", "1"}}}},
+         .secs = {{"x\n[", {{"k", "1"}}}},
          .results = {-1},
          .ret = -1},
         {.name = "an empty batch", .before = "[a]\n", .secs = {}, .results = {}, .ret = 0},
@@ -207,7 +207,7 @@ TEST_F(AddSectionsTest, AFailedRewriteAddsNothingAndLeavesTheFileByteForByte)
     }
     input += "tail=1";
     // One section of the file, one of them twice, a refused one.
-    const Batch b({{"b", {{"k", "1"}}}, {"a", {{"k", "2"}}}, {"b", {{"k", "3"}}}, {"x]", {{"k", "1"}}}});
+    const Batch b({{"b", {{"k", "1"}}}, {"a", {{"k", "2"}}}, {"b", {{"k", "3"}}}, {"x\r", {{"k", "1"}}}});
     int n = 0;
     for (const Setting &s : settings) {
         SCOPED_TRACE(s.name);

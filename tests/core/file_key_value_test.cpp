@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "vlibc/file.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
+#include "vlibc/section.h"
 
 namespace {
 
@@ -180,6 +182,45 @@ TEST_F(KeyValueFileTest, SetKeyValueRewritesTheFile)
     }
 }
 
+// A '%' of the line format's text, written "%%", is written once by every
+// writer of pairs, of key-value files and of sections alike.
+TEST_F(KeyValueFileTest, APercentOfTheFormatIsWrittenOnce)
+{
+    constexpr const char *kFormat = "%s=%s 100%%\n";
+    HashGuard h{{"k", "v"}};
+    struct Case {
+        const char *name;
+        std::function<int()> write;
+        std::string after;
+    } cases[] = {
+        {.name = "set key",
+         .write = [] { return VLIBCFileSetKeyValue(kFile, "k", "v", kFormat); },
+         .after = "k=v 100%\n"},
+        {.name = "set keys",
+         .write =
+             [] {
+                 HashGuard keys{{"k", "v"}};
+                 return VLIBCFileSetKeys(kFile, &keys.hash, nullptr, kFormat);
+             },
+         .after = "k=v 100%\n"},
+        {.name = "add section",
+         .write = [&] { return VLIBCFileAddSection(kFile, "a", h.hash, kFormat); },
+         .after = "\n[a]\nk=v 100%\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(kFile);
+        Write(kFile, "");
+        ClearError();
+        EXPECT_EQ(1, c.write());
+        EXPECT_EQ(c.after, Read(kFile));
+    }
+    // Any other conversion is still refused, and nothing is written.
+    EXPECT_EQ(-1, VLIBCFileSetKeyValue(kFile, "k", "v", "%s=%d\n"));
+    EXPECT_EQ(VLIBC_ERR_BAD_FORMAT, VLIBCErrorCodeGet());
+    EXPECT_EQ("\n[a]\nk=v 100%\n", Read(kFile));
+}
+
 TEST_F(KeyValueFileTest, SetKeyValueCreatesWithTheUsualMode)
 {
     mode_t old = umask(027);
@@ -205,7 +246,7 @@ TEST_F(KeyValueFileTest, SetKeyValueRefusesWhatCannotBeStored)
         {"no value", "k", nullptr, nullptr, VLIBC_ERR_BAD_ARGUMENT},
         {"number conversion", "k", "1", "%s=%d\n", VLIBC_ERR_BAD_FORMAT},
         {"three conversions", "k", "1", "%s=%s%s\n", VLIBC_ERR_BAD_FORMAT},
-        {"percent sign", "k", "1", "%s=%s%%\n", VLIBC_ERR_BAD_FORMAT},
+        {"a percent sign that is no conversion", "k", "1", "%s=%s%\n", VLIBC_ERR_BAD_FORMAT},
         {"no equals", "k", "1", "%s: %s\n", VLIBC_ERR_BAD_FORMAT},
         {"no newline", "k", "1", "%s=%s", VLIBC_ERR_BAD_FORMAT},
     };

@@ -2,7 +2,9 @@
 // removing sections.
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -191,11 +193,11 @@ TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
         const char *name;
         std::function<int()> call;
     } cases[] = {
-        {"add: bracket in the name", [&] { return VLIBCFileAddSection(kFile, "x]", good.hash, nullptr); }},
+        {"add: carriage return in the name", [&] { return VLIBCFileAddSection(kFile, "x\ry", good.hash, nullptr); }},
         {"add: newline in the name", [&] { return VLIBCFileAddSection(kFile, "x\n[y", good.hash, nullptr); }},
         {"add: newline in a value", [&] { return VLIBCFileAddSection(kFile, "x", badValue.hash, nullptr); }},
         {"add: carriage return in a key", [&] { return VLIBCFileAddSection(kFile, "x", badKey.hash, nullptr); }},
-        {"set: bracket in the new name", [&] { return VLIBCFileSetSection(kFile, "a", "[b", good.hash, nullptr); }},
+        {"set: newline in the new name", [&] { return VLIBCFileSetSection(kFile, "a", "b]\n[c", good.hash, nullptr); }},
         {"set: newline in a value", [&] { return VLIBCFileSetSection(kFile, "a", nullptr, badValue.hash, nullptr); }},
         {"set value: newline in the value",
          [&] { return VLIBCFileSetSectionValue(kFile, "a", "k", "1\n[b]", "%s=%s\n"); }},
@@ -208,6 +210,100 @@ TEST_F(SectionFileTest, WritersRefuseWhatCannotBeStored)
         EXPECT_EQ(-1, c.call());
         EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         EXPECT_EQ(before, Read(kFile));
+    }
+}
+
+// A name with brackets makes a header that reads back as that name: every
+// writer stores it, and the readers find it by it.
+TEST_F(SectionFileTest, ANameWithBracketsIsStoredAndFoundByEveryWriter)
+{
+    struct Writer {
+        const char *name;
+        std::string before;
+        std::function<int(const char *section)> write; // 0 when it wrote
+        std::string after;                             // "@" stands for the name
+    };
+    HashGuard h{{"k", "2"}};
+    const Writer writers[] = {
+        {.name = "add",
+         .before = "[a]\nk=1\n",
+         .write = [&](const char *s) { return VLIBCFileAddSection(kFile, s, h.hash, nullptr) == 1 ? 0 : -1; },
+         .after = "[a]\nk=1\n[@]\nk=2\n"},
+        {.name = "rename",
+         .before = "[a]\nk=1\n",
+         .write = [&](const char *s) { return VLIBCFileSetSection(kFile, "a", s, h.hash, nullptr) == 1 ? 0 : -1; },
+         .after = "[@]\nk=2\n"},
+        {.name = "set",
+         .before = "[@]\nk=1\n",
+         .write = [&](const char *s) { return VLIBCFileSetSection(kFile, s, nullptr, h.hash, nullptr) == 1 ? 0 : -1; },
+         .after = "[@]\nk=2\n"},
+        {.name = "set value",
+         .before = "[@]\nk=1\n",
+         .write = [&](const char *s) { return VLIBCFileSetSectionValue(kFile, s, "k", "2", "%s=%s\n"); },
+         .after = "[@]\nk=2\n"},
+        {.name = "add many",
+         .before = "[a]\nk=1\n",
+         .write =
+             [&](const char *s) {
+                 const vlibc::SectionToAdd add[] = {{s, h.hash}};
+                 int result = 0;
+                 return vlibc::AddSections(kFile, add, nullptr, std::span(&result, 1)) == 1 ? 0 : -1;
+             },
+         .after = "[a]\nk=1\n[@]\nk=2\n"},
+        {.name = "set many",
+         .before = "[@]\nk=1\n",
+         .write =
+             [&](const char *s) {
+                 const vlibc::SectionWrite w[] = {{s, h.hash, nullptr}};
+                 int result = 0;
+                 return vlibc::SetSections(kFile, w, std::span(&result, 1)) == 0 && result == 1 ? 0 : -1;
+             },
+         .after = "[@]\nk=2\n"},
+        {.name = "set many values",
+         .before = "[@]\nk=1\n",
+         .write =
+             [&](const char *s) {
+                 const vlibc::SectionValue v[] = {{s, "k", "2", "%s=%s\n"}};
+                 int result = -1;
+                 return vlibc::SetSectionValues(kFile, v, std::span(&result, 1)) == 0 ? result : -1;
+             },
+         .after = "[@]\nk=2\n"},
+        {.name = "edit",
+         .before = "[@]\nk=1\n",
+         .write =
+             [&](const char *s) {
+                 bool seen = false;
+                 const int ret = vlibc::EditSections(kFile, [&](const char *szSection, auto, vlibc::SectionWrite *w) {
+                     seen = seen || std::string(szSection) == s;
+                     w->pHash = h.hash;
+                     return 1;
+                 });
+                 return ret == 0 && seen ? 0 : -1;
+             },
+         .after = "[@]\nk=2\n"},
+    };
+    for (const char *section : {"x]y", "[x", "]", "a[b]c", "x] "}) {
+        for (const Writer &w : writers) {
+            SCOPED_TRACE(std::string(w.name) + " [" + section + "]");
+            const auto named = [&](std::string text) {
+                for (size_t at; (at = text.find('@')) != std::string::npos;) {
+                    text.replace(at, 1, section);
+                }
+                return text;
+            };
+            Write(kFile, named(w.before));
+            ClearError();
+            EXPECT_EQ(0, w.write(section));
+            EXPECT_EQ(named(w.after), Read(kFile));
+            HashGuard got;
+            EXPECT_EQ(1, VLIBCFileGetSection(kFile, section, &got.hash));
+            EXPECT_EQ((std::map<std::string, std::string>{{"k", "2"}}), got.Pairs());
+            VLIBC_SZ_LIST *list = VLIBCSzListAlloc(0);
+            VLIBCFileEnumSection(kFile, &list);
+            const std::vector<std::string> names = listtest::Items(list);
+            VLIBCSzListFree(list);
+            EXPECT_EQ(names.back(), section);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // the one-section writers called in turn, and the file left whole when the
 // one rewrite fails.
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -137,7 +138,7 @@ TEST_F(SectionBatchTest, SetSectionsLeavesWhatTheCallsInTurnLeave)
          .writes = {{"a", {{"k", "2"}}, "%s=%d\n"},
                     {"zz", {{"k", "2"}}, "%s=%d\n"},
                     {"b", {{"k", "2"}}, "\t%s=\"%s\"\n", true},
-                    {"c]", {{"k", "2"}}},
+                    {"c\n[d", {{"k", "2"}}},
                     {"c", {{"k", "line\nbreak"}}},
                     {"c", {{"k", "4"}}}},
          .results = {-1, 0, -1, -1, -1, 1}},
@@ -349,6 +350,41 @@ TEST_F(SectionBatchTest, EditSectionsLeavesWhatTheWalkOfOneSectionAtATimeLeaves)
     int ret = -2;
     EXPECT_EQ("[a]\n\tseen=\"a\"\n\tk=\"1\"\n[b]\nk=stop\n[c]\nk=1\n",
               EditAllAtOnce("[a]\nk=1\n[b]\nk=stop\n[c]\nk=1\n", &ret));
+}
+
+// The edit is handed each pair as a read of the section gives it: split at
+// the first '=', trimmed, then key and value cut at a NUL byte, as the C
+// strings of the hash that VLIBCFileGetSection fills are.
+TEST_F(SectionBatchTest, EditSectionsHandsThePairsASectionReadGives)
+{
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char *name;
+        std::string body;
+        Pairs pairs;
+    } cases[] = {
+        {.name = "a value with bytes after a NUL", .body = std::string("z=\0nul\n", 7), .pairs = {{"z", ""}}},
+        {.name = "a key with bytes after a NUL", .body = std::string("k\0x=1\n", 6), .pairs = {{"k", "1"}}},
+        {.name = "a NUL inside a quoted value", .body = std::string("q= \"a\0b\" \n", 10), .pairs = {{"q", "a"}}},
+        {.name = "plain pairs, trimmed", .body = " y = \"v\" \nj=2\n", .pairs = {{"y", "v"}, {"j", "2"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, "[a]\n" + c.body + "[b]\nk=2\n");
+        HashGuard read;
+        ASSERT_LE(0, VLIBCFileGetSection(kFile, "a", &read.hash));
+        std::map<std::string, std::string> expected(c.pairs.begin(), c.pairs.end());
+        ASSERT_EQ(expected, read.Pairs()) << "the section read";
+
+        Pairs handed;
+        ASSERT_EQ(0, vlibc::EditSections(kFile, [&](const char *szSection, auto pairs, vlibc::SectionWrite *) {
+                      if (std::string(szSection) == "a") {
+                          handed.assign(pairs.begin(), pairs.end());
+                      }
+                      return 0;
+                  }));
+        EXPECT_EQ(c.pairs, handed);
+    }
 }
 
 // Each batch on a file that is missing, or on a file system that has no

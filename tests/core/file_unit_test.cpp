@@ -80,13 +80,15 @@ TEST(KeyLine, LineKeyMatchCutsTheLineAtItsEquals)
 
 TEST(KeyLine, CheckFormat)
 {
+    // "%%" is a '%' of the text: it reads no argument, and makes no "%s".
     struct Case {
         const char *format;
         int ret;
     } cases[] = {
-        {nullptr, 1},      {"%s=%s\n", 1},   {"%s=\"%s\"\n", 1}, {"%s = %s\n", 1}, {"%s: %s\n", 0},
-        {"%s=%s", 0},      {"=%s%s\n", 0},   {"%s%s=\n", 0},     {"%s=%d\n", 0},   {"%s=%s\n%s", 0},
-        {"%s=%s %%\n", 0}, {"%s=%s%n\n", 0}, {"%s=%s\n%", 0},    {"\n%s=%s", 0},
+        {nullptr, 1},         {"%s=%s\n", 1},   {"%s=\"%s\"\n", 1}, {"%s = %s\n", 1},   {"%s: %s\n", 0},
+        {"%s=%s", 0},         {"=%s%s\n", 0},   {"%s%s=\n", 0},     {"%s=%d\n", 0},     {"%s=%s\n%s", 0},
+        {"%s=%s %%\n", 1},    {"%s=%s%n\n", 0}, {"%s=%s\n%", 0},    {"\n%s=%s", 0},     {"%s=%s 100%%\n", 1},
+        {"%%%s=%%%s%%\n", 1}, {"%%s=%s\n", 0},  {"%s=%%s\n", 0},    {"%s=%s\n%%%d", 0}, {"%%d=%s=%s\n", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format ? c.format : "NULL");

@@ -500,7 +500,7 @@ TEST(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
     } cases[] = {
         {"%s=%s\n", true},    {"%s = %s\n", true},    {"%s=\"%s\"\n", true}, {"%s: %s\n", false},
         {"%s=%s", false},     {"=%s%s\n", false},     {"%s%s=\n", false},    {"%d=%s\n", false},
-        {"%s=%s%n\n", false}, {"%s=%s\n%s\n", false}, {"%s=%s\n%", false},   {"%s=%s %%\n", false},
+        {"%s=%s%n\n", false}, {"%s=%s\n%s\n", false}, {"%s=%s\n%", false},   {"%s=%s %%\n", true},
     };
     for (const auto &c : cases) {
         VLIBCErrorCodeSet(0);

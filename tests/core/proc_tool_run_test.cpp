@@ -46,7 +46,7 @@ protected:
         Appliance::InstallScript("/usr/vexa/bin/holds", vlibctest::kHoldsScript);
         // The tool's dispositions, as the program it execs sees them.
         Appliance::InstallScript("/usr/vexa/bin/signals",
-                                 "cat > /dev/null\nexec /bin/grep -E '^Sig(Ign|Cgt):' /proc/self/status\n");
+                                 "cat > /dev/null\nexec /bin/grep -E '^Sig(Blk|Ign|Cgt):' /proc/self/status\n");
     }
     void TearDown() override
     {
@@ -174,8 +174,8 @@ TEST_F(ToolRunTest, TheToolGetsNoDescriptorOfOursItShouldNot)
 
 // The tool starts with the dispositions a program gets from a fork and an
 // exec: what we catch is back at the default, what we ignore stays
-// ignored, except SIGCHLD (ignored, a wait would see no status) and the
-// SIGPIPE we ignore only while we write its input.
+// ignored, except SIGCHLD (ignored, a wait would see no status); SIGPIPE,
+// which we block while we write its input, is neither ignored nor blocked.
 TEST_F(ToolRunTest, TheToolStartsWithTheDispositionsOfAForkAndExec)
 {
     struct sigaction caught {};
@@ -195,12 +195,15 @@ TEST_F(ToolRunTest, TheToolStartsWithTheDispositionsOfAForkAndExec)
     signal(SIGUSR2, SIG_DFL);
     signal(SIGPIPE, pipeBefore);
     ASSERT_EQ(0, rc);
-    unsigned long long ignored = 0, caughtMask = 0;
-    ASSERT_EQ(2, std::sscanf(res.output.c_str(), "SigIgn: %llx SigCgt: %llx", &ignored, &caughtMask)) << res.output;
+    unsigned long long blocked = 0, ignored = 0, caughtMask = 0;
+    ASSERT_EQ(
+        3, std::sscanf(res.output.c_str(), "SigBlk: %llx SigIgn: %llx SigCgt: %llx", &blocked, &ignored, &caughtMask))
+        << res.output;
     const auto bit = [](int sig) { return 1ULL << (sig - 1); };
     EXPECT_TRUE(ignored & bit(SIGUSR2)) << res.output;
     EXPECT_FALSE(ignored & bit(SIGCHLD)) << res.output;
     EXPECT_FALSE(ignored & bit(SIGPIPE)) << res.output;
+    EXPECT_FALSE(blocked & bit(SIGPIPE)) << res.output;
     EXPECT_FALSE(caughtMask & bit(SIGUSR1)) << res.output;
 }
 
@@ -296,29 +299,143 @@ TEST_F(ToolRunTest, TheEnvironmentIsReplacedWhenGiven)
     EXPECT_EQ(res.output, "value\n");
 }
 
+// Whatever the set-up flags, the tool's own session or not: at the limit the
+// tool and the program it started are both stopped.
 TEST_F(ToolRunTest, TheLimitEndsTheToolAndWhatItStarted)
 {
-    vlibc::ToolRun how;
-    how.timeoutSec = 1;
-    vlibc::ToolResult res;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(vlibc::RunTool({"/usr/vexa/bin/slow"}, how, &res), -1);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(res.timedOut);
-    EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 5.0);
-    const int grandchild = std::stoi(Appliance::ReadFile("/tmp/grandchild.pid"));
-    // The grandchild was in the tool's group: it is gone (or a zombie of
-    // nobody of ours, reaped by the appliance's init).
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = kill(grandchild, 0) != 0 ||
-               Appliance::ReadFile("/proc/" + std::to_string(grandchild) + "/stat").find(" Z ") != std::string::npos;
+    struct Case {
+        const char *name;
+        int flags;
+    } cases[] = {
+        {.name = "VLIBCExec's set, a session of its own", .flags = VLIBC_EXEC_FLAGS},
+        {.name = "VLIBCExec's set without a session", .flags = VLIBC_EXEC_FLAGS & ~VLIBC_FORK_SETSID},
+        {.name = "streams on /dev/null, descriptors closed", .flags = VLIBC_FORK_NULL_STDIO | VLIBC_FORK_CLOSE_FDS},
+        {.name = "no set-up at all", .flags = 0},
+    };
+    for (const Case &c : cases) {
+        unlink("/tmp/grandchild.pid");
+        vlibc::ToolRun how;
+        how.forkFlags = c.flags;
+        how.timeoutSec = 1;
+        vlibc::ToolResult res;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(vlibc::RunTool({"/usr/vexa/bin/slow"}, how, &res), -1) << c.name;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(res.timedOut) << c.name;
+        EXPECT_GE(took, 0.9) << c.name;
+        EXPECT_LT(took, 5.0) << c.name;
+        const std::string pidText = Appliance::ReadFile("/tmp/grandchild.pid");
+        ASSERT_FALSE(pidText.empty()) << c.name;
+        const int grandchild = std::stoi(pidText);
+        // Gone, or a zombie of nobody of ours, reaped by the appliance's init.
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone =
+                kill(grandchild, 0) != 0 ||
+                Appliance::ReadFile("/proc/" + std::to_string(grandchild) + "/stat").find(" Z ") != std::string::npos;
+            if (!gone) {
+                usleep(10000);
+            }
+        }
+        EXPECT_TRUE(gone) << c.name;
         if (!gone) {
-            usleep(10000);
+            kill(grandchild, SIGKILL);
         }
     }
-    EXPECT_TRUE(gone);
+}
+
+// A tool that writes as it reads gets all of its input while its output is
+// taken: with or without a limit, whole or line by line, the run ends as
+// soon as the tool does, with every byte it wrote. Run in a process of its
+// own, which is stopped when it takes too long: a run that waits for the
+// tool for ever fails the test instead of hanging it.
+TEST_F(ToolRunTest, AToolThatEchoesItsInputGivesItAllBackPromptly)
+{
+    std::string input;
+    for (int i = 0; input.size() < (1u << 20); ++i) {
+        input += "line " + std::to_string(i) + "\n";
+    }
+    struct Case {
+        const char *name;
+        unsigned timeoutSec;
+        bool byLine;
+    } cases[] = {
+        {.name = "no limit, whole", .timeoutSec = 0, .byLine = false},
+        {.name = "a limit, whole", .timeoutSec = 30, .byLine = false},
+        {.name = "no limit, line by line", .timeoutSec = 0, .byLine = true},
+        {.name = "a limit, line by line", .timeoutSec = 30, .byLine = true},
+    };
+    for (const Case &c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ran = InCallerWithClosed({}, [&] {
+            std::string lines;
+            vlibc::ToolRun how;
+            how.hasInput = true;
+            how.input = input;
+            how.timeoutSec = c.timeoutSec;
+            how.capture = true;
+            if (c.byLine) {
+                how.onLine = [&](std::string_view line) { lines.append(line).append("\n"); };
+            }
+            vlibc::ToolResult res;
+            return vlibc::RunTool({"/bin/cat"}, how, &res) == 0 && !res.timedOut &&
+                   (c.byLine ? lines : res.output) == input;
+        });
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(ran) << c.name;
+        EXPECT_LT(took, 5.0) << c.name;
+    }
+}
+
+// A tool that closes its input before it has all of it ends the writing
+// with an error, not this process: the caller's own handling of SIGPIPE is
+// the same after the run, the signal the writes raised never reaches it,
+// and one the caller had pending, blocked, is still pending.
+TEST_F(ToolRunTest, AToolThatClosesItsInputLeavesTheCallersSigpipeAlone)
+{
+    Appliance::InstallScript("/usr/vexa/bin/deaf", "exec 0<&-\n/bin/sleep 0.2\necho done\n");
+    const std::string input(1u << 20, 'x');
+    struct Case {
+        const char *name;
+        bool pendingBefore; // blocked by the caller, with one pending
+    } cases[] = {
+        {.name = "a handler of the caller's", .pendingBefore = false},
+        {.name = "blocked by the caller, one pending", .pendingBefore = true},
+    };
+    for (const Case &c : cases) {
+        const bool ran = InCallerWithClosed({}, [&] {
+            static volatile sig_atomic_t caught = 0;
+            struct sigaction handler {};
+            handler.sa_handler = [](int) { caught = caught + 1; };
+            sigaction(SIGPIPE, &handler, nullptr);
+            sigset_t pipeSet, maskBefore;
+            sigemptyset(&pipeSet);
+            sigaddset(&pipeSet, SIGPIPE);
+            if (c.pendingBefore) {
+                sigprocmask(SIG_BLOCK, &pipeSet, nullptr);
+                raise(SIGPIPE);
+            }
+            sigprocmask(SIG_BLOCK, nullptr, &maskBefore);
+
+            vlibc::ToolRun how;
+            how.hasInput = true;
+            how.input = input;
+            how.capture = true;
+            vlibc::ToolResult res;
+            const bool done = vlibc::RunTool({"/usr/vexa/bin/deaf"}, how, &res) == 0 && res.output == "done\n";
+
+            struct sigaction after {};
+            sigaction(SIGPIPE, nullptr, &after);
+            sigset_t maskAfter, pending;
+            sigprocmask(SIG_BLOCK, nullptr, &maskAfter);
+            sigpending(&pending);
+            const bool sameMask = sigismember(&maskAfter, SIGPIPE) == sigismember(&maskBefore, SIGPIPE);
+            const bool stillPending = sigismember(&pending, SIGPIPE) == 1;
+            return done && caught == 0 && after.sa_handler == handler.sa_handler && sameMask &&
+                   stillPending == c.pendingBefore;
+        });
+        EXPECT_TRUE(ran) << c.name;
+    }
 }
 
 TEST_F(ToolRunTest, AToolThatEndsInTimeIsNotTimedOut)

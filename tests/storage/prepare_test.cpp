@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "loop_disk.h"
 #include "port_fixture.h"
+#include "vexa/disk.h"
 #include "vexa/prepare.h"
 #include "vlibc/owner.h"
 
@@ -162,6 +164,72 @@ TEST_F(PrepareTest, ThePartitionsBeforeALaterSliceAreKept)
     vlibc::OwnedList paths(VLIBCSzListAlloc(512));
     ASSERT_EQ(0, VEXASpacePartitionDump2List(pPlan, paths.ptr()));
     EXPECT_EQ((std::vector<std::string>{"/dev/sda7", "/dev/sdb7", "/dev/sda8", "/dev/sdb8"}), Items(paths.get()));
+}
+
+// On a model without system arrays the system runs from partition 1 of the
+// first disk ("/dev/sda1"): that disk keeps its partition table byte for
+// byte, whichever way its system partitions are asked for, while the other
+// disks get theirs. The partitioning tool here writes to the disk it is
+// given, as the appliance's own does.
+TEST_F(PrepareTest, TheSystemDiskKeepsItsPartitionsOnAModelWithoutRaid)
+{
+    Appliance::InstallScript("/sbin/sfdisk", "echo \"$*\" >> /tmp/sfdisk.calls\n"
+                                             "for last; do :; done\n"
+                                             "case $last in /dev/*) printf 'sfdisk' | "
+                                             "/bin/dd of=\"$last\" bs=1 seek=446 conv=notrunc 2>/dev/null;; esac\n"
+                                             "exit 0\n");
+    const LoopDisk sda("/dev/sda", kGiB);
+    const LoopDisk sdb("/dev/sdb", kGiB);
+    const auto head = [](const char *disk) {
+        std::string bytes(1024, '\0');
+        const vlibc::UniqueFd fd(open(disk, O_RDONLY));
+        return fd && pread(fd.get(), bytes.data(), bytes.size(), 0) == 1024 ? bytes : std::string();
+    };
+    const auto writeTable = [](const char *disk) {
+        const vlibc::UniqueFd fd(open(disk, O_WRONLY));
+        const std::string table = std::string(64, '\x11') + "\x55\xAA";
+        return fd && pwrite(fd.get(), table.data(), table.size(), 446) == 66;
+    };
+    char system[128] = "";
+    ASSERT_EQ(0, VEXADiskSysDevicePathGet(system, sizeof(system)));
+    ASSERT_STREQ("/dev/sda1", system);
+
+    struct Case {
+        const char *name;
+        std::function<int()> call;
+    } cases[] = {
+        {.name = "one disk at a time",
+         .call =
+             [] {
+                 DISK_TOPOLOGY topology{};
+                 return VEXASpaceDiskSysPartitionCreateOnly("/dev/sda", &topology, nullptr) == 0 &&
+                                VEXASpaceDiskSysPartitionCreateOnly("/dev/sdb", &topology, nullptr) == 0
+                            ? 0
+                            : -1;
+             }},
+        {.name = "the disks that join a space",
+         .call =
+             [] {
+                 vlibc::OwnedList disks = Disks({"/dev/sda", "/dev/sdb"});
+                 return VEXASpaceDiskSysPartitionCreateJoin(disks.get());
+             }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeTable("/dev/sda"));
+        ASSERT_TRUE(writeTable("/dev/sdb"));
+        const std::string sdaBefore = head("/dev/sda");
+        const std::string sdbBefore = head("/dev/sdb");
+        ASSERT_FALSE(sdaBefore.empty());
+        unlink("/tmp/sfdisk.calls");
+
+        EXPECT_EQ(0, c.call());
+        EXPECT_EQ(sdaBefore, head("/dev/sda"));
+        EXPECT_NE(sdbBefore, head("/dev/sdb"));
+        const std::string calls = Appliance::ReadFile("/tmp/sfdisk.calls");
+        EXPECT_EQ(std::string::npos, calls.find("/dev/sda\n")) << calls;
+        EXPECT_NE(std::string::npos, calls.find("--fast-delete -1 /dev/sdb\n")) << calls;
+    }
 }
 
 } // namespace
