@@ -356,8 +356,8 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
 }
 
 // The folder fills up while the new file is written: the write fails in
-// the last piece of a small file or in a piece written during the walk of a
-// large one, and either way the old file stays as it was, alone.
+// the last piece of a small file or in one of the many pieces of a large
+// one, and either way the old file stays as it was, alone.
 TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
 {
     struct Case {
@@ -366,7 +366,7 @@ TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
         const char *logged;
     } cases[] = {
         {.name = "the last piece", .shares = 40, .logged = "fflush failed!!"},
-        {.name = "a piece during the walk", .shares = 3000, .logged = "GeneralSectionDump() failed!!"},
+        {.name = "a piece before the last", .shares = 3000, .logged = "fflush failed!!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,6 +404,23 @@ TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
         }());
         ASSERT_EQ(0, umount("/usr/vexa/etc"));
     }
+}
+
+// The empty line before the first reserved section is the one an empty
+// file gets when a section is added to it: without a reserved section the
+// file begins with the first share's header, or is empty without shares.
+TEST_F(SmbTest, WithoutAReservedSectionTheFileBeginsWithItsFirstHeader)
+{
+    Appliance::WriteFile(kSmbConf, "[gone]\n\tpath=/volume1/gone\n");
+    ASSERT_EQ(0, Dump());
+    EXPECT_EQ("", Appliance::ReadFile(kSmbConf));
+    Appliance::WriteFile(kSmbConf, "[gone]\n\tpath=/volume1/gone\n");
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
+    ASSERT_EQ(0, Dump());
+    const std::string now = Appliance::ReadFile(kSmbConf);
+    EXPECT_TRUE(now.starts_with("[music]\n\tinvalid users=nobody,nobody\n")) << now;
+    EXPECT_EQ(std::string::npos, now.find('[', 1));
+    EXPECT_EQ("/volume1/music", SectionValue("music", "path"));
 }
 
 TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
@@ -523,7 +540,7 @@ TEST_F(SmbTest, ReservedHeadersAreFoundWhereverThePiecesBreakThem)
         {.name = "break in the blanks after the header",
          .old = across("[Printers] \t\r\n\tprinting = cups\r\n", 11),
          .reserved = "\n[Printers]\n\tprinting = cups\n"},
-        {.name = "bracket first in a piece, not in its line", .old = across(global, 0, true), .reserved = "\n"},
+        {.name = "bracket first in a piece, not in its line", .old = across(global, 0, true), .reserved = ""},
         {.name = "names in any case",
          .old = "[GLOBAL]\n\tworkgroup = W\n[music]\n\tpath = /x\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n",
          .reserved = "\n[GLOBAL]\n\tworkgroup = W\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n"},
