@@ -276,9 +276,8 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
     } cases[] = {
         {"line feed in the comment", {.name = "a", .comment = "x\n[evil]\npath=/", .path = "/volume1/a"}},
         {"carriage return in the path", {.name = "b", .path = "/volume1/b\r"}},
-        {"unbalanced quote in the comment", {.name = "c", .comment = "say \"hi", .path = "/volume1/c"}},
         {"line feed in a user list", {.name = "d", .path = "/volume1/d", .write = "alice\ninclude=/x"}},
-        {"quote in the read list", {.name = "e", .path = "/volume1/e", .read = "\"bob"}},
+        {"carriage return in the read list", {.name = "e", .path = "/volume1/e", .read = "bob\r"}},
     };
     VEXA_SHARE_DB *db = VEXAShareDBOpen();
     ASSERT_NE(nullptr, db);
@@ -297,13 +296,12 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
 TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
 {
     // Other programs' records, stored without the store's checks: each
-    // text that could break a line or a quote, alone in its record.
+    // text that could break a line, alone in its record.
     const Rec cases[] = {
         {.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"},
         {.name = "bad", .path = "/volume1/bad\r"},
         {.name = "bad", .path = "/volume1/bad", .write = "alice\ninclude=/x"},
-        {.name = "bad", .comment = "say \"hi", .path = "/volume1/bad"},
-        {.name = "bad", .path = "/volume1/bad", .invalid = "eve\""},
+        {.name = "bad", .path = "/volume1/bad", .invalid = "eve\n"},
         {.name = "bad", .path = "/volume1/bad", .read = "bob\r"},
     };
     StoreShares({{.name = "music", .path = "/volume1/music"}});
@@ -323,15 +321,39 @@ TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
         EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
         EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
     }
-    // A quote pair is text like any other.
-    OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = "a \"word\"", .path = "/volume1/bad"});
-    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
-    VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
-    ASSERT_NE(nullptr, raw);
-    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
-    ASSERT_EQ(0, VLIBCBdbClose(raw));
+    // Quotes, a pair or one alone, are text like any other.
+    for (const char *comment : {"a \"word\"", "12\" records", "\"", "say \"hi\"\""}) {
+        SCOPED_TRACE(comment);
+        OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = comment, .path = "/volume1/bad"});
+        vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
+        VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+        ASSERT_NE(nullptr, raw);
+        ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
+        ASSERT_EQ(0, VLIBCBdbClose(raw));
+        ASSERT_EQ(0, Dump());
+        EXPECT_EQ(comment, SectionValue("bad", "comment"));
+    }
+}
+
+// Texts with double quotes in any number are stored and written, and read
+// back from smb.conf as they were stored.
+TEST_F(SmbTest, QuotesInAnyNumberAreStoredAndReadBack)
+{
+    std::vector<Rec> recs = {
+        {.name = "vinyl", .comment = "12\" records", .path = "/volume1/vinyl"},
+        {.name = "edge", .comment = "\"", .path = "/volume1/\"edge", .invalid = "eve\"", .read = "\"bob"},
+        {.name = "nested", .comment = "\"a\" and \"b", .path = "/volume1/nested", .write = "x\"y\"z\""},
+    };
+    StoreShares(recs);
     ASSERT_EQ(0, Dump());
-    EXPECT_EQ("a \"word\"", SectionValue("bad", "comment"));
+    for (Rec &r : recs) {
+        SCOPED_TRACE(r.name);
+        vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
+        ASSERT_GT(VLIBCFileGetSection(kSmbConf, r.name.c_str(), hash.ptr()), 0);
+        OwnedShare share(VLIBShareAllocFromConf(r.name.c_str(), hash.get(), 0));
+        ASSERT_TRUE(share);
+        EXPECT_EQ(sharetest::PackOf(r), sharetest::Pack(share.get()));
+    }
 }
 
 TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
