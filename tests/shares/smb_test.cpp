@@ -218,6 +218,10 @@ TEST_F(SmbTest, EverySectionReadsBackAsTheStoredShare)
         {.name = "enc3", .path = "/volume1/enc3", .browseable = 1, .status = 0x3},
         {.name = "enc4", .path = "/volume1/enc4", .browseable = 0, .status = 0x3},
         {.name = "hidden", .path = "/volume1/hidden", .browseable = 0},
+        // Double quotes in any number are text like any other.
+        {.name = "vinyl", .comment = "12\" records", .path = "/volume1/vinyl"},
+        {.name = "edge", .comment = "\"", .path = "/volume1/\"edge", .invalid = "eve\"", .read = "\"bob"},
+        {.name = "nested", .comment = "\"a\" and \"b", .path = "/volume1/nested", .write = "x\"y\"z\""},
     };
     StoreShares(recs);
     ASSERT_EQ(0, Dump());
@@ -332,27 +336,6 @@ TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
         ASSERT_EQ(0, VLIBCBdbClose(raw));
         ASSERT_EQ(0, Dump());
         EXPECT_EQ(comment, SectionValue("bad", "comment"));
-    }
-}
-
-// Texts with double quotes in any number are stored and written, and read
-// back from smb.conf as they were stored.
-TEST_F(SmbTest, QuotesInAnyNumberAreStoredAndReadBack)
-{
-    std::vector<Rec> recs = {
-        {.name = "vinyl", .comment = "12\" records", .path = "/volume1/vinyl"},
-        {.name = "edge", .comment = "\"", .path = "/volume1/\"edge", .invalid = "eve\"", .read = "\"bob"},
-        {.name = "nested", .comment = "\"a\" and \"b", .path = "/volume1/nested", .write = "x\"y\"z\""},
-    };
-    StoreShares(recs);
-    ASSERT_EQ(0, Dump());
-    for (Rec &r : recs) {
-        SCOPED_TRACE(r.name);
-        vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
-        ASSERT_GT(VLIBCFileGetSection(kSmbConf, r.name.c_str(), hash.ptr()), 0);
-        OwnedShare share(VLIBShareAllocFromConf(r.name.c_str(), hash.get(), 0));
-        ASSERT_TRUE(share);
-        EXPECT_EQ(sharetest::PackOf(r), sharetest::Pack(share.get()));
     }
 }
 
