@@ -53,7 +53,11 @@
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
 #include "updt/config_update.h"
+#include "vexa/share.h"
+#include "vexa/smb.h"
 #include "vexasim.h"
+#include "vlibc/lock.h"
+#include "vlibc/owner.h"
 #include "vlibc/tool.h"
 
 namespace {
@@ -428,21 +432,29 @@ struct Figures {
     bool failed = false;
 };
 
-Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters)
+// Writes a tree of the given size over the appliance that is entered.
+using TreeWriter = void (*)(Appliance &app, const vexasim::OlderReleaseSize &size);
+
+void OlderRelease(Appliance &, const vexasim::OlderReleaseSize &size)
+{
+    vexasim::WriteOlderRelease(size);
+}
+
+Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters, TreeWriter write = OlderRelease)
 {
     Figures f;
     std::map<std::string, std::pair<std::string, std::string>> changed;
     {
         migration_test::LocalZone zone(nullptr);
         Appliance app;
-        vexasim::WriteOlderRelease(size);
+        write(app, size);
         const Tree before = vexasim::ConfigurationTree();
         f.table = RunTableTimed(vexasim::kOlderReleaseBuild, counters, f.perStep, &f.failed);
         changed = Changed(before, vexasim::ConfigurationTree());
     }
     {
         Appliance app;
-        vexasim::WriteOlderRelease(size);
+        write(app, size);
         const Meter meter(counters);
         for (const auto &[path, states] : changed) {
             // Read what is there, write the new content beside it and
@@ -460,7 +472,7 @@ Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters)
     {
         migration_test::LocalZone zone(nullptr);
         Appliance app;
-        vexasim::WriteOlderRelease(size);
+        write(app, size);
         f.started = ProgramsOfTheTable(vexasim::kOlderReleaseBuild);
     }
     {
@@ -468,7 +480,7 @@ Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters)
         // its arguments and environment, its streams on "/dev/null".
         migration_test::LocalZone zone(nullptr);
         Appliance app;
-        vexasim::WriteOlderRelease(size);
+        write(app, size);
         for (const Program &program : f.started) {
             for (const auto &[path, text] : program.files) {
                 if (!Appliance::Exists(path)) {
@@ -652,5 +664,207 @@ void BM_VersionTableAgainstItsFloor(benchmark::State &state)
     }
 }
 BENCHMARK(BM_VersionTableAgainstItsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// ---- A large appliance whose old global recycle-bin switch is on ----------
+
+constexpr char kRecycleStep[] = "UpdateRecycleBinConf";
+constexpr char kShareDbPath[] = "/usr/vexa/etc/vexashare.db";
+constexpr char kSmbConfPath[] = "/usr/vexa/etc/smb.conf";
+
+// The shares of the older release's smb.conf, as its share database holds
+// them: each with its recycle bin off.
+std::vector<std::string> ShareNames(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(i == 0 ? "public" : "share" + std::to_string(i));
+    }
+    return names;
+}
+
+VEXA_SHARE ShareOf(std::string &name, std::string &path, std::string &comment, int status)
+{
+    VEXA_SHARE share = {};
+    share.szName = name.data();
+    share.szPath = path.data();
+    share.szComment = comment.data();
+    share.browseable = 1;
+    share.status = status;
+    share.keyLength = 32;
+    return share;
+}
+
+// The older release with its global recycle-bin switch on and its share
+// database beside smb.conf, every share's bin off: the recycle-bin step
+// switches every share through the share update.
+void RecycleTree(Appliance &app, const vexasim::OlderReleaseSize &size)
+{
+    vexasim::WriteOlderRelease(size);
+    app.SetProcFile("/proc/mounts", "/dev/vg1000/lv /volume1 ext4 rw 0 0\n");
+    Appliance::WriteFile("/etc/vexainfo.conf",
+                         Appliance::ReadFile("/etc/vexainfo.conf") + "cifs_recycle_bin_enabled=\"yes\"\n");
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    for (std::string name : ShareNames(size.shares)) {
+        std::string path = "/volume1/" + name;
+        std::string comment = "files of " + name;
+        const VEXA_SHARE share = ShareOf(name, path, comment, 0);
+        VEXAShareDBSet(db, nullptr, &share);
+    }
+    VEXAShareDBClose(db);
+}
+
+// The shares whose recycle bin is on in the database; -1 when it cannot be read.
+int SharesWithTheirBinOn()
+{
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    if (!db) {
+        return -1;
+    }
+    vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
+    int on = 0;
+    while (VEXAShareDBCursorGet(db, share.ptr()) == 0) {
+        on += (share.get()->status & VEXA_SHARE_STATUS_RECYCLE) ? 1 : 0;
+    }
+    VEXAShareDBClose(db);
+    return on;
+}
+
+// The floor of the recycle-bin step: for each share the writes its update
+// cannot do without, alone. Its record stored (the database opened, the
+// record written, the database closed), smb.conf of that size rewritten
+// (every record read, the bytes written to a file beside it, synced and
+// renamed over it) and the two plug-in children of the stages before and
+// after, each a process made and waited for. A floor that grows with the
+// square of the shares, as a regeneration of smb.conf per share does.
+double RecycleFloor(const vexasim::OlderReleaseSize &size)
+{
+    Appliance app;
+    RecycleTree(app, size);
+    // The file's bytes at that size: one regeneration, outside the time.
+    {
+        VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_EX, 5);
+        VEXA_SHARE_DB *db = VEXAShareDBOpen();
+        VEXAShareDBDump(db);
+        VEXAShareDBClose(db);
+        VLIBCFileUnlock(VLIBC_LOCK_SMB);
+    }
+    const std::string bytes = Appliance::ReadFile(kSmbConfPath);
+    const std::string beside = std::string(kSmbConfPath) + ".floor";
+    const Clock::time_point start = Clock::now();
+    for (std::string name : ShareNames(size.shares)) {
+        std::string path = "/volume1/" + name;
+        std::string comment = "files of " + name;
+        const VEXA_SHARE share = ShareOf(name, path, comment, VEXA_SHARE_STATUS_RECYCLE);
+        VEXA_SHARE_DB *db = VEXAShareDBOpen();
+        VEXAShareDBSet(db, share.szName, &share);
+        vlibc::Owned<VEXA_SHARE, VEXAShareFree> record;
+        int count = 0;
+        while (VEXAShareDBCursorGet(db, record.ptr()) == 0) {
+            ++count;
+        }
+        benchmark::DoNotOptimize(count);
+        VEXAShareDBClose(db);
+        vlibc::UniqueFile out(std::fopen(beside.c_str(), "we"));
+        std::fwrite(bytes.data(), 1, bytes.size(), out.get());
+        std::fflush(out.get());
+        fsync(fileno(out.get()));
+        out.reset();
+        std::rename(beside.c_str(), kSmbConfPath);
+        for (int stage = 0; stage < 2; ++stage) {
+            const pid_t child = fork();
+            if (child == 0) {
+                _exit(0);
+            }
+            waitpid(child, nullptr, 0);
+        }
+    }
+    const double floor = Seconds(start);
+    VLIBCFileUnlockAll();
+    return floor;
+}
+
+// The figures of the recycle tree at one size.
+struct RecycleFigures {
+    vexasim::OlderReleaseSize size;
+    Figures f;
+    double step = 0;      // the recycle-bin step
+    double stepFloor = 0; // its own floor
+    int switched = 0;     // shares whose bin the update turned on
+    double Rest() const { return f.table.wall - step; }
+};
+
+std::vector<vexasim::OlderReleaseSize> RecycleSizes()
+{
+    if (FullSize()) {
+        return {{.shares = 100, .users = 2000, .tasks = 50},
+                {.shares = 1000, .users = 20000, .tasks = 500},
+                {.shares = 3000, .users = 60000, .tasks = 1500}};
+    }
+    return {{.shares = 10, .users = 100, .tasks = 5}};
+}
+
+// The whole update of the recycle tree at each size beside its floor; the
+// recycle-bin step beside its own floor; the rest of the update beside the
+// floor of the whole and, across the sizes, how its cost per unit grows.
+// Each size is measured once: the largest runs for minutes.
+void BM_RecycleTreeAgainstItsFloor(benchmark::State &state)
+{
+    const Counters counters;
+    std::vector<RecycleFigures> figures;
+    for (auto _ : state) {
+        figures.clear();
+        for (const vexasim::OlderReleaseSize &size : RecycleSizes()) {
+            RecycleFigures r;
+            r.size = size;
+            r.f = Measure(size, counters, RecycleTree);
+            r.step = r.f.perStep.count(kRecycleStep) ? r.f.perStep.at(kRecycleStep).wall : 0;
+            r.stepFloor = RecycleFloor(size);
+            {
+                Appliance app;
+                RecycleTree(app, size);
+                ConfigUpdateRunSteps(vexasim::kOlderReleaseBuild, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateVersionSteps);
+                r.switched = SharesWithTheirBinOn();
+            }
+            figures.push_back(r);
+        }
+        state.SetIterationTime(figures.back().f.table.wall);
+    }
+    for (const RecycleFigures &r : figures) {
+        char title[160];
+        std::snprintf(title, sizeof(title), "recycle tree, %d shares, %d users, %d tasks (%d shares switched):",
+                      r.size.shares, r.size.users, r.size.tasks, r.switched);
+        PrintPerStep(r.f);
+        PrintFloor(title, r.f);
+        std::fprintf(stderr, "  %-34s %9.4f   floor %9.4f   step / floor %.2f\n", "(recycle-bin step)", r.step,
+                     r.stepFloor, r.stepFloor > 0 ? r.step / r.stepFloor : 0);
+        std::fprintf(stderr, "  %-34s %9.4f   floor %9.4f   rest / floor %.2f\n", "(the rest of the update)",
+                     r.Rest(), Floor(r.f), Floor(r.f) > 0 ? r.Rest() / Floor(r.f) : 0);
+        if (r.f.failed) {
+            std::fprintf(stderr, "  a row failed\n");
+        }
+        const std::string at = std::to_string(r.size.shares);
+        state.counters["whole_s_" + at] = r.f.table.wall;
+        state.counters["floor_s_" + at] = Floor(r.f);
+        state.counters["recycle_s_" + at] = r.step;
+        state.counters["recycle_floor_s_" + at] = r.stepFloor;
+        state.counters["recycle_ratio_" + at] = r.stepFloor > 0 ? r.step / r.stepFloor : 0;
+        state.counters["rest_ratio_" + at] = Floor(r.f) > 0 ? r.Rest() / Floor(r.f) : 0;
+    }
+    // Linear: the rest's cost per share (users and tasks grow with it) from
+    // the middle size to the largest against that from the smallest to the
+    // middle one.
+    if (figures.size() == 3) {
+        const auto perUnit = [](const RecycleFigures &a, const RecycleFigures &b) {
+            return (b.Rest() - a.Rest()) / static_cast<double>(b.size.shares - a.size.shares);
+        };
+        const double low = perUnit(figures[0], figures[1]);
+        const double high = perUnit(figures[1], figures[2]);
+        std::fprintf(stderr, "  rest per share: %.6f s from %d to %d, %.6f s from %d to %d: growth %.2f\n", low,
+                     figures[0].size.shares, figures[1].size.shares, high, figures[1].size.shares,
+                     figures[2].size.shares, low > 0 ? high / low : 0);
+        state.counters["rest_growth"] = low > 0 ? high / low : 0;
+    }
+}
+BENCHMARK(BM_RecycleTreeAgainstItsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

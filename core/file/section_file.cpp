@@ -524,6 +524,32 @@ int SectionFile::AddText(std::string_view section, std::string text)
     return 1;
 }
 
+void SectionFile::AppendText(std::string text)
+{
+    if (text.empty()) {
+        return;
+    }
+    // After a last line without its line break the text's first line joins
+    // it: the bytes are cut into blocks again as a reader finds them.
+    const Block &last = blocks_.back();
+    const std::string_view end = last.body.empty() ? last.header : last.body;
+    if (!end.empty() && end.back() != '\n') {
+        Rebuild(Text() + text);
+        return;
+    }
+    pieces_.push_back(std::move(text));
+    std::vector<Block> added;
+    Parse(pieces_.back(), added);
+    if (!added[0].body.empty()) {
+        Rebuild(Text() + pieces_.back());
+        return;
+    }
+    // A writer of a whole file seldom looks a name up afterwards: the index
+    // is made again when one is.
+    indexed_ = false;
+    blocks_.insert(blocks_.end(), added.begin() + 1, added.end());
+}
+
 bool SectionFile::CanStore(const char *szSection, const VLIBC_SZ_HASH *pHash)
 {
     return SectionNameIsStorable(szSection) && (!pHash || (HashIsStorable(pHash) && HashKeysAreStorable(pHash)));

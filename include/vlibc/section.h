@@ -130,6 +130,12 @@ public:
     // writers would store; it is not looked over again.
     int SetText(std::string_view section, std::string text, bool renamed = false);
     int AddText(std::string_view section, std::string text);
+    // Whole sections, header first, put after the last byte held as a
+    // stream opened for appending puts them: no line break first, even in
+    // an empty file, and no look at the names held, for a writer that makes
+    // every section of a new file itself. The text must be one the writers
+    // would store; it is not looked over again.
+    void AppendText(std::string text);
 
     // What the writers store: a name that makes no other header, keys and
     // values without line breaks.

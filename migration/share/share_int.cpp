@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <strings.h>
 
 #include <map>
 #include <string>
@@ -11,13 +10,6 @@
 #include "vlibc/owner.h"
 
 namespace migration::internal {
-
-bool IsReservedSmbSection(const char *szName)
-{
-    // Samba serves the users' home folders from "[homes]" itself: taken for
-    // a share it would become a share of that name on the next dump.
-    return VEXAShareSectionTypeGet(szName) != 0 || strcasecmp(szName, "homes") == 0;
-}
 
 namespace {
 

@@ -1,7 +1,6 @@
 // What the share, recycle-bin and Samba steps share: the places of the
-// files they convert, the reserved sections of smb.conf, the test that
-// finds a rebuilt share database already in place, and the one that finds
-// a share database at all.
+// files they convert, the test that finds a rebuilt share database already
+// in place, and the one that finds a share database at all.
 #pragma once
 
 #include "step/step_int.h"
@@ -19,10 +18,6 @@ inline constexpr const char *kVexaInfo = "/etc/vexainfo.conf";
 
 // The longest section name the rebuild takes; a longer one names no share.
 inline constexpr int kSectionNameMax = 495;
-
-// Sections of smb.conf that are never shares: the share library's reserved
-// ones and Samba's own home-directory section "homes", in any case.
-bool IsReservedSmbSection(const char *szName);
 
 // 1 when the two database files hold the same records (hidden ones too), 0
 // when they differ, -1 when either cannot be read. Both are opened only to

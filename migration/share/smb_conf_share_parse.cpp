@@ -42,7 +42,9 @@ void Begin(const char *szLine, Section &section)
         section.name[0] = '\0';
         return;
     }
-    section.share = !IsReservedSmbSection(section.name);
+    // The share library's reserved sections are never shares; "homes", the
+    // system share of the users' folders, is one like any other.
+    section.share = VEXAShareSectionTypeGet(section.name) == 0;
 }
 
 // One line of a share section into the pairs: false when it is no pair.

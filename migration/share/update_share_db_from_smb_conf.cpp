@@ -31,6 +31,25 @@ struct SmbLock {
     }
 };
 
+// A database that holds no share is a database all the same: the library
+// writes its file only once a record went into it, and the layer takes a
+// file it made and left empty away again. A hidden record stored and taken
+// out again leaves the file of an empty btree. True when the database holds
+// a record already or now is such a file.
+bool KeepWhenEmpty(VLIBC_BDB *bdb)
+{
+    constexpr char kKey[] = "#empty";
+    void *key = nullptr;
+    void *value = nullptr;
+    size_t cbKey = 0;
+    size_t cbValue = 0;
+    const bool any = VLIBCBdbCursorSetType(bdb, VLIBC_BDB_CURSOR_FIRST) == 0 &&
+                     VLIBCBdbCursorGet(bdb, 0, &key, &cbKey, &value, &cbValue) == 0;
+    VLIBCBdbDataFree(key);
+    VLIBCBdbDataFree(value);
+    return any || (VLIBCBdbSet(bdb, kKey, sizeof(kKey), "", 1) == 0 && VLIBCBdbDelete(bdb, kKey, sizeof(kKey)) == 0);
+}
+
 // The database built afresh from the open smb.conf at the path: true when
 // the whole file was read and the database written back.
 bool Build(const std::string &szPath, FILE *smbConf)
@@ -48,7 +67,8 @@ bool Build(const std::string &szPath, FILE *smbConf)
     }
     shareDb->pDb = bdb;
     const int parsed = SmbConfShareParse(smbConf, shareDb);
-    return VEXAShareDBClose(shareDb) == 0 && parsed == 0;
+    const bool kept = parsed != 0 || KeepWhenEmpty(bdb);
+    return VEXAShareDBClose(shareDb) == 0 && parsed == 0 && kept;
 }
 
 // The scratch folders of rebuilds that were stopped before they finished

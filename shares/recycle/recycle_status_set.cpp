@@ -2,9 +2,9 @@
 // applied through the share update.
 #include <strings.h>
 
+#include "update/update_int.h"
 #include "vexa/recycle.h"
 #include "vexa/share.h"
-#include "vexa/update.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -27,10 +27,13 @@ int Switch(const char *szShare, int on, int (*get)(const VEXA_SHARE *, int *), i
     if (wanted == current) {
         return 0;
     }
-    if (set(share.get(), on) != 0) {
+    // The share as read is the stored share the update compares with; the
+    // changed record differs in the one bit and shares its texts.
+    VEXA_SHARE changed = *share.get();
+    if (set(&changed, on) != 0) {
         return -1;
     }
-    return VEXAShareUpdate(share.get()) == 0 ? 0 : -1;
+    return shares::internal::ShareUpdateFrom(*share.get(), changed) == 0 ? 0 : -1;
 }
 
 } // namespace

@@ -33,7 +33,7 @@ int VEXAShareDBSet(VEXA_SHARE_DB *pShareDb, const char *szOldName, const VEXA_SH
         return -1;
     }
     // Every text of the record reaches smb.conf and the rights map as one
-    // line: a line break or a stray quote would let it write lines of its own.
+    // line: a line break would let it write lines of its own.
     if (!shares::internal::ShareTextsAreSafe(*copy.get())) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;

@@ -1,13 +1,10 @@
 // smb.conf regenerated from the share database.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <iterator>
-#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -27,23 +24,17 @@ namespace {
 // The pairs of the reserved sections as copied: tab, key, " = ", value.
 constexpr char kReservedFormat[] = "\t%s = %s\n";
 
-// The new file holds a section of some twenty lines for each share: with
-// the C library's few kilobytes of buffer that would be a system call for
-// every few sections. The buffer is sized by the old file, which the new
-// one is about as large as: a small file gets no megabyte to write into.
-constexpr size_t kStreamBufferMin = 64 << 10;
-constexpr size_t kStreamBufferMax = 1 << 20;
-
-size_t StreamBufferFor(FILE *old)
+// The size of the old file, which the new one is about as large as.
+size_t SizeOf(FILE *old)
 {
     struct stat st {};
-    const size_t size = fstat(fileno(old), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    return std::clamp(size, kStreamBufferMin, kStreamBufferMax);
+    return fstat(fileno(old), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
 }
 
 // The sections the file keeps whatever the database holds: every reserved
-// section of the old file, in its order.
-bool ReservedSectionDump(FILE *out)
+// section of the old file, in its order, added to the new one as the
+// section writer adds a section to a file.
+bool ReservedSectionDump(vlibc::SectionFile &file)
 {
     vlibc::OwnedList names(VLIBCSzListAlloc(512));
     if (!names) {
@@ -60,9 +51,6 @@ bool ReservedSectionDump(FILE *out)
         VLIBC_LOG("VLIBCFileEnumSection failed! [%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, VLIBC_ERR_ARGS);
         return false;
     }
-    // A section header only the first of whose copies the reader would see:
-    // copying it twice would give the new file two sections of one name.
-    std::set<std::string> written;
     for (int i = 0; i < count; ++i) {
         const char *name = VLIBCSzListGet(names.get(), i);
         if (VEXAShareSectionTypeGet(name) != 1) {
@@ -73,38 +61,33 @@ bool ReservedSectionDump(FILE *out)
             VLIBC_LOG("Failed to get section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);
             return false;
         }
-        if (!written.insert(name).second) {
+        // A header only the first of whose copies a reader sees is added
+        // once: the second finds its section there already.
+        if (!vlibc::SectionFile::CanStore(name, section.get())) {
+            VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        } else if (const int added = file.Add(name, section.get(), kReservedFormat); added == 0) {
             VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);
-            VLIBC_LOG("Failed to add section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);
-            return false;
+        } else if (added > 0) {
+            continue;
         }
-        if (VLIBCSzHashHash2File(out, name, section.get(), kReservedFormat) < 0) {
-            VLIBC_LOG("Failed to add section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);
-            return false;
-        }
+        VLIBC_LOG("Failed to add section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);
+        return false;
     }
     return true;
 }
 
-// One share's section, built line by line in one text that the walk keeps
-// (its capacity stays from one share to the next) and handed to the stream
-// whole: a call into the stream for each piece of each line cost more than
-// the rest of the regeneration together.
+// The shares' sections, built line by line, each line from its pieces, in
+// one text: handed to the new file whole, as one piece.
 class SectionText {
 public:
-    void Clear() { used_ = 0; }
-    std::string_view Text() const { return {room_.data(), used_}; }
+    explicit SectionText(size_t capacity) { text_.reserve(capacity); }
+    std::string Take() { return std::move(text_); }
 
-    // One line, its pieces in turn. Each is appended where its length is
-    // known: a literal's copy is then a few moves rather than a call.
-    template <typename... Pieces> [[gnu::always_inline]] void Line(const Pieces &...pieces)
-    {
-        (Put(std::string_view(pieces)), ...);
-    }
+    template <typename... Pieces> void Line(const Pieces &...pieces) { (text_.append(std::string_view(pieces)), ...); }
 
     // A user list wrapped in "nobody": "nobody,a,b,nobody", or
     // "nobody,nobody"; the head is the line up to the first "nobody,".
-    [[gnu::always_inline]] void ListLine(std::string_view head, std::string_view list)
+    void ListLine(std::string_view head, std::string_view list)
     {
         if (list.empty()) {
             Line(head, "nobody\n");
@@ -114,20 +97,7 @@ public:
     }
 
 private:
-    // The room is made larger before any piece that does not fit in what
-    // is left of it; the text is its first used_ bytes. Inlined at every
-    // piece, so that a literal's length and copy are known there.
-    [[gnu::always_inline]] void Put(std::string_view piece)
-    {
-        if (piece.size() > room_.size() - used_) {
-            room_.resize(2 * (used_ + piece.size()));
-        }
-        std::memcpy(room_.data() + used_, piece.data(), piece.size());
-        used_ += piece.size();
-    }
-
-    std::string room_;
-    size_t used_ = 0;
+    std::string text_;
 };
 
 // The value and end of a yes/no line.
@@ -162,16 +132,18 @@ void EncryptionLines(SectionText &out, const VEXA_SHARE &share)
     out.Line(share.keyLength == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n");
 }
 
-// What the walk keeps from one share to the next: the section's text, the
-// joined user list and the name table of the user lists.
+// What the walk keeps from one share to the next: the sections written so
+// far, the joined user list and the name table of the user lists.
 struct SectionScratch {
+    explicit SectionScratch(size_t capacity) : text(capacity) {}
     SectionText text;
     std::string users;
     vlibc::OwnedHash names;
 };
 
-// One share's section in its fixed line order, handed to the stream.
-bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, SectionScratch &scratch)
+// One share's section in its fixed line order, after those of the shares
+// before it.
+bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -196,7 +168,6 @@ bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, SectionScratch &scra
     // The list is rewritten in place and never grows.
     users.resize(std::strlen(users.c_str()));
     SectionText &text = scratch.text;
-    text.Clear();
     text.Line("[", share.szName, "]\n");
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
         text.ListLine("\tforbidden=nobody,", share.szInvalidUsers);
@@ -217,28 +188,21 @@ bool GeneralSectionDump(const VEXA_SHARE &share, FILE *out, SectionScratch &scra
     text.ListLine("\tread list=nobody,", readList);
     text.ListLine("\twrite list=nobody,", writeList);
     text.Line("\twriteable=yes\n");
-    // The stream is the rewrite's own and the program has one thread: no
-    // lock for the write. A write the stream could not pass on (a full disk)
-    // shows here, when its buffer filled; the flush after the walk finds one
-    // in the rest.
-    fwrite_unlocked(text.Text().data(), 1, text.Text().size(), out);
-    if (std::ferror(out)) {
-        VLIBC_ERR(VLIBC_ERR_WRITE);
-        return false;
-    }
     return true;
 }
 
 // The walk over every record, hidden ones included: true when it reached
-// the end of the database with every share written.
-bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
+// the end of the database with every share's section after the sections
+// the file holds. The new file is about as large as the old one of
+// oldSize bytes.
+bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t oldSize)
 {
     if (VLIBCBdbCursorSetType(pShareDb->pDb, VLIBC_BDB_CURSOR_FIRST) != 0) {
         VLIBC_LOG("VLIBCBdbCursorSetType() failed, vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
-    SectionScratch scratch;
+    SectionScratch scratch(oldSize + oldSize / 8);
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -266,13 +230,17 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, FILE *out)
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(*share.get(), out, scratch)) {
+        if (!GeneralSectionDump(*share.get(), scratch)) {
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
     }
-    return VLIBCErrorCodeGet() == VLIBC_ERR_BDB_NO_MORE;
+    if (VLIBCErrorCodeGet() != VLIBC_ERR_BDB_NO_MORE) {
+        return false;
+    }
+    file.AppendText(scratch.text.Take());
+    return true;
 }
 
 } // namespace
@@ -287,20 +255,24 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb)
     // and a failure anywhere leaves the old one as it was.
     vlibc::UniqueFile old;
     vlibc::Rewrite rw;
-    if (rw.OpenExisting(kSmbConfPath, old, VLIBC_HERE) != 0 || rw.Buffer(StreamBufferFor(old.get()), VLIBC_HERE) != 0) {
+    if (rw.OpenExisting(kSmbConfPath, old, VLIBC_HERE) != 0) {
         return -1;
     }
+    const size_t oldSize = SizeOf(old.get());
     old.reset();
-    FILE *out = rw.Out();
-    // The file begins with an empty line, as it always has.
-    std::fputc('\n', out);
-    if (!ReservedSectionDump(out)) {
+    // The new file in the section model: the reserved sections added as
+    // the section writer adds them (the first after the empty line an
+    // empty file gets), the shares' sections after them as they come.
+    vlibc::SectionFile file;
+    if (!ReservedSectionDump(file)) {
         VLIBC_LOG("Failed to ReservedSectionDump." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!ShareSectionsDump(pShareDb, out)) {
+    if (!ShareSectionsDump(pShareDb, file, oldSize)) {
         return -1;
     }
+    FILE *out = rw.Out();
+    file.Write(out);
     if (std::fflush(out) != 0 || std::ferror(out)) {
         const int err = errno;
         VLIBC_ERR(VLIBC_ERR_WRITE);

@@ -13,14 +13,7 @@ namespace shares::internal {
 
 bool SmbTextIsSafe(std::string_view text)
 {
-    size_t quotes = 0;
-    for (char c : text) {
-        if (c == '\r' || c == '\n') {
-            return false;
-        }
-        quotes += c == '"' ? 1 : 0;
-    }
-    return quotes % 2 == 0;
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
@@ -44,21 +37,9 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
 
 bool ShareTextsAreSafe(const VEXA_SHARE &share)
 {
-    // SmbTextIsSafe on each, by the C library's search for the three
-    // characters: smb.conf is regenerated from every record at once.
     for (const char *text :
          {share.szName, share.szComment, share.szPath, share.szInvalidUsers, share.szWriteList, share.szReadList}) {
-        if (!text) {
-            continue;
-        }
-        size_t quotes = 0;
-        for (const char *p = text + std::strcspn(text, "\r\n\""); *p != '\0'; p += 1 + std::strcspn(p + 1, "\r\n\"")) {
-            if (*p != '"') {
-                return false;
-            }
-            ++quotes;
-        }
-        if (quotes % 2 != 0) {
+        if (text && !SmbTextIsSafe(text)) {
             return false;
         }
     }

@@ -41,14 +41,16 @@ inline constexpr SmbBitKey kSmbFtpKeys[] = {
 // Text that may stand as a name or value in smb.conf, smbinfo.conf or the
 // share rights map: no CR or LF, which would end the line and let the text
 // add lines of its own (a share of its own choosing, an "include" of any
-// file), and an even number of double quotes, so that a quoted value such
-// as the comment cannot be closed early and let the rest of the line run on.
+// file), and no NUL, where a reader's text would end. Anything else reads
+// back as written: a reader strips one pair of enclosing double quotes from
+// a whole value, so a quote inside a quoted comment stays the comment's.
 bool SmbTextIsSafe(std::string_view text);
 // Every key and value of the hash is SmbTextIsSafe.
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash);
 // Every text of the share record (name, comment, path, the three lists) is
 // SmbTextIsSafe: checked when a share is stored and again when smb.conf is
 // written, since the database may have been written by another program.
+// (The record's texts are C strings: no NUL stands inside them.)
 bool ShareTextsAreSafe(const VEXA_SHARE &share);
 
 // The items joined with "," into a new heap text of at least 1024 bytes

@@ -3,6 +3,7 @@
 // lock_smb, then the files that follow a share brought up to date.
 #include <cstring>
 
+#include "update_int.h"
 #include "vexa/index.h"
 #include "vexa/smb.h"
 #include "vexa/update.h"
@@ -72,6 +73,52 @@ int Store(const VEXA_SHARE &changed)
 
 } // namespace
 
+namespace shares::internal {
+
+int ShareUpdateFrom(const VEXA_SHARE &storedShare, const VEXA_SHARE &newShare)
+{
+    const VEXA_SHARE *stored = &storedShare;
+    // The caller's record is left as given; the stored one carries the
+    // name's default bits.
+    VEXA_SHARE changed = newShare;
+    changed.status |= VEXAShareDefaultStatusGet(changed.szName);
+    if (VEXAShareValidate(&changed) != 0 || ValidateUpdate(*stored, changed) != 0) {
+        return -1;
+    }
+    if (ShareIsSame(stored, &changed) == 1) {
+        return 0;
+    }
+
+    // From here on the plug-ins that saw the stage before the change always
+    // see the stage after it.
+    PVEXA_PLUGIN rawPlugin = nullptr;
+    int rc = -1;
+    const bool loaded = ShareSetPluginInit(&rawPlugin) == 0;
+    OwnedPlugin plugin(rawPlugin);
+    if (loaded) {
+        if (ShareSetPluginRun(VEXA_PLUGIN_PRE, plugin.get(), stored, &changed, 0) != 0) {
+            VLIBC_LOG("Fail to execute share plugin (PRE)");
+        } else {
+            rc = Store(changed);
+        }
+    }
+    const int code = VLIBCErrorCodeGet();
+    if (rc == 0 && UpdateServiceConf(stored, &changed) != 0) {
+        rc = -1;
+    }
+    if (plugin && VLIBPluginIsInit(plugin.get()) &&
+        ShareSetPluginRun(VEXA_PLUGIN_POST, plugin.get(), stored, &changed, rc) != 0) {
+        VLIBC_LOG("Fail to execute share plugin (POST)");
+        rc = -1;
+    }
+    if (VLIBCErrorCodeGet() != code) {
+        VLIBCErrorCodeSet(code);
+    }
+    return rc;
+}
+
+} // namespace shares::internal
+
 int VEXAShareUpdate(const VEXA_SHARE *pShare)
 {
     if (!pShare || !pShare->szName || !pShare->szPath) {
@@ -83,41 +130,5 @@ int VEXAShareUpdate(const VEXA_SHARE *pShare)
     if (readRc != 0 || !stored) {
         return -1;
     }
-    // The caller's record is left as given; the stored one carries the
-    // name's default bits.
-    VEXA_SHARE changed = *pShare;
-    changed.status |= VEXAShareDefaultStatusGet(changed.szName);
-    if (VEXAShareValidate(&changed) != 0 || ValidateUpdate(*stored.get(), changed) != 0) {
-        return -1;
-    }
-    if (ShareIsSame(stored.get(), &changed) == 1) {
-        return 0;
-    }
-
-    // From here on the plug-ins that saw the stage before the change always
-    // see the stage after it.
-    PVEXA_PLUGIN rawPlugin = nullptr;
-    int rc = -1;
-    const bool loaded = ShareSetPluginInit(&rawPlugin) == 0;
-    OwnedPlugin plugin(rawPlugin);
-    if (loaded) {
-        if (ShareSetPluginRun(VEXA_PLUGIN_PRE, plugin.get(), stored.get(), &changed, 0) != 0) {
-            VLIBC_LOG("Fail to execute share plugin (PRE)");
-        } else {
-            rc = Store(changed);
-        }
-    }
-    const int code = VLIBCErrorCodeGet();
-    if (rc == 0 && UpdateServiceConf(stored.get(), &changed) != 0) {
-        rc = -1;
-    }
-    if (plugin && VLIBPluginIsInit(plugin.get()) &&
-        ShareSetPluginRun(VEXA_PLUGIN_POST, plugin.get(), stored.get(), &changed, rc) != 0) {
-        VLIBC_LOG("Fail to execute share plugin (POST)");
-        rc = -1;
-    }
-    if (VLIBCErrorCodeGet() != code) {
-        VLIBCErrorCodeSet(code);
-    }
-    return rc;
+    return shares::internal::ShareUpdateFrom(*stored.get(), *pShare);
 }

@@ -269,4 +269,61 @@ TEST_F(SectionModelTest, AValueIsTheLastOneAWalkOfThePairsGives)
     }
 }
 
+// Sections appended as a stream appends them: the bytes follow what is held
+// with nothing put between, even in an empty file or beside a section of
+// the same name, and the sections read afterwards are those of a fresh read
+// of the bytes, also where the text joins a last line without its break.
+TEST_F(SectionModelTest, AppendedTextFollowsTheLastByteHeld)
+{
+    struct Case {
+        const char *name;
+        std::string held;
+        std::vector<std::string> appended;
+        std::vector<std::string> names; // of the sections afterwards
+    } cases[] = {
+        {.name = "an empty file", .held = "", .appended = {"[a]\nk=1\n", "[b]\nk=2\n"}, .names = {"a", "b"}},
+        {.name = "a name held already",
+         .held = "[a]\nk=0\n",
+         .appended = {"[a]\nk=1\n"},
+         .names = {"a", "a"}},
+        {.name = "a last line without its break",
+         .held = "[a]\nk=0",
+         .appended = {"[b]\nk=1\n"},
+         .names = {"a"}},
+        {.name = "lines before the first header",
+         .held = "[a]\n",
+         .appended = {"k=1\n[b]\n", "[c]\n"},
+         .names = {"a", "b", "c"}},
+        {.name = "several sections at once", .held = "", .appended = {"[a]\n[b]\nj=3\n"}, .names = {"a", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.held);
+        vlibc::SectionFile file;
+        ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
+        // A lookup before the text is appended, so that the appended
+        // sections must reach the names already looked up as well.
+        file.Find("a");
+        file.Find("b");
+        std::string bytes = c.held;
+        for (const std::string &text : c.appended) {
+            file.AppendText(text);
+            bytes += text;
+        }
+        EXPECT_EQ(bytes, file.Text());
+        std::vector<std::string> names;
+        for (size_t i = 0; i < file.Count(); ++i) {
+            names.push_back(file.Name(i));
+        }
+        EXPECT_EQ(c.names, names);
+        Write(kFile, bytes);
+        vlibc::SectionFile fresh;
+        ASSERT_EQ(0, fresh.Load(kFile, VLIBC_HERE));
+        for (const char *name : {"a", "b", "c"}) {
+            EXPECT_EQ(fresh.Named(name), file.Named(name)) << name;
+            EXPECT_EQ(fresh.Lookup(name), file.Lookup(name)) << name;
+        }
+    }
+}
+
 } // namespace

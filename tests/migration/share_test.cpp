@@ -18,8 +18,10 @@
 #include "vexa/migration.h"
 #include "vexa/migration_share.h"
 #include "vexa/share.h"
+#include "vexa/smb.h"
 #include "vlibc/error_state.h"
 #include "vlibc/file.h"
+#include "vlibc/lock.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -117,6 +119,8 @@ TEST_F(ShareStepTest, RebuildKeepsExactlyTheGoodShareSections)
     Appliance::WriteFile(kSmbConf, smbConf);
     StoreShares({{.name = "old", .path = "/volume1/old"}});
     const std::map<std::string, std::string> rebuilt = {
+        // The system share of the users' folders is a share; "home" is not.
+        {"HOMES", "/volume1/homes [] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)},
         {"music",
          "/volume1/music [Our music] " + std::to_string(VEXA_SHARE_STATUS_RECYCLE | VEXA_SHARE_STATUS_MEDIAINDEX)},
         // The later line of a key wins; the name's default bits are kept.
@@ -178,6 +182,99 @@ TEST_F(ShareStepTest, WhateverTheOldDatabaseIsItBecomesTheBackupAsItWas)
                   names);
 
         // Again: the rebuilt database and the backup stay as they are.
+        const FileState db = State(kShareDb);
+        const FileState backup = State(kShareDbBak);
+        ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+        EXPECT_EQ(db, State(kShareDb));
+        EXPECT_EQ(backup, State(kShareDbBak));
+    }
+}
+
+// The Samba configuration of the older release: its global section and its
+// first share, with the sections of each case after them.
+const std::string kOlderSmbConf = "[global]\n"
+                                  "\tworkgroup=WORKGROUP\n"
+                                  "\tmax protocol=SMB2\n"
+                                  "[public]\n"
+                                  "\tpath=/volume1/public\n"
+                                  "\tcomment=files of public\n";
+
+// smb.conf regenerated from the database, as every share change does.
+int Regenerate()
+{
+    if (VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_EX, 5) != 0) {
+        return -2;
+    }
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
+    const int rc = db ? VEXAShareDBDump(db) : -2;
+    VEXAShareDBClose(db);
+    VLIBCFileUnlock(VLIBC_LOCK_SMB);
+    return rc;
+}
+
+// Shares of the older release that only a part of the rules kept: a comment
+// with one double quote, and the system share of the users' folders. Each
+// is stored by the rebuild and keeps its lines through a regeneration.
+TEST_F(ShareStepTest, SharesOfTheOlderReleaseSurviveTheRebuildAndTheRegeneration)
+{
+    struct Case {
+        const char *name;
+        std::string section;
+        std::map<std::string, std::string> stored;
+        std::vector<std::string> lines; // of the regenerated file
+    } cases[] = {
+        {.name = "one quote in a comment",
+         .section = "[vinyl]\n\tpath=/volume1/vinyl\n\tcomment=\"12\" records\"\n",
+         .stored = {{"vinyl", "/volume1/vinyl [12\" records] 0"}},
+         .lines = {"[vinyl]\n", "\tcomment=\"12\" records\"\n", "\tpath=/volume1/vinyl\n"}},
+        {.name = "the homes share",
+         .section = "[homes]\n\tpath=/volume1/homes\n\tcomment=home folders\n",
+         .stored = {{"homes", "/volume1/homes [home folders] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)}},
+         .lines = {"[homes]\n", "\tcomment=\"home folders\"\n", "\tpath=/volume1/homes\n",
+                   "\tmediaindex=yes\n"}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(kShareDb);
+        std::filesystem::remove(kShareDbBak);
+        Appliance::WriteFile(kSmbConf, kOlderSmbConf + c.section);
+        ASSERT_EQ(0, UpdateShareDBFromSmbConf()) << std::hex << VLIBCErrorCodeGet();
+        c.stored["public"] = "/volume1/public [files of public] 0";
+        EXPECT_EQ(c.stored, StoredShares());
+
+        ASSERT_EQ(0, Regenerate()) << std::hex << VLIBCErrorCodeGet();
+        const std::string now = Appliance::ReadFile(kSmbConf);
+        const size_t at = now.find(c.lines.front());
+        ASSERT_NE(std::string::npos, at) << now;
+        const std::string section = now.substr(at, now.find('[', at + 1) - at);
+        for (const std::string &line : c.lines) {
+            EXPECT_NE(std::string::npos, section.find(line)) << line << " in\n" << section;
+        }
+        // And the regenerated file rebuilds the same shares.
+        ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+        EXPECT_EQ(c.stored, StoredShares());
+    }
+}
+
+// An smb.conf of the older release without share sections: the rebuild
+// succeeds with a fresh, empty database, the old one kept as the backup.
+TEST_F(ShareStepTest, ASmbConfWithoutSharesGivesAFreshEmptyDatabase)
+{
+    const std::string global = kOlderSmbConf.substr(0, kOlderSmbConf.find("[public]"));
+    for (const bool oldDatabase : {false, true}) {
+        SCOPED_TRACE(oldDatabase ? "with an old database" : "without one");
+        std::filesystem::remove(kShareDb);
+        std::filesystem::remove(kShareDbBak);
+        if (oldDatabase) {
+            StoreShares({{.name = "old", .path = "/volume1/old"}});
+        }
+        Appliance::WriteFile(kSmbConf, global);
+        VLIBCErrorCodeSet(0);
+        ASSERT_EQ(0, UpdateShareDBFromSmbConf()) << std::hex << VLIBCErrorCodeGet();
+        ASSERT_EQ(1, VLIBCFileIsRegFile(kShareDb));
+        EXPECT_EQ((std::map<std::string, std::string>{}), StoredShares());
+        EXPECT_EQ(oldDatabase, Appliance::Exists(kShareDbBak));
+        // Again on its own result: nothing changes.
         const FileState db = State(kShareDb);
         const FileState backup = State(kShareDbBak);
         ASSERT_EQ(0, UpdateShareDBFromSmbConf());

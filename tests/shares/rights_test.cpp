@@ -166,17 +166,13 @@ TEST_F(RightsTest, WhatCannotBeWrittenIsRefusedAndTheMapKept)
          .smbConf = "[other]\n\tpath=/x\n",
          .guid = nullptr,
          .code = VLIBC_ERR_NOT_FOUND},
-        {.name = "unbalanced quote from smb.conf",
-         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=\"x\n",
+        {.name = "carriage return inside a value from smb.conf",
+         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=x\ry\n",
          .guid = nullptr,
          .code = VLIBC_ERR_BAD_ARGUMENT},
         {.name = "line break in the GUID",
          .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
          .guid = "G1\n[global]",
-         .code = VLIBC_ERR_BAD_ARGUMENT},
-        {.name = "quote in the GUID",
-         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
-         .guid = "G\"1",
          .code = VLIBC_ERR_BAD_ARGUMENT},
     };
     for (const Case &c : cases) {
@@ -189,6 +185,17 @@ TEST_F(RightsTest, WhatCannotBeWrittenIsRefusedAndTheMapKept)
     }
     EXPECT_EQ(-1, VEXAShareMapSet(nullptr, nullptr, nullptr));
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+}
+
+// A double quote, alone or in pairs, breaks no line: the map takes it and
+// gives it back as smb.conf had it.
+TEST_F(RightsTest, QuotesReachTheMapAsWritten)
+{
+    Appliance::WriteFile(kSmbConf, "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=\"12\" records\"\n");
+    OwnedShare share = Share("usbshare1", "/volumeUSB1/usbshare1");
+    ASSERT_EQ(0, VEXAShareMapSet("usbshare1", share.get(), "G\"1")) << std::hex << VLIBCErrorCodeGet();
+    EXPECT_EQ("12\" records", Value("G\"1", "comment"));
+    EXPECT_EQ("G\"1", Value("usbshare1", "guid"));
 }
 
 } // namespace

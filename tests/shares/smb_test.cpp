@@ -218,6 +218,10 @@ TEST_F(SmbTest, EverySectionReadsBackAsTheStoredShare)
         {.name = "enc3", .path = "/volume1/enc3", .browseable = 1, .status = 0x3},
         {.name = "enc4", .path = "/volume1/enc4", .browseable = 0, .status = 0x3},
         {.name = "hidden", .path = "/volume1/hidden", .browseable = 0},
+        // Double quotes in any number are text like any other.
+        {.name = "vinyl", .comment = "12\" records", .path = "/volume1/vinyl"},
+        {.name = "edge", .comment = "\"", .path = "/volume1/\"edge", .invalid = "eve\"", .read = "\"bob"},
+        {.name = "nested", .comment = "\"a\" and \"b", .path = "/volume1/nested", .write = "x\"y\"z\""},
     };
     StoreShares(recs);
     ASSERT_EQ(0, Dump());
@@ -276,9 +280,8 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
     } cases[] = {
         {"line feed in the comment", {.name = "a", .comment = "x\n[evil]\npath=/", .path = "/volume1/a"}},
         {"carriage return in the path", {.name = "b", .path = "/volume1/b\r"}},
-        {"unbalanced quote in the comment", {.name = "c", .comment = "say \"hi", .path = "/volume1/c"}},
         {"line feed in a user list", {.name = "d", .path = "/volume1/d", .write = "alice\ninclude=/x"}},
-        {"quote in the read list", {.name = "e", .path = "/volume1/e", .read = "\"bob"}},
+        {"carriage return in the read list", {.name = "e", .path = "/volume1/e", .read = "bob\r"}},
     };
     VEXA_SHARE_DB *db = VEXAShareDBOpen();
     ASSERT_NE(nullptr, db);
@@ -297,13 +300,12 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
 TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
 {
     // Other programs' records, stored without the store's checks: each
-    // text that could break a line or a quote, alone in its record.
+    // text that could break a line, alone in its record.
     const Rec cases[] = {
         {.name = "bad", .comment = "x\"\n[global]\n\tinclude=/tmp/x", .path = "/volume1/bad"},
         {.name = "bad", .path = "/volume1/bad\r"},
         {.name = "bad", .path = "/volume1/bad", .write = "alice\ninclude=/x"},
-        {.name = "bad", .comment = "say \"hi", .path = "/volume1/bad"},
-        {.name = "bad", .path = "/volume1/bad", .invalid = "eve\""},
+        {.name = "bad", .path = "/volume1/bad", .invalid = "eve\n"},
         {.name = "bad", .path = "/volume1/bad", .read = "bob\r"},
     };
     StoreShares({{.name = "music", .path = "/volume1/music"}});
@@ -323,15 +325,18 @@ TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
         EXPECT_EQ(kOldSmbConf, Appliance::ReadFile(kSmbConf));
         EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BAD"));
     }
-    // A quote pair is text like any other.
-    OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = "a \"word\"", .path = "/volume1/bad"});
-    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
-    VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
-    ASSERT_NE(nullptr, raw);
-    ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
-    ASSERT_EQ(0, VLIBCBdbClose(raw));
-    ASSERT_EQ(0, Dump());
-    EXPECT_EQ("a \"word\"", SectionValue("bad", "comment"));
+    // Quotes, a pair or one alone, are text like any other.
+    for (const char *comment : {"a \"word\"", "12\" records", "\"", "say \"hi\"\""}) {
+        SCOPED_TRACE(comment);
+        OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = comment, .path = "/volume1/bad"});
+        vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
+        VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+        ASSERT_NE(nullptr, raw);
+        ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
+        ASSERT_EQ(0, VLIBCBdbClose(raw));
+        ASSERT_EQ(0, Dump());
+        EXPECT_EQ(comment, SectionValue("bad", "comment"));
+    }
 }
 
 TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
@@ -356,8 +361,8 @@ TEST_F(SmbTest, AFailedRegenerationLeavesTheFileByteForByte)
 }
 
 // The folder fills up while the new file is written: the write fails in
-// the last piece of a small file or in a piece written during the walk of a
-// large one, and either way the old file stays as it was, alone.
+// the last piece of a small file or in one of the many pieces of a large
+// one, and either way the old file stays as it was, alone.
 TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
 {
     struct Case {
@@ -366,7 +371,7 @@ TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
         const char *logged;
     } cases[] = {
         {.name = "the last piece", .shares = 40, .logged = "fflush failed!!"},
-        {.name = "a piece during the walk", .shares = 3000, .logged = "GeneralSectionDump() failed!!"},
+        {.name = "a piece before the last", .shares = 3000, .logged = "fflush failed!!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,6 +409,23 @@ TEST_F(SmbTest, AFullFileSystemLeavesTheFileByteForByte)
         }());
         ASSERT_EQ(0, umount("/usr/vexa/etc"));
     }
+}
+
+// The empty line before the first reserved section is the one an empty
+// file gets when a section is added to it: without a reserved section the
+// file begins with the first share's header, or is empty without shares.
+TEST_F(SmbTest, WithoutAReservedSectionTheFileBeginsWithItsFirstHeader)
+{
+    Appliance::WriteFile(kSmbConf, "[gone]\n\tpath=/volume1/gone\n");
+    ASSERT_EQ(0, Dump());
+    EXPECT_EQ("", Appliance::ReadFile(kSmbConf));
+    Appliance::WriteFile(kSmbConf, "[gone]\n\tpath=/volume1/gone\n");
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
+    ASSERT_EQ(0, Dump());
+    const std::string now = Appliance::ReadFile(kSmbConf);
+    EXPECT_TRUE(now.starts_with("[music]\n\tinvalid users=nobody,nobody\n")) << now;
+    EXPECT_EQ(std::string::npos, now.find('[', 1));
+    EXPECT_EQ("/volume1/music", SectionValue("music", "path"));
 }
 
 TEST_F(SmbTest, AnOldFileWithoutSectionsIsNotReplaced)
@@ -523,7 +545,7 @@ TEST_F(SmbTest, ReservedHeadersAreFoundWhereverThePiecesBreakThem)
         {.name = "break in the blanks after the header",
          .old = across("[Printers] \t\r\n\tprinting = cups\r\n", 11),
          .reserved = "\n[Printers]\n\tprinting = cups\n"},
-        {.name = "bracket first in a piece, not in its line", .old = across(global, 0, true), .reserved = "\n"},
+        {.name = "bracket first in a piece, not in its line", .old = across(global, 0, true), .reserved = ""},
         {.name = "names in any case",
          .old = "[GLOBAL]\n\tworkgroup = W\n[music]\n\tpath = /x\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n",
          .reserved = "\n[GLOBAL]\n\tworkgroup = W\n[hOmE]\n\tpath = /h\n[Pr\xc4\xb1nters]\n\ta = b\n"},

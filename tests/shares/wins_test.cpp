@@ -212,12 +212,12 @@ TEST_F(WinsTest, TextsThatWouldBreakTheFileAreRefusedAndTheFileKept)
         int kind;
     } cases[] = {
         {.name = "line feed in veto files", .veto = "/a/\n[homes]\ninclude=/x", .nics = "", .file = nullptr, .kind = 3},
-        {.name = "unbalanced quote in veto files", .veto = "\"/a/", .nics = "", .file = nullptr, .kind = 1},
+        {.name = "carriage return in veto files", .veto = "/a/\r/b/", .nics = "", .file = nullptr, .kind = 1},
         {.name = "carriage return in register nic", .veto = "", .nics = "eth0\r", .file = nullptr, .kind = 2},
-        {.name = "an old key with an unbalanced quote",
+        {.name = "an old key with a carriage return inside",
          .veto = "",
          .nics = "",
-         .file = "[global]\n    comment=\"x\n",
+         .file = "[global]\n    comment=x\ry\n",
          .kind = 1},
         {.name = "kind 0", .veto = "", .nics = "", .file = nullptr, .kind = 0},
         {.name = "kind 4", .veto = "", .nics = "", .file = nullptr, .kind = 4},
@@ -240,6 +240,18 @@ TEST_F(WinsTest, TextsThatWouldBreakTheFileAreRefusedAndTheFileKept)
     std::memset(conf.szVetoFiles, 'a', sizeof(conf.szVetoFiles));
     EXPECT_EQ(-1, VLIBWinsSetAdvConf(&conf, 1));
     EXPECT_EQ(old, Appliance::ReadFile(kSmbInfo));
+}
+
+// A double quote breaks no line: one alone, in a new value or in a key the
+// file had, is written and read back as it was.
+TEST_F(WinsTest, QuotesAreWrittenAndReadBack)
+{
+    Appliance::WriteFile(kSmbInfo, "[global]\n    comment=\"x\n");
+    VEXA_WIN_ADVCONF conf = {};
+    std::snprintf(conf.szVetoFiles, sizeof(conf.szVetoFiles), "%s", "\"/a/");
+    ASSERT_EQ(0, VLIBWinsSetAdvConf(&conf, 1)) << std::hex << VLIBCErrorCodeGet();
+    EXPECT_EQ("\"/a/", Value("global", "veto files"));
+    EXPECT_EQ("\"x", Value("global", "comment"));
 }
 
 TEST_F(WinsTest, ASectionlessFileGetsTheSection)
