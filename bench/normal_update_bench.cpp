@@ -50,7 +50,7 @@ std::string Bytes(std::size_t size, unsigned seed)
 }
 
 // The decompressor is still polled, at a millisecond instead of a second.
-void NoPause(std::chrono::milliseconds)
+void NoPause(std::chrono::microseconds)
 {
     usleep(1000);
 }

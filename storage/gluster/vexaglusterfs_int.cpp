@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "vexa/gluster.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
 namespace {
 
 constexpr const char *kGlusterConf = "/var/packages/ZavezuredOrud/etc/vexagluster.conf";
-constexpr const char *kSettings = "/etc/vexainfo.conf";
 
 } // namespace
 
@@ -32,7 +32,7 @@ int VEXAGlusterRoleGet(void)
 {
     // Only a member of the central management system takes part in a
     // cluster, whatever a left-over cluster file says.
-    if (VLIBCFileCheckKeyValue(kSettings, "join_krm_cms", "yes", 0) != 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "join_krm_cms", "yes", 0) != 1) {
         return 0;
     }
     char id[64];
