@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh normal vexasim_run vexasim_demo_update >/dev/null
+bash scripts/build.sh normal vexasim_run vexasim_demo_update vexasim_kill_point >/dev/null
 bin=build/normal/bin
 root=scripts/demo/root
 prog=/usr/vexa/bin/updater
