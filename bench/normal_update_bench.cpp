@@ -79,7 +79,7 @@ vexasim::BootImages Images(unsigned seed)
 }
 
 // The decompressor is still polled, at a millisecond instead of a second.
-void NoPause(std::chrono::milliseconds)
+void NoPause(std::chrono::microseconds)
 {
     usleep(1000);
 }

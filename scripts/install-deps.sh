@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libsqlite3-dev sqlite3 libicu-dev libjson-c-dev
   libattr1-dev libcrypt-dev libdb1-compat

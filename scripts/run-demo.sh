@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the updater and runs it inside a fresh
 # simulated appliance: what a newcomer sees first. The demonstration ends
-# with its summary.
+# with its summary. Only the two programs it runs are built, with the
+# updater and the simulated appliance's tools they need; the test command
+# (scripts/run-tests.sh) builds the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh normal >/dev/null
+bash scripts/build.sh normal vexasim_run vexasim_demo_update vexasim_kill_point >/dev/null
 bin=build/normal/bin
 root=scripts/demo/root
 prog=/usr/vexa/bin/updater

@@ -12,7 +12,7 @@ int VLIBCConfDefaultsIsYes(const char *szKey)
     // Room for "yes" in any case and no more: a longer value does not fit
     // and so is not "yes".
     char value[5];
-    if (VLIBCFileGetKeyValue(core::internal::kConfDefaultsPath, szKey, value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, szKey, value, sizeof(value), 0) <= 0) {
         return 0;
     }
     return strcasecmp(value, "yes") == 0 ? 1 : 0;

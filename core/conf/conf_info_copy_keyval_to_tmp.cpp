@@ -32,7 +32,7 @@ int VLIBCConfInfoCopyKeyvalToTmp(const char *szKey)
     VLIBC_CHECK_ARG(kMaxTmpKeyLen >= strlen(szKey), -1);
 
     char value[64];
-    if (VLIBCFileGetKeyValue(core::internal::kConfInfoPath, szKey, value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0) <= 0) {
         return -1;
     }
 

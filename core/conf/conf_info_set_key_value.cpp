@@ -15,7 +15,7 @@ int VLIBCConfInfoSetKeyValue(const char *szKey, const char *szValue)
     if (VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, kSettingsLockTimeoutSec) < 0) {
         return -1;
     }
-    if (VLIBCFileSetKeyValue(core::internal::kConfInfoPath, szKey, szValue, "%s=\"%s\"\n") < 0) {
+    if (VLIBCFileSetKeyValue(vlibc::kSystemSettings, szKey, szValue, "%s=\"%s\"\n") < 0) {
         VLIBCFileUnlock(VLIBC_LOCK_VEXAINFO);
         return -1;
     }

@@ -6,8 +6,6 @@
 
 namespace core::internal {
 
-inline constexpr const char *kConfInfoPath = "/etc/vexainfo.conf";
-inline constexpr const char *kConfDefaultsPath = "/etc.defaults/vexainfo.conf";
 inline constexpr const char *kConfKeyReader = "/bin/get_key_value";
 
 // One switch, asked at most once per process and never refreshed.

@@ -8,8 +8,8 @@
 int VLIBCConfMaxdisksGet(void)
 {
     char value[64];
-    if (VLIBCFileGetKeyValue(core::internal::kConfDefaultsPath, "maxdisks", value, sizeof(value), 0) <= 0) {
-        VLIBC_LOG("Failed to VLIBCFileGetKeyValue(%s,%s)", core::internal::kConfDefaultsPath, "maxdisks");
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "maxdisks", value, sizeof(value), 0) <= 0) {
+        VLIBC_LOG("Failed to VLIBCFileGetKeyValue(%s,%s)", vlibc::kPlatformDefaults, "maxdisks");
         return 0;
     }
     return std::atoi(value);

@@ -9,6 +9,7 @@
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 using core::internal::gLockTable;
 
@@ -16,7 +17,7 @@ namespace {
 
 enum class Attempt { Held, Busy, Refused };
 
-constexpr useconds_t kRetryPauseUs = 50 * 1000;
+constexpr std::chrono::milliseconds kRetryPause{50};
 constexpr std::int64_t kAttemptsPerSecond = 20;
 
 FILE *OpenLockFile(const char *path)
@@ -92,7 +93,7 @@ int VLIBCFileLock(unsigned int mask, int timeout)
     const std::int64_t attempts = timeout < 0 ? 0 : static_cast<std::int64_t>(timeout) * kAttemptsPerSecond + 1;
     for (std::int64_t n = 0; forever || n < attempts; ++n) {
         if (n > 0) {
-            usleep(kRetryPauseUs);
+            vlibc::Pause(kRetryPause);
         }
         switch (TryOnce(mask, op)) {
         case Attempt::Held:

@@ -14,7 +14,7 @@ PauseHook gPauseHook = nullptr;
 
 } // namespace
 
-void Pause(std::chrono::milliseconds pause)
+void Pause(std::chrono::microseconds pause)
 {
     if (gPauseHook) {
         gPauseHook(pause);

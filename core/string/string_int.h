@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vlibc/list.h"
+#include "vlibc/log.h"
 #include "vlibc/owner.h"
 
 namespace core::internal {
@@ -14,6 +15,22 @@ namespace core::internal {
 inline vlibc::UniqueMalloc<char> CopyText(const char *szText)
 {
     return vlibc::UniqueMalloc<char>(strdup(szText));
+}
+
+// The start of every splitter: a text, the delimiters (delimGiven) and a
+// made list, then the copy of the text to cut up. Empty, with the error
+// code set, when an argument is missing or memory runs out.
+inline vlibc::UniqueMalloc<char> SplitStart(const char *szText, bool delimGiven, VLIBC_SZ_LIST **ppList)
+{
+    if (!szText || !delimGiven || !ppList || !*ppList) {
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return vlibc::UniqueMalloc<char>();
+    }
+    auto copy = CopyText(szText);
+    if (!copy) {
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+    }
+    return copy;
 }
 
 // Pushes every field `nextField` cuts from the cursor until it gives NULL:

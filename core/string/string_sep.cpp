@@ -8,13 +8,8 @@
 
 int VLIBCStrSep(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
 {
-    if (!szText || !szDelim || !ppList || !*ppList) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    const auto copy = core::internal::CopyText(szText);
+    const auto copy = core::internal::SplitStart(szText, szDelim != nullptr, ppList);
     if (!copy) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     // strsep yields a field, empty ones included, until the cursor runs out.

@@ -8,13 +8,8 @@
 
 int VLIBCStrSepPair(const char *szText, VLIBC_SZ_LIST **ppList)
 {
-    if (!szText || !ppList || !*ppList) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    const auto copy = core::internal::CopyText(szText);
+    const auto copy = core::internal::SplitStart(szText, true, ppList);
     if (!copy) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     char *szKey = copy.get();

@@ -22,13 +22,8 @@ char *VLIBCStrSepToken(char **pszCursor, const char *szDelim)
 
 int VLIBCStrTok(const char *szText, const char *szDelim, VLIBC_SZ_LIST **ppList)
 {
-    if (!szText || !szDelim || !ppList || !*ppList) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
-    const auto copy = core::internal::CopyText(szText);
+    const auto copy = core::internal::SplitStart(szText, szDelim != nullptr, ppList);
     if (!copy) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
         return -1;
     }
     return core::internal::PushFields(copy.get(), ppList,

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "vlibc/conf.h"
+
 // Analysis results; each becomes the run's exit code.
 enum : int {
     UPDT_ANALYSIS_OK = 0,
@@ -26,7 +28,7 @@ enum : int {
 };
 
 inline constexpr const char *SZF_UPDT_SYS_VERSION = "/etc.defaults/VERSION";
-inline constexpr const char *SZF_UPDT_SYS_INFO = "/etc.defaults/vexainfo.conf";
+inline constexpr const char *SZF_UPDT_SYS_INFO = vlibc::kPlatformDefaults;
 inline constexpr const char *SZ_UPDT_TMP_ROOT = "/tmpRoot";
 
 // The installed system.

@@ -21,3 +21,11 @@ int VLIBCConfInfoCopyKeyvalToTmp(const char *szKey);
 // Reads the first line of "/tmp/<key>" into the buffer: 0; -1.
 int VLIBCConfInfoGetKeyvalFromTmp(const char *szKey, char *szValue, int cbValue);
 }
+
+namespace vlibc {
+
+// The two files' paths, spelled here alone.
+inline constexpr char kSystemSettings[] = "/etc/vexainfo.conf";
+inline constexpr char kPlatformDefaults[] = "/etc.defaults/vexainfo.conf";
+
+} // namespace vlibc

@@ -1,5 +1,5 @@
-// What the file tools cp, mv, mkdir -p and rm -rf do, done in the program for code
-// that used to start them: the visible result (content, mode, owner, and
+// What the file tools cp, mv, mkdir -p and rm -rf do, done in the program, so
+// that no tool is started for a copy or a removal: the visible result (content, mode, owner, and
 // for a preserving copy the times) is theirs, but a new file reaches its
 // place through the one rewrite (vlibc/rewrite.h), so that a reader never
 // sees it half-written. And the one read of a whole file, as cat gives it,

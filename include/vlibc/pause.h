@@ -8,9 +8,11 @@
 
 namespace vlibc {
 
-using PauseHook = void (*)(std::chrono::milliseconds pause);
+using PauseHook = void (*)(std::chrono::microseconds pause);
 
-void Pause(std::chrono::milliseconds pause);
+// Microseconds, so that the short gaps of a chip's signal and of a lock's
+// retries are waits of this one pause as well.
+void Pause(std::chrono::microseconds pause);
 // Sets the hook: the one set before is returned.
 PauseHook PauseHookSet(PauseHook hook);
 

@@ -15,7 +15,6 @@ namespace migration::internal {
 inline constexpr const char *kAccountPasswd = "/etc/passwd";
 inline constexpr const char *kAccountShadow = "/etc/shadow";
 inline constexpr const char *kAccountGroup = "/etc/group";
-inline constexpr const char *kAccountSettings = "/etc/vexainfo.conf";
 
 // Makes sure the system account exists (name, user id = group id, home
 // folder, shell) by writing the system-account script and running it with

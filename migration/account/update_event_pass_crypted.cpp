@@ -6,6 +6,7 @@
 #include "account_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/scrambler.h"
 
@@ -14,7 +15,7 @@ using namespace migration::internal;
 int UpdateEventPassCrypted(void)
 {
     char plain[4095] = "";
-    if (VLIBCFileGetKeyValue(kAccountSettings, "eventpass", plain, sizeof(plain), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, "eventpass", plain, sizeof(plain), 0) <= 0) {
         return 0;
     }
     // The whole scrambled text is coded: a scrambled byte may be 0, and a
@@ -22,11 +23,11 @@ int UpdateEventPassCrypted(void)
     const std::string text(plain);
     std::vector<char> crypted((text.size() + 2) / 3 * 4 + 1);
     if (!VLIBCryptSzEncrypt(plain, crypted.data(), static_cast<int>(crypted.size())) ||
-        VLIBCFileSetKeyValue(kAccountSettings, "eventpasscrypted", crypted.data(), "%s=\"%s\"\n") < 0) {
+        VLIBCFileSetKeyValue(vlibc::kSystemSettings, "eventpasscrypted", crypted.data(), "%s=\"%s\"\n") < 0) {
         MIGRATION_LOG("VLIBCFileSetKeyValue failed");
         return -1;
     }
-    if (VLIBCFileRemoveKey(kAccountSettings, "eventpass") < 0) {
+    if (VLIBCFileRemoveKey(vlibc::kSystemSettings, "eventpass") < 0) {
         MIGRATION_LOG("VLIBCFileRemoveKey failed");
         return -1;
     }

@@ -5,6 +5,7 @@
 #include "account_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;
@@ -12,14 +13,14 @@ using namespace migration::internal;
 int UpdateEventPassReencrypt(void)
 {
     char stored[4096] = "";
-    if (VLIBCFileGetKeyValue(kAccountSettings, "eventpasscrypted", stored, sizeof(stored), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, "eventpasscrypted", stored, sizeof(stored), 0) <= 0) {
         return 0;
     }
     std::string encrypted;
     if (ReencryptStored(stored, encrypted) != 0) {
         return -1;
     }
-    if (VLIBCFileSetKeyValue(kAccountSettings, "eventpasscrypted", encrypted.c_str(), "%s=\"%s\"\n") < 0) {
+    if (VLIBCFileSetKeyValue(vlibc::kSystemSettings, "eventpasscrypted", encrypted.c_str(), "%s=\"%s\"\n") < 0) {
         MIGRATION_LOG("VLIBCFileSetKeyValue failed");
         return -1;
     }

@@ -3,8 +3,6 @@
 
 namespace migration::internal {
 
-inline constexpr const char *kBootDefaults = "/etc.defaults/vexainfo.conf";
-inline constexpr const char *kBootSettings = "/etc/vexainfo.conf";
 inline constexpr const char *kBootSmbDefaults = "/usr/vexa/etc.defaults/smb.conf";
 inline constexpr const char *kBootSmbConf = "/usr/vexa/etc/smb.conf";
 inline constexpr const char *kBootKeyFormat = "%s=\"%s\"\n";

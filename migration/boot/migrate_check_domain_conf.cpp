@@ -7,6 +7,7 @@
 #include "vexa/migration.h"
 #include "vexa/migration_boot.h"
 #include "vexa/wins.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/lock.h"
 
@@ -18,7 +19,7 @@ constexpr int kSettingsLockSeconds = 5;
 
 bool DomainSupported()
 {
-    return VLIBCFileCheckKeyValue(kBootDefaults, "supportdomain", "yes", 0) != 0;
+    return VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "supportdomain", "yes", 0) != 0;
 }
 
 } // namespace
@@ -27,7 +28,7 @@ int MigrateCheckDomainConf(void)
 {
     if (DomainSupported() || !IsDomainEnabled()) {
         MIGRATION_LOG("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)", __func__,
-                      VLIBCFileCheckKeyValue(kBootDefaults, "supportdomain", "yes", 0), IsDomainEnabled());
+                      VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "supportdomain", "yes", 0), IsDomainEnabled());
         return 0;
     }
     // The join code takes its own locks (lock_win, lock_smb) around the
@@ -50,7 +51,7 @@ int MigrateCheckDomainConf(void)
         MIGRATION_LOG("set domain config fail, errno=" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
     }
     if (VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, kSettingsLockSeconds) == 0) {
-        VLIBCFileSetKeyValue(kBootSettings, "enableduserhome", "no", kBootKeyFormat);
+        VLIBCFileSetKeyValue(vlibc::kSystemSettings, "enableduserhome", "no", kBootKeyFormat);
         VLIBCFileUnlock(VLIBC_LOCK_VEXAINFO);
     }
     MIGRATION_LOG("[%s] %s to removing config of domain", __func__, "Success");

@@ -3,6 +3,7 @@
 #include "boot_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;
@@ -11,12 +12,12 @@ int MigrateCheckInfoMaxLanPort(void)
 {
     char ports[32] = "";
     bool ok = false;
-    if (VLIBCFileGetKeyValue(kBootDefaults, "maxlanport", ports, sizeof(ports), 0) < 1) {
-        MIGRATION_LOG("[%s] failed to get maxlanport from %s errno=" VLIBC_ERR_SUFFIX, __func__, kBootDefaults,
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "maxlanport", ports, sizeof(ports), 0) < 1) {
+        MIGRATION_LOG("[%s] failed to get maxlanport from %s errno=" VLIBC_ERR_SUFFIX, __func__, vlibc::kPlatformDefaults,
                       VLIBC_ERR_ARGS);
-    } else if (VLIBCFileSetKeyValue(kBootSettings, "maxlanport", ports, kBootKeyFormat) < 0) {
+    } else if (VLIBCFileSetKeyValue(vlibc::kSystemSettings, "maxlanport", ports, kBootKeyFormat) < 0) {
         MIGRATION_LOG("[%s] failed to set maxlanport(%s) into %s errno=" VLIBC_ERR_SUFFIX, __func__, ports,
-                      kBootSettings, VLIBC_ERR_ARGS);
+                      vlibc::kSystemSettings, VLIBC_ERR_ARGS);
     } else {
         ok = true;
     }

@@ -7,6 +7,7 @@
 
 #include "boot_int.h"
 #include "vexa/migration.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;
@@ -24,7 +25,7 @@ void RemoveFormatted(const char *format, const char *a, const char *b = nullptr)
 
 int MigrateCheckWifiConf(void)
 {
-    if (VLIBCFileCheckKeyValue(kBootDefaults, "support_pci_wifi", "yes", 0) == 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "support_pci_wifi", "yes", 0) == 1) {
         return 0;
     }
     constexpr const char *kIfcfg = "/etc/sysconfig/network-scripts/ifcfg-%s";

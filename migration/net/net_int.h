@@ -5,8 +5,6 @@ namespace migration::internal {
 
 inline constexpr const char *kNetNetworkFile = "/etc/sysconfig/network";
 inline constexpr const char *kNetHostnameFile = "/etc/hostname";
-inline constexpr const char *kNetSettings = "/etc/vexainfo.conf";
-inline constexpr const char *kNetDefaults = "/etc.defaults/vexainfo.conf";
 inline constexpr const char *kNetNsswitch = "/etc/nsswitch.conf";
 inline constexpr const char *kNetIptablesScript = "/usr/vexa/etc/rc.d/S01iptables.sh";
 inline constexpr const char *kNetLbr0File = "/etc/sysconfig/network-scripts/ifcfg-lbr0";

@@ -10,6 +10,7 @@
 #include "vexa/migration.h"
 #include "vexa/net.h"
 #include "vexa/netcfg.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;
@@ -43,7 +44,7 @@ bool GetLbr0Key(const char *szKey, char *szValue, int cbValue)
 
 int UpdateGuestNetBridge(void)
 {
-    if (VLIBCFileCheckKeyValue(kNetDefaults, "support_pci_wifi", "yes", 0) != 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "support_pci_wifi", "yes", 0) != 1) {
         return 0;
     }
     // Both files exist once the guest network is set up, by this step or by

@@ -5,20 +5,21 @@
 #include "vexa/ldap.h"
 #include "vexa/migration.h"
 #include "vexa/wins.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 using namespace migration::internal;
 
 int UpdateNsswitchConf(void)
 {
-    if (VLIBCFileCheckKeyValue(kNetSettings, "ldapbinded", "yes", 0) == 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "ldapbinded", "yes", 0) == 1) {
         if (VLIBLdapNsswitchSet(1) != 0) {
             MIGRATION_LOG("Failed to set ldap to [%s]", kNetNsswitch);
             return -1;
         }
         return 0;
     }
-    if (VLIBCFileCheckKeyValue(kNetSettings, "domainjoined", "yes", 0) == 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "domainjoined", "yes", 0) == 1) {
         if (VLIBWinsNsswitchSet(1) != 0) {
             MIGRATION_LOG("Failed to set winbind to [%s]", kNetNsswitch);
             return -1;

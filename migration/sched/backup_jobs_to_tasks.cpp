@@ -1,8 +1,9 @@
 // The backup jobs of one task file moved from the older release's crontab
 // into the task scheduler at once: one walk of the task file, one read of
 // the crontab, one save of the new tasks, one write of their ids and one
-// removal of their lines. A task file of many tasks was read and rewritten,
-// and the crontab and the scheduler's files too, once per task.
+// removal of their lines, so that a task file of many tasks costs no more
+// reads and writes of it, of the crontab and of the scheduler's files than
+// one of a single task.
 #include <cstdlib>
 #include <cstring>
 #include <map>

@@ -9,7 +9,6 @@
 
 namespace migration::internal {
 
-inline constexpr const char *kServiceSettings = "/etc/vexainfo.conf";
 inline constexpr const char *kServiceKeyFormat = "%s=\"%s\"\n";
 
 // The read-only community of the local SNMP line: four lower-case letters.

@@ -7,6 +7,7 @@
 #include "service_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/rewrite.h"
 
@@ -56,7 +57,7 @@ int WriteWhole(const std::string &text)
 int UpdateSnmpdConf(void)
 {
     const std::string line = std::string("rocommunity ") + kSnmpCommunity + " localhost";
-    if (VLIBCFileCheckKeyValue(kServiceSettings, "runsnmpd", "yes", 0) == 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "runsnmpd", "yes", 0) == 1) {
         // Added once: a settings file holding the line already is left as
         // it is.
         const int edited = EditFileText(kSnmpdConf, [&line](std::string &text) {

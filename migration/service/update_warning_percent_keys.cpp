@@ -6,6 +6,7 @@
 #include "service_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
@@ -31,8 +32,8 @@ constexpr const char *kRings[][3] = {
 void ReadThreshold(const char *szKey, char (&value)[kValueBytes])
 {
     std::snprintf(value, sizeof(value), "%s", kAbsent);
-    if (VLIBCFileGetKeyValue(kServiceSettings, szKey, value, sizeof(value), 0) <= 0) {
-        MIGRATION_LOG("Failed to get key %s from file %s.", szKey, kServiceSettings);
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0) <= 0) {
+        MIGRATION_LOG("Failed to get key %s from file %s.", szKey, vlibc::kSystemSettings);
         std::snprintf(value, sizeof(value), "%s", kAbsent);
     }
 }
@@ -42,13 +43,13 @@ void ReadThreshold(const char *szKey, char (&value)[kValueBytes])
 int UpdateWarningPercentKeys(void)
 {
     char done[8] = "";
-    if (VLIBCFileGetKeyValue(kServiceSettings, kRotatedKey, done, sizeof(done), 0) > 0 &&
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, kRotatedKey, done, sizeof(done), 0) > 0 &&
         std::strcmp(done, "yes") == 0) {
         return 0;
     }
     vlibc::OwnedHash set(VLIBCSzHashAlloc(1024));
     if (!set) {
-        MIGRATION_LOG("Failed to Set key %s to file %s.", kRings[0][0], kServiceSettings);
+        MIGRATION_LOG("Failed to Set key %s to file %s.", kRings[0][0], vlibc::kSystemSettings);
         return -1;
     }
     for (const auto &ring : kRings) {
@@ -58,19 +59,19 @@ int UpdateWarningPercentKeys(void)
         }
         for (int i = 0; i < 3; ++i) {
             if (VLIBCSzHashSetValue(set.ptr(), ring[i], old[(i + 1) % 3]) < 0) {
-                MIGRATION_LOG("Failed to Set key %s to file %s.", ring[i], kServiceSettings);
+                MIGRATION_LOG("Failed to Set key %s to file %s.", ring[i], vlibc::kSystemSettings);
                 return -1;
             }
         }
     }
     if (VLIBCSzHashSetValue(set.ptr(), kRotatedKey, "yes") < 0) {
-        MIGRATION_LOG("Failed to Set key %s to file %s.", kRotatedKey, kServiceSettings);
+        MIGRATION_LOG("Failed to Set key %s to file %s.", kRotatedKey, vlibc::kSystemSettings);
         return -1;
     }
     // All six and the mark in one rewrite: the file holds the old values or
     // the new ones, never a rotation half done.
-    if (VLIBCFileSetKeys(kServiceSettings, set.ptr(), nullptr, kServiceKeyFormat) < 0) {
-        MIGRATION_LOG("Failed to Set key %s to file %s.", kRings[0][0], kServiceSettings);
+    if (VLIBCFileSetKeys(vlibc::kSystemSettings, set.ptr(), nullptr, kServiceKeyFormat) < 0) {
+        MIGRATION_LOG("Failed to Set key %s to file %s.", kRings[0][0], vlibc::kSystemSettings);
         return -1;
     }
     return 0;

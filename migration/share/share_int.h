@@ -14,7 +14,6 @@ inline constexpr const char *kSmbConf = "/usr/vexa/etc/smb.conf";
 inline constexpr const char *kSmbConfCopy = "/usr/vexa/etc/smb.conf.updater.4344";
 inline constexpr const char *kSmbPasswd = "/usr/vexa/etc/private/smbpasswd";
 inline constexpr const char *kNfsConf = "/etc/nfs/vexa_nfs_conf";
-inline constexpr const char *kVexaInfo = "/etc/vexainfo.conf";
 
 // The longest section name the rebuild takes; a longer one names no share.
 inline constexpr int kSectionNameMax = 495;

@@ -4,6 +4,7 @@
 #include "vexa/migration.h"
 #include "vexa/recycle.h"
 #include "vexa/share.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
@@ -46,8 +47,8 @@ bool SwitchAll()
 
 int UpdateRecycleBinConf(void)
 {
-    if (VLIBCFileCheckKeyValue(kVexaInfo, kRecycleKey, "yes", 0) != 1) {
-        VLIBCFileRemoveKey(kVexaInfo, kRecycleKey);
+    if (VLIBCFileCheckKeyValue(vlibc::kSystemSettings, kRecycleKey, "yes", 0) != 1) {
+        VLIBCFileRemoveKey(vlibc::kSystemSettings, kRecycleKey);
         return 0;
     }
     // The key stays until every share is switched, so that the next run
@@ -56,6 +57,6 @@ int UpdateRecycleBinConf(void)
         MIGRATION_LOG("Upgrade recycle bin conf failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    VLIBCFileRemoveKey(kVexaInfo, kRecycleKey);
+    VLIBCFileRemoveKey(vlibc::kSystemSettings, kRecycleKey);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "vexa/migration.h"
 #include "vexa/net.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
 #include "wifi_int.h"
@@ -21,8 +22,6 @@ constexpr const char *kClientConf = "/usr/vexa/etc/wireless.conf";
 constexpr const char *kApConf = "/usr/vexa/etc/wireless_ap.conf";
 constexpr const char *kWirelessInfo = "/tmp/wireless.info";
 constexpr const char *kWifiDir = "/usr/vexa/etc/wifi/";
-constexpr const char *kVexaInfo = "/etc/vexainfo.conf";
-constexpr const char *kVexaInfoDefaults = "/etc.defaults/vexainfo.conf";
 constexpr const char *kSectionFormat = "\t%s=%s\n";
 constexpr const char *kTopologyFormat = "%s=\"%s\"\n";
 
@@ -61,16 +60,16 @@ bool ReadProductRecord(vlibc::OwnedHash &record)
 
 bool SetTopology(const char *szValue)
 {
-    return VLIBCFileSetKeyValue(kVexaInfo, "net_topology", szValue, kTopologyFormat) >= 0;
+    return VLIBCFileSetKeyValue(vlibc::kSystemSettings, "net_topology", szValue, kTopologyFormat) >= 0;
 }
 
 bool UpdateTopology(bool pci)
 {
     if (pci) {
-        if (VLIBCFileCheckKeyValue(kVexaInfo, "net_topology", "sta", 0) == 1 && !SetTopology("client")) {
+        if (VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "net_topology", "sta", 0) == 1 && !SetTopology("client")) {
             return false;
         }
-        return VLIBCFileCheckKeyValue(kVexaInfo, "net_topology", "ap", 0) != 1 || SetTopology("bridge");
+        return VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "net_topology", "ap", 0) != 1 || SetTopology("bridge");
     }
     if (!IsRegFile(kWirelessInfo) || !IsRegFile(kApConf)) {
         return true;
@@ -127,7 +126,7 @@ int UpdateWirelessConf(void)
     if (VLIBNetGetIfInfo("wlan0", &wlan, nullptr) < 0) {
         return 0;
     }
-    const bool pci = VLIBCFileCheckKeyValue(kVexaInfoDefaults, "support_pci_wifi", "yes", 0) == 1;
+    const bool pci = VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "support_pci_wifi", "yes", 0) == 1;
     if (!UpdateTopology(pci)) {
         MIGRATION_LOG("Failed to read topology");
         return -1;

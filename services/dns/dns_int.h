@@ -13,7 +13,6 @@ inline constexpr const char *kDnsStatic = "/etc/resolv.conf.static";
 inline constexpr const char *kDnsPppoe = "/etc/ppp/resolv.conf.pppoe";
 inline constexpr const char *kDnsDhcp = "/etc/dhcpc/resolv.conf";
 inline constexpr const char *kDnsDhcpClient = "/sbin/dhcpcd";
-inline constexpr const char *kDnsSettings = "/etc/vexainfo.conf";
 inline constexpr const char *kDnsModeKey = "dns_mode";
 inline constexpr int kDnsLockTimeoutSec = 5;
 inline constexpr int kDnsModeBytes = 64;

@@ -12,6 +12,7 @@
 #include "vexa/dns.h"
 #include "vexa/netservice.h"
 #include "vexa/pppoe.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/file_tool.h"
 #include "vlibc/log.h"
@@ -35,7 +36,7 @@ public:
 // The file the mode selects, or nullptr when there is nothing to do.
 const char *SourceChoose()
 {
-    if (DnsModeIsStatic(kDnsSettings)) {
+    if (DnsModeIsStatic(vlibc::kSystemSettings)) {
         return VLIBCFileIsRegFile(kDnsStatic) == 1 ? kDnsStatic : nullptr;
     }
     if (VLIBCFileIsRegFile(kDnsPppoe) == 1 && VLIBServicePPPoEStatusGet(0) != 0) {

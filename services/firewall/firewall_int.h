@@ -13,8 +13,6 @@ namespace services::internal {
 
 inline constexpr const char *kFwRuleDir = "/etc/firewall";
 inline constexpr const char *kFwScript = "/usr/vexa/etc/rc.d/S01iptables.sh";
-inline constexpr const char *kFwSettings = "/etc/vexainfo.conf";
-inline constexpr const char *kFwDefaults = "/etc.defaults/vexainfo.conf";
 
 // A port function of a built-in service: pushes its port strings onto the
 // list; the number pushed (0: the service has no port here and is left out

@@ -9,6 +9,7 @@
 #include "firewall_int.h"
 #include "port/port_int.h"
 #include "vexa/ftputil.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -27,7 +28,7 @@ struct Setting {
 Setting Read(const char *szKey)
 {
     Setting s;
-    const int ret = VLIBCFileGetKeyValue(kFwSettings, szKey, s.value, sizeof(s.value), 0);
+    const int ret = VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, s.value, sizeof(s.value), 0);
     s.got = ret < 0 ? -1 : (ret > 1 ? 1 : 0);
     return s;
 }

@@ -9,6 +9,7 @@
 
 #include "firewall_int.h"
 #include "port/port_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -17,7 +18,7 @@ namespace services::internal {
 
 int FwSupportKeyOn(const char *szKey)
 {
-    return VLIBCFileCheckKeyValue(kFwDefaults, szKey, "yes", 1);
+    return VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, szKey, "yes", 1);
 }
 
 int FwServicePortsParse(const char *szPorts, VLIBC_SZ_LIST **ppList)

@@ -8,6 +8,7 @@
 
 #include "ftputil_int.h"
 #include "vexa/ftputil.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -41,7 +42,7 @@ bool Contains(const char *szText, const char *szFilter)
 
 bool Yes(const char *szKey)
 {
-    return VLIBCFileCheckKeyValue(kFtpSettings, szKey, "yes", 0) == 1;
+    return VLIBCFileCheckKeyValue(vlibc::kSystemSettings, szKey, "yes", 0) == 1;
 }
 
 bool Push(VLIBC_SZ_LIST **ppList, const char *szName)

@@ -3,6 +3,7 @@
 
 #include "ftputil_int.h"
 #include "vexa/ftputil.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -20,7 +21,7 @@ constexpr int kPortMax = 65535;
 long MaxServicesGet()
 {
     char value[16];
-    if (VLIBCFileGetKeyValue(kFtpDefaults, "maxservices", value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "maxservices", value, sizeof(value), 0) <= 0) {
         return kDefaultMaxServices;
     }
     char *end = nullptr;

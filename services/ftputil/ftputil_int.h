@@ -10,8 +10,6 @@
 namespace services::internal {
 
 inline constexpr const char *kFtpChrootFile = "/usr/vexa/etc/ftpchroot.conf";
-inline constexpr const char *kFtpSettings = "/etc/vexainfo.conf";
-inline constexpr const char *kFtpDefaults = "/etc.defaults/vexainfo.conf";
 
 // VEXAFTPChrootUserEnum on the given list file: the number of names in the
 // list, or -1 when the file or the lists fail.

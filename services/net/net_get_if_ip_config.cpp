@@ -9,6 +9,7 @@
 #include "net_int.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 
 using namespace services::internal;
 
@@ -42,7 +43,7 @@ int VLIBNetGetIfIPConfig(const char *szIfname, PVEXA_NET_INFO pNetInfo)
                 // No lease yet: the interface has no address to report.
                 return 0;
             }
-            sleep(1);
+            vlibc::Pause(std::chrono::seconds(1));
         }
     } else {
         pNetInfo->type = VEXA_NET_TYPE_STATIC;

@@ -11,6 +11,7 @@
 #include "vexa/ftputil.h"
 #include "vexa/vhost.h"
 #include "vhost/vhost_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -81,9 +82,9 @@ namespace {
 int SettingPortGet(const char *szKey, int *pPort)
 {
     char value[32];
-    const int got = VLIBCFileGetKeyValue(kPortSettings, szKey, value, sizeof(value), 0);
+    const int got = VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0);
     if (got < 0) {
-        VLIBC_LOG("Failed to get [%s] info from [%s].", szKey, kPortSettings);
+        VLIBC_LOG("Failed to get [%s] info from [%s].", szKey, vlibc::kSystemSettings);
         return -1;
     }
     if (got <= 1) {

@@ -22,7 +22,6 @@ inline constexpr const char *kServiceConfLocalDir = "/usr/local/etc/services.d";
 inline constexpr const char *kPortForwardRuleFile = "/etc/portforward/rule.conf";
 inline constexpr const char *kFirewallRuleDir = "/etc/firewall";
 inline constexpr const char *kRouterTool = "/usr/vexa/sbin/vexaroutertool";
-inline constexpr const char *kPortSettings = "/etc/vexainfo.conf";
 inline constexpr const char *kRouterExceeded = "Exceed max router rule";
 
 inline constexpr int kPortMax = 65535;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
@@ -163,7 +164,7 @@ int BuiltinCheck(const Inputs &in, VEXA_SERVICE_CONF_PORT **ppConflict)
 int MaxVhostGet()
 {
     char value[16];
-    if (VLIBCFileGetKeyValue(kPortSettings, "maxvhost", value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, "maxvhost", value, sizeof(value), 0) <= 0) {
         return kDefaultMaxVhost;
     }
     const int n = atoi(value);

@@ -11,6 +11,7 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
+#include "vlibc/str.h"
 
 namespace services::internal {
 
@@ -21,16 +22,6 @@ constexpr int kSecretLineBytes = 512;
 // word reader; letters and digits never are (the daemon reads "\n", "\t"
 // as escapes of its own).
 constexpr std::string_view kUserSpecial = "#\\\"'`$;&|<>()*?[]{}~! ";
-
-std::string_view Trim(std::string_view text)
-{
-    constexpr std::string_view kBlank = " \t\r\n";
-    const size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
 
 // The user part of a secrets line, or nothing for a comment or a line
 // without a '*'.
@@ -43,7 +34,7 @@ bool LineUser(std::string_view line, std::string_view *pUser, std::string_view *
     if (star == std::string_view::npos) {
         return false;
     }
-    *pUser = Trim(line.substr(0, star));
+    *pUser = vlibc::TrimBlank(line.substr(0, star));
     *pRest = line.substr(star + 1);
     return true;
 }
@@ -89,7 +80,7 @@ int PppoeSecretFind(const char *szFile, const char *szStoredUser, VEXA_PPPOE_CON
             continue;
         }
         snprintf(pConf->user, sizeof(pConf->user), "%s", PppoeUserUnescape(user).c_str());
-        const std::string secret(Trim(rest));
+        const std::string secret(vlibc::TrimBlank(rest));
         snprintf(pConf->secret, sizeof(pConf->secret), "%s", secret.c_str());
         return 1;
     }

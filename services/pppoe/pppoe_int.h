@@ -10,7 +10,6 @@
 
 namespace services::internal {
 
-inline constexpr const char *kPppoeSettings = "/etc/vexainfo.conf";
 inline constexpr const char *kPppoeEnableKey = "pppoe_enable";
 inline constexpr const char *kPppoeConf = "/etc/ppp/pppoe.conf";
 inline constexpr const char *kPppoeSecrets = "/etc/ppp/pap-secrets";

@@ -18,7 +18,7 @@ int StatusLocked(int blReset)
 {
     using namespace services::internal;
     char enable[kEnableBytes] = "";
-    const int found = VLIBCFileGetKeyValue(kPppoeSettings, kPppoeEnableKey, enable, sizeof(enable), 0);
+    const int found = VLIBCFileGetKeyValue(vlibc::kSystemSettings, kPppoeEnableKey, enable, sizeof(enable), 0);
     if (found < 0) {
         return -1;
     }

@@ -7,6 +7,7 @@
 #include "servicecfg/servicecfg_int.h"
 #include "servicectl_int.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 #include "vlibc/tool.h"
 
 namespace services::internal {
@@ -17,7 +18,7 @@ constexpr size_t kLineMax = 1023;
 
 void SleepOneSecond()
 {
-    sleep(1);
+    vlibc::Pause(std::chrono::seconds(1));
 }
 
 } // namespace

@@ -8,7 +8,6 @@ inline constexpr const char *kTimeNtpConf = "/etc/ntp.conf";
 inline constexpr const char *kTimeClockFile = "/etc/sysconfig/clock";
 inline constexpr const char *kTimeZoneDir = "/usr/share/zoneinfo/Timezone/";
 inline constexpr const char *kTimeZoneList = "/usr/share/zoneinfo/Timezone/tzlist";
-inline constexpr const char *kTimeSettings = "/etc/vexainfo.conf";
 inline constexpr int kTimeLockTimeoutSec = 5;
 
 // VLIBTimeUpdateConf on the given file.

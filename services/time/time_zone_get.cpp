@@ -3,6 +3,7 @@
 
 #include "time_int.h"
 #include "vexa/time_settings.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
@@ -26,7 +27,7 @@ int VEXAZoneGet(char *szZone, int cbZone, int *pcbLen)
         return -1;
     }
     char value[kZoneBytes];
-    const int got = VLIBCFileGetKeyValue(kTimeSettings, "timezone", value, sizeof(value), 0);
+    const int got = VLIBCFileGetKeyValue(vlibc::kSystemSettings, "timezone", value, sizeof(value), 0);
     *pcbLen = got > 0 ? got : 0;
     int ret = 0;
     if (got <= 0) {

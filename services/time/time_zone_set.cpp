@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "time_int.h"
 #include "vexa/time_settings.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/file_tool.h"
 #include "vlibc/lock.h"
@@ -148,7 +149,7 @@ int SwitchZone(const char *szZone)
         VLIBC_ERR(VEXA_ERR_TIME_ZONE_COPY);
         return -1;
     }
-    if (VLIBCFileSetKeyValue(kTimeSettings, "timezone", zone, "%s=\"%s\"\n") < 0) {
+    if (VLIBCFileSetKeyValue(vlibc::kSystemSettings, "timezone", zone, "%s=\"%s\"\n") < 0) {
         ZONE_LOG("set key value failed for timezone [%s]", zone);
     }
     char shortZone[kShortZoneBytes];

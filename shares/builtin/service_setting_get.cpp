@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr char kDefaultsPath[] = "/etc.defaults/vexainfo.conf";
 
 struct ServiceRow {
     int id;
@@ -54,7 +53,7 @@ constexpr ServiceRow kServices[] = {
 bool DefaultIsYes(const char *szKey)
 {
     char value[8];
-    return VLIBCFileGetKeyValue(kDefaultsPath, szKey, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0;
+    return VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, szKey, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0;
 }
 
 void LinkTarget(VEXA_SERVICE_SETTING &s)

@@ -15,6 +15,7 @@
 #include "domaindb_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 #include "vlibc/section.h"
 #include "vlibc/unicode.h"
@@ -24,7 +25,7 @@ using namespace shares::internal;
 namespace {
 
 constexpr int kTrustedTries = 5;
-constexpr unsigned kTrustedPauseSeconds = 3;
+constexpr std::chrono::seconds kTrustedPause{3};
 constexpr size_t kDcEntryMax = 63;
 
 using Plugin = vlibc::Owned<VEXA_PLUGIN, VLIBPluginExit>;
@@ -114,7 +115,7 @@ int FetchTrustedDomain(int iType, const std::string &fqdn, const std::string &pa
         }
         VLIBC_LOG("get domain user or group fail, get empty list");
         if (attempt < kTrustedTries) {
-            sleep(kTrustedPauseSeconds);
+            vlibc::Pause(kTrustedPause);
         }
     }
     return 1;

@@ -3,11 +3,11 @@
 #include <strings.h>
 
 #include "index_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 namespace {
 
-constexpr char kDefaults[] = "/etc.defaults/vexainfo.conf";
 
 // -1 not read yet, then 0 or 1.
 int g_photo = -1;
@@ -23,7 +23,7 @@ void Load(int &flag, const char *key)
         return;
     }
     char value[16] = {};
-    flag = VLIBCFileGetKeyValue(kDefaults, key, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
+    flag = VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, key, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "index_int.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ vlibc::UniqueFd OpenQueue(const std::string &queue, const std::string &companion
         }
         if (errno == EACCES) {
             ++failures;
-            sleep(1);
+            vlibc::Pause(std::chrono::seconds(1));
             continue;
         }
         if (errno != ENOENT) {
@@ -101,7 +102,7 @@ vlibc::UniqueFd OpenQueue(const std::string &queue, const std::string &companion
             continue;
         }
         VLIBC_LOG("Failed to open %s (%s).", queue.c_str(), std::strerror(errno));
-        sleep(1);
+        vlibc::Pause(std::chrono::seconds(1));
     }
     return vlibc::UniqueFd();
 }

@@ -6,20 +6,11 @@
 
 #include "vexa/netprobe.h"
 #include "vlibc/log.h"
+#include "vlibc/str.h"
 
 namespace shares::internal {
 
 namespace {
-
-std::string_view Trim(std::string_view text)
-{
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 // Calls fn for each line (without its line end) until it returns true.
 template <typename Fn> bool AnyLine(std::string_view text, Fn fn)
@@ -133,10 +124,10 @@ bool AdsInfoRealmParse(std::string_view output, std::string &realm)
 {
     return AnyLine(output, [&](std::string_view line) {
         const size_t sep = line.find_first_of(":=");
-        if (sep == std::string_view::npos || Trim(line.substr(0, sep)) != "Realm") {
+        if (sep == std::string_view::npos || vlibc::TrimBlank(line.substr(0, sep)) != "Realm") {
             return false;
         }
-        realm.assign(Trim(line.substr(sep + 1)));
+        realm.assign(vlibc::TrimBlank(line.substr(sep + 1)));
         return true;
     });
 }

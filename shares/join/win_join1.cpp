@@ -19,6 +19,7 @@
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 #include "vlibc/tool.h"
 #include "vlibc/unicode.h"
@@ -197,7 +198,7 @@ void StopListWorkers()
         const int pid = WinsWorkerPid(pidFile, name);
         if (pid > 0 && kill(-pid, SIGTERM) == 0) {
             for (int i = 0; i < kWorkerStopSeconds * 10 && kill(pid, 0) == 0; ++i) {
-                usleep(100000);
+                vlibc::Pause(std::chrono::milliseconds(100));
             }
         }
         unlink(pidFile);
@@ -228,7 +229,7 @@ void RebuildDomainLists()
             VLIBC_LOG("waitting winbindd start error");
             break;
         }
-        sleep(1);
+        vlibc::Pause(std::chrono::seconds(1));
     }
     const int forked = VLIBCProcForkNoWaitChild();
     if (forked < 0) {
@@ -395,7 +396,7 @@ int VEXAWinJoin1(const VEXA_WIN_JOIN *pRequest)
             VLIBC_LOG_TEXT("%s(%d) stop samba service failed\n", kStageJoin, __LINE__);
             return restore(kErrorSystem);
         }
-        sleep(1);
+        vlibc::Pause(std::chrono::seconds(1));
         if (VLIBWinsNsswitchSet(1) != 0) {
             VLIBC_LOG_TEXT("%s(%d) modify nsswitch failed\n", kStageJoin, __LINE__);
             return restore(kErrorSystem);

@@ -167,4 +167,12 @@ ShareDbReader::~ShareDbReader()
     }
 }
 
+int ShareStatusBitsGet(const VEXA_SHARE *pShare, int *pValue, int mask, int want)
+{
+    VLIBC_CHECK_ARG(((void *)0) != pShare, -1);
+    VLIBC_CHECK_ARG(((void *)0) != pValue, -1);
+    *pValue = (pShare->status & mask) == want ? 1 : 0;
+    return 0;
+}
+
 } // namespace shares::internal

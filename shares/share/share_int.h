@@ -74,4 +74,8 @@ private:
     VEXA_SHARE_DB *db_ = nullptr;
 };
 
+// The status-bit accessors' answer: 1 when the bits of mask in the record's
+// status are want, else 0; 0, or -1 for a missing record or answer.
+int ShareStatusBitsGet(const VEXA_SHARE *pShare, int *pValue, int mask, int want);
+
 } // namespace shares::internal

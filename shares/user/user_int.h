@@ -25,7 +25,6 @@ inline constexpr char kUserConfFile[] = "/etc/vexauser.conf";
 inline constexpr char kAppPrivilegeFile[] = "/etc/vexaappprivilege.conf";
 inline constexpr char kLdapUserFile[] = "/usr/vexa/etc/private/ldap_user";
 inline constexpr char kSmbPasswdFile[] = "/usr/vexa/etc/private/smbpasswd";
-inline constexpr char kInfoConfFile[] = "/etc/vexainfo.conf";
 inline constexpr char kNslcdPidFile[] = "/var/run/nslcd.pid";
 
 // An upper-cased name with its NUL fits in this many bytes, or the line is

@@ -7,6 +7,7 @@
 #include "user_int.h"
 #include "vexa/user.h"
 #include "vlibc/bdb.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
@@ -33,7 +34,7 @@ int LoadSource(VLIBC_BDB *pDb, const char *szFile, int iFields, VEXA_DB_LINE_INS
 
 bool LdapBound()
 {
-    return VLIBCFileCheckKeyValue(kInfoConfFile, "ldapbinded", "yes", 0) == 1;
+    return VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "ldapbinded", "yes", 0) == 1;
 }
 
 std::vector<std::string_view> SplitFields(std::string_view line, char sep)

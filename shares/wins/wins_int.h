@@ -26,7 +26,6 @@ inline constexpr char kWinsPdcIpPath[] = "/usr/vexa/etc/private/pdc_ip";
 inline constexpr char kWinsDomainUserPidPath[] = "/tmp/domain_user.pid";
 inline constexpr char kWinsDomainGroupPidPath[] = "/tmp/domain_group.pid";
 inline constexpr char kWinsStatePath[] = "/var/log/winlock.state";
-inline constexpr char kVexaInfoPath[] = "/etc/vexainfo.conf";
 
 // The appliance's Samba, winbind, NetBIOS and Kerberos tools.
 inline constexpr char kWinsNetTool[] = "/usr/vexa/bin/net";

@@ -1,5 +1,6 @@
 // The trusted-domain switch of the system settings.
 #include "vlibc/file.h"
+#include "vlibc/conf.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "wins_int.h"
@@ -19,7 +20,7 @@ int VLIBWinsEnableTrustDomainSet(int on)
     if (VLIBCFileLock(VLIBC_LOCK_VEXAINFO | VLIBC_LOCK_EX, 5) != 0) {
         return -1;
     }
-    const int rc = VLIBCFileSetKeyValue(kVexaInfoPath, "enabletrustdomain", on ? "yes" : "no", "%s=\"%s\"\n");
+    const int rc = VLIBCFileSetKeyValue(vlibc::kSystemSettings, "enabletrustdomain", on ? "yes" : "no", "%s=\"%s\"\n");
     VLIBCFileUnlock(VLIBC_LOCK_VEXAINFO);
     return rc == 1 ? 0 : -1;
 }

@@ -48,12 +48,12 @@ int VEXADiskAssignToSwap(const char *szDiskPath, int iOperation)
     }
     const SettingsLock lock;
     if (!lock.held()) {
-        VLIBC_LOG("Error happened when trying to set key %s in %s", kSwapDisksKey, kSettingsFile);
+        VLIBC_LOG("Error happened when trying to set key %s in %s", kSwapDisksKey, vlibc::kSystemSettings);
         return -1;
     }
     char value[256] = "";
-    if (VLIBCFileGetKeyValue(kSettingsFile, kSwapDisksKey, value, sizeof(value), 0) < 0) {
-        VLIBC_LOG("Error happened when trying to get key %s from %s", kSwapDisksKey, kSettingsFile);
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, kSwapDisksKey, value, sizeof(value), 0) < 0) {
+        VLIBC_LOG("Error happened when trying to get key %s from %s", kSwapDisksKey, vlibc::kSystemSettings);
         return -1;
     }
     std::vector<std::string> items = SwapDiskItems(value);
@@ -70,8 +70,8 @@ int VEXADiskAssignToSwap(const char *szDiskPath, int iOperation)
         joined += joined.empty() ? item : " " + item;
     }
     if (joined.empty()) {
-        if (VLIBCFileRemoveKey(kSettingsFile, kSwapDisksKey) < 0) {
-            VLIBC_LOG("Error happened when trying to set key %s in %s", kSwapDisksKey, kSettingsFile);
+        if (VLIBCFileRemoveKey(vlibc::kSystemSettings, kSwapDisksKey) < 0) {
+            VLIBC_LOG("Error happened when trying to set key %s in %s", kSwapDisksKey, vlibc::kSystemSettings);
             return -1;
         }
         // The copy would go on listing the disk: without the key there is
@@ -79,8 +79,8 @@ int VEXADiskAssignToSwap(const char *szDiskPath, int iOperation)
         unlink(kSwapDisksCopy);
         return 0;
     }
-    if (VLIBCFileSetKeyValue(kSettingsFile, kSwapDisksKey, joined.c_str(), "%s=\"%s\"\n") < 0) {
-        VLIBC_LOG("Error happened when trying to set key %s in %s", kSwapDisksKey, kSettingsFile);
+    if (VLIBCFileSetKeyValue(vlibc::kSystemSettings, kSwapDisksKey, joined.c_str(), "%s=\"%s\"\n") < 0) {
+        VLIBC_LOG("Error happened when trying to set key %s in %s", kSwapDisksKey, vlibc::kSystemSettings);
         return -1;
     }
     VLIBCConfInfoCopyKeyvalToTmp(kSwapDisksKey);

@@ -30,7 +30,6 @@ int SystemDevicePathGet(char *szPath, int cbPath, const char *szRaidDevice, int 
 // list, from 0; -1 when the unit cannot tell.
 int DiskEunitPosition(const char *szDevPath);
 
-inline constexpr const char *kSettingsFile = "/etc/vexainfo.conf";
 inline constexpr const char *kSwapDisksKey = "swap_disks";
 inline constexpr const char *kSwapDisksCopy = "/tmp/swap_disks";
 

@@ -32,7 +32,7 @@ int VEXADiskIsAssignedToSwap(const char *szDiskPath)
         value[0] = '\0';
         if (!gSettingsRead) {
             gSettingsRead = true;
-            if (VLIBCFileGetKeyValue(kSettingsFile, kSwapDisksKey, value, sizeof(value), 0) > 1) {
+            if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, kSwapDisksKey, value, sizeof(value), 0) > 1) {
                 VLIBCConfInfoCopyKeyvalToTmp(kSwapDisksKey);
             } else {
                 value[0] = '\0';

@@ -6,6 +6,7 @@
 #include "ebox_int.h"
 #include "vexa/ebox.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 
 namespace storage::internal {
 
@@ -59,9 +60,7 @@ int EBoxFieldWrites(EBOX_HANDLE *pHandle, unsigned int base, unsigned int field,
 
 void EBoxSleepMicroseconds(long us)
 {
-    timespec ts{us / 1000000, (us % 1000000) * 1000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    vlibc::Pause(std::chrono::microseconds(us));
 }
 
 } // namespace storage::internal

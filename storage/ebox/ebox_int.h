@@ -115,4 +115,17 @@ const EBoxModel *EBoxModelFind(const char *szName);
 // The handle's paths and host number, for hostPath.
 bool EBoxHandlePathsSet(EBOX_HANDLE *pHandle, const char *szHostPath, int hostNumber);
 
+// The unit operations that are the primary chip's forward to the first chip
+// of the unit's chain; `none` when the unit has no chip or the chip lacks
+// the operation.
+template <auto Slot, typename Result, typename... Args>
+Result EBoxFirstChip(EBOX_HANDLE *pUnit, Result none, Args... args)
+{
+    EBOX_HANDLE *chip = pUnit ? pUnit->next : nullptr;
+    if (!chip || !(chip->*Slot)) {
+        return none;
+    }
+    return (chip->*Slot)(chip, args...);
+}
+
 } // namespace storage::internal

@@ -6,6 +6,7 @@
 #include "external_int.h"
 #include "vexa/disk.h"
 #include "vexa/external.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -28,7 +29,7 @@ PortMasks gMasks;
 bool ReadMask(const char *key, uint64_t *mask)
 {
     char value[64] = "";
-    if (VLIBCFileGetKeyValue(kPlatformDefaults, key, value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, key, value, sizeof(value), 0) <= 0) {
         *mask = 0;
         return false;
     }
@@ -42,7 +43,7 @@ bool LoadMasks()
         return true;
     }
     if (!ReadMask("usbportcfg", &gMasks.usb)) {
-        VLIBC_LOG("Get %s key from %s Error", "usbportcfg", kPlatformDefaults);
+        VLIBC_LOG("Get %s key from %s Error", "usbportcfg", vlibc::kPlatformDefaults);
         return false;
     }
     ReadMask("esataportcfg", &gMasks.esata);

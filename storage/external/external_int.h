@@ -6,7 +6,6 @@
 
 namespace storage::internal {
 
-inline constexpr const char *kPlatformDefaults = "/etc.defaults/vexainfo.conf";
 inline constexpr const char *kScsiHostDir = "/sys/class/scsi_host/";
 
 // Forgets the masks read so far, so that the next query reads the defaults

@@ -10,6 +10,7 @@
 #include "vexa/disk.h"
 #include "vexa/raid.h"
 #include "vexa/space.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/owner.h"
 
@@ -84,7 +85,7 @@ uint64_t NewCacheKiB(const char *szSsdDevice, const FLASHCACHE_CONFIG *pConfig)
         return 0;
     }
     char value[64] = "";
-    if (VLIBCFileGetKeyValue("/etc.defaults/vexainfo.conf", "max_cache_gb", value, sizeof(value), 0) > 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "max_cache_gb", value, sizeof(value), 0) > 0) {
         const uint64_t max = std::strtoull(value, nullptr, 10) << 20;
         if (max != 0 && max <= bound) {
             bound = max;

@@ -6,6 +6,7 @@
 #include "fs_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -48,14 +49,14 @@ int VEXAFSExpandProgress(const char *szDevPath, float *pflPercent)
             } else {
                 *pflPercent = 0;
             }
-            sleep(1);
+            vlibc::Pause(std::chrono::seconds(1));
             counter = 1;
             continue;
         }
         if (counter == kPassesAfterExit) {
             return -1;
         }
-        sleep(1);
+        vlibc::Pause(std::chrono::seconds(1));
         ++counter;
     }
 }

@@ -11,6 +11,7 @@
 #include "vexa/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ int OpenSet(key_t key, const char *file)
             return -1;
         }
         for (long waited = 0; waited < kHalfMadeGraceMs && !Initialised(semid); waited += kPollMs) {
-            const timespec pause = {0, kPollMs * 1000000L};
-            nanosleep(&pause, nullptr);
+            vlibc::Pause(std::chrono::milliseconds(kPollMs));
         }
         if (Initialised(semid)) {
             return semid;

@@ -1,5 +1,6 @@
 // The first logical volume on a physical volume.
 #include "lvm_int.h"
+#include "vlibc/str.h"
 
 namespace storage::internal {
 
@@ -12,7 +13,7 @@ int LvmLvpathFind(const std::vector<std::string> &lines, const char *szPvDevice,
         if (pvEnd == std::string::npos) {
             continue;
         }
-        if (LvmTrim(std::string_view(line).substr(0, pvEnd)) != szPvDevice) {
+        if (vlibc::TrimBlank(std::string_view(line).substr(0, pvEnd)) != szPvDevice) {
             continue;
         }
         const std::size_t vgEnd = line.find(':', pvEnd + 1);
@@ -22,8 +23,8 @@ int LvmLvpathFind(const std::vector<std::string> &lines, const char *szPvDevice,
             return -1;
         }
         const std::size_t lvEnd = line.find(':', vgEnd + 1);
-        const std::string vg(LvmTrim(std::string_view(line).substr(pvEnd + 1, vgEnd - pvEnd - 1)));
-        const std::string lv(LvmTrim(std::string_view(line).substr(
+        const std::string vg(vlibc::TrimBlank(std::string_view(line).substr(pvEnd + 1, vgEnd - pvEnd - 1)));
+        const std::string lv(vlibc::TrimBlank(std::string_view(line).substr(
             vgEnd + 1, lvEnd == std::string::npos ? std::string::npos : lvEnd - vgEnd - 1)));
         if (vg.empty() || lv.empty()) {
             VLIBC_LOG_DEBUG("plv=%s", line.c_str() + vgEnd + 1);

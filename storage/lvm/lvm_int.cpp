@@ -62,16 +62,6 @@ std::vector<std::string_view> LvmSplitFields(std::string_view line, std::string_
     return fields;
 }
 
-std::string_view LvmTrim(std::string_view text)
-{
-    constexpr std::string_view kBlank = " \t\r\n";
-    const std::size_t start = text.find_first_not_of(kBlank);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(kBlank) - start + 1);
-}
-
 bool LvmParseSize(std::string_view field, uint64_t *pValue)
 {
     if (field.empty() || field[0] < '0' || field[0] > '9') {

@@ -58,9 +58,6 @@ std::string LvmCommandText(const std::vector<std::string> &argv, std::string_vie
 // fields skipped.
 std::vector<std::string_view> LvmSplitFields(std::string_view line, std::string_view separators);
 
-// The same text without blanks, tabs and line breaks at either end.
-std::string_view LvmTrim(std::string_view text);
-
 // A decimal byte count at the start of a field ("1048576B" reads 1048576):
 // false when the field does not begin with a digit or overflows.
 bool LvmParseSize(std::string_view field, uint64_t *pValue);

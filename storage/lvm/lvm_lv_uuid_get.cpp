@@ -1,5 +1,6 @@
 // The UUID of a logical volume.
 #include "lvm_int.h"
+#include "vlibc/str.h"
 
 namespace storage::internal {
 
@@ -8,7 +9,7 @@ int LvmLvUuidParse(const std::vector<std::string> &lines, char *szBuf, int cbBuf
     if (lines.empty()) {
         return 0;
     }
-    const std::string uuid(LvmTrim(lines.front()));
+    const std::string uuid(vlibc::TrimBlank(lines.front()));
     if (!vlibc::FormatInto(szBuf, cbBuf, "%s", uuid.c_str())) {
         szBuf[0] = '\0';
         VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lvm_int.h"
+#include "vlibc/str.h"
 
 int VEXALvmPvParseLine(const char *szLine, LVM_PV_SB *pPv)
 {
@@ -22,7 +23,7 @@ int VEXALvmPvParseLine(const char *szLine, LVM_PV_SB *pPv)
     std::size_t start = 0;
     while (true) {
         const std::size_t bar = line.find('|', start);
-        fields.emplace_back(storage::internal::LvmTrim(line.substr(start, bar - start)));
+        fields.emplace_back(vlibc::TrimBlank(line.substr(start, bar - start)));
         if (bar == std::string_view::npos) {
             break;
         }

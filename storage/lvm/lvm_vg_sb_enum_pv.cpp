@@ -1,5 +1,6 @@
 // The physical volumes of one volume group.
 #include "lvm_int.h"
+#include "vlibc/str.h"
 
 namespace storage::internal {
 
@@ -7,7 +8,7 @@ int LvmVgPvNamesParse(const std::vector<std::string> &lines, VLIBC_SZ_LIST **ppP
 {
     for (const std::string &line : lines) {
         // The tool indents its lines.
-        const std::string name(LvmTrim(line));
+        const std::string name(vlibc::TrimBlank(line));
         if (name.empty()) {
             continue;
         }

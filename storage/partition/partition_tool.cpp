@@ -11,6 +11,7 @@
 #include <string>
 
 #include "partition_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -52,7 +53,7 @@ std::string PartitionTypeText(int type)
 
 int PartitionBuildinStorage(void)
 {
-    return VLIBCFileCheckKeyValue("/etc.defaults/vexainfo.conf", "support_buildin_storage", "yes", 0) == 1;
+    return VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "support_buildin_storage", "yes", 0) == 1;
 }
 
 int PartitionToolRun(const std::vector<std::string> &argv, PartitionToolOutput output, std::string *pOut,

@@ -18,11 +18,8 @@ int VEXARaidAdd(const char *szRaid, const char *szDevice)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    RAID_INFO *pRaw = nullptr;
-    const int rc = VEXARaidInfoGet(szRaid, &pRaw);
-    const vlibc::Owned<RAID_INFO, VEXARaidInfoFree> info(pRaw);
-    if (rc != 1) {
-        VLIBC_LOG("Failed to get RAID '%s' info. Can not add disk into it. ", szRaid);
+    const vlibc::Owned<RAID_INFO, VEXARaidInfoFree> info = storage::internal::RaidReadForAdd(szRaid);
+    if (!info) {
         return -1;
     }
     const int level = info.get()->level;

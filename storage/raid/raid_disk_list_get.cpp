@@ -5,14 +5,8 @@
 
 int VEXARaidDiskListGet(const char *szPath, RAID_DISK **ppMembers)
 {
-    if (!szPath || !ppMembers) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
     int minor = 0;
-    if (!storage::internal::RaidParseMdPath(szPath, &minor)) {
-        VLIBC_LOG_DEBUG("invalide path %s, errno=%m", szPath);
-        VLIBC_ERR(VEXA_ERR_RAID_BAD_PATH);
+    if (!storage::internal::RaidReadArgsCheck(szPath, ppMembers, &minor)) {
         return -1;
     }
     char pattern[64];

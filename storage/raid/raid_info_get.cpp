@@ -36,14 +36,8 @@ uint64_t ComponentBytes(const mdu_array_info_t &ai, const RAID_INFO &info, int f
 
 int VEXARaidInfoGet(const char *szPath, RAID_INFO **ppInfo)
 {
-    if (!szPath || !ppInfo) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
     int minor = 0;
-    if (!storage::internal::RaidParseMdPath(szPath, &minor)) {
-        VLIBC_LOG_DEBUG("invalide path %s, errno=%m", szPath);
-        VLIBC_ERR(VEXA_ERR_RAID_BAD_PATH);
+    if (!storage::internal::RaidReadArgsCheck(szPath, ppInfo, &minor)) {
         return -1;
     }
     vlibc::Owned<RAID_INFO, VEXARaidInfoFree> info(static_cast<RAID_INFO *>(std::calloc(1, sizeof(RAID_INFO))));

@@ -35,6 +35,32 @@ bool RaidParseMdPath(const char *szPath, int *pMinor)
     return true;
 }
 
+vlibc::Owned<RAID_INFO, VEXARaidInfoFree> RaidReadForAdd(const char *szRaid)
+{
+    RAID_INFO *pRaw = nullptr;
+    const int rc = VEXARaidInfoGet(szRaid, &pRaw);
+    vlibc::Owned<RAID_INFO, VEXARaidInfoFree> info(pRaw);
+    if (rc != 1) {
+        VLIBC_LOG("Failed to get RAID '%s' info. Can not add disk into it. ", szRaid);
+        info.reset();
+    }
+    return info;
+}
+
+bool RaidReadArgsCheck(const char *szPath, const void *pAnswer, int *pMinor)
+{
+    if (!szPath || !pAnswer) {
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        return false;
+    }
+    if (!RaidParseMdPath(szPath, pMinor)) {
+        VLIBC_LOG_DEBUG("invalide path %s, errno=%m", szPath);
+        VLIBC_ERR(VEXA_ERR_RAID_BAD_PATH);
+        return false;
+    }
+    return true;
+}
+
 bool RaidAttrWrite(int minor, const char *szAttr, const char *szValue)
 {
     char attr[96];

@@ -23,6 +23,14 @@ inline constexpr const char *kToNull = " > /dev/null 2>&1";
 
 // N of a path "/dev/mdN" (decimal, nothing after it); false for any other.
 bool RaidParseMdPath(const char *szPath, int *pMinor);
+// The arguments of a read of one array: the path and the place of the
+// answer given, the path an md device's. False with the error code set
+// (the debug line names a bad path); else *pMinor is the array's N.
+bool RaidReadArgsCheck(const char *szPath, const void *pAnswer, int *pMinor);
+
+// The array that a member joins or whose member count grows: empty, logged
+// as an add of disks to it, when it does not read as one array.
+vlibc::Owned<RAID_INFO, VEXARaidInfoFree> RaidReadForAdd(const char *szRaid);
 
 // Writes the value to the attribute "/sys/block/md%d/md/<szAttr>" of the
 // array, as "echo VALUE > attribute" did, without a shell: false with errno

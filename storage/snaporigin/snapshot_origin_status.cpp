@@ -1,5 +1,6 @@
 // The snapshot-origin layer's status, its stage set-up and what it can do.
 #include "snaporigin_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -34,8 +35,8 @@ int SnapshotOrigin_CanDo(const VSPACE_CANDO_INPUT *pInput)
 
 int SnapshotOrigin_IsSupport(void)
 {
-    return VLIBCFileCheckKeyValue("/etc.defaults/vexainfo.conf", "supportsnapshot", "yes", 0) == 1 &&
-                   VLIBCFileCheckKeyValue("/etc/vexainfo.conf", "enable_snapshot_origin", "yes", 0) == 1
+    return VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "supportsnapshot", "yes", 0) == 1 &&
+                   VLIBCFileCheckKeyValue(vlibc::kSystemSettings, "enable_snapshot_origin", "yes", 0) == 1
                ? 1
                : 0;
 }

@@ -1,6 +1,7 @@
 // One whole-number setting of the SSD cache.
 #include "ssdcache_int.h"
 #include "vexa/ssdcache.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -11,10 +12,10 @@ int VEXASpaceSsdCacheConfGet(const char *szKey, long long llDefault, long long *
     VLIBC_CHECK_ARG(((void *)0) != pllValue, -1);
 
     char value[512] = "";
-    const int ret = VLIBCFileGetKeyValue(kSsdCacheSettings, szKey, value, sizeof(value), 0);
+    const int ret = VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0);
     if (ret <= 0) {
         if (ret < 0) {
-            VLIBC_LOG("Fail to get [%s] from [%s]", szKey, kSsdCacheSettings);
+            VLIBC_LOG("Fail to get [%s] from [%s]", szKey, vlibc::kSystemSettings);
         }
         *pllValue = llDefault;
         return 0;

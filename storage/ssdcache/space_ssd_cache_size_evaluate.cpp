@@ -8,6 +8,7 @@
 #include "ssdcache_int.h"
 #include "vexa/memory_size.h"
 #include "vexa/ssdcache.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -54,8 +55,8 @@ int VEXASpaceSsdCacheSizeEvaluate(uint64_t *pullCacheSize, int *pAllowed)
     VLIBC_CHECK_ARG(((void *)0) != pAllowed, -1);
 
     char value[512] = "";
-    if (VLIBCFileGetKeyValue(kSsdCacheDefaults, "mem_default_mb", value, sizeof(value), 0) <= 0) {
-        VLIBC_LOG("Fail to get [%s] from [%s]", "mem_default_mb", kSsdCacheDefaults);
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "mem_default_mb", value, sizeof(value), 0) <= 0) {
+        VLIBC_LOG("Fail to get [%s] from [%s]", "mem_default_mb", vlibc::kPlatformDefaults);
         return -1;
     }
     const long long defaultMiB = SsdCacheNumberParse(value);

@@ -10,8 +10,6 @@
 
 namespace storage::internal {
 
-inline constexpr const char *kSsdCacheSettings = "/etc/vexainfo.conf";
-inline constexpr const char *kSsdCacheDefaults = "/etc.defaults/vexainfo.conf";
 inline constexpr double kSsdCacheDefaultMemFraction = 0.25;
 
 // A setting's decimal value as the C library reads one (leading blanks and

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ssdcache_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -39,10 +40,10 @@ double SsdCacheMemFractionGet(void)
     // and every other setting but the default lost.
     const char *szKey = "ssd_cache_default_mem_percent";
     char value[512] = "";
-    const int ret = VLIBCFileGetKeyValue(kSsdCacheSettings, szKey, value, sizeof(value), 0);
+    const int ret = VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0);
     if (ret <= 0) {
         if (ret < 0) {
-            VLIBC_LOG("Fail to get [%s] from [%s]", szKey, kSsdCacheSettings);
+            VLIBC_LOG("Fail to get [%s] from [%s]", szKey, vlibc::kSystemSettings);
         }
         return kSsdCacheDefaultMemFraction;
     }

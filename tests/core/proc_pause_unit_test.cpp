@@ -15,14 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<std::chrono::milliseconds> gPauses;
+std::vector<std::chrono::microseconds> gPauses;
 
-void RecordPause(std::chrono::milliseconds pause)
+void RecordPause(std::chrono::microseconds pause)
 {
     gPauses.push_back(pause);
 }
 
-void OtherHook(std::chrono::milliseconds) {}
+void OtherHook(std::chrono::microseconds) {}
 
 void Ignore(int) {}
 
@@ -34,7 +34,7 @@ TEST(PauseTest, AHookGetsEachPauseInPlaceOfTheWait)
     vlibc::Pause(30s);
     vlibc::Pause(50ms);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_EQ((std::vector<std::chrono::milliseconds>{30s, 50ms}), gPauses);
+    EXPECT_EQ((std::vector<std::chrono::microseconds>{30s, 50ms}), gPauses);
 
     // Each setting gives back the hook it replaces.
     EXPECT_EQ(&RecordPause, vlibc::PauseHookSet(&OtherHook));

@@ -130,6 +130,27 @@ TEST(StrLineBreak, EitherBreakAnywhereInTheTextCounts)
     }
 }
 
+// Exactly the four blanks go at both ends; quotes, other control
+// characters and the blanks between words stay.
+TEST(StrTrimBlank, TakesTheFourBlanksOffBothEndsOnly)
+{
+    const struct {
+        std::string_view text;
+        std::string_view trimmed;
+    } cases[] = {
+        {.text = "", .trimmed = ""},
+        {.text = " \t\r\n", .trimmed = ""},
+        {.text = "\t EXAMPLE.COM \r\n", .trimmed = "EXAMPLE.COM"},
+        {.text = "two  words", .trimmed = "two  words"},
+        {.text = "\n\"quoted\"\t", .trimmed = "\"quoted\""},
+        {.text = "\vform\f", .trimmed = "\vform\f"},
+        {.text = "x", .trimmed = "x"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.trimmed, vlibc::TrimBlank(c.text)) << testing::PrintToString(std::string(c.text));
+    }
+}
+
 TEST(StrSepPair, SplitsAtTheFirstEqualsSignAndTrimsBoth)
 {
     const struct {

@@ -32,6 +32,68 @@ protected:
     }
 };
 
+// Each of the six requests the driver takes reaches it with the caller's
+// record, and the driver's result, error and record come back to the
+// caller as they were; a request the layer failed to pass, or passed with
+// a wrong size, would show here.
+TEST_F(BiosTest, EveryRequestOfTheDriverPassesItsRecordAndItsAnswer)
+{
+    const struct {
+        const char *name;
+        unsigned long request;
+        std::size_t size; // of the record; 0 for none
+        BiosAnswer answer;
+        std::string back; // the record the caller then holds
+    } cases[] = {
+        {.name = "support query",
+         .request = VPLAT_BIOS_EBOX_SUPPORT,
+         .size = sizeof(int32_t),
+         .answer = {.result = 0, .bytes = Int32Bytes(2)},
+         .back = Int32Bytes(2)},
+        {.name = "power-on schedule",
+         .request = VPLAT_BIOS_AUTOPOWERON_SET,
+         .size = sizeof(VPLAT_BIOS_AUTOPOWERON),
+         .answer = {.result = 0},
+         .back = std::string(sizeof(VPLAT_BIOS_AUTOPOWERON), '\x11')},
+        {.name = "energy-saving query", .request = VPLAT_BIOS_EUP_QUERY, .size = 0, .answer = {.result = 2}, .back = ""},
+        {.name = "super-I/O read",
+         .request = VPLAT_BIOS_SUPERIO_READ,
+         .size = sizeof(VPLAT_BIOS_SUPERIO),
+         .answer = {.result = 0, .bytes = std::string("\x04\xFA\x12", 3)},
+         .back = std::string("\x04\xFA\x12", 3)},
+        {.name = "super-I/O write refused",
+         .request = VPLAT_BIOS_SUPERIO_WRITE,
+         .size = sizeof(VPLAT_BIOS_SUPERIO),
+         .answer = {.err = EIO},
+         .back = std::string(sizeof(VPLAT_BIOS_SUPERIO), '\x11')},
+        {.name = "panel",
+         .request = VPLAT_BIOS_PANEL_SEND,
+         .size = sizeof(VPLAT_BIOS_PANEL),
+         .answer = {.result = 1},
+         .back = std::string(sizeof(VPLAT_BIOS_PANEL), '\x11')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptBiosRequest(c.request, {c.answer});
+        const std::size_t earlier = BiosCalls().size();
+        std::string record(c.size, '\x11');
+        errno = 0;
+        const int result = Call(c.request, c.size ? record.data() : nullptr);
+        if (c.answer.err) {
+            EXPECT_EQ(-1, result);
+            EXPECT_EQ(c.answer.err, errno);
+        } else {
+            EXPECT_EQ(c.answer.result, result);
+        }
+        EXPECT_EQ(c.back, record);
+        const std::vector<vexasim::BiosCall> calls = BiosCalls();
+        ASSERT_EQ(earlier + 1, calls.size());
+        EXPECT_EQ(c.request, calls.back().request);
+        EXPECT_EQ(c.size != 0, calls.back().hasArg);
+        EXPECT_EQ(std::string(c.size, '\x11'), calls.back().bytes);
+    }
+}
+
 TEST_F(BiosTest, EachRequestCountsItsOwnAnswers)
 {
     ScriptBiosRequest(VPLAT_BIOS_EUP_QUERY, {{.result = 2}, {.result = 0}});

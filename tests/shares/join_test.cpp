@@ -298,6 +298,13 @@ TEST_F(JoinTest, RealmFromTheAdsInformationQuery)
     ASSERT_EQ(0, WINIGetRealm(&fresh.req));
     EXPECT_STREQ("EXAMPLE.COM", fresh.req.szFQDN);
 
+    // The key and the value of the answer's line are read without the
+    // blanks around them, tabs and a carriage return included.
+    InstallNet(vexasim::Rules({Answer({"ads", "info"}, 0, "LDAP server: 10.0.0.1\r\n\t Realm\t: \tEXAMPLE.COM \t\r\n")}));
+    Join padded("10.0.0.1");
+    ASSERT_EQ(0, WINIGetRealm(&padded.req));
+    EXPECT_STREQ("EXAMPLE.COM", padded.req.szFQDN);
+
     InstallNet(vexasim::Rules({Answer({"ads", "info"}, 0, "Realm: EVIL COM = {\n")}));
     Join evil("10.0.0.1");
     EXPECT_EQ(-1, WINIGetRealm(&evil.req));

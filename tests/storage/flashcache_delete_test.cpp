@@ -29,7 +29,7 @@ constexpr const char *kMap = "/tmp/space/space_mapping.xml";
 constexpr const char *kStatus = "/tmp/vspace_layer.status";
 constexpr const char *kCache = "/dev/mapper/cachedev_0";
 
-void NoPause(std::chrono::milliseconds) {}
+void NoPause(std::chrono::microseconds) {}
 
 class FlashCacheDeleteTest : public PortTest {
 protected:

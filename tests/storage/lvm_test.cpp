@@ -35,9 +35,9 @@ vexasim::FakeResponse Reply(const std::string &out, int status = 0)
 
 constexpr const char *kDump = "/tmp/lvm_dump.txt";
 
-std::vector<std::chrono::milliseconds> gPauses;
+std::vector<std::chrono::microseconds> gPauses;
 
-void RecordPause(std::chrono::milliseconds pause)
+void RecordPause(std::chrono::microseconds pause)
 {
     gPauses.push_back(pause);
 }
@@ -472,7 +472,7 @@ TEST_F(LvmTest, RmLvpathTearsDownSnapshotsVolumeGroupAndLabel)
                   "/bin/umount -f -k /volume1/@snap one", "/sbin/lvremove -f /dev/vg1/volume_1snap1",
                   "/sbin/lvremove -f /dev/vg1/volume_1", "/sbin/vgremove -f /dev/vg1", "/sbin/pvremove -f /dev/md2"}),
               Starts());
-    EXPECT_EQ(std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)}, gPauses);
+    EXPECT_EQ(std::vector<std::chrono::microseconds>{std::chrono::seconds(1)}, gPauses);
     EXPECT_FALSE(Appliance::Exists("/volume1/@snap one"));
 }
 

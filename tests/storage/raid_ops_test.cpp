@@ -34,11 +34,11 @@ using namespace std::chrono_literals;
 constexpr const char *kMdadm = "/sbin/mdadm";
 
 // The pauses the operations asked for, and what happens during each.
-using Pauses = std::vector<std::chrono::milliseconds>;
+using Pauses = std::vector<std::chrono::microseconds>;
 Pauses gPauses;
 std::function<void()> gDuringPause;
 
-void RecordPause(std::chrono::milliseconds pause)
+void RecordPause(std::chrono::microseconds pause)
 {
     gPauses.push_back(pause);
     if (gDuringPause) {

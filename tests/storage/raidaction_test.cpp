@@ -372,7 +372,7 @@ void Record(const SPACE_TASK_NOTIFY *pNotify)
     gNotices.push_back(text);
 }
 
-void NoPause(std::chrono::milliseconds) {}
+void NoPause(std::chrono::microseconds) {}
 
 // A sysfs attribute of the fixture, empty when there is none.
 std::string Attr(int md, const std::string &name)

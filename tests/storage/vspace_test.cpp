@@ -29,7 +29,7 @@ constexpr const char *kConf = "/etc/space/vspace_layer.conf";
 
 unsigned gPauses = 0;
 
-void CountPause(std::chrono::milliseconds)
+void CountPause(std::chrono::microseconds)
 {
     ++gPauses;
 }

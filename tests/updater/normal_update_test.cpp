@@ -75,10 +75,10 @@ constexpr const char *kHostTool = "/.vexasim/host/usr/bin/";
 const vexasim::BootImages kOldImages = {
     {"zImage", "old kernel image\n"}, {"rd.bin", "old ramdisk image\n"}, {"vendor", "old vendor data\n"}};
 
-std::vector<std::chrono::milliseconds> gPauses;
+std::vector<std::chrono::microseconds> gPauses;
 std::function<void()> gBeforeReadBack; // run in the pause before a read-back
 
-void CountPause(std::chrono::milliseconds pause)
+void CountPause(std::chrono::microseconds pause)
 {
     gPauses.push_back(pause);
     if (pause == std::chrono::seconds(5) && gBeforeReadBack) {

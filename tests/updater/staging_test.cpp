@@ -31,7 +31,7 @@ constexpr const char *kPatch = vexasim::kSamplePatchDir;
 std::vector<std::string> gProgress; // the progress record at each pause
 void (*gOnPause)() = nullptr;
 
-void RecordPause(std::chrono::milliseconds)
+void RecordPause(std::chrono::microseconds)
 {
     gProgress.push_back(Appliance::ReadFile("/tmp/update.progress"));
     if (gOnPause) {

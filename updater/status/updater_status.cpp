@@ -11,6 +11,7 @@
 
 #include "updt/status.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int OpenStatusFile(const char *szPath)
 }
 
 constexpr int kLockRetries = 20;
-constexpr useconds_t kLockPauseUs = 337;
+constexpr std::chrono::microseconds kLockPause{337};
 
 } // namespace
 
@@ -50,7 +51,7 @@ int UPDTStatusFileWrite(const char *szPath, const char *szText, int fRetry)
         if (--tries == 0) {
             return UPDT_STATUS_LOCK_FAILED;
         }
-        usleep(kLockPauseUs);
+        vlibc::Pause(kLockPause);
     }
     // The record is overwritten in place, never truncated: its trailing
     // blanks cover the tail of an earlier, longer record.

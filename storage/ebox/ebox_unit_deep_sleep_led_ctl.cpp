@@ -1,0 +1,8 @@
+// VEXAEBoxUnitDeepSleepLedCtl, one of the unit operations that are the primary chip's.
+#include "ebox_int.h"
+#include "vexa/ebox.h"
+
+int VEXAEBoxUnitDeepSleepLedCtl(EBOX_HANDLE *pUnit, int blOn)
+{
+    return storage::internal::EBoxFirstChip<&EBOX_HANDLE::DeepSleepLedCtl>(pUnit, 1, blOn);
+}

@@ -1,0 +1,8 @@
+// VEXAEBoxUnitFanSpeedGet, one of the unit operations that are the primary chip's.
+#include "ebox_int.h"
+#include "vexa/ebox.h"
+
+int VEXAEBoxUnitFanSpeedGet(EBOX_HANDLE *pUnit)
+{
+    return storage::internal::EBoxFirstChip<&EBOX_HANDLE::FanSpeedGet>(pUnit, 1);
+}

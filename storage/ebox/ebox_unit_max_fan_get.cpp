@@ -1,0 +1,8 @@
+// VEXAEBoxUnitMaxFanGet, one of the unit operations that are the primary chip's.
+#include "ebox_int.h"
+#include "vexa/ebox.h"
+
+int VEXAEBoxUnitMaxFanGet(EBOX_HANDLE *pUnit)
+{
+    return storage::internal::EBoxFirstChip<&EBOX_HANDLE::MaxFanGet>(pUnit, -1);
+}

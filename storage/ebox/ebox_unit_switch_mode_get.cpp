@@ -1,0 +1,8 @@
+// VEXAEBoxUnitSwitchModeGet, one of the unit operations that are the primary chip's.
+#include "ebox_int.h"
+#include "vexa/ebox.h"
+
+int VEXAEBoxUnitSwitchModeGet(EBOX_HANDLE *pUnit)
+{
+    return storage::internal::EBoxFirstChip<&EBOX_HANDLE::SwitchModeGet>(pUnit, -1);
+}
