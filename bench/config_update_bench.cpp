@@ -831,14 +831,15 @@ void BM_RecycleTreeAgainstItsFloor(benchmark::State &state)
     }
     for (const RecycleFigures &r : figures) {
         char title[160];
-        std::snprintf(title, sizeof(title), "recycle tree, %d shares, %d users, %d tasks (%d shares switched):",
-                      r.size.shares, r.size.users, r.size.tasks, r.switched);
+        std::snprintf(title, sizeof(title),
+                      "recycle tree, %d shares, %d users, %d tasks (%d shares switched):", r.size.shares, r.size.users,
+                      r.size.tasks, r.switched);
         PrintPerStep(r.f);
         PrintFloor(title, r.f);
         std::fprintf(stderr, "  %-34s %9.4f   floor %9.4f   step / floor %.2f\n", "(recycle-bin step)", r.step,
                      r.stepFloor, r.stepFloor > 0 ? r.step / r.stepFloor : 0);
-        std::fprintf(stderr, "  %-34s %9.4f   floor %9.4f   rest / floor %.2f\n", "(the rest of the update)",
-                     r.Rest(), Floor(r.f), Floor(r.f) > 0 ? r.Rest() / Floor(r.f) : 0);
+        std::fprintf(stderr, "  %-34s %9.4f   floor %9.4f   rest / floor %.2f\n", "(the rest of the update)", r.Rest(),
+                     Floor(r.f), Floor(r.f) > 0 ? r.Rest() / Floor(r.f) : 0);
         if (r.f.failed) {
             std::fprintf(stderr, "  a row failed\n");
         }

@@ -16,6 +16,7 @@ int VLIBCConfSupportUbifsVolume(void)
         return gSupportUbifsVolume.answer;
     }
     char command[256];
-    std::snprintf(command, sizeof(command), "%s %s %s", kConfKeyReader, vlibc::kPlatformDefaults, "support_ubifs_volume");
+    std::snprintf(command, sizeof(command), "%s %s %s", kConfKeyReader, vlibc::kPlatformDefaults,
+                  "support_ubifs_volume");
     return CachedSwitch(&gSupportUbifsVolume, command, 128, false);
 }

@@ -98,8 +98,7 @@ struct TableShape {
     int64_t slots;
     int64_t area;
 };
-inline TableShape ShapeForNeed(int64_t slotCount, int64_t pairCount, int64_t areaSize, int64_t areaFree,
-                               int64_t cbNeed)
+inline TableShape ShapeForNeed(int64_t slotCount, int64_t pairCount, int64_t areaSize, int64_t areaFree, int64_t cbNeed)
 {
     const bool growSlots = SlotsGrow(slotCount, pairCount);
     const bool growArea = AreaGrows(areaFree, cbNeed);

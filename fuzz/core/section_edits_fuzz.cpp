@@ -85,8 +85,9 @@ void Apply(const std::string &path, vlibc::SectionFile &file, const Edit &e, con
         break;
     case 1:
         onDisk = VLIBCFileSetSection(path.c_str(), e.name, e.other, pHash, e.format);
-        inMemory = storable && vlibc::SectionFile::CanStore(e.other, nullptr) ? file.Set(e.name, e.other, pHash, e.format)
-                                                                               : -1;
+        inMemory = storable && vlibc::SectionFile::CanStore(e.other, nullptr)
+                       ? file.Set(e.name, e.other, pHash, e.format)
+                       : -1;
         break;
     case 2:
         onDisk = VLIBCFileModifySection(path.c_str(), e.name, nullptr, nullptr, VLIBC_FILE_SECTION_WRITE, e.format);
@@ -132,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
     // A value that closes a header: a key that begins with '[' writes a
     // line that reads as one.
-    Check(hash && VLIBCSzHashSetValue(hash.ptr(), "k", "5") >= 0 && VLIBCSzHashSetValue(hash.ptr(), key.c_str(), "v]") >= 0);
+    Check(hash && VLIBCSzHashSetValue(hash.ptr(), "k", "5") >= 0 &&
+          VLIBCSzHashSetValue(hash.ptr(), key.c_str(), "v]") >= 0);
     const char *names[] = {section.c_str(), "global", key.c_str(), ""};
     for (const char c : edits) {
         const auto b = static_cast<uint8_t>(c);

@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "backends/backends_int.h"
-#include "task/task_int.h"
 #include "fuzz/fuzz_scratch.h"
+#include "task/task_int.h"
 #include "vexa/sched_task.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"

@@ -51,19 +51,22 @@ int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
     }
     if (!ids.empty()) {
         std::vector<int> results(ids.size(), -1);
-        scheduler::EditTasks(ids, defaults.get(), [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-            TaskCommandChange &change = *of[i];
-            if (loaded != 0) {
-                change.stage = TaskCommandChange::kNotLoaded;
-                return false;
-            }
-            if (VEXASchedTaskSetCmd(task, NewCommand(change.iTask).c_str()) != 0) {
-                change.stage = TaskCommandChange::kNotSet;
-                return false;
-            }
-            change.stage = TaskCommandChange::kNotSaved;
-            return true;
-        }, results);
+        scheduler::EditTasks(
+            ids, defaults.get(),
+            [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+                TaskCommandChange &change = *of[i];
+                if (loaded != 0) {
+                    change.stage = TaskCommandChange::kNotLoaded;
+                    return false;
+                }
+                if (VEXASchedTaskSetCmd(task, NewCommand(change.iTask).c_str()) != 0) {
+                    change.stage = TaskCommandChange::kNotSet;
+                    return false;
+                }
+                change.stage = TaskCommandChange::kNotSaved;
+                return true;
+            },
+            results);
         for (size_t i = 0; i < ids.size(); ++i) {
             if (of[i]->stage == TaskCommandChange::kNotSaved && results[i] == 0) {
                 of[i]->stage = TaskCommandChange::kDone;

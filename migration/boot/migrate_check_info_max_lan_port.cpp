@@ -13,8 +13,8 @@ int MigrateCheckInfoMaxLanPort(void)
     char ports[32] = "";
     bool ok = false;
     if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "maxlanport", ports, sizeof(ports), 0) < 1) {
-        MIGRATION_LOG("[%s] failed to get maxlanport from %s errno=" VLIBC_ERR_SUFFIX, __func__, vlibc::kPlatformDefaults,
-                      VLIBC_ERR_ARGS);
+        MIGRATION_LOG("[%s] failed to get maxlanport from %s errno=" VLIBC_ERR_SUFFIX, __func__,
+                      vlibc::kPlatformDefaults, VLIBC_ERR_ARGS);
     } else if (VLIBCFileSetKeyValue(vlibc::kSystemSettings, "maxlanport", ports, kBootKeyFormat) < 0) {
         MIGRATION_LOG("[%s] failed to set maxlanport(%s) into %s errno=" VLIBC_ERR_SUFFIX, __func__, ports,
                       vlibc::kSystemSettings, VLIBC_ERR_ARGS);

@@ -69,24 +69,27 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
     std::vector<int> saves(ids.size(), -1);
     std::vector<bool> saving(ids.size(), false);
     if (!ids.empty()) {
-        scheduler::EditTasks(ids, loaded.get(), [&](size_t k, int result, VEXA_SCHED_TASK *task) {
-            stopped = stopped || result != 0;
-            if (stopped) {
-                return false;
-            }
-            ++walked;
-            const std::string command = BackupTaskCommand(kind, of[k]->name);
-            // A task re-pointed before is not saved again.
-            if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
-                return false;
-            }
-            if (!repoint(task, command)) {
-                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                return false;
-            }
-            saving[k] = true;
-            return true;
-        }, saves);
+        scheduler::EditTasks(
+            ids, loaded.get(),
+            [&](size_t k, int result, VEXA_SCHED_TASK *task) {
+                stopped = stopped || result != 0;
+                if (stopped) {
+                    return false;
+                }
+                ++walked;
+                const std::string command = BackupTaskCommand(kind, of[k]->name);
+                // A task re-pointed before is not saved again.
+                if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
+                    return false;
+                }
+                if (!repoint(task, command)) {
+                    MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                    return false;
+                }
+                saving[k] = true;
+                return true;
+            },
+            saves);
     }
     for (size_t k = 0; k < saves.size(); ++k) {
         if (saving[k] && saves[k] != 0) {

@@ -25,7 +25,8 @@ int ResetPort412(const char *szService, const char *szKey, const char *szDefault
         return -1;
     }
     char value[kValueBytes] = "";
-    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0) <= 0 || std::strcmp(value, "412") != 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, szKey, value, sizeof(value), 0) <= 0 ||
+        std::strcmp(value, "412") != 0) {
         return 0;
     }
     if (VLIBCConfInfoSetKeyValue(szKey, szDefaultPort) != 0) {

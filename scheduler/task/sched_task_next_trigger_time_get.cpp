@@ -1,8 +1,8 @@
 // The next run of a task as the interface shows it, from the task's type,
 // start date, hours and week string and the current local time.
 #include <algorithm>
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -160,7 +160,8 @@ int VEXASchedTaskNextTriggerTimeGet(VEXA_SCHED_TASK *pTask)
         unsigned value;
         size_t width;
         char after;
-    } parts[] = {{next.year, 4, '-'}, {next.month, 2, '-'}, {next.day, 2, ' '}, {next.hour, 2, ':'}, {next.minute, 2, 0}};
+    } parts[] = {
+        {next.year, 4, '-'}, {next.month, 2, '-'}, {next.day, 2, ' '}, {next.hour, 2, ':'}, {next.minute, 2, 0}};
     for (const auto &part : parts) {
         char digits[16];
         const auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), part.value);

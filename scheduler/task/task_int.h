@@ -134,9 +134,10 @@ struct TaskTextField {
         offsetof(VEXA_SCHED_TASK, f), sizeof(VEXA_SCHED_TASK::f)                                                       \
     }
 inline constexpr TaskTextField kTaskTexts[] = {
-    VEXA_TASK_TEXT(name),    VEXA_TASK_TEXT(nextTriggerTime), VEXA_TASK_TEXT(week),   VEXA_TASK_TEXT(editDialog),
-    VEXA_TASK_TEXT(editForm), VEXA_TASK_TEXT(app),            VEXA_TASK_TEXT(appName), VEXA_TASK_TEXT(appArgs),
-    VEXA_TASK_TEXT(action),  VEXA_TASK_TEXT(cmd),
+    VEXA_TASK_TEXT(name),       VEXA_TASK_TEXT(nextTriggerTime), VEXA_TASK_TEXT(week),
+    VEXA_TASK_TEXT(editDialog), VEXA_TASK_TEXT(editForm),        VEXA_TASK_TEXT(app),
+    VEXA_TASK_TEXT(appName),    VEXA_TASK_TEXT(appArgs),         VEXA_TASK_TEXT(action),
+    VEXA_TASK_TEXT(cmd),
 };
 #undef VEXA_TASK_TEXT
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 struct ServiceRow {
     int id;
     const char *name;
@@ -53,7 +52,8 @@ constexpr ServiceRow kServices[] = {
 bool DefaultIsYes(const char *szKey)
 {
     char value[8];
-    return VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, szKey, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0;
+    return VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, szKey, value, sizeof(value), 0) > 0 &&
+           strcasecmp(value, "yes") == 0;
 }
 
 void LinkTarget(VEXA_SERVICE_SETTING &s)

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // -1 not read yet, then 0 or 1.
 int g_photo = -1;
 int g_mediaService = -1;
@@ -23,7 +22,10 @@ void Load(int &flag, const char *key)
         return;
     }
     char value[16] = {};
-    flag = VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, key, value, sizeof(value), 0) > 0 && strcasecmp(value, "yes") == 0 ? 1 : 0;
+    flag = VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, key, value, sizeof(value), 0) > 0 &&
+                   strcasecmp(value, "yes") == 0
+               ? 1
+               : 0;
 }
 
 } // namespace

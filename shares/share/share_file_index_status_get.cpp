@@ -3,5 +3,6 @@
 
 int VEXAShareFileIndexStatusGet(const VEXA_SHARE *pShare, int *pValue)
 {
-    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_FILEINDEX, VEXA_SHARE_STATUS_FILEINDEX);
+    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_FILEINDEX,
+                                                VEXA_SHARE_STATUS_FILEINDEX);
 }

@@ -4,7 +4,8 @@
 
 int VEXAShareIsEncryptionGet(const VEXA_SHARE *pShare, int *pValue)
 {
-    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_ENCRYPTED, VEXA_SHARE_STATUS_ENCRYPTED);
+    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_ENCRYPTED,
+                                                VEXA_SHARE_STATUS_ENCRYPTED);
 }
 
 int VEXAShareIsEncryptedGet(const VEXA_SHARE *pShare, int *pValue)
@@ -15,5 +16,6 @@ int VEXAShareIsEncryptedGet(const VEXA_SHARE *pShare, int *pValue)
 
 int VEXAShareIsAutodecryptGet(const VEXA_SHARE *pShare, int *pValue)
 {
-    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_AUTODECRYPT, VEXA_SHARE_STATUS_AUTODECRYPT);
+    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_AUTODECRYPT,
+                                                VEXA_SHARE_STATUS_AUTODECRYPT);
 }

@@ -3,5 +3,6 @@
 
 int VEXAShareIsSkipSmbPermGet(const VEXA_SHARE *pShare, int *pValue)
 {
-    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_SKIP_SMB_PERM, VEXA_SHARE_STATUS_SKIP_SMB_PERM);
+    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_SKIP_SMB_PERM,
+                                                VEXA_SHARE_STATUS_SKIP_SMB_PERM);
 }

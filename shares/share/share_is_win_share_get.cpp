@@ -3,5 +3,6 @@
 
 int VEXAShareIsWinShareGet(const VEXA_SHARE *pShare, int *pValue)
 {
-    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_WIN_SHARE, VEXA_SHARE_STATUS_WIN_SHARE);
+    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_WIN_SHARE,
+                                                VEXA_SHARE_STATUS_WIN_SHARE);
 }

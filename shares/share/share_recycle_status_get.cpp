@@ -9,5 +9,6 @@ int VEXAShareRecycleStatusGet(const VEXA_SHARE *pShare, int *pValue)
 
 int VEXAShareRecycleAdminOnlyStatusGet(const VEXA_SHARE *pShare, int *pValue)
 {
-    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY, VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY);
+    return shares::internal::ShareStatusBitsGet(pShare, pValue, VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY,
+                                                VEXA_SHARE_STATUS_RECYCLE_ADMIN_ONLY);
 }

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "smb_int.h"
 #include "vexa/smb.h"

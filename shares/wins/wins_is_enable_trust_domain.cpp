@@ -1,6 +1,6 @@
 // The trusted-domain switch of the system settings.
-#include "vlibc/file.h"
 #include "vlibc/conf.h"
+#include "vlibc/file.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "wins_int.h"

@@ -4,5 +4,6 @@
 
 const char *VEXAEBoxUnitUniqueGet(EBOX_HANDLE *pUnit)
 {
-    return storage::internal::EBoxFirstChip<&EBOX_HANDLE::UniqueGet>(pUnit, static_cast<const char *>(EBOX_MODEL_UNKNOWN));
+    return storage::internal::EBoxFirstChip<&EBOX_HANDLE::UniqueGet>(pUnit,
+                                                                     static_cast<const char *>(EBOX_MODEL_UNKNOWN));
 }

@@ -80,8 +80,7 @@ int LvmPvSbListParse(const std::vector<std::string> &lines, LVM_PV_SB_LIST **ppL
 // VEXALvmVgSbEnum with each "vgs" line read by parseLine into a new record
 // (0, or -1 to skip the line): the number of groups, or -1.
 using LvmVgLineParseFn = std::function<int(const std::string &line, LVM_VG_SB *pVg)>;
-int LvmVgSbListParse(const std::vector<std::string> &lines, const LvmVgLineParseFn &parseLine,
-                     LVM_VG_SB_LIST **ppList);
+int LvmVgSbListParse(const std::vector<std::string> &lines, const LvmVgLineParseFn &parseLine, LVM_VG_SB_LIST **ppList);
 
 // VEXALvmVgSbLineParse without the listings of the group's volumes: 0, or -1.
 int LvmVgSbFieldsParse(const char *szLine, int cbLine, LVM_VG_SB *pVg);

@@ -7,8 +7,7 @@
 
 namespace storage::internal {
 
-int LvmVgSbListParse(const std::vector<std::string> &lines, const LvmVgLineParseFn &parseLine,
-                     LVM_VG_SB_LIST **ppList)
+int LvmVgSbListParse(const std::vector<std::string> &lines, const LvmVgLineParseFn &parseLine, LVM_VG_SB_LIST **ppList)
 {
     LVM_VG_SB_LIST *pList = nullptr;
     int count = 0;

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "vspace_int.h"
 #include "vlibc/pause.h"
+#include "vspace_int.h"
 
 namespace {
 

@@ -282,14 +282,8 @@ TEST_F(SectionModelTest, AppendedTextFollowsTheLastByteHeld)
         std::vector<std::string> names; // of the sections afterwards
     } cases[] = {
         {.name = "an empty file", .held = "", .appended = {"[a]\nk=1\n", "[b]\nk=2\n"}, .names = {"a", "b"}},
-        {.name = "a name held already",
-         .held = "[a]\nk=0\n",
-         .appended = {"[a]\nk=1\n"},
-         .names = {"a", "a"}},
-        {.name = "a last line without its break",
-         .held = "[a]\nk=0",
-         .appended = {"[b]\nk=1\n"},
-         .names = {"a"}},
+        {.name = "a name held already", .held = "[a]\nk=0\n", .appended = {"[a]\nk=1\n"}, .names = {"a", "a"}},
+        {.name = "a last line without its break", .held = "[a]\nk=0", .appended = {"[b]\nk=1\n"}, .names = {"a"}},
         {.name = "lines before the first header",
          .held = "[a]\n",
          .appended = {"k=1\n[b]\n", "[c]\n"},

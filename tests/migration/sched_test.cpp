@@ -574,7 +574,10 @@ TEST_F(SmartScheduleTest, AListOfWhichNothingCouldBeConvertedStaysWithItsJobs)
          .defaults = "",
          .list = "sda\tquick\t7f\t2:00\nsdb\textend\t22\t3:15\n",
          .kept = true},
-        {.what = "no line names a disk of this appliance", .defaults = ports, .list = "md0\tquick\t7f\t1:00\n", .kept = true},
+        {.what = "no line names a disk of this appliance",
+         .defaults = ports,
+         .list = "md0\tquick\t7f\t1:00\n",
+         .kept = true},
         {.what = "a list without tests", .defaults = ports, .list = "\n \n", .kept = false},
     };
     const std::string jobs = std::string(kShell) + "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n" +

@@ -230,8 +230,7 @@ TEST_F(ShareStepTest, SharesOfTheOlderReleaseSurviveTheRebuildAndTheRegeneration
         {.name = "the homes share",
          .section = "[homes]\n\tpath=/volume1/homes\n\tcomment=home folders\n",
          .stored = {{"homes", "/volume1/homes [home folders] " + std::to_string(VEXA_SHARE_STATUS_MEDIAINDEX)}},
-         .lines = {"[homes]\n", "\tcomment=\"home folders\"\n", "\tpath=/volume1/homes\n",
-                   "\tmediaindex=yes\n"}},
+         .lines = {"[homes]\n", "\tcomment=\"home folders\"\n", "\tpath=/volume1/homes\n", "\tmediaindex=yes\n"}},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);

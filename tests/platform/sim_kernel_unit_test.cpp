@@ -49,28 +49,32 @@ TEST(PlatformWithoutModels, DeviceCallsRefuseARegularFile)
     };
     const Case cases[] = {
         {.name = "flash info",
-         .call = [](int fd) {
-             mtd_info_user info{};
-             return VPLATMtdIoctl(fd, MEMGETINFO, &info);
-         },
+         .call =
+             [](int fd) {
+                 mtd_info_user info{};
+                 return VPLATMtdIoctl(fd, MEMGETINFO, &info);
+             },
          .err = ENOTTY},
         {.name = "ATA identity",
-         .call = [](int fd) {
-             unsigned char id[512] = {};
-             return VPLATAtaIoctl(fd, HDIO_GET_IDENTITY, id);
-         },
+         .call =
+             [](int fd) {
+                 unsigned char id[512] = {};
+                 return VPLATAtaIoctl(fd, HDIO_GET_IDENTITY, id);
+             },
          .err = ENOTTY},
         {.name = "md array info",
-         .call = [](int fd) {
-             mdu_array_info_t info{};
-             return VPLATMdIoctl(fd, GET_ARRAY_INFO, &info);
-         },
+         .call =
+             [](int fd) {
+                 mdu_array_info_t info{};
+                 return VPLATMdIoctl(fd, GET_ARRAY_INFO, &info);
+             },
          .err = ENOTTY},
         {.name = "md device numbers",
-         .call = [](int fd) {
-             unsigned int major = 0, minor = 0;
-             return VPLATMdDeviceGet(fd, &major, &minor);
-         },
+         .call =
+             [](int fd) {
+                 unsigned int major = 0, minor = 0;
+                 return VPLATMdDeviceGet(fd, &major, &minor);
+             },
          .err = ENOTTY},
         {.name = "hardware driver request",
          .call = [](int fd) { return VPLATBiosIoctl(fd, VPLAT_BIOS_EUP_QUERY, nullptr); },
@@ -104,7 +108,9 @@ TEST(PlatformWithoutModels, GpioRequestIsWrittenToTheFileAsTheDriverTakesIt)
     vlibc::ScratchDir dir(ScratchTemplate("pm_gpio"));
     ASSERT_FALSE(dir.Path().empty());
     const std::string gpio = dir.Path() + "/vexa_pm_gpio";
-    { std::ofstream(gpio) << ""; }
+    {
+        std::ofstream(gpio) << "";
+    }
     EXPECT_EQ(0, VPLATPmGpioWrite(gpio.c_str(), 0x380));
     EXPECT_EQ("0x380", Read(gpio));
     // No register model kept its state beside the file.

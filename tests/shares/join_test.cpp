@@ -300,7 +300,8 @@ TEST_F(JoinTest, RealmFromTheAdsInformationQuery)
 
     // The key and the value of the answer's line are read without the
     // blanks around them, tabs and a carriage return included.
-    InstallNet(vexasim::Rules({Answer({"ads", "info"}, 0, "LDAP server: 10.0.0.1\r\n\t Realm\t: \tEXAMPLE.COM \t\r\n")}));
+    InstallNet(
+        vexasim::Rules({Answer({"ads", "info"}, 0, "LDAP server: 10.0.0.1\r\n\t Realm\t: \tEXAMPLE.COM \t\r\n")}));
     Join padded("10.0.0.1");
     ASSERT_EQ(0, WINIGetRealm(&padded.req));
     EXPECT_STREQ("EXAMPLE.COM", padded.req.szFQDN);

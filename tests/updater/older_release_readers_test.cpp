@@ -26,8 +26,9 @@ protected:
         // account of the old release that held the web server's ids.
         Appliance::WriteFile("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
                                             "nobody:x:1023:1023::/:/bin/false\n");
-        Appliance::WriteFile("/etc/shadow", "root:*:16000:0:99999:7:::\n"
-                                            "nobody:$6$salt$old:16000:0:99999:7:::\n",
+        Appliance::WriteFile("/etc/shadow",
+                             "root:*:16000:0:99999:7:::\n"
+                             "nobody:$6$salt$old:16000:0:99999:7:::\n",
                              0600);
         Appliance::WriteFile("/etc/group", "root:x:0:\nnobody:x:1023:\n");
         vexasim::WriteOlderRelease();
