@@ -1,7 +1,8 @@
-// The hardware driver's requests on the simulated appliance: the scripted
-// driver records every request; requests the driver does not take and
-// descriptors of other files are refused. What the product makes of answers
-// given in turn is tested with the product (tests/storage/ebox_support_test).
+// The hardware driver's requests on the simulated appliance: each request
+// passes the caller's record and the driver's answer; requests the driver
+// does not take and descriptors of other files are refused. What the product
+// makes of answers given in turn is tested with the product
+// (tests/storage/ebox_support_test).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using vexasim::BiosAnswer;
 using vexasim::BiosCalls;
 using vexasim::Int32Bytes;
 using vexasim::ScriptBiosRequest;
