@@ -83,7 +83,8 @@ private:
 // has one owner. ptr() is the address that the growing functions take,
 // since a block may move when it grows.
 //   vlibc::Owned<DISK_INFO, VEXADiskInfoFree> info;
-template <typename T, auto FreeFn> class Owned {
+// TakesNull says that the release function takes a null pointer (free).
+template <typename T, auto FreeFn, bool TakesNull = false> class Owned {
 public:
     explicit Owned(T *p = nullptr) noexcept : p_(p) {}
     ~Owned() { Free(); }
@@ -121,19 +122,12 @@ public:
     }
 
 private:
-    // free takes a null pointer, and is called without a test of it: the
-    // pointer of a block that a realloc through ptr() moved is then not
-    // looked at before it is set again.
-    static constexpr bool kTakesNull = [] {
-        if constexpr (requires { FreeFn == &free; }) {
-            return FreeFn == &free;
-        }
-        return false;
-    }();
-
+    // A release function that takes a null pointer is called without a test
+    // of it: the pointer of a block that a realloc through ptr() moved is
+    // then not looked at before it is set again.
     void Free() noexcept
     {
-        if (kTakesNull || p_) {
+        if (TakesNull || p_) {
             FreeFn(p_);
         }
     }
@@ -146,7 +140,7 @@ using UniqueFile = Owned<FILE, fclose>;
 using UniquePipe = Owned<FILE, pclose>;
 
 // A block from malloc, calloc or realloc, released with free.
-template <typename T> using UniqueMalloc = Owned<T, free>;
+template <typename T> using UniqueMalloc = Owned<T, free, true>;
 
 using OwnedList = Owned<VLIBC_SZ_LIST, VLIBCSzListFree>;
 using OwnedHash = Owned<VLIBC_SZ_HASH, VLIBCSzHashFree>;
