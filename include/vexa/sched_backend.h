@@ -94,8 +94,8 @@ namespace scheduler {
 // Returns 0 when every task was saved, else -1.
 int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
-// SaveTasks for tasks made one after the other in one record, for batches
-// of hundreds of tasks, where a 35 KB record for each costs more than the
+// SaveTasks for tasks that the caller makes in turn in one record, for
+// batches of hundreds of tasks, where a 35 KB record for each costs more than the
 // batch: make(i, pTask) makes the i-th task in the record (which holds what
 // the task before left, or for the first what the caller gave), or returns
 // false to leave it out (result -1, id -1, nothing of it saved). ids[i] is
@@ -110,8 +110,8 @@ int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
 // or -1 for each. Returns 0 when every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
-// Loads the tasks of these ids one after the other into the one record and
-// hands each to fn with its index and result (0 or -1) before the next is
+// Loads the tasks of these ids in turn into the one record and hands each
+// to fn with its index and result (0 or -1) before the next is
 // loaded: for a caller that reads what it needs of each task, or copies
 // only those it goes on with, instead of a fixed-size record for every
 // task. Each load starts from the record as it was given. Returns 0 when
@@ -121,7 +121,7 @@ int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
 
 // The tasks of these ids each loaded into the one record (from the record
 // as given), handed to change with its index and load result (0 or -1),
-// and saved when change returns true, one after the other in one run of
+// and saved when change returns true, in the order of ids, by one run of
 // saves: each load sees what the saves before it stored. results[i] is the
 // save's result, -1 for a task left out. Returns 0 when every task was
 // saved, else -1.

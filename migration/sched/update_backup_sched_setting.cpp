@@ -51,7 +51,7 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             of.push_back(&s);
         }
     }
-    // The tasks are loaded one after the other into one record, each from
+    // The tasks are loaded in turn into one record, each from
     // the defaults; those that change are saved in one batch (most tasks are
     // re-pointed already on a later run). A task that does not load stops
     // the walk: the tasks after it are left as they are.

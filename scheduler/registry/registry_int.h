@@ -102,7 +102,7 @@ void TaskEditEnd(TaskEditStage *pStage, int result);
 // What a save does with a task: by its id (-1 creates it), or as asked.
 enum class SaveAction { ById, Create, Edit };
 
-// The one way tasks are saved: one after the other, each created or edited
+// The one way tasks are saved, in the order given, each created or edited
 // by its backend between its plug-in stages. The ordinary tasks go into
 // the task file held in memory, which is written (and the crontab made
 // from it) for a run of tasks at once: before a task whose plug-in stages

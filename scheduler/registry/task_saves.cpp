@@ -1,4 +1,4 @@
-// Tasks saved one after the other, as their own saves, into one task file
+// The run of saves under every save, load and edit of tasks: one task file
 // held in memory, written once for every run of tasks that no plug-in
 // stage, other backend or other writer comes between.
 #include <memory>
