@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -27,6 +29,9 @@ constexpr int kArchiveShareTypes =
 using OwnedDb = vlibc::Owned<sqlite3, sqlite3_close>;
 using OwnedStmt = vlibc::Owned<sqlite3_stmt, sqlite3_finalize>;
 using OwnedQuery = vlibc::Owned<char, sqlite3_free>;
+
+// The buffer a share's folder is looked up into.
+constexpr size_t kSharePathMax = 1024;
 
 bool IsRegFile(const std::string &path)
 {
@@ -65,10 +70,27 @@ bool MarkRecorded(const char *szShare, const char *szFolder, const std::string &
     return true;
 }
 
-void ScanShare(const char *szShare)
+// The folders of the shares the listing takes, in its order, as the walk of
+// the database read them: the folders need no lookup of a share each (a
+// lock, an open and a check of the whole database, for every share). A
+// folder that is empty or would not fit the lookup's 1024 bytes stays
+// empty here: the lookup of that share then tells why, as on its own.
+int TakeOfTheTypes(const VEXA_SHARE *pShare, void *pArg)
 {
-    char path[1024];
-    if (VEXASharePathGetByName(szShare, path, sizeof(path)) != 0) {
+    if (VEXAShareDBEnumTypeMatched(pShare, kArchiveShareTypes) != 0) {
+        return 1;
+    }
+    const std::string_view folder = pShare->szPath;
+    static_cast<std::vector<std::string> *>(pArg)->emplace_back(folder.size() < kSharePathMax ? folder : "");
+    return VEXA_SHARE_ENUM_TAKE;
+}
+
+void ScanShare(const char *szShare, const std::string &listed)
+{
+    char path[kSharePathMax];
+    if (!listed.empty()) {
+        std::memcpy(path, listed.c_str(), listed.size() + 1);
+    } else if (VEXASharePathGetByName(szShare, path, sizeof(path)) != 0) {
         MIGRATION_LOG("Fail to get share path (%s)", szShare);
         return;
     }
@@ -106,12 +128,16 @@ int ShareArchiveScan(void)
         MIGRATION_LOG("Out of memory");
         return -1;
     }
-    if (VEXAShareEnumByType(shares.ptr(), kArchiveShareTypes) < 0) {
+    std::vector<std::string> folders;
+    const VEXA_SHARE_FILTER filter = {TakeOfTheTypes, &folders};
+    if (VEXAShareEnum(shares.ptr(), &filter) < 0) {
         MIGRATION_LOG("Fail to enum share folder");
         return -1;
     }
+    // A push that failed fails the listing: the names and the folders
+    // stand in the same order.
     for (int i = 0; i < shares->count; ++i) {
-        ScanShare(VLIBCSzListGet(shares.get(), i));
+        ScanShare(VLIBCSzListGet(shares.get(), i), folders[static_cast<size_t>(i)]);
     }
     return 0;
 }

@@ -581,6 +581,42 @@ TEST_F(ShareStepTest, ArchivedFoldersGetAMarkerInsideTheShareOnly)
     EXPECT_TRUE(DirEntries("/volume1/elsewhere").empty());
 }
 
+TEST_F(ShareStepTest, EachShareOfTheScannedKindsIsScannedInItsOwnFolder)
+{
+    struct Case {
+        const char *name;
+        std::string path;
+        int status;
+        bool marked; // the archive in its folder gets its marker
+    } cases[] = {
+        {.name = "backup", .path = "/volume1/backup", .status = 0, .marked = true},
+        {.name = "Mixed", .path = "/volume1/Mixed", .status = 0, .marked = true},
+        // Locked encrypted shares cannot be read and are not scanned; the
+        // shares after it in the listing keep their own folders.
+        {.name = "attic", .path = "/volume1/attic", .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_LOCKED,
+         .marked = false},
+        // A folder longer than the lookup's buffer names no folder to scan.
+        {.name = "deep", .path = "/volume1/deep/" + std::string(1020, 'd'), .status = 0, .marked = false},
+    };
+    std::vector<sharetest::Rec> recs;
+    for (const Case &c : cases) {
+        if (c.path.size() < 1024) {
+            Appliance::MakeDirs(c.path + "/task/music/live");
+            WriteArchiveDb(c.path + "/task", {"/volume1/music/live"});
+        }
+        recs.push_back({.name = c.name, .path = c.path, .status = c.status});
+    }
+    StoreShares(recs);
+
+    ASSERT_EQ(0, UpdateShareArchiveMeta());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.marked, Appliance::Exists(c.path + "/task/music/live/.MetaUpdate"));
+    }
+    EXPECT_TRUE(app.Logged("Fail to get share path (deep)"));
+    EXPECT_FALSE(app.Logged("Fail to get share path (attic)"));
+}
+
 TEST_F(ShareStepTest, AnArchiveDatabaseThatCannotBeReadIsLoggedAndPassedOver)
 {
     Appliance::MakeDirs("/volume1/backup/task/@app");
