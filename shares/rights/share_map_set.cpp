@@ -80,6 +80,25 @@ bool StartsWith(const char *sz, std::string_view prefix)
     return std::string_view(sz).starts_with(prefix);
 }
 
+// The section the map files a share under: its new name when the record
+// renames it, else the old name.
+const char *SectionName(const char *szOldName, const VEXA_SHARE *pShare)
+{
+    return pShare && pShare->szName && std::strcmp(pShare->szName, szOldName) != 0 ? pShare->szName : szOldName;
+}
+
+bool IsExternalPath(const char *szPath)
+{
+    return szPath && (StartsWith(szPath, "/volumeUSB") || StartsWith(szPath, "/volumeSATA"));
+}
+
+// Whether the map takes the share of the section, given the section's path
+// (NULL: the section has none).
+bool Taken(const char *szSection, const char *szPath)
+{
+    return !szPath || IsExternalPath(szPath) || ShareNameMayBeExternal(szSection, nullptr) == 1;
+}
+
 } // namespace
 
 namespace shares::internal {
@@ -89,10 +108,9 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
 {
     VLIBC_CHECK_ARG(((void *)0) != szOldName, -1);
     VLIBC_CHECK_ARG(((void *)0) == szGuid || SmbTextIsSafe(szGuid), -1);
-    const char *newName =
-        pShare && pShare->szName && std::strcmp(pShare->szName, szOldName) != 0 ? pShare->szName : nullptr;
+    const char *section = SectionName(szOldName, pShare);
+    const char *newName = section != szOldName ? section : nullptr;
     const bool indexed = pShare && (pShare->status & VEXA_SHARE_STATUS_MEDIAINDEX);
-    const char *section = newName ? newName : szOldName;
 
     vlibc::OwnedHash data;
     const int pairs = SmbSectionRead(szSmbConf, section, 1024, data);
@@ -107,8 +125,8 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
     }
 
     const char *path = VLIBCSzHashGetValue(data.get(), "path");
-    const bool external = path && (StartsWith(path, "/volumeUSB") || StartsWith(path, "/volumeSATA"));
-    if (path && !external && ShareNameMayBeExternal(section, nullptr) != 1) {
+    const bool external = IsExternalPath(path);
+    if (!Taken(section, path)) {
         return 0; // an internal share: its rights stay with the volume
     }
     if (!EnsureMap(szMap)) {
@@ -165,6 +183,18 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
                    : -1;
     }
     return Put(szMap, szOldName, section, data.get()) ? 0 : -1;
+}
+
+int ShareMapSetRegenerated(const char *szOldName, const VEXA_SHARE &share)
+{
+    // The regeneration wrote the share's section with a "path" line of the
+    // record's folder (a share always has one), and the section reader
+    // finds that section by the name: the record answers whether the map
+    // takes the share as the section read back would.
+    if (szOldName && share.szPath && share.szPath[0] != '\0' && !Taken(SectionName(szOldName, &share), share.szPath)) {
+        return 0;
+    }
+    return VEXAShareMapSet(szOldName, &share, nullptr);
 }
 
 } // namespace shares::internal

@@ -103,7 +103,7 @@ int ShareUpdateFrom(const VEXA_SHARE &storedShare, const VEXA_SHARE &newShare)
         }
     }
     const int code = VLIBCErrorCodeGet();
-    if (rc == 0 && UpdateServiceConf(stored, &changed) != 0) {
+    if (rc == 0 && ServiceConfUpdate(*stored, changed, true) != 0) {
         rc = -1;
     }
     if (plugin && VLIBPluginIsInit(plugin.get()) &&

@@ -11,4 +11,9 @@ namespace shares::internal {
 // share to change one bit does not read it a second time. 0; -1.
 int ShareUpdateFrom(const VEXA_SHARE &stored, const VEXA_SHARE &changed);
 
+// UpdateServiceConf; with regenerated, right after the share update stored
+// the new share and regenerated smb.conf from the database, so that the
+// rights map knows the share's section from the record.
+int ServiceConfUpdate(const VEXA_SHARE &oldShare, const VEXA_SHARE &newShare, bool regenerated);
+
 } // namespace shares::internal

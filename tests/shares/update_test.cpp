@@ -13,6 +13,7 @@
 #include "shares/index/index_int.h"
 #include "tests/shares/fileindex_daemon.h"
 #include "tests/shares/share_records.h"
+#include "vexa/ebox.h"
 #include "vexa/recycle.h"
 #include "vexa/share.h"
 #include "vexa/update.h"
@@ -273,3 +274,36 @@ TEST_F(UpdateTest, HomeAndAdminOnlySwitches)
 }
 
 } // namespace
+
+// After the update the rights map holds the section of a share it takes (a
+// name of the USB kind may be on a device that comes and goes, any share of
+// a platform with expansion units) as smb.conf now has it, and nothing of a
+// share it leaves out. (A platform found to have expansion units stays so
+// for the process.)
+TEST_F(UpdateTest, TheRightsMapFollowsTheStoredShare)
+{
+    const char kMap[] = "/usr/vexa/etc/share_right.map";
+    struct Case {
+        const char *name;
+        bool mapped;
+    } cases[] = {
+        {.name = "data", .mapped = VEXAEBoxIsSupported() == 1},
+        {.name = "usbshare1", .mapped = true},
+    };
+    Appliance::MakeDirs("/volume1/usbshare1");
+    StoreShares({{.name = "usbshare1", .path = "/volume1/usbshare1", .status = 0}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/volume1/") + c.name;
+        unlink(kMap);
+        ASSERT_EQ(0, VEXARecycleStatusSet(c.name, 1)) << std::hex << VLIBCErrorCodeGet();
+        ASSERT_EQ(c.mapped, Appliance::Exists(kMap));
+        if (c.mapped) {
+            char value[256];
+            ASSERT_EQ(0, VLIBCFileGetSectionValue(kMap, c.name, "enable recycle bin", value, sizeof(value)));
+            EXPECT_STREQ("yes", value);
+            ASSERT_EQ(0, VLIBCFileGetSectionValue(kMap, c.name, "path", value, sizeof(value)));
+            EXPECT_EQ(path, value);
+        }
+    }
+}
