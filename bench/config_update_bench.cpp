@@ -1,8 +1,9 @@
 // The whole version table of the configuration update, as a normal update
 // from build 2000 walks it, on an appliance of that release scaled up,
 // against its floor: reading and writing once each file the steps change,
-// create or remove, plus the programs the steps start, run alone with the
-// same arguments and environment. Each runs on a fresh copy of the same
+// create or remove, walking once the share database and the share folders
+// the steps must read, plus the programs the steps start, run alone with
+// the same arguments and environment. Each runs on a fresh copy of the same
 // tree, and the ratio of the table to the floor is reported beside them.
 //
 // The steps on this build sleep nowhere: the time is their work and the
@@ -25,7 +26,9 @@
 // every process it starts, through a kernel counter of the exec tracepoint
 // that new processes inherit, so no production code is changed to count.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <linux/perf_event.h>
 #include <sched.h>
 #include <signal.h>
@@ -299,20 +302,52 @@ Cost RunTableTimed(uint32_t build, const Counters &counters, std::map<std::strin
     return total;
 }
 
-// The files whose content differs between the two pictures (folders
-// left out): what the steps wrote, with the content before and after.
-std::map<std::string, std::pair<std::string, std::string>> Changed(const Tree &before, const Tree &after)
+// What the picture before the table keeps of each file: its size and a
+// hash of its bytes. The table runs beside it, and every program it starts
+// is a fork of this process: a picture of every file's bytes would make
+// each of those forks copy the page tables of megabytes the floor's own
+// forks never see.
+struct Digest {
+    size_t size = 0;
+    size_t hash = 0;
+    bool operator==(const Digest &) const = default;
+};
+using Picture = std::map<std::string, Digest>;
+
+Picture Digests(Tree tree)
 {
-    std::map<std::string, std::pair<std::string, std::string>> files;
-    std::map<std::string, std::string> b(before.begin(), before.end()), a(after.begin(), after.end());
-    for (const auto &[path, text] : b) {
-        if (path.back() != '/' && (!a.count(path) || a.at(path) != text)) {
-            files[path] = {text, a.count(path) ? a.at(path) : std::string()};
+    Picture picture;
+    for (const auto &[path, text] : tree) {
+        if (path.back() != '/') {
+            picture[path] = {text.size(), std::hash<std::string>{}(text)};
         }
     }
-    for (const auto &[path, text] : a) {
-        if (path.back() != '/' && !b.count(path)) {
-            files[path] = {std::string(), text};
+    tree.clear();
+    tree.shrink_to_fit();
+    malloc_trim(0);
+    return picture;
+}
+
+// The files whose content differs between the two pictures (folders
+// left out): what the steps wrote, with the content after (empty for a
+// file they removed).
+std::map<std::string, std::string> Changed(const Picture &before, const Tree &after)
+{
+    std::map<std::string, std::string> files;
+    std::map<std::string, bool> seen;
+    for (const auto &[path, text] : after) {
+        if (path.back() == '/') {
+            continue;
+        }
+        seen[path] = true;
+        const auto was = before.find(path);
+        if (was == before.end() || !(was->second == Digest{text.size(), std::hash<std::string>{}(text)})) {
+            files[path] = text;
+        }
+    }
+    for (const auto &[path, digest] : before) {
+        if (!seen.count(path)) {
+            files[path] = std::string();
         }
     }
     return files;
@@ -423,9 +458,34 @@ std::vector<Program> ProgramsOfTheTable(uint32_t build)
     return programs;
 }
 
+// The walks the steps cannot do without, once each: every record of the
+// share database read (the listings of the shares), and every share's
+// folder listed (the share-archive scan). The number of entries seen.
+long long WalkSharesOnce()
+{
+    std::vector<std::string> folders;
+    if (VEXA_SHARE_DB *db = VEXAShareDBOpen()) {
+        vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
+        while (VEXAShareDBCursorGet(db, share.ptr()) == 0) {
+            folders.emplace_back(share.get()->szPath);
+        }
+        VEXAShareDBClose(db);
+    }
+    long long entries = static_cast<long long>(folders.size());
+    for (const std::string &folder : folders) {
+        if (DIR *dir = opendir(folder.c_str())) {
+            while (readdir(dir)) {
+                ++entries;
+            }
+            closedir(dir);
+        }
+    }
+    return entries;
+}
+
 // The figures of one tree.
 struct Figures {
-    Cost table, rewrite, programs;
+    Cost table, rewrite, walk, programs;
     std::map<std::string, Cost> perStep;
     std::vector<Program> started;
     double files = 0;
@@ -443,20 +503,25 @@ void OlderRelease(Appliance &, const vexasim::OlderReleaseSize &size)
 Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters, TreeWriter write = OlderRelease)
 {
     Figures f;
-    std::map<std::string, std::pair<std::string, std::string>> changed;
+    std::map<std::string, std::string> changed;
     {
         migration_test::LocalZone zone(nullptr);
         Appliance app;
         write(app, size);
-        const Tree before = vexasim::ConfigurationTree();
+        const Picture before = Digests(vexasim::ConfigurationTree());
         f.table = RunTableTimed(vexasim::kOlderReleaseBuild, counters, f.perStep, &f.failed);
         changed = Changed(before, vexasim::ConfigurationTree());
+        // On the database and folders as the table left them: those its
+        // steps walked.
+        const Meter meter(counters);
+        benchmark::DoNotOptimize(WalkSharesOnce());
+        f.walk = meter.Took();
     }
     {
         Appliance app;
         write(app, size);
         const Meter meter(counters);
-        for (const auto &[path, states] : changed) {
+        for (const auto &[path, after] : changed) {
             // Read what is there, write the new content beside it and
             // move it in place, as a careful writer of each file would.
             if (Appliance::Exists(path)) {
@@ -464,7 +529,7 @@ Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters,
             }
             const std::string dir = path.substr(0, path.rfind('/'));
             Appliance::MakeDirs(dir.empty() ? "/" : dir);
-            Appliance::WriteFile(path + ".new", states.second);
+            Appliance::WriteFile(path + ".new", after);
             rename((path + ".new").c_str(), path.c_str());
         }
         f.rewrite = meter.Took();
@@ -503,7 +568,7 @@ Figures Measure(const vexasim::OlderReleaseSize &size, const Counters &counters,
 
 double Floor(const Figures &f)
 {
-    return f.rewrite.wall + f.programs.wall;
+    return f.rewrite.wall + f.walk.wall + f.programs.wall;
 }
 
 // The large tree is measured several times: a virtual machine's processor
@@ -542,6 +607,7 @@ Figures MedianOf(std::vector<Figures> runs, std::vector<double> *pRatios)
     };
     Figures f = median([](const Figures &run) { return run.table.wall; });
     f.rewrite = median([](const Figures &run) { return run.rewrite.wall; }).rewrite;
+    f.walk = median([](const Figures &run) { return run.walk.wall; }).walk;
     f.programs = median([](const Figures &run) { return run.programs.wall; }).programs;
     f.failed = failed;
     return f;
@@ -564,8 +630,9 @@ void PrintFloor(const char *title, const Figures &f)
     std::fprintf(stderr, "%s\n", title);
     PrintCost("(whole table)", f.table);
     PrintCost("(rewrite of its files)", f.rewrite);
+    PrintCost("(walk of shares and folders)", f.walk);
     PrintCost("(its programs alone)", f.programs);
-    std::fprintf(stderr, "  %-34s %9.4f   table / floor %.2f\n", "(floor: rewrite + programs)", Floor(f),
+    std::fprintf(stderr, "  %-34s %9.4f   table / floor %.2f\n", "(floor: rewrite+walk+programs)", Floor(f),
                  Floor(f) > 0 ? f.table.wall / Floor(f) : 0);
     for (const Program &program : f.started) {
         std::fprintf(stderr, "    program: %s\n", vlibc::ToolCommandText(program.argv).c_str());
@@ -788,9 +855,14 @@ struct RecycleFigures {
     vexasim::OlderReleaseSize size;
     Figures f;
     double step = 0;      // the recycle-bin step
+    double stepCpu = 0;   // the updater's own CPU time in it
     double stepFloor = 0; // its own floor
     int switched = 0;     // shares whose bin the update turned on
     double Rest() const { return f.table.wall - step; }
+    // The updater's own CPU time in the rest: what grows with the tree,
+    // without the programs, whose wall time on a shared machine varies by
+    // more than the rest's own work grows.
+    double RestCpu() const { return f.table.self - stepCpu; }
 };
 
 std::vector<vexasim::OlderReleaseSize> RecycleSizes()
@@ -818,6 +890,7 @@ void BM_RecycleTreeAgainstItsFloor(benchmark::State &state)
             r.size = size;
             r.f = Measure(size, counters, RecycleTree);
             r.step = r.f.perStep.count(kRecycleStep) ? r.f.perStep.at(kRecycleStep).wall : 0;
+            r.stepCpu = r.f.perStep.count(kRecycleStep) ? r.f.perStep.at(kRecycleStep).self : 0;
             r.stepFloor = RecycleFloor(size);
             {
                 Appliance app;
@@ -853,17 +926,21 @@ void BM_RecycleTreeAgainstItsFloor(benchmark::State &state)
     }
     // Linear: the rest's cost per share (users and tasks grow with it) from
     // the middle size to the largest against that from the smallest to the
-    // middle one.
+    // middle one; in wall time, and in the updater's own CPU time.
     if (figures.size() == 3) {
-        const auto perUnit = [](const RecycleFigures &a, const RecycleFigures &b) {
-            return (b.Rest() - a.Rest()) / static_cast<double>(b.size.shares - a.size.shares);
+        const auto growth = [&figures](const char *what, double (RecycleFigures::*cost)() const) {
+            const auto perUnit = [cost](const RecycleFigures &a, const RecycleFigures &b) {
+                return ((b.*cost)() - (a.*cost)()) / static_cast<double>(b.size.shares - a.size.shares);
+            };
+            const double low = perUnit(figures[0], figures[1]);
+            const double high = perUnit(figures[1], figures[2]);
+            std::fprintf(stderr, "  rest per share, %s: %.6f s from %d to %d, %.6f s from %d to %d: growth %.2f\n", what,
+                         low, figures[0].size.shares, figures[1].size.shares, high, figures[1].size.shares,
+                         figures[2].size.shares, low > 0 ? high / low : 0);
+            return low > 0 ? high / low : 0;
         };
-        const double low = perUnit(figures[0], figures[1]);
-        const double high = perUnit(figures[1], figures[2]);
-        std::fprintf(stderr, "  rest per share: %.6f s from %d to %d, %.6f s from %d to %d: growth %.2f\n", low,
-                     figures[0].size.shares, figures[1].size.shares, high, figures[1].size.shares,
-                     figures[2].size.shares, low > 0 ? high / low : 0);
-        state.counters["rest_growth"] = low > 0 ? high / low : 0;
+        state.counters["rest_growth"] = growth("wall", &RecycleFigures::Rest);
+        state.counters["rest_cpu_growth"] = growth("own cpu", &RecycleFigures::RestCpu);
     }
 }
 BENCHMARK(BM_RecycleTreeAgainstItsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
