@@ -28,8 +28,8 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <linux/perf_event.h>
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
@@ -934,8 +934,8 @@ void BM_RecycleTreeAgainstItsFloor(benchmark::State &state)
             };
             const double low = perUnit(figures[0], figures[1]);
             const double high = perUnit(figures[1], figures[2]);
-            std::fprintf(stderr, "  rest per share, %s: %.6f s from %d to %d, %.6f s from %d to %d: growth %.2f\n", what,
-                         low, figures[0].size.shares, figures[1].size.shares, high, figures[1].size.shares,
+            std::fprintf(stderr, "  rest per share, %s: %.6f s from %d to %d, %.6f s from %d to %d: growth %.2f\n",
+                         what, low, figures[0].size.shares, figures[1].size.shares, high, figures[1].size.shares,
                          figures[2].size.shares, low > 0 ? high / low : 0);
             return low > 0 ? high / low : 0;
         };

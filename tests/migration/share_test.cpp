@@ -592,8 +592,10 @@ TEST_F(ShareStepTest, EachShareOfTheScannedKindsIsScannedInItsOwnFolder)
         {.name = "backup", .path = "/volume1/backup", .status = 0, .marked = true},
         {.name = "Mixed", .path = "/volume1/Mixed", .status = 0, .marked = true},
         // Locked encrypted shares cannot be read and are not scanned; the
-        // shares after it in the listing keep their own folders.
-        {.name = "attic", .path = "/volume1/attic", .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_LOCKED,
+        // shares after one in the listing keep their own folders.
+        {.name = "attic",
+         .path = "/volume1/attic",
+         .status = VEXA_SHARE_STATUS_ENCRYPTED | VEXA_SHARE_STATUS_LOCKED,
          .marked = false},
         // A folder longer than the lookup's buffer names no folder to scan.
         {.name = "deep", .path = "/volume1/deep/" + std::string(1020, 'd'), .status = 0, .marked = false},
