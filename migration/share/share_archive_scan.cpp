@@ -135,8 +135,8 @@ int ShareArchiveScan(void)
         return -1;
     }
     // A push that failed fails the listing: the names and the folders
-    // stand in the same order.
-    for (int i = 0; i < shares->count; ++i) {
+    // stand in the same order, one for one.
+    for (int i = 0; i < shares->count && static_cast<size_t>(i) < folders.size(); ++i) {
         ScanShare(VLIBCSzListGet(shares.get(), i), folders[static_cast<size_t>(i)]);
     }
     return 0;
