@@ -14,9 +14,9 @@ struct ConfSwitch {
     int answer;
 };
 
-// Asks the key reader for the switch unless it was asked before. `cbLine`
-// is the size of the buffer its first output line is read into;
-// `logPopenFailure` logs a failed start.
-int CachedSwitch(ConfSwitch *pSwitch, const char *szCommand, std::size_t cbLine, bool logPopenFailure);
+// Asks the key reader for the key of the platform defaults unless the
+// switch was asked before. `cbLine` is the size of the buffer its first
+// output line is read into; `logPopenFailure` logs a failed start.
+int CachedSwitch(ConfSwitch *pSwitch, const char *szKey, std::size_t cbLine, bool logPopenFailure);
 
 } // namespace core::internal

@@ -9,5 +9,5 @@ ConfSwitch gSupportRaid = {false, 0};
 
 int VLIBCConfSupportRaid(void)
 {
-    return CachedSwitch(&gSupportRaid, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraid", 8, true);
+    return CachedSwitch(&gSupportRaid, "supportraid", 8, true);
 }

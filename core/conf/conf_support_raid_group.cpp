@@ -9,5 +9,5 @@ ConfSwitch gSupportRaidGroup = {false, 0};
 
 int VLIBCConfSupportRaidGroup(void)
 {
-    return CachedSwitch(&gSupportRaidGroup, "/bin/get_key_value /etc.defaults/vexainfo.conf supportraidgroup", 8, true);
+    return CachedSwitch(&gSupportRaidGroup, "supportraidgroup", 8, true);
 }

@@ -1,6 +1,4 @@
 // Whether the system uses UBI volumes; asked on every updater run.
-#include <cstdio>
-
 #include "conf_int.h"
 #include "vlibc/conf.h"
 
@@ -12,11 +10,5 @@ ConfSwitch gSupportUbifsVolume = {false, 0};
 
 int VLIBCConfSupportUbifsVolume(void)
 {
-    if (gSupportUbifsVolume.asked) {
-        return gSupportUbifsVolume.answer;
-    }
-    char command[256];
-    std::snprintf(command, sizeof(command), "%s %s %s", kConfKeyReader, vlibc::kPlatformDefaults,
-                  "support_ubifs_volume");
-    return CachedSwitch(&gSupportUbifsVolume, command, 128, false);
+    return CachedSwitch(&gSupportUbifsVolume, "support_ubifs_volume", 128, false);
 }

@@ -1,4 +1,4 @@
-// A file copied as cp does it, through the one rewrite (vlibc/file_tool.h).
+// A file copied as cp does it, through the one rewrite (vlibc/file_copy.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "file_int.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
 #include "vlibc/owner.h"
 
 namespace vlibc {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "vlibc/file_tool.h"
 #include "vlibc/hash.h"
+#include "vlibc/line_reader.h"
 #include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -80,7 +80,7 @@ struct KeyLine {
 };
 KeyLine ParseKeyLine(std::string_view line);
 
-// The one line reader (vlibc/file_tool.h), under its old name here.
+// The one line reader (vlibc/line_reader.h), under its old name here.
 using vlibc::LineReader;
 
 // Reads the section into a new hash of 1024 bytes: its pair count, or -1

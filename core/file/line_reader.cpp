@@ -1,4 +1,4 @@
-// The one reader of a file line by line (vlibc/file_tool.h).
+// The one reader of a file line by line (vlibc/line_reader.h).
 #include <stdio_ext.h>
 
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "vlibc/file_tool.h"
+#include "vlibc/line_reader.h"
 
 namespace vlibc {
 

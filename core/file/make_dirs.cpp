@@ -1,4 +1,4 @@
-// A folder made with its parents as mkdir -p does it (vlibc/file_tool.h).
+// A folder made with its parents as mkdir -p does it (vlibc/folder_tree.h).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -6,7 +6,7 @@
 
 #include "file_int.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/folder_tree.h"
 
 namespace vlibc {
 

@@ -1,4 +1,4 @@
-// A file moved as mv -f does it (vlibc/file_tool.h).
+// A file moved as mv -f does it (vlibc/file_copy.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "file_int.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
 
 namespace vlibc {
 

@@ -1,9 +1,9 @@
-// The one read of a whole file into memory (vlibc/file_tool.h).
+// The one read of a whole file into memory (vlibc/file_read.h).
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/owner.h"
 
 namespace vlibc {

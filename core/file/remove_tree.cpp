@@ -1,4 +1,4 @@
-// A file or a whole folder removed as rm -rf does it (vlibc/file_tool.h).
+// A file or a whole folder removed as rm -rf does it (vlibc/folder_tree.h).
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "file_int.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/folder_tree.h"
 
 namespace vlibc {
 
@@ -35,7 +35,7 @@ int RemoveTree(const char *path, Where where)
     }
     struct stat st;
     if (lstat(path, &st) != 0) {
-        return errno == ENOENT ? 0 : core::internal::FailWith(kErrUnlink, errno, where);
+        return errno == ENOENT ? 0 : core::internal::FailWith(VLIBC_ERR_UNLINK, errno, where);
     }
     gFirstError = 0;
     if (!S_ISDIR(st.st_mode)) {
@@ -45,7 +45,7 @@ int RemoveTree(const char *path, Where where)
     } else if (nftw(path, RemoveOne, 16, FTW_DEPTH | FTW_PHYS) != 0) {
         gFirstError = gFirstError ? gFirstError : errno;
     }
-    return gFirstError != 0 ? core::internal::FailWith(kErrUnlink, gFirstError, where) : 0;
+    return gFirstError != 0 ? core::internal::FailWith(VLIBC_ERR_UNLINK, gFirstError, where) : 0;
 }
 
 } // namespace vlibc

@@ -15,7 +15,7 @@
 
 #include "file_int.h"
 #include "hash/hash_int.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"

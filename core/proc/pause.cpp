@@ -20,6 +20,9 @@ void Pause(std::chrono::microseconds pause)
         gPauseHook(pause);
         return;
     }
+    // A detached grandchild waits here before it goes on, in a child forked
+    // from a process that may have other threads: the wait keeps to the
+    // clock and sleep calls, which take no lock and no heap.
     timespec end;
     clock_gettime(CLOCK_MONOTONIC, &end);
     const auto ns = std::chrono::nanoseconds(pause).count() + end.tv_nsec;

@@ -10,6 +10,7 @@
 
 #include "proc_int.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 namespace core::internal {
 
@@ -69,12 +70,12 @@ void StopChild(pid_t pid)
 {
     // A program that ends at SIGTERM gets the pause to clean up; what is
     // left after it is killed.
-    constexpr useconds_t kTermToKillUs = 500;
+    constexpr std::chrono::microseconds kTermToKill(500);
     // A child that has not reached its setsid yet is still in our own
     // group, which must not be signalled.
     const bool leads = getpgid(pid) == pid;
     kill(leads ? -pid : pid, SIGTERM);
-    usleep(kTermToKillUs);
+    vlibc::Pause(kTermToKill);
     kill(leads ? -pid : pid, SIGKILL);
 }
 

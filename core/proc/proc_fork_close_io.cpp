@@ -10,6 +10,7 @@
 #include "proc_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 
 using namespace core::internal;
@@ -78,7 +79,7 @@ int VLIBCProcForkEx(int flags)
             VLIBC_LOG("Failed to fork(). errno=[%d/%m]", errno);
             _exit(255);
         }
-        usleep(1);
+        vlibc::Pause(std::chrono::microseconds(1));
     }
     if (flags & VLIBC_FORK_SETSID) {
         setsid();

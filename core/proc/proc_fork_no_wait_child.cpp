@@ -5,6 +5,7 @@
 
 #include "proc_int.h"
 #include "vlibc/log.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 
 using namespace core::internal;
@@ -26,6 +27,6 @@ int VLIBCProcForkNoWaitChild(void)
         _exit(255);
     }
     NullStdio();
-    sleep(1);
+    vlibc::Pause(std::chrono::seconds(1));
     return 0;
 }

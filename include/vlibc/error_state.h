@@ -26,6 +26,7 @@ enum : int {
     VLIBC_ERR_EXEC = 0x2A00,
     VLIBC_ERR_TIMEOUT = 0x2E00,
     VLIBC_ERR_FORMAT = 0x3100,
+    VLIBC_ERR_UNLINK = 0x3900, // a file or folder could not be removed
     VLIBC_ERR_BAD_FORMAT = 0x4000,
     VLIBC_ERR_CHILD = 0x8000,  // a child, tool or library call failed
     VLIBC_ERR_SIGNAL = 0x8100, // sending a signal failed, or a status text does not parse

@@ -13,7 +13,7 @@
 #include "step/step_int.h"
 #include "vexa/migration_step.h"
 #include "vlibc/base64.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/line_reader.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 #include "vlibc/scrambler.h"

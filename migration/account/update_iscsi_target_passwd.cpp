@@ -13,7 +13,7 @@
 #include "vexa/iscsi.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
 #include "vlibc/scrambler.h"

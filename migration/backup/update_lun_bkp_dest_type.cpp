@@ -13,7 +13,7 @@
 #include "vexa/migration.h"
 #include "vexa/share.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
 

@@ -12,9 +12,9 @@ int MigrateSetConfigureToNo(void)
         return 0;
     }
     if (VLIBCConfInfoSetKeyValue("configured", "no") != 0) {
-        MIGRATION_LOG("[%s] Failed to set 'configured' of /etc/vexainfo.conf to no", __func__);
+        MIGRATION_LOG("[%s] Failed to set 'configured' of %s to no", __func__, vlibc::kSystemSettings);
         return -1;
     }
-    MIGRATION_LOG("[%s] Success to set 'configured' of /etc/vexainfo.conf to no", __func__);
+    MIGRATION_LOG("[%s] Success to set 'configured' of %s to no", __func__, vlibc::kSystemSettings);
     return 0;
 }

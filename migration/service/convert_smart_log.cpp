@@ -8,7 +8,7 @@
 #include "service_int.h"
 #include "vexa/migration_service.h"
 #include "vexa/smartctl.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 

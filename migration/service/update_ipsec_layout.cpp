@@ -2,7 +2,8 @@
 // layout; where the new place is filled already, the old copy goes.
 #include "vexa/migration.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
+#include "vlibc/folder_tree.h"
 #include "vlibc/proc.h"
 
 namespace {

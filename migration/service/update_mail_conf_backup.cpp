@@ -3,7 +3,8 @@
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
+#include "vlibc/folder_tree.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "vexa/migration.h"
 #include "vexa/migration_share.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
+#include "vlibc/folder_tree.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
 

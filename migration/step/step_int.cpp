@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "step_int.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
 

@@ -8,7 +8,7 @@
 
 #include "system_int.h"
 #include "vexa/migration.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/folder_tree.h"
 #include "vlibc/proc.h"
 
 using namespace migration::internal;

@@ -8,7 +8,7 @@
 
 #include "step/step_int.h"
 #include "vexa/migration.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/folder_tree.h"
 #include "web_int.h"
 
 using namespace migration::internal;

@@ -14,7 +14,8 @@
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
+#include "vlibc/folder_tree.h"
 #include "vlibc/owner.h"
 
 namespace {

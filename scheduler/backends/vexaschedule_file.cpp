@@ -13,7 +13,7 @@
 
 #include "backends_int.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"

@@ -2,6 +2,7 @@
 
 #include "panel_int.h"
 #include "vexa/panel.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 
 namespace {
@@ -25,7 +26,7 @@ int VEXAIsSupportUart2(void)
 {
     if (gSupportUart2 < 0) {
         char value[512] = {};
-        const int found = VLIBCFileGetKeyValue("/etc.defaults/vexainfo.conf", "supportuart2", value, sizeof(value), 0);
+        const int found = VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "supportuart2", value, sizeof(value), 0);
         gSupportUart2 = found > 0 && std::strcmp(value, "yes") == 0 ? 1 : 0;
     }
     return gSupportUart2;

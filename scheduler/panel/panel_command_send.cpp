@@ -13,6 +13,7 @@
 #include "vexa/panel.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 
 using namespace scheduler::internal;
 
@@ -57,7 +58,7 @@ int SendSerial(int iCode)
 {
     const PanelCommand command = CommandOf(iCode);
     if (command.pauseUs) {
-        usleep(command.pauseUs);
+        vlibc::Pause(std::chrono::microseconds(command.pauseUs));
     }
     const vlibc::UniqueFd port(open(kPanelUartPath, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!port) {

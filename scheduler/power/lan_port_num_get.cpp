@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "power_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/owner.h"
 
@@ -14,7 +15,7 @@ int VEXALanPortNumGet(void)
         return count;
     }
     char value[16] = {};
-    if (VLIBCFileGetKeyValue("/etc.defaults/vexainfo.conf", "maxlanport", value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kPlatformDefaults, "maxlanport", value, sizeof(value), 0) <= 0) {
         return 1;
     }
     return std::atoi(value);

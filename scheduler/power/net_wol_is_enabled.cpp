@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "power_int.h"
+#include "vlibc/conf.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
 
@@ -12,13 +13,13 @@ int VEXANetWolIsEnabled(const char *szIfName)
         VLIBC_ERR(VEXA_POWER_ERR_BAD_ARGUMENT);
         return 0;
     }
-    if (VLIBCFileCheckKeyValue("/etc.defaults/vexainfo.conf", "support_wol", "yes", 0) != 1) {
+    if (VLIBCFileCheckKeyValue(vlibc::kPlatformDefaults, "support_wol", "yes", 0) != 1) {
         return 0;
     }
     char key[32];
     std::snprintf(key, sizeof(key), "%s%s", szIfName, "_wol_options");
     char value[32] = {};
-    if (VLIBCFileGetKeyValue("/etc/vexainfo.conf", key, value, sizeof(value), 0) <= 0) {
+    if (VLIBCFileGetKeyValue(vlibc::kSystemSettings, key, value, sizeof(value), 0) <= 0) {
         return 0;
     }
     return std::strcmp(value, "d") != 0 ? 1 : 0;

@@ -14,7 +14,7 @@
 #include "vexa/pppoe.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"

@@ -15,7 +15,7 @@
 #include "vexa/time_settings.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"

@@ -12,7 +12,7 @@
 
 #include "index_int.h"
 #include "vexa/ea.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
 #include "vlibc/rewrite.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "join_int.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/log.h"
 
 using namespace shares::internal;

@@ -11,7 +11,7 @@
 
 #include "platform/md.h"
 #include "raid_int.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 
 namespace storage::internal {
 

@@ -14,7 +14,9 @@
 
 #include "appliance_test.h"
 #include "vlibc/error_state.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
+#include "vlibc/file_read.h"
+#include "vlibc/folder_tree.h"
 #include "vlibc/owner.h"
 
 namespace {
@@ -219,7 +221,7 @@ TEST_F(FileToolTest, ATreeIsRemovedAsRmRemovesIt)
     Appliance::WriteFile("/t/goes", "g");
     VLIBCErrorSet(0, "", 0);
     EXPECT_EQ(-1, vlibc::RemoveTree("/t", VLIBC_HERE));
-    EXPECT_EQ(vlibc::kErrUnlink, VLIBCErrorCodeGet());
+    EXPECT_EQ(VLIBC_ERR_UNLINK, VLIBCErrorCodeGet());
     EXPECT_TRUE(Appliance::Exists("/t/ro/stays"));
     EXPECT_FALSE(Appliance::Exists("/t/goes"));
     umount("/t/ro");

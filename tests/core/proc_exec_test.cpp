@@ -20,6 +20,7 @@
 #include "vlibc/error_state.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -265,6 +266,26 @@ TEST_F(ProcExecTest, TheTimedExecStopsAProgramAtItsLimit)
     ASSERT_GT(pid, 1);
     EXPECT_EQ(-1, kill(pid, 0)) << "the program is gone, reaped";
     EXPECT_EQ(ESRCH, errno);
+}
+
+std::vector<std::chrono::microseconds> gPauses;
+
+void RecordPause(std::chrono::microseconds pause)
+{
+    gPauses.push_back(pause);
+}
+
+// The program gets 500 microseconds between SIGTERM and SIGKILL, a wait of
+// the one pause.
+TEST_F(ProcExecTest, TheTimedExecPausesBetweenTermAndKill)
+{
+    gPauses.clear();
+    const vlibc::PauseHook saved = vlibc::PauseHookSet(&RecordPause);
+    const int rc = VLIBCProcTimedExecWithEnv(1, "/usr/vexa/bin/sleeper", "10", static_cast<char *>(nullptr));
+    vlibc::PauseHookSet(saved);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(VLIBC_ERR_TIMEOUT, VLIBCErrorCodeGet());
+    EXPECT_EQ(std::vector<std::chrono::microseconds>{std::chrono::microseconds(500)}, gPauses);
 }
 
 // The children a process of ours has (orphans it took in as a subreaper).

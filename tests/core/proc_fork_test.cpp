@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/core/helper_processes.h"
 #include "vlibc/error_state.h"
 #include "vlibc/lock.h"
+#include "vlibc/pause.h"
 #include "vlibc/proc.h"
 
 namespace {
@@ -160,6 +162,45 @@ TEST_F(ProcForkTest, ADoubleForkDetachesAndMakesTheGrandchildTheSessionLeader)
     EXPECT_NE(std::string::npos, report.find("leader=1 cwd=/ ")) << report;
     EXPECT_EQ(std::string::npos, report.find(" parent=" + std::to_string(getpid()) + "\n"))
         << "the grandchild is not ours: " << report;
+}
+
+// Runs in the detached grandchild in place of its wait: the length of the
+// wait, in microseconds, where the test reads it (the stack alone, as in
+// ReportAndExit).
+void ReportPause(std::chrono::microseconds pause)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(pause.count()));
+    const int out = open("/tmp/pause", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    (void)!write(out, text, std::strlen(text));
+    close(out);
+}
+
+TEST_F(ProcForkTest, TheDetachedGrandchildWaitsThroughTheOnePause)
+{
+    struct Case {
+        const char *name;
+        std::function<int()> detach;
+        const char *waited; // microseconds, as the hook saw them
+    };
+    const Case cases[] = {
+        {.name = "double fork", .detach = [] { return VLIBCProcForkEx(VLIBC_FORK_DOUBLE); }, .waited = "1"},
+        {.name = "no-wait child", .detach = [] { return VLIBCProcForkNoWaitChild(); }, .waited = "1000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/tmp/report");
+        unlink("/tmp/pause");
+        const vlibc::PauseHook saved = vlibc::PauseHookSet(&ReportPause);
+        const int rc = c.detach();
+        if (rc == 0) {
+            ReportAndExit(0);
+        }
+        vlibc::PauseHookSet(saved);
+        EXPECT_EQ(1, rc);
+        ASSERT_NE("", AwaitReport());
+        EXPECT_EQ(c.waited, Appliance::Exists("/tmp/pause") ? Appliance::ReadFile("/tmp/pause") : "none");
+    }
 }
 
 TEST_F(ProcForkTest, ProcForkPutsTheChildsStreamsOnDevNull)

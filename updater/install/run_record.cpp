@@ -16,7 +16,7 @@
 #include "run/run_int.h"
 #include "updt/analysis.h"
 #include "vlibc/file.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 

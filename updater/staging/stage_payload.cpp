@@ -14,7 +14,7 @@
 #include "updt/staging.h"
 #include "updt/status.h"
 #include "updt/updater.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_read.h"
 #include "vlibc/log.h"
 #include "vlibc/pause.h"
 #include "vlibc/proc.h"

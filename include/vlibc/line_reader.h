@@ -1,67 +1,14 @@
-// What the file tools cp, mv, mkdir -p and rm -rf do, done in the program, so
-// that no tool is started for a copy or a removal: the visible result (content, mode, owner, and
-// for a preserving copy the times) is theirs, but a new file reaches its
-// place through the one rewrite (vlibc/rewrite.h), so that a reader never
-// sees it half-written. And the one read of a whole file, as cat gives it,
-// and the one reader of a file line by line.
+// The one reader of a file line by line.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "vlibc/owner.h"
-#include "vlibc/rewrite.h"
 
 namespace vlibc {
-
-enum class CopyMode {
-    // As "cp": an existing target keeps its own mode and owner; a new one
-    // gets the source's mode less the umask and the caller's owner.
-    Plain,
-    // As "cp -p": the target gets the source's mode, owner and times.
-    Preserve,
-};
-
-// Copies the regular file src to dst, or into the folder dst under the
-// source's base name. A source that is no regular file, or a target that is
-// the source itself, is refused. 0, or -1 with errno set and the error
-// recorded (VLIBC_ERR_NO_SOURCE no source, VLIBC_ERR_NOT_REGULAR not a regular file, VLIBC_ERR_OPEN, VLIBC_ERR_READ,
-// VLIBC_ERR_WRITE, VLIBC_ERR_RENAME).
-int CopyFile(const char *src, const char *dst, CopyMode mode, Where where);
-
-// Moves src to dst, or into the folder dst under its base name, as "mv -f":
-// a rename, and across file systems a preserving copy after which the
-// source is removed. 0, or -1 with errno set and the error recorded.
-int MoveFile(const char *src, const char *dst, Where where);
-
-// Makes the folder and every missing folder above it, as "mkdir -p": each
-// with the mode 0777 less the umask (a folder above the last also writable
-// and searchable by its owner, as mkdir gives it); a folder, or a link to
-// one, already there is fine. 0, or -1 with errno set and the error
-// recorded (VLIBC_ERR_NOT_DIR when a part of the path is there but no folder).
-int MakeDirs(const char *path, Where where);
-
-// The code recorded when a file or folder could not be removed.
-inline constexpr int kErrUnlink = 0x3900;
-
-// Removes the file, or the folder with all it holds, as "rm -rf": links are
-// removed, never followed; a path that is not there is fine. 0, or -1 with
-// errno set and the error recorded (kErrUnlink) when anything could not be
-// removed (the rest is removed all the same).
-int RemoveTree(const char *path, Where where);
-
-// The whole content of the file, every byte (NUL bytes too): nullopt when
-// it cannot be opened or read, errno telling why. Nothing is recorded or
-// logged: what a missing file means is the caller's to say.
-std::optional<std::string> ReadFile(const char *path);
-
-// The same for the rest of a stream the caller holds open (under a lock, or
-// to rewrite it after): false, errno set, on a read error.
-bool ReadFile(FILE *in, std::string *pText);
 
 // Reads lines of any length, each with its newline (the last may lack it),
 // exactly as getline would split the stream, but a block at a time into a
