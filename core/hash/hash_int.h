@@ -140,10 +140,51 @@ int ProbeForStore(int slotCount, int home, Holds holds, Used used, Empty empty)
     return firstFree;
 }
 
+// The one writer of the lines of a section or key-value text: the header
+// "[name]\n", and a line of the format for each pair. A line is built from
+// the format's texts around its two "%s" ("%%" read as '%') and the pair,
+// never by printf: the format check admits those two and "%%" and no other
+// conversion, so no format can make the writer read arguments that are not
+// there. The lines are put into room the caller made for their sizes, so
+// that a writer of many lines sizes its text once.
+class LineWriter {
+public:
+    // 0, or -1 with the error recorded (a null format is "%s=%s\n"; any other
+    // must pass VLIBCFileCheckFormat).
+    int SetFormat(const char *szFormat);
+    static size_t HeaderSize(std::string_view section) { return section.size() + 3; }
+    size_t PairSize(std::string_view key, std::string_view value) const
+    {
+        return head_.size() + key.size() + middle_.size() + value.size() + tail_.size();
+    }
+    // Each puts its line at `at` and returns where it ends.
+    static char *Header(char *at, std::string_view section) { return Put(Put(Put(at, "["), section), "]\n"); }
+    char *Pair(char *at, std::string_view key, std::string_view value) const
+    {
+        return Put(Put(Put(Put(Put(at, head_), key), middle_), value), tail_);
+    }
+
+private:
+    static char *Put(char *at, std::string_view text)
+    {
+        // The format's texts are a byte or two, for which a call of memcpy
+        // costs more than the copy.
+        if (text.size() <= 8) {
+            for (char c : text) {
+                *at++ = c;
+            }
+            return at;
+        }
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+
+    std::string head_, middle_, tail_;
+};
+
 // Appends the lines VLIBCSzHashHash2File writes: the header when a section
 // is named, then a line of the format for each pair in slot order. 0, or -1
-// with the error recorded (a null format is "%s=%s\n"; any other must pass
-// VLIBCFileCheckFormat).
+// as LineWriter::SetFormat.
 int HashTextAppend(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text);
 
 } // namespace core::internal

@@ -1,6 +1,7 @@
 // The helpers of the Samba file writers.
 #include "smb_int.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,12 @@ namespace shares::internal {
 
 bool SmbTextIsSafe(std::string_view text)
 {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    // One comparison for nearly every byte, not a search of the three for
+    // each: the texts of every share are looked over whenever smb.conf is
+    // written.
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0');
+    });
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
