@@ -556,9 +556,10 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
     return 1;
 }
 
-void SectionFile::Reserve(size_t bytes)
+void SectionFile::Reserve(size_t bytes, size_t sections)
 {
     Room(bytes);
+    blocks_.reserve(blocks_.size() + sections);
 }
 
 std::string &SectionFile::Room(size_t bytes)

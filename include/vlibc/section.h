@@ -142,9 +142,10 @@ public:
     // holds): they are not looked over again. 1; -1 (VLIBC_ERR_BAD_ARGUMENT)
     // when the format check refuses the format: then nothing changes.
     int Append(const char *szSection, std::span<const PairView> pairs, const char *szFormat);
-    // Room for that many bytes of sections appended after it, which then
-    // go into one piece of text, written out in one run.
-    void Reserve(size_t bytes);
+    // Room for about that many bytes in that many sections appended after
+    // it: the bytes go into one piece of text, written out in one run, and
+    // the sections are held without the list of them growing.
+    void Reserve(size_t bytes, size_t sections);
 
     // What the writers store: a name that makes no other header, keys and
     // values without line breaks.

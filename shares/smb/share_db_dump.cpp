@@ -34,7 +34,7 @@ size_t SizeOf(FILE *old)
 // The sections the file keeps whatever the database holds: every reserved
 // section of the old file, in its order, added to the new one as the
 // section writer adds a section to a file.
-bool ReservedSectionDump(vlibc::SectionFile &file)
+bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
 {
     vlibc::OwnedList names(VLIBCSzListAlloc(512));
     if (!names) {
@@ -51,6 +51,7 @@ bool ReservedSectionDump(vlibc::SectionFile &file)
         VLIBC_LOG("VLIBCFileEnumSection failed! [%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, VLIBC_ERR_ARGS);
         return false;
     }
+    *pSections = static_cast<size_t>(count);
     for (int i = 0; i < count; ++i) {
         const char *name = VLIBCSzListGet(names.get(), i);
         if (VEXAShareSectionTypeGet(name) != 1) {
@@ -185,8 +186,8 @@ bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch, vlibc:
 // The walk over every record, hidden ones included: true when it reached
 // the end of the database with every share's section after the sections
 // the file holds. The new file is about as large as the old one of
-// oldSize bytes.
-bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t oldSize)
+// oldSize bytes in oldSections sections.
+bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t oldSize, size_t oldSections)
 {
     if (VLIBCBdbCursorSetType(pShareDb->pDb, VLIBC_BDB_CURSOR_FIRST) != 0) {
         VLIBC_LOG("VLIBCBdbCursorSetType() failed, vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
@@ -194,7 +195,7 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
     SectionScratch scratch;
-    file.Reserve(oldSize + oldSize / 8);
+    file.Reserve(oldSize + oldSize / 8, oldSections + oldSections / 8);
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -252,11 +253,12 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb)
     // the section writer adds them (the first after the empty line an
     // empty file gets), the shares' sections after them as they come.
     vlibc::SectionFile file;
-    if (!ReservedSectionDump(file)) {
+    size_t oldSections = 0;
+    if (!ReservedSectionDump(file, &oldSections)) {
         VLIBC_LOG("Failed to ReservedSectionDump." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!ShareSectionsDump(pShareDb, file, oldSize)) {
+    if (!ShareSectionsDump(pShareDb, file, oldSize, oldSections)) {
         return -1;
     }
     FILE *out = rw.Out();

@@ -339,7 +339,7 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
         file.Find("a");
         file.Find("b");
         if (c.reserve) {
-            file.Reserve(24);
+            file.Reserve(24, 1);
         }
         for (const Appended &a : c.appended) {
             EXPECT_EQ(1, file.Append(a.section, a.pairs, a.format)) << a.section;
