@@ -548,8 +548,15 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
     }
     // The text begins with its header, so the blocks found in it follow the
     // last one; a format may make more lines than a pair's, and a line of
-    // them that reads as a header is one.
-    Parse(std::string_view(piece).substr(from), blocks_);
+    // them that reads as a header is one. Where none can be, the one block
+    // is known without a look at its lines.
+    const std::string_view text = std::string_view(piece).substr(from);
+    if (writer.LinesStayInBody()) {
+        const size_t header = LineWriter::HeaderSize(szSection);
+        blocks_.push_back(Block{text.substr(0, header), text.substr(header), text.substr(1, header - 3)});
+    } else {
+        Parse(text, blocks_);
+    }
     // A writer of a whole file seldom looks a name up afterwards: the index
     // is made again when one is.
     indexed_ = false;

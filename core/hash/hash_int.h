@@ -157,6 +157,14 @@ public:
     {
         return head_.size() + key.size() + middle_.size() + value.size() + tail_.size();
     }
+    // Whether every line the format makes begins with the same byte, which
+    // is no '[': no pair's line can then be a header or end a section's body.
+    bool LinesStayInBody() const
+    {
+        const auto oneLine = [](const std::string &text) { return text.find('\n') == std::string::npos; };
+        return !head_.empty() && head_.front() != '[' && oneLine(head_) && oneLine(middle_) &&
+               tail_.find('\n') == tail_.size() - 1;
+    }
     // Each puts its line at `at` and returns where it ends.
     static char *Header(char *at, std::string_view section) { return Put(Put(Put(at, "["), section), "]\n"); }
     char *Pair(char *at, std::string_view key, std::string_view value) const
