@@ -527,30 +527,26 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
     for (const PairView &pair : pairs) {
         size += writer.PairSize(pair.first, pair.second);
     }
-    // After a last line without its line break the header joins it: the
-    // bytes are cut into blocks again as a reader finds them.
-    const Block &last = blocks_.back();
-    const std::string_view end = last.body.empty() ? last.header : last.body;
-    const bool joins = !end.empty() && end.back() != '\n';
-    std::string joined;
     // The section is written where it stays, past the end of a piece that
     // has the room: no byte of the piece before it moves.
-    std::string &piece = joins ? joined : Room(size);
+    std::string &piece = Room(size);
     const size_t from = piece.size();
     piece.resize(from + size);
     char *at = LineWriter::Header(piece.data() + from, szSection);
     for (const PairView &pair : pairs) {
         at = writer.Pair(at, pair.first, pair.second);
     }
-    if (joins) {
-        Rebuild(Text() + joined);
+    const std::string_view text = std::string_view(piece).substr(from);
+    // After a last line without its line break the header joins it: the
+    // bytes are cut into blocks again as a reader finds them.
+    const Block &last = blocks_.back();
+    const std::string_view end = last.body.empty() ? last.header : last.body;
+    if (!end.empty() && end.back() != '\n') {
+        Rebuild(Text() + std::string(text));
         return 1;
     }
-    // The text begins with its header, so the blocks found in it follow the
-    // last one; a format may make more lines than a pair's, and a line of
-    // them that reads as a header is one. Where none can be, the one block
-    // is known without a look at its lines.
-    const std::string_view text = std::string_view(piece).substr(from);
+    // The text begins with its header, so its blocks follow the last one; a
+    // line of a format that makes more than a pair's may read as a header.
     if (writer.LinesStayInBody()) {
         const size_t header = LineWriter::HeaderSize(szSection);
         blocks_.push_back(Block{text.substr(0, header), text.substr(header), text.substr(1, header - 3)});

@@ -140,13 +140,9 @@ int ProbeForStore(int slotCount, int home, Holds holds, Used used, Empty empty)
     return firstFree;
 }
 
-// The one writer of the lines of a section or key-value text: the header
-// "[name]\n", and a line of the format for each pair. A line is built from
-// the format's texts around its two "%s" ("%%" read as '%') and the pair,
-// never by printf: the format check admits those two and "%%" and no other
-// conversion, so no format can make the writer read arguments that are not
-// there. The lines are put into room the caller made for their sizes, so
-// that a writer of many lines sizes its text once.
+// The one writer of section lines: the header "[name]\n", and for each pair
+// the format's texts around its two "%s" ("%%" read as '%') with the key and
+// value put between, never through printf, into room the caller made.
 class LineWriter {
 public:
     // 0, or -1 with the error recorded (a null format is "%s=%s\n"; any other

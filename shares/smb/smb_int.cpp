@@ -14,12 +14,8 @@ namespace shares::internal {
 
 bool SmbTextIsSafe(std::string_view text)
 {
-    // One comparison for nearly every byte, not a search of the three for
-    // each: the texts of every share are looked over whenever smb.conf is
-    // written.
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0');
-    });
+    // Each byte looked at once (every share's texts, whenever smb.conf is written).
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
