@@ -7,6 +7,7 @@
 // blocks again, so that the blocks are always those a reader of the bytes
 // would find.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,14 +118,6 @@ void AppendKept(std::string_view body, std::string &out)
             out.append(line);
         }
     }
-}
-
-// The header and pairs as VLIBCSzHashHash2File writes them: 0, or -1
-// (recorded).
-int SectionText(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text)
-{
-    text.clear();
-    return core::internal::HashTextAppend(szSection, pHash, szFormat, text);
 }
 
 // The name a header line matches: what stands between its '[' and the
@@ -406,7 +399,7 @@ int SectionFile::Set(const char *szSection, const char *szNewSection, const VLIB
         return 0;
     }
     std::string text;
-    const int ret = SectionText(szNewSection ? szNewSection : szSection, pHash, szFormat, text);
+    const int ret = HashTextAppend(szNewSection ? szNewSection : szSection, pHash, szFormat, text);
     if (ret < 0) {
         return ret;
     }
@@ -488,7 +481,7 @@ int SectionFile::Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const ch
         return 0;
     }
     std::string text;
-    const int ret = SectionText(szSection, pHash, szFormat, text);
+    const int ret = HashTextAppend(szSection, pHash, szFormat, text);
     if (ret < 0) {
         return ret;
     }
@@ -524,30 +517,66 @@ int SectionFile::AddText(std::string_view section, std::string text)
     return 1;
 }
 
-void SectionFile::AppendText(std::string text)
+int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, const char *szFormat)
 {
-    if (text.empty()) {
-        return;
+    LineWriter writer;
+    if (writer.SetFormat(szFormat) != 0) {
+        return -1;
     }
-    // After a last line without its line break the text's first line joins
-    // it: the bytes are cut into blocks again as a reader finds them.
+    size_t size = LineWriter::HeaderSize(szSection);
+    for (const PairView &pair : pairs) {
+        size += writer.PairSize(pair.first, pair.second);
+    }
+    // The section is written where it stays, past the end of a piece that
+    // has the room: no byte of the piece before it moves.
+    std::string &piece = Room(size);
+    const size_t from = piece.size();
+    piece.resize(from + size);
+    char *at = LineWriter::Header(piece.data() + from, szSection);
+    for (const PairView &pair : pairs) {
+        at = writer.Pair(at, pair.first, pair.second);
+    }
+    const std::string_view text = std::string_view(piece).substr(from);
+    // After a last line without its line break the header joins it: the
+    // bytes are cut into blocks again as a reader finds them.
     const Block &last = blocks_.back();
     const std::string_view end = last.body.empty() ? last.header : last.body;
     if (!end.empty() && end.back() != '\n') {
-        Rebuild(Text() + text);
-        return;
+        Rebuild(Text() + std::string(text));
+        return 1;
     }
-    pieces_.push_back(std::move(text));
-    std::vector<Block> added;
-    Parse(pieces_.back(), added);
-    if (!added[0].body.empty()) {
-        Rebuild(Text() + pieces_.back());
-        return;
+    // The text begins with its header, so its blocks follow the last one; a
+    // line of a format that makes more than a pair's may read as a header.
+    if (writer.LinesStayInBody()) {
+        const size_t header = LineWriter::HeaderSize(szSection);
+        blocks_.push_back(Block{text.substr(0, header), text.substr(header), text.substr(1, header - 3)});
+    } else {
+        Parse(text, blocks_);
     }
     // A writer of a whole file seldom looks a name up afterwards: the index
     // is made again when one is.
     indexed_ = false;
-    blocks_.insert(blocks_.end(), added.begin() + 1, added.end());
+    return 1;
+}
+
+void SectionFile::Reserve(size_t bytes, size_t sections)
+{
+    Room(bytes);
+    blocks_.reserve(blocks_.size() + sections);
+}
+
+std::string &SectionFile::Room(size_t bytes)
+{
+    // Appending within a string's capacity leaves its bytes where they are,
+    // so the views into them hold.
+    std::string &back = pieces_.back();
+    if (back.capacity() - back.size() >= bytes) {
+        return back;
+    }
+    constexpr size_t kPieceSize = 64 * 1024;
+    pieces_.emplace_back();
+    pieces_.back().reserve(std::max(bytes, kPieceSize));
+    return pieces_.back();
 }
 
 bool SectionFile::CanStore(const char *szSection, const VLIBC_SZ_HASH *pHash)

@@ -140,10 +140,55 @@ int ProbeForStore(int slotCount, int home, Holds holds, Used used, Empty empty)
     return firstFree;
 }
 
+// The one writer of section lines: the header "[name]\n", and for each pair
+// the format's texts around its two "%s" ("%%" read as '%') with the key and
+// value put between, never through printf, into room the caller made.
+class LineWriter {
+public:
+    // 0, or -1 with the error recorded (a null format is "%s=%s\n"; any other
+    // must pass VLIBCFileCheckFormat).
+    int SetFormat(const char *szFormat);
+    static size_t HeaderSize(std::string_view section) { return section.size() + 3; }
+    size_t PairSize(std::string_view key, std::string_view value) const
+    {
+        return head_.size() + key.size() + middle_.size() + value.size() + tail_.size();
+    }
+    // Whether every line the format makes begins with the same byte, which
+    // is no '[': no pair's line can then be a header or end a section's body.
+    bool LinesStayInBody() const
+    {
+        const auto oneLine = [](const std::string &text) { return text.find('\n') == std::string::npos; };
+        return !head_.empty() && head_.front() != '[' && oneLine(head_) && oneLine(middle_) &&
+               tail_.find('\n') == tail_.size() - 1;
+    }
+    // Each puts its line at `at` and returns where it ends.
+    static char *Header(char *at, std::string_view section) { return Put(Put(Put(at, "["), section), "]\n"); }
+    char *Pair(char *at, std::string_view key, std::string_view value) const
+    {
+        return Put(Put(Put(Put(Put(at, head_), key), middle_), value), tail_);
+    }
+
+private:
+    static char *Put(char *at, std::string_view text)
+    {
+        // The format's texts are a byte or two, for which a call of memcpy
+        // costs more than the copy.
+        if (text.size() <= 8) {
+            for (char c : text) {
+                *at++ = c;
+            }
+            return at;
+        }
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+
+    std::string head_, middle_, tail_;
+};
+
 // Appends the lines VLIBCSzHashHash2File writes: the header when a section
 // is named, then a line of the format for each pair in slot order. 0, or -1
-// with the error recorded (a null format is "%s=%s\n"; any other must pass
-// VLIBCFileCheckFormat).
+// as LineWriter::SetFormat.
 int HashTextAppend(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text);
 
 } // namespace core::internal

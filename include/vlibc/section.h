@@ -48,6 +48,7 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -130,12 +131,21 @@ public:
     // writers would store; it is not looked over again.
     int SetText(std::string_view section, std::string text, bool renamed = false);
     int AddText(std::string_view section, std::string text);
-    // Whole sections, header first, put after the last byte held as a
-    // stream opened for appending puts them: no line break first, even in
-    // an empty file, and no look at the names held, for a writer that makes
-    // every section of a new file itself. The text must be one the writers
-    // would store; it is not looked over again.
-    void AppendText(std::string text);
+    // A key and its value, in the order they are to be written.
+    using PairView = std::pair<std::string_view, std::string_view>;
+    // A section of those pairs in their order, its lines made by the writer
+    // of Add and Set (szFormat as theirs), put after the last byte held as a
+    // stream opened for appending puts it: no line break first, even in an
+    // empty file, and no look at the names held, for a writer that makes
+    // every section of a new file itself. The name and pairs must be ones
+    // CanStore admits for a hash (and hold no NUL byte, which no hash
+    // holds): they are not looked over again. 1; -1 (VLIBC_ERR_BAD_ARGUMENT)
+    // when the format check refuses the format: then nothing changes.
+    int Append(const char *szSection, std::span<const PairView> pairs, const char *szFormat);
+    // Room for about that many bytes in that many sections appended after
+    // it: the bytes go into one piece of text, written out in one run, and
+    // the sections are held without the list of them growing.
+    void Reserve(size_t bytes, size_t sections);
 
     // What the writers store: a name that makes no other header, keys and
     // values without line breaks.
@@ -151,6 +161,8 @@ private:
     };
     static void Parse(std::string_view text, std::vector<Block> &blocks);
     void Rebuild(std::string text);
+    // A piece with room for that many bytes more past its end.
+    std::string &Room(size_t bytes);
     const std::vector<size_t> *Indexed(std::string_view name) const;
     int FirstNamed(std::string_view name) const;
     std::string Replaced(const std::vector<size_t> &found, const std::string *pText) const;

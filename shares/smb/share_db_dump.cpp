@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "smb_int.h"
 #include "vexa/smb.h"
@@ -34,7 +34,7 @@ size_t SizeOf(FILE *old)
 // The sections the file keeps whatever the database holds: every reserved
 // section of the old file, in its order, added to the new one as the
 // section writer adds a section to a file.
-bool ReservedSectionDump(vlibc::SectionFile &file)
+bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
 {
     vlibc::OwnedList names(VLIBCSzListAlloc(512));
     if (!names) {
@@ -51,6 +51,7 @@ bool ReservedSectionDump(vlibc::SectionFile &file)
         VLIBC_LOG("VLIBCFileEnumSection failed! [%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, VLIBC_ERR_ARGS);
         return false;
     }
+    *pSections = static_cast<size_t>(count);
     for (int i = 0; i < count; ++i) {
         const char *name = VLIBCSzListGet(names.get(), i);
         if (VEXAShareSectionTypeGet(name) != 1) {
@@ -76,74 +77,65 @@ bool ReservedSectionDump(vlibc::SectionFile &file)
     return true;
 }
 
-// The shares' sections, built line by line, each line from its pieces, in
-// one text: handed to the new file whole, as one piece.
-class SectionText {
-public:
-    explicit SectionText(size_t capacity) { text_.reserve(capacity); }
-    std::string Take() { return std::move(text_); }
+// The pairs of the shares' sections: tab, key, '=', value.
+constexpr char kShareFormat[] = "\t%s=%s\n";
 
-    template <typename... Pieces> void Line(const Pieces &...pieces) { (text_.append(std::string_view(pieces)), ...); }
+using Pairs = std::vector<vlibc::SectionFile::PairView>;
 
-    // A user list wrapped in "nobody": "nobody,a,b,nobody", or
-    // "nobody,nobody"; the head is the line up to the first "nobody,".
-    void ListLine(std::string_view head, std::string_view list)
-    {
-        if (list.empty()) {
-            Line(head, "nobody\n");
-        } else {
-            Line(head, list, ",nobody\n");
-        }
+// A user list wrapped in "nobody", in the text given: "nobody,a,b,nobody",
+// or "nobody,nobody".
+std::string_view Wrapped(std::string_view list, std::string &text)
+{
+    text.assign("nobody,");
+    if (!list.empty()) {
+        text.append(list).append(",");
     }
+    return text.append("nobody");
+}
 
-private:
-    std::string text_;
-};
-
-// The value and end of a yes/no line.
 std::string_view YesNo(bool flag)
 {
-    return flag ? "=yes\n" : "=no\n";
+    return flag ? "yes" : "no";
 }
 
-// The yes/no lines of the bit keys of both tables, in turn.
-void BitLines(SectionText &out, int status, int ftpFlags)
+// The yes/no pairs of the bit keys of both tables, in turn.
+void BitPairs(Pairs &pairs, int status, int ftpFlags)
 {
     for (const SmbBitKey &k : kSmbStatusKeys) {
-        out.Line("\t", k.key, YesNo((status & k.bit) != 0));
+        pairs.emplace_back(k.key, YesNo((status & k.bit) != 0));
     }
     for (const SmbBitKey &k : kSmbFtpKeys) {
-        out.Line("\t", k.key, YesNo((ftpFlags & k.bit) != 0));
+        pairs.emplace_back(k.key, YesNo((ftpFlags & k.bit) != 0));
     }
 }
 
-void EncryptionLines(SectionText &out, const VEXA_SHARE &share)
+void EncryptionPairs(Pairs &pairs, const VEXA_SHARE &share)
 {
     const bool locked = share.status & VEXA_SHARE_STATUS_LOCKED;
     const bool shown = share.browseable != 0;
     // A locked share is never browseable, whatever it says; its encryption
     // line tells whether it is shown.
     static constexpr std::string_view kEncryption[2][2] = {{"hide", "yes"}, {"no", "show"}};
-    out.Line(!locked && shown ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
-    out.Line("\tencryption=", kEncryption[locked][shown], "\n");
+    pairs.emplace_back("browseable", YesNo(!locked && shown));
+    pairs.emplace_back("encryption", kEncryption[locked][shown]);
     if (share.status & VEXA_SHARE_STATUS_AUTODECRYPT) {
-        out.Line("\tautodecrypt=yes\n");
+        pairs.emplace_back("autodecrypt", "yes");
     }
-    out.Line(share.keyLength == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n");
+    pairs.emplace_back("lenEncKey", share.keyLength == 16 ? "16" : "32");
 }
 
-// What the walk keeps from one share to the next: the sections written so
-// far, the joined user list and the name table of the user lists.
+// What the walk keeps from one share to the next: the joined user list, the
+// name table of the user lists, the texts of the values made for a section
+// and its pairs, which point into them and into the share.
 struct SectionScratch {
-    explicit SectionScratch(size_t capacity) : text(capacity) {}
-    SectionText text;
     std::string users;
     vlibc::OwnedHash names;
+    std::string invalid, valid, read, write, comment;
+    Pairs pairs;
 };
 
-// One share's section in its fixed line order, after those of the shares
-// before it.
-bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch)
+// One share's section in its fixed line order, appended to the file.
+bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch, vlibc::SectionFile &file)
 {
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
@@ -167,42 +159,43 @@ bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch)
     }
     // The list is rewritten in place and never grows.
     users.resize(std::strlen(users.c_str()));
-    SectionText &text = scratch.text;
-    text.Line("[", share.szName, "]\n");
+    Pairs &pairs = scratch.pairs;
+    pairs.clear();
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
-        text.ListLine("\tforbidden=nobody,", share.szInvalidUsers);
-        text.Line("\tinvalid users=nobody,@users,nobody\n");
+        pairs.emplace_back("forbidden", Wrapped(share.szInvalidUsers, scratch.invalid));
+        pairs.emplace_back("invalid users", "nobody,@users,nobody");
     } else {
-        text.ListLine("\tinvalid users=nobody,", share.szInvalidUsers);
+        pairs.emplace_back("invalid users", Wrapped(share.szInvalidUsers, scratch.invalid));
     }
-    text.ListLine("\tvalid users=nobody,", users);
-    text.Line("\tcomment=\"", share.szComment, "\"\n");
-    text.Line("\tpath=", share.szPath, "\n");
-    text.Line("\tguest ok=yes\n");
+    pairs.emplace_back("valid users", Wrapped(users, scratch.valid));
+    pairs.emplace_back("comment", scratch.comment.assign("\"").append(share.szComment).append("\""));
+    pairs.emplace_back("path", share.szPath);
+    pairs.emplace_back("guest ok", "yes");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
-        EncryptionLines(text, share);
+        EncryptionPairs(pairs, share);
     } else {
-        text.Line(share.browseable != 0 ? "\tbrowseable=yes\n" : "\tbrowseable=no\n");
+        pairs.emplace_back("browseable", YesNo(share.browseable != 0));
     }
-    BitLines(text, share.status, share.ftpFlags);
-    text.ListLine("\tread list=nobody,", readList);
-    text.ListLine("\twrite list=nobody,", writeList);
-    text.Line("\twriteable=yes\n");
-    return true;
+    BitPairs(pairs, share.status, share.ftpFlags);
+    pairs.emplace_back("read list", Wrapped(readList, scratch.read));
+    pairs.emplace_back("write list", Wrapped(writeList, scratch.write));
+    pairs.emplace_back("writeable", "yes");
+    return file.Append(share.szName, pairs, kShareFormat) > 0;
 }
 
 // The walk over every record, hidden ones included: true when it reached
 // the end of the database with every share's section after the sections
 // the file holds. The new file is about as large as the old one of
-// oldSize bytes.
-bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t oldSize)
+// oldSize bytes in oldSections sections.
+bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t oldSize, size_t oldSections)
 {
     if (VLIBCBdbCursorSetType(pShareDb->pDb, VLIBC_BDB_CURSOR_FIRST) != 0) {
         VLIBC_LOG("VLIBCBdbCursorSetType() failed, vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
         return false;
     }
     vlibc::Owned<VEXA_SHARE, VEXAShareFree> share;
-    SectionScratch scratch(oldSize + oldSize / 8);
+    SectionScratch scratch;
+    file.Reserve(oldSize + oldSize / 8, oldSections + oldSections / 8);
     bool first = true;
     while (VLIBCBdbCursorGet(pShareDb->pDb, 0, &pShareDb->pKey, &pShareDb->cbKey, &pShareDb->pValue,
                              &pShareDb->cbValue) == 0) {
@@ -230,17 +223,13 @@ bool ShareSectionsDump(VEXA_SHARE_DB *pShareDb, vlibc::SectionFile &file, size_t
             VLIBC_LOG("VEXAShareDBUnPack() failed!! vexaerr=0x%04X", static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
-        if (!GeneralSectionDump(*share.get(), scratch)) {
+        if (!GeneralSectionDump(*share.get(), scratch, file)) {
             VLIBC_LOG("GeneralSectionDump() failed!! key=%s, vexaerr=0x%04X", name.c_str(),
                       static_cast<unsigned>(VLIBCErrorCodeGet()));
             return false;
         }
     }
-    if (VLIBCErrorCodeGet() != VLIBC_ERR_BDB_NO_MORE) {
-        return false;
-    }
-    file.AppendText(scratch.text.Take());
-    return true;
+    return VLIBCErrorCodeGet() == VLIBC_ERR_BDB_NO_MORE;
 }
 
 } // namespace
@@ -264,11 +253,12 @@ int VEXAShareDBDump(VEXA_SHARE_DB *pShareDb)
     // the section writer adds them (the first after the empty line an
     // empty file gets), the shares' sections after them as they come.
     vlibc::SectionFile file;
-    if (!ReservedSectionDump(file)) {
+    size_t oldSections = 0;
+    if (!ReservedSectionDump(file, &oldSections)) {
         VLIBC_LOG("Failed to ReservedSectionDump." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!ShareSectionsDump(pShareDb, file, oldSize)) {
+    if (!ShareSectionsDump(pShareDb, file, oldSize, oldSections)) {
         return -1;
     }
     FILE *out = rw.Out();

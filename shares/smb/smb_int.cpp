@@ -1,6 +1,7 @@
 // The helpers of the Samba file writers.
 #include "smb_int.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,8 @@ namespace shares::internal {
 
 bool SmbTextIsSafe(std::string_view text)
 {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    // Each byte looked at once (every share's texts, whenever smb.conf is written).
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)

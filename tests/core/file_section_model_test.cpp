@@ -10,6 +10,9 @@
 #include "core/file/file_int.h"
 #include "file_fixture.h"
 #include "vlibc/hash.h"
+#include "vlibc/list.h"
+#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -269,54 +272,145 @@ TEST_F(SectionModelTest, AValueIsTheLastOneAWalkOfThePairsGives)
     }
 }
 
-// Sections appended as a stream appends them: the bytes follow what is held
-// with nothing put between, even in an empty file or beside a section of
-// the same name, and the sections read afterwards are those of a fresh read
-// of the bytes, also where the text joins a last line without its break.
-TEST_F(SectionModelTest, AppendedTextFollowsTheLastByteHeld)
+// Sections appended as a stream appends them: each is its header and its
+// pairs in the order given, the bytes follow what is held with nothing put
+// between, even in an empty file or beside a section of the same name, and
+// the sections read afterwards are those of a fresh read of the bytes, also
+// where the header joins a last line without its break or a line of the
+// format reads as a header.
+TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
 {
+    using Pairs = std::vector<vlibc::SectionFile::PairView>;
+    // Larger than any room a piece of text is given unasked.
+    const std::string large(100 * 1024, 'v');
+    struct Appended {
+        const char *section;
+        Pairs pairs;
+        const char *format = nullptr;
+    };
     struct Case {
         const char *name;
         std::string held;
-        std::vector<std::string> appended;
+        std::vector<Appended> appended;
+        bool reserve = false;
+        std::string bytes;
         std::vector<std::string> names; // of the sections afterwards
     } cases[] = {
-        {.name = "an empty file", .held = "", .appended = {"[a]\nk=1\n", "[b]\nk=2\n"}, .names = {"a", "b"}},
-        {.name = "a name held already", .held = "[a]\nk=0\n", .appended = {"[a]\nk=1\n"}, .names = {"a", "a"}},
-        {.name = "a last line without its break", .held = "[a]\nk=0", .appended = {"[b]\nk=1\n"}, .names = {"a"}},
-        {.name = "lines before the first header",
+        {.name = "an empty file",
+         .held = "",
+         .appended = {{"a", {{"k", "1"}}}, {"b", {{"k", "2"}}}},
+         .bytes = "[a]\nk=1\n[b]\nk=2\n",
+         .names = {"a", "b"}},
+        {.name = "the pairs in their order, a key twice",
+         .held = "[x]\n",
+         .appended = {{"a", {{"z", "1"}, {"b", ""}, {"z", "3"}}, "\t%s=%s\n"}},
+         .reserve = true,
+         .bytes = "[x]\n[a]\n\tz=1\n\tb=\n\tz=3\n",
+         .names = {"x", "a"}},
+        {.name = "a name held already",
+         .held = "[a]\nk=0\n",
+         .appended = {{"a", {{"k", "1"}}}},
+         .bytes = "[a]\nk=0\n[a]\nk=1\n",
+         .names = {"a", "a"}},
+        {.name = "a last line without its break",
+         .held = "[a]\nk=0",
+         .appended = {{"b", {{"k", "1"}}}, {"c", {}}},
+         .bytes = "[a]\nk=0[b]\nk=1\n[c]\n",
+         .names = {"a", "c"}},
+        {.name = "a line of the format that reads as a header",
+         .held = "",
+         .appended = {{"a", {{"k", "[c]"}}, "%s=\n%s\n"}, {"b", {{"j", "%"}}, "%s = %%%s\n"}},
+         .bytes = "[a]\nk=\n[c]\n[b]\nj = %%\n",
+         .names = {"a", "c", "b"}},
+        {.name = "sections in the room reserved and past it",
          .held = "[a]\n",
-         .appended = {"k=1\n[b]\n", "[c]\n"},
-         .names = {"a", "b", "c"}},
-        {.name = "several sections at once", .held = "", .appended = {"[a]\n[b]\nj=3\n"}, .names = {"a", "b"}},
+         .appended = {{"b", {{"k", "1"}}}, {"c", {{"k", large}}}, {"b", {{"k", "2"}}}},
+         .reserve = true,
+         .bytes = "[a]\n[b]\nk=1\n[c]\nk=" + large + "\n[b]\nk=2\n",
+         .names = {"a", "b", "c", "b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Write(kFile, c.held);
         vlibc::SectionFile file;
         ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
-        // A lookup before the text is appended, so that the appended
+        // A lookup before the sections are appended, so that the appended
         // sections must reach the names already looked up as well.
         file.Find("a");
         file.Find("b");
-        std::string bytes = c.held;
-        for (const std::string &text : c.appended) {
-            file.AppendText(text);
-            bytes += text;
+        if (c.reserve) {
+            file.Reserve(24, 1);
         }
-        EXPECT_EQ(bytes, file.Text());
+        for (const Appended &a : c.appended) {
+            EXPECT_EQ(1, file.Append(a.section, a.pairs, a.format)) << a.section;
+        }
+        EXPECT_EQ(c.bytes, file.Text());
         std::vector<std::string> names;
         for (size_t i = 0; i < file.Count(); ++i) {
             names.push_back(file.Name(i));
         }
         EXPECT_EQ(c.names, names);
-        Write(kFile, bytes);
+        Write(kFile, "");
+        {
+            vlibc::Rewrite rw;
+            vlibc::UniqueFile old;
+            ASSERT_EQ(0, rw.OpenExisting(kFile, old, VLIBC_HERE));
+            file.Write(rw.Out());
+            ASSERT_EQ(0, rw.Commit(VLIBC_HERE));
+        }
+        EXPECT_EQ(c.bytes, Read(kFile));
         vlibc::SectionFile fresh;
         ASSERT_EQ(0, fresh.Load(kFile, VLIBC_HERE));
-        for (const char *name : {"a", "b", "c"}) {
+        for (const char *name : {"a", "b", "c", "x"}) {
             EXPECT_EQ(fresh.Named(name), file.Named(name)) << name;
             EXPECT_EQ(fresh.Lookup(name), file.Lookup(name)) << name;
         }
+    }
+}
+
+// An appended section has the bytes the section writer gives the same
+// pairs in a hash, in the hash's order, whatever the line format.
+TEST_F(SectionModelTest, AnAppendedSectionIsWhatTheWriterOfAHashWrites)
+{
+    HashGuard h;
+    for (const char *key : {"path", "guest ok", "read list", "zz", "comment"}) {
+        VLIBCSzHashSetValue(&h.hash, key, (std::string(key) + " value").c_str());
+    }
+    VLIBCSzHashSetValue(&h.hash, "empty", "");
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+    ASSERT_EQ(6, VLIBCSzHashEnumKey(h.hash, keys.ptr()));
+    std::vector<vlibc::SectionFile::PairView> pairs;
+    for (int i = 0; i < keys.get()->count; ++i) {
+        const char *key = VLIBCSzListGet(keys.get(), i);
+        pairs.emplace_back(key, VLIBCSzHashGetValue(h.hash, key));
+    }
+    for (const char *format : {static_cast<const char *>(nullptr), "\t%s = %s\n", "%s=%%%s;\n"}) {
+        SCOPED_TRACE(format ? format : "the default");
+        Write(kFile, "[top]\n");
+        vlibc::SectionFile added;
+        ASSERT_EQ(0, added.Load(kFile, VLIBC_HERE));
+        ASSERT_EQ(1, added.Add("s", h.hash, format));
+        vlibc::SectionFile appended;
+        ASSERT_EQ(0, appended.Load(kFile, VLIBC_HERE));
+        ASSERT_EQ(1, appended.Append("s", pairs, format));
+        EXPECT_EQ(added.Text(), appended.Text());
+    }
+}
+
+// A line format the writers refuse appends nothing.
+TEST_F(SectionModelTest, AnAppendedSectionOfARefusedFormatChangesNothing)
+{
+    const std::vector<vlibc::SectionFile::PairView> pairs = {{"k", "1"}};
+    for (const char *format : {"%s=%d\n", "%s %s\n", "%s=%s", "%s=%s%s\n"}) {
+        SCOPED_TRACE(format);
+        Write(kFile, "[a]\nk=0\n");
+        vlibc::SectionFile file;
+        ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, file.Append("b", pairs, format));
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+        EXPECT_EQ("[a]\nk=0\n", file.Text());
+        EXPECT_EQ(1u, file.Count());
     }
 }
 
