@@ -1,10 +1,14 @@
 // A whole normal update on each platform against the raw work it contains,
-// measured side by side in one run: the same image copies, flash writes and
-// read-backs, the same decompression of the system archive and the same
-// checksum runs, done directly, with the same tools where the update starts
-// one for a copy, a checksum or a dump. The update's pauses (5 s before the
-// x86 read-back, 1 s between polls of the decompressor) are left out: they
-// are waits, not work.
+// measured side by side in one run. The raw work is the work itself, done
+// directly: the same image copies, flash writes and read-backs, the same
+// decompression of the system archive and the same checksum runs, with the
+// same tools where the update starts one for a copy, a checksum or a dump;
+// and, beside it, the programs the update must start that the direct work
+// does not start itself (mkdir, mount, the flash tools, mv, rm, ...), each
+// counted at the cost of one program start, measured in the same run: a
+// fork, exec and wait of the smallest tool. The update's pauses (5 s
+// before the x86 read-back, 1 s between polls of the decompressor) are left
+// out: they are waits, not work.
 //
 // The flash of the UBI and RedBoot appliances is the simulated kernel's
 // model, a stand-in the appliance does not have; the time spent in it (in
@@ -166,13 +170,54 @@ Cost Measure(const std::function<bool()> &work, bool *pOk)
     return cost;
 }
 
+// The parts of the direct work, in seconds, as a scene's raw work adds them
+// up: the image copies onto the volume or boot partition, the flash files
+// written and read back, the checksum runs, the archive extracted.
+struct RawParts {
+    double copies = 0;
+    double flash = 0;
+    double crc = 0;
+    double extract = 0;
+};
+
+// Adds the wall time of one piece of the direct work to its part.
+bool Timed(double *pPart, const std::function<bool()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    *pPart += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok;
+}
+
+// One program start as the update makes it: the smallest tool started
+// through the tool runner and waited for; the median of several, measured
+// on the appliance of the scene.
+double StartSeconds()
+{
+    std::vector<double> samples;
+    for (int i = 0; i < 15; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Tool({"/bin/true"});
+        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
 // One measurement of the whole update and of its raw work, one after the
-// other.
+// other: the direct work, its parts, and the programs the update must start
+// beside it at the measured cost of one start.
 struct Figures {
     Cost whole;
     double model = 0;
-    Cost raw;
+    Cost direct;
+    RawParts parts;
+    double start = 0;
+    int starts = 0;
     double Own() const { return whole.wall - model; }
+    double Starts() const { return starts * start; }
+    double Raw() const { return direct.wall + Starts(); }
+    double Ratio() const { return Raw() > 0 ? Own() / Raw() : 0; }
 };
 
 double ModelSeconds()
@@ -208,8 +253,8 @@ template <typename Field> double MedianOf(const std::vector<Figures> &runs, Fiel
 // by side, each measurement on a freshly installed appliance (a scene made
 // anew, outside the measurement), and reports the medians: the whole
 // update, the model's share, the product's own work (the whole without the
-// model), the raw work and the ratio of the own work to the raw work, with
-// the processor time of each beside them.
+// model), the raw work with its parts and the ratio of the own work to the
+// raw work, with the processor time of each beside them.
 template <typename Scene> void SideBySide(benchmark::State &state, const char *title, int isUsbBoot, int isUbifs)
 {
     std::vector<Figures> runs;
@@ -236,7 +281,9 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
         vlibc::PauseHookSet(nullptr);
         chdir("/");
         f.model = ModelSeconds();
-        f.raw = Measure([&] { return scene->RawWork(); }, &ok);
+        f.direct = Measure([&] { return scene->RawWork(&f.parts); }, &ok);
+        f.start = StartSeconds();
+        f.starts = static_cast<int>(std::size(Scene::kMustStart));
         if (!ok) {
             state.SkipWithError("the update or its raw work failed");
             return;
@@ -244,26 +291,39 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
         state.SetIterationTime(f.whole.wall);
         runs.push_back(f);
     }
-    const double whole = MedianOf(runs, [](const Figures &f) { return f.whole.wall; });
-    const double model = MedianOf(runs, [](const Figures &f) { return f.model; });
-    const double own = MedianOf(runs, [](const Figures &f) { return f.Own(); });
-    const double raw = MedianOf(runs, [](const Figures &f) { return f.raw.wall; });
-    const double ratio = MedianOf(runs, [](const Figures &f) { return f.raw.wall > 0 ? f.Own() / f.raw.wall : 0; });
-    state.counters["whole_ms"] = 1000 * whole;
-    state.counters["model_ms"] = 1000 * model;
-    state.counters["own_ms"] = 1000 * own;
-    state.counters["raw_ms"] = 1000 * raw;
+    const auto ms = [&](double (*field)(const Figures &)) { return 1000 * MedianOf(runs, field); };
+    const double whole = ms([](const Figures &f) { return f.whole.wall; });
+    const double model = ms([](const Figures &f) { return f.model; });
+    const double own = ms([](const Figures &f) { return f.Own(); });
+    const double raw = ms([](const Figures &f) { return f.Raw(); });
+    const double direct = ms([](const Figures &f) { return f.direct.wall; });
+    const double start = ms([](const Figures &f) { return f.start; });
+    const double ratio = MedianOf(runs, [](const Figures &f) { return f.Ratio(); });
+    state.counters["whole_ms"] = whole;
+    state.counters["model_ms"] = model;
+    state.counters["own_ms"] = own;
+    state.counters["raw_ms"] = raw;
+    state.counters["start_ms"] = start;
     state.counters["own_per_raw"] = ratio;
     state.SetBytesProcessed(state.iterations() * ArchiveBytes());
-    std::fprintf(stderr, "%s: whole %.1f ms, model %.1f ms, own %.1f ms, raw %.1f ms, own / raw %.2f\n", title,
-                 1000 * whole, 1000 * model, 1000 * own, 1000 * raw, ratio);
+    std::fprintf(stderr,
+                 "%s: whole %.1f ms, model %.1f ms, own %.1f ms; raw %.1f ms (direct %.1f ms + %zu programs the "
+                 "update must start x %.2f ms a start); own / raw %.2f\n",
+                 title, whole, model, own, raw, direct, std::size(Scene::kMustStart), start, ratio);
+    std::fprintf(stderr, "  programs the update must start beside the direct work:");
+    for (const char *program : Scene::kMustStart) {
+        std::fprintf(stderr, " %s", program);
+    }
+    std::fprintf(stderr, "\n");
     for (const Figures &f : runs) {
         std::fprintf(stderr,
-                     "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms "
-                     "(cpu %6.1f + programs %6.1f); own / raw %.2f\n",
+                     "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms = direct "
+                     "%7.1f (copies %6.1f, flash %6.1f, crc %6.1f, extract %6.1f; cpu %6.1f + programs %6.1f) + starts "
+                     "%5.1f; own / raw %.2f\n",
                      1000 * f.whole.wall, 1000 * f.whole.self, 1000 * f.whole.children, 1000 * f.model, 1000 * f.Own(),
-                     1000 * f.raw.wall, 1000 * f.raw.self, 1000 * f.raw.children,
-                     f.raw.wall > 0 ? f.Own() / f.raw.wall : 0);
+                     1000 * f.Raw(), 1000 * f.direct.wall, 1000 * f.parts.copies, 1000 * f.parts.flash,
+                     1000 * f.parts.crc, 1000 * f.parts.extract, 1000 * f.direct.self, 1000 * f.direct.children,
+                     1000 * f.Starts(), f.Ratio());
     }
 }
 
@@ -296,25 +356,52 @@ struct X86Scene {
     bool Ok() const { return part.Ok(); }
     std::string Why() const { return "no loop device: " + part.Why(); }
 
+    // Beside the copies: the query of the RAID switch and the partitioning
+    // tool's two answers of the analysis, the folder of saved images, the
+    // copy of the new checksum list, the moves of the three other archives,
+    // and the installed root mounted, its folder of boot files renewed,
+    // unmounted, and the update's own folder removed.
+    static constexpr const char *kMustStart[] = {
+        "sh", "sfdisk", "sfdisk", "mkdir", "cp", "mv", "mv", "mv", "mkdir", "mount", "rm", "mkdir", "umount", "rm",
+    };
+
     // The copies of backup and installation, the sync, the checksum runs of
     // the verification, the decompression and the system-migration copy.
-    bool RawWork() const
+    bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
         bool ok = mount(part.DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr) == 0;
-        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
-            const std::string boot = std::string("/tmp/bootmnt/") + image;
-            ok = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && ok;
-            ok = Tool({"/bin/cp", "-f", patch + "/" + image, boot}) == 0 && ok;
-        }
-        ok = Tool({"/bin/sync"}) == 0 && ok;
-        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
-            ok = Tool({"/usr/bin/cksum", "-o", "3", std::string("/tmp/bootmnt/") + image}) == 0 && ok;
-        }
-        ok = Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
-        for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-            ok = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && ok;
-        }
+        ok = Timed(&pParts->copies,
+                   [&] {
+                       bool copied = true;
+                       for (const char *image : {"zImage", "rd.bin", "vendor"}) {
+                           const std::string boot = std::string("/tmp/bootmnt/") + image;
+                           copied = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && copied;
+                           copied = Tool({"/bin/cp", "-f", patch + "/" + image, boot}) == 0 && copied;
+                       }
+                       return Tool({"/bin/sync"}) == 0 && copied;
+                   }) &&
+             ok;
+        ok = Timed(&pParts->crc,
+                   [&] {
+                       bool summed = true;
+                       for (const char *image : {"zImage", "rd.bin", "vendor"}) {
+                           summed =
+                               Tool({"/usr/bin/cksum", "-o", "3", std::string("/tmp/bootmnt/") + image}) == 0 && summed;
+                       }
+                       return summed;
+                   }) &&
+             ok;
+        ok = Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
+        ok = Timed(&pParts->copies,
+                   [&] {
+                       bool copied = true;
+                       for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
+                           copied = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && copied;
+                       }
+                       return copied;
+                   }) &&
+             ok;
         return umount("/tmp/bootmnt") == 0 && ok;
     }
 };
@@ -356,34 +443,65 @@ struct UbiScene {
     bool Ok() const { return true; }
     std::string Why() const { return ""; }
 
+    // Beside the copies, flash files and dumps: the mount point made and
+    // the volume mounted, the folder of saved images, each image's
+    // partition erased and written by the flash tools, the volume
+    // unmounted, the moves of the three other archives and the update's own
+    // folder removed.
+    static constexpr const char *kMustStart[] = {
+        "mkdir",       "mount",     "mkdir",  "flash_erase", "nandwrite", "flash_erase", "nandwrite",
+        "flash_erase", "nandwrite", "umount", "mv",          "mv",        "mv",          "rm",
+    };
+
     // The copies of backup and installation, each image erased and written
     // into a flash file of its partition's size, the volume's list copied,
     // the checksum runs of the volume, each flash file dumped and its dump
     // and image checked, and the decompression.
-    bool RawWork() const
+    bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
         bool ok = true;
         for (const auto &[name, bytes] : images) {
             const std::string boot = "/tmp/bootmnt/" + name;
             const std::string flash = "/volume1/raw@flash/" + name;
-            ok = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && ok;
-            ok = EraseAndWrite(flash, kUbiFlash.partitionSize, bytes, kUbiFlash.pageSize * 64) && ok;
-            ok = Tool({"/bin/cp", "-f", patch + "/" + name, boot}) == 0 && ok;
+            ok = Timed(&pParts->copies, [&] { return Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0; }) && ok;
+            ok = Timed(&pParts->flash,
+                       [&] { return EraseAndWrite(flash, kUbiFlash.partitionSize, bytes, kUbiFlash.pageSize * 64); }) &&
+                 ok;
+            ok = Timed(&pParts->copies, [&] { return Tool({"/bin/cp", "-f", patch + "/" + name, boot}) == 0; }) && ok;
         }
-        ok = Tool({"/bin/cp", "-f", patch + "/" VEXA_CHECKSUM_LIST, "/tmp/bootmnt"}) == 0 && ok;
+        ok = Timed(&pParts->copies,
+                   [&] {
+                       return Tool({"/bin/cp", "-f", patch + "/" VEXA_CHECKSUM_LIST, "/tmp/bootmnt"}) == 0;
+                   }) &&
+             ok;
         for (const auto &[name, bytes] : images) {
-            ok = Tool({"/usr/bin/cksum", "-o", "3", "/tmp/bootmnt/" + name}) == 0 && ok;
+            ok = Timed(&pParts->crc,
+                       [&] {
+                           return Tool({"/usr/bin/cksum", "-o", "3", "/tmp/bootmnt/" + name}) == 0;
+                       }) &&
+                 ok;
         }
         for (const auto &[name, bytes] : images) {
             const std::string dump = "/volume1/raw@dump/" + name;
             const std::string pages = std::to_string((bytes.size() + kUbiFlash.pageSize - 1) / kUbiFlash.pageSize);
-            ok = Tool({"/bin/dd", "if=/volume1/raw@flash/" + name, "of=" + dump,
-                       "bs=" + std::to_string(kUbiFlash.pageSize), "count=" + pages, "status=none"}) == 0 &&
-                 truncate(dump.c_str(), static_cast<off_t>(bytes.size())) == 0 && ok;
-            ok = Tool({"/usr/bin/cksum", dump}) == 0 && Tool({"/usr/bin/cksum", patch + "/" + name}) == 0 && ok;
+            ok = Timed(&pParts->flash,
+                       [&] {
+                           return Tool({"/bin/dd", "if=/volume1/raw@flash/" + name, "of=" + dump,
+                                        "bs=" + std::to_string(kUbiFlash.pageSize), "count=" + pages, "status=none"}) ==
+                                      0 &&
+                                  truncate(dump.c_str(), static_cast<off_t>(bytes.size())) == 0;
+                       }) &&
+                 ok;
+            ok =
+                Timed(
+                    &pParts->crc,
+                    [&] {
+                        return Tool({"/usr/bin/cksum", dump}) == 0 && Tool({"/usr/bin/cksum", patch + "/" + name}) == 0;
+                    }) &&
+                ok;
         }
-        return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
+        return Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
     }
 };
 
@@ -458,18 +576,30 @@ struct RedBootScene {
     bool Ok() const { return true; }
     std::string Why() const { return ""; }
 
+    // Beside the dumps, flash files and copies: the query of the RAID switch
+    // and the partitioning tool's two answers of the analysis, the folder of
+    // saved partitions renewed, the moves of the three other archives, the
+    // installed root mounted, its folder of boot files renewed, unmounted,
+    // and the update's own folder removed.
+    static constexpr const char *kMustStart[] = {
+        "sh", "sfdisk", "sfdisk", "rm", "mv", "mv", "mv", "mkdir", "mount", "rm", "mkdir", "umount", "rm",
+    };
+
     // The dump of every partition, each written image erased, written and
     // read back in the update's chunks, the decompression and the
     // system-migration copy.
-    bool RawWork() const
+    bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
         bool ok = true;
         for (int i = 0; i < 6; ++i) {
-            ok =
-                Tool({"/bin/dd", "if=/dev/mtd" + std::to_string(i),
-                      std::string("of=/volume1/raw@ckup/mtd_") + kNorLayout[i].name, "bs=16384", "status=none"}) == 0 &&
-                ok;
+            ok = Timed(&pParts->flash,
+                       [&] {
+                           return Tool({"/bin/dd", "if=/dev/mtd" + std::to_string(i),
+                                        std::string("of=/volume1/raw@ckup/mtd_") + kNorLayout[i].name, "bs=16384",
+                                        "status=none"}) == 0;
+                       }) &&
+                 ok;
         }
         for (const NorPartition &p : kNorLayout) {
             if (p.file == nullptr || std::strcmp(p.name, "RedBoot") == 0) {
@@ -477,13 +607,23 @@ struct RedBootScene {
             }
             const std::string &image = images.at(p.file);
             const std::string flash = std::string("/volume1/raw@flash/") + p.file;
-            ok = EraseAndWrite(flash, p.size, image, 16384) && ReadBackEquals(flash, image, 8192) && ok;
+            ok = Timed(&pParts->flash,
+                       [&] {
+                           return EraseAndWrite(flash, p.size, image, 16384) && ReadBackEquals(flash, image, 8192);
+                       }) &&
+                 ok;
         }
-        ok = Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
-        for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-            ok = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && ok;
-        }
-        return ok;
+        ok = Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
+        return Timed(
+                   &pParts->copies,
+                   [&] {
+                       bool copied = true;
+                       for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
+                           copied = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && copied;
+                       }
+                       return copied;
+                   }) &&
+               ok;
     }
 };
 
