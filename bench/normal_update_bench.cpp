@@ -4,9 +4,10 @@
 // decompression of the system archive and the same checksum runs, with the
 // same tools where the update starts one for a copy, a checksum or a dump;
 // and, beside it, the programs the update must start that the direct work
-// does not start itself (mkdir, mount, the flash tools, mv, rm, ...), each
-// counted at the cost of one program start, measured in the same run: a
-// fork, exec and wait of the smallest tool. The update's pauses (5 s
+// does not start itself (mkdir, mount, the flash tools, mv, rm, the child
+// that waits for the decompressor, ...), each counted at the cost of one
+// program start, measured in the same run: a start and wait of the
+// smallest tool. The update's pauses (5 s
 // before the x86 read-back, 1 s between polls of the decompressor) are left
 // out: they are waits, not work.
 //
@@ -358,11 +359,13 @@ struct X86Scene {
 
     // Beside the copies: the query of the RAID switch and the partitioning
     // tool's two answers of the analysis, the folder of saved images, the
-    // copy of the new checksum list, the moves of the three other archives,
-    // and the installed root mounted, its folder of boot files renewed,
-    // unmounted, and the update's own folder removed.
+    // copy of the new checksum list, the child that waits for the
+    // decompressor, the moves of the three other archives, the installed
+    // root mounted, its folder of boot files renewed, unmounted, and the
+    // update's own folder removed.
     static constexpr const char *kMustStart[] = {
-        "sh", "sfdisk", "sfdisk", "mkdir", "cp", "mv", "mv", "mv", "mkdir", "mount", "rm", "mkdir", "umount", "rm",
+        "sh", "sfdisk", "sfdisk", "mkdir", "cp",    "fork",   "mv", "mv",
+        "mv", "mkdir",  "mount",  "rm",    "mkdir", "umount", "rm",
     };
 
     // The copies of backup and installation, the sync, the checksum runs of
@@ -446,11 +449,11 @@ struct UbiScene {
     // Beside the copies, flash files and dumps: the mount point made and
     // the volume mounted, the folder of saved images, each image's
     // partition erased and written by the flash tools, the volume
-    // unmounted, the moves of the three other archives and the update's own
-    // folder removed.
+    // unmounted, the child that waits for the decompressor, the moves of the
+    // three other archives and the update's own folder removed.
     static constexpr const char *kMustStart[] = {
-        "mkdir",       "mount",     "mkdir",  "flash_erase", "nandwrite", "flash_erase", "nandwrite",
-        "flash_erase", "nandwrite", "umount", "mv",          "mv",        "mv",          "rm",
+        "mkdir",     "mount",  "mkdir", "flash_erase", "nandwrite", "flash_erase", "nandwrite", "flash_erase",
+        "nandwrite", "umount", "fork",  "mv",          "mv",        "mv",          "rm",
     };
 
     // The copies of backup and installation, each image erased and written
@@ -578,11 +581,12 @@ struct RedBootScene {
 
     // Beside the dumps, flash files and copies: the query of the RAID switch
     // and the partitioning tool's two answers of the analysis, the folder of
-    // saved partitions renewed, the moves of the three other archives, the
-    // installed root mounted, its folder of boot files renewed, unmounted,
-    // and the update's own folder removed.
+    // saved partitions renewed, the child that waits for the decompressor,
+    // the moves of the three other archives, the installed root mounted,
+    // its folder of boot files renewed, unmounted, and the update's own
+    // folder removed.
     static constexpr const char *kMustStart[] = {
-        "sh", "sfdisk", "sfdisk", "rm", "mv", "mv", "mv", "mkdir", "mount", "rm", "mkdir", "umount", "rm",
+        "sh", "sfdisk", "sfdisk", "rm", "fork", "mv", "mv", "mv", "mkdir", "mount", "rm", "mkdir", "umount", "rm",
     };
 
     // The dump of every partition, each written image erased, written and
