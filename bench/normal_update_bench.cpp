@@ -190,6 +190,17 @@ bool Timed(double *pPart, const std::function<bool()> &work)
     return ok;
 }
 
+// The system-migration copy of the x86 and RedBoot updates: the new
+// system's boot files into the installed root.
+bool MigrationCopy()
+{
+    bool copied = true;
+    for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
+        copied = Tool({"/bin/cp", "-f", std::string(kPatch) + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && copied;
+    }
+    return copied;
+}
+
 // One program start as the update makes it: the smallest tool started
 // through the tool runner and waited for; the median of several, measured
 // on the appliance of the scene.
@@ -396,15 +407,7 @@ struct X86Scene {
                    }) &&
              ok;
         ok = Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
-        ok = Timed(&pParts->copies,
-                   [&] {
-                       bool copied = true;
-                       for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-                           copied = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && copied;
-                       }
-                       return copied;
-                   }) &&
-             ok;
+        ok = Timed(&pParts->copies, MigrationCopy) && ok;
         return umount("/tmp/bootmnt") == 0 && ok;
     }
 };
@@ -618,16 +621,7 @@ struct RedBootScene {
                  ok;
         }
         ok = Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
-        return Timed(
-                   &pParts->copies,
-                   [&] {
-                       bool copied = true;
-                       for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-                           copied = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && copied;
-                       }
-                       return copied;
-                   }) &&
-               ok;
+        return Timed(&pParts->copies, MigrationCopy) && ok;
     }
 };
 

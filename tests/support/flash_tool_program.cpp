@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "model_int.h"
 #include "platform/mtd.h"
 #include "vlibc/owner.h"
 
@@ -95,26 +96,6 @@ int FlashErase(const char *tool, int argc, char **argv)
 // copied through it, and an image read whole costs its size in fresh pages.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-// Reads up to n bytes: the count, short only at the end of the file; -1.
-ssize_t ReadUpTo(int fd, char *buf, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = read(fd, buf + done, n - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 int NandWrite(const char *tool, int argc, char **argv)
 {
     if (argc != 4 || std::strcmp(argv[1], "-p") != 0) {
@@ -137,8 +118,9 @@ int NandWrite(const char *tool, int argc, char **argv)
     }
     // Whole pages a buffer: only the last one is padded.
     std::vector<char> buf(std::max<std::size_t>(kBufferSize / page, 1) * page);
-    for (;;) {
-        const ssize_t got = ReadUpTo(in.get(), buf.data(), buf.size());
+    for (uint64_t at = 0;; at += buf.size()) {
+        const ssize_t got =
+            platform::internal::ReadAt(in.get(), reinterpret_cast<uint8_t *>(buf.data()), buf.size(), at);
         if (got < 0) {
             return Fail(tool, argv[3]);
         }
