@@ -5,9 +5,9 @@
 // same tools where the update starts one for a copy, a checksum or a dump;
 // and, beside it, the programs the update must start that the direct work
 // does not start itself (mkdir, mount, the flash tools, mv, rm, the child
-// that waits for the decompressor, ...), each counted at the cost of one
-// program start, measured in the same run: a start and wait of the
-// smallest tool. The update's pauses (5 s
+// that waits for the decompressor, ...), each started alone as the update
+// starts it but doing none of its work, measured in the same run. The cost
+// of one start of the smallest tool is printed beside them. The update's pauses (5 s
 // before the x86 read-back, 1 s between polls of the decompressor) are left
 // out: they are waits, not work.
 //
@@ -24,6 +24,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include "platform/mtd.h"
 #include "run/run_int.h"
 #include "ubi_appliance.h"
+#include "updt/ubifs_volume.h"
 #include "updt/updater.h"
 #include "vexasim.h"
 #include "vlibc/owner.h"
@@ -216,19 +218,96 @@ double StartSeconds()
     return samples[samples.size() / 2];
 }
 
+// A program the update must start beside the direct work, and the argument
+// vector that starts it alone, doing none of the update's work (a folder
+// that is there, a fake's call, a tool's usage message, a rename); none for
+// the child the update forks to wait for the decompressor.
+struct Start {
+    const char *name;
+    std::vector<std::string> argv;
+};
+
+// The time of starting each of them once, one after the other, on the
+// appliance of the scene.
+double StartsSeconds(const std::vector<Start> &starts)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const Start &program : starts) {
+        if (program.argv.empty()) {
+            const pid_t child = fork();
+            if (child == 0) {
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+        } else {
+            Tool(program.argv);
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the x86 and RedBoot updates start beside the direct work: the query
+// of the RAID switch and the partitioning tool's two answers of the
+// analysis.
+std::vector<Start> AnalysisStarts()
+{
+    return {
+        {"sh", {"/bin/sh", "-c", "/bin/get_key_value /etc.defaults/vexainfo.conf supportraid"}},
+        {"sfdisk", {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/hda"}},
+        {"sfdisk", {"/sbin/sfdisk", "-l", "-uS", "-N3", "/dev/hda"}},
+    };
+}
+
+// What every update starts for the staging: the child that waits for the
+// decompressor and the moves of the three other archives (started here on
+// the raw work's archive, renamed three times).
+std::vector<Start> StagingStarts()
+{
+    return {
+        {"fork", {}},
+        {"mv", {"/bin/mv", "-f", "/volume1/raw.tar", "/volume1/raw.1"}},
+        {"mv", {"/bin/mv", "-f", "/volume1/raw.1", "/volume1/raw.2"}},
+        {"mv", {"/bin/mv", "-f", "/volume1/raw.2", "/volume1/raw.tar"}},
+    };
+}
+
+// What the x86 and RedBoot updates start for the system-migration copy: the
+// installed root mounted, its folder of boot files renewed, unmounted; and
+// the update's own folder removed at its end.
+std::vector<Start> MigrationStarts()
+{
+    return {
+        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot"}},
+        {"mount", {"/bin/mount", "/dev/sda1", "/tmpRoot"}},
+        {"rm", {"/bin/rm", "-rf", "/tmpRoot/.vexa/raw@none"}},
+        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot/.vexa/patch"}},
+        {"umount", {"/bin/umount", "-f", "/tmpRoot"}},
+        {"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}},
+    };
+}
+
+std::vector<Start> Joined(std::initializer_list<std::vector<Start>> lists)
+{
+    std::vector<Start> all;
+    for (const std::vector<Start> &list : lists) {
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    return all;
+}
+
 // One measurement of the whole update and of its raw work, one after the
 // other: the direct work, its parts, and the programs the update must start
-// beside it at the measured cost of one start.
+// beside it, each started alone.
 struct Figures {
     Cost whole;
     double model = 0;
     Cost direct;
     RawParts parts;
-    double start = 0;
-    int starts = 0;
+    double start = 0;  // one start of the smallest tool
+    double starts = 0; // the programs the update must start, each alone
     double Own() const { return whole.wall - model; }
-    double Starts() const { return starts * start; }
-    double Raw() const { return direct.wall + Starts(); }
+    double Raw() const { return direct.wall + starts; }
     double Ratio() const { return Raw() > 0 ? Own() / Raw() : 0; }
 };
 
@@ -295,7 +374,7 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
         f.model = ModelSeconds();
         f.direct = Measure([&] { return scene->RawWork(&f.parts); }, &ok);
         f.start = StartSeconds();
-        f.starts = static_cast<int>(std::size(Scene::kMustStart));
+        f.starts = StartsSeconds(Scene::MustStart());
         if (!ok) {
             state.SkipWithError("the update or its raw work failed");
             return;
@@ -310,7 +389,9 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
     const double raw = ms([](const Figures &f) { return f.Raw(); });
     const double direct = ms([](const Figures &f) { return f.direct.wall; });
     const double start = ms([](const Figures &f) { return f.start; });
+    const double starts = ms([](const Figures &f) { return f.starts; });
     const double ratio = MedianOf(runs, [](const Figures &f) { return f.Ratio(); });
+    const std::vector<Start> must = Scene::MustStart();
     state.counters["whole_ms"] = whole;
     state.counters["model_ms"] = model;
     state.counters["own_ms"] = own;
@@ -319,23 +400,23 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
     state.counters["own_per_raw"] = ratio;
     state.SetBytesProcessed(state.iterations() * ArchiveBytes());
     std::fprintf(stderr,
-                 "%s: whole %.1f ms, model %.1f ms, own %.1f ms; raw %.1f ms (direct %.1f ms + %zu programs the "
-                 "update must start x %.2f ms a start); own / raw %.2f\n",
-                 title, whole, model, own, raw, direct, std::size(Scene::kMustStart), start, ratio);
+                 "%s: whole %.1f ms, model %.1f ms, own %.1f ms; raw %.1f ms (direct %.1f ms + the %zu programs the "
+                 "update must start, each alone, %.1f ms); own / raw %.2f; one program start %.2f ms\n",
+                 title, whole, model, own, raw, direct, must.size(), starts, ratio, start);
     std::fprintf(stderr, "  programs the update must start beside the direct work:");
-    for (const char *program : Scene::kMustStart) {
-        std::fprintf(stderr, " %s", program);
+    for (const Start &program : must) {
+        std::fprintf(stderr, " %s", program.name);
     }
     std::fprintf(stderr, "\n");
     for (const Figures &f : runs) {
         std::fprintf(stderr,
                      "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms = direct "
                      "%7.1f (copies %6.1f, flash %6.1f, crc %6.1f, extract %6.1f; cpu %6.1f + programs %6.1f) + starts "
-                     "%5.1f; own / raw %.2f\n",
+                     "%5.1f; own / raw %.2f; one start %.1f ms\n",
                      1000 * f.whole.wall, 1000 * f.whole.self, 1000 * f.whole.children, 1000 * f.model, 1000 * f.Own(),
                      1000 * f.Raw(), 1000 * f.direct.wall, 1000 * f.parts.copies, 1000 * f.parts.flash,
                      1000 * f.parts.crc, 1000 * f.parts.extract, 1000 * f.direct.self, 1000 * f.direct.children,
-                     1000 * f.Starts(), f.Ratio());
+                     1000 * f.starts, f.Ratio(), 1000 * f.start);
     }
 }
 
@@ -368,16 +449,17 @@ struct X86Scene {
     bool Ok() const { return part.Ok(); }
     std::string Why() const { return "no loop device: " + part.Why(); }
 
-    // Beside the copies: the query of the RAID switch and the partitioning
-    // tool's two answers of the analysis, the folder of saved images, the
-    // copy of the new checksum list, the child that waits for the
-    // decompressor, the moves of the three other archives, the installed
-    // root mounted, its folder of boot files renewed, unmounted, and the
-    // update's own folder removed.
-    static constexpr const char *kMustStart[] = {
-        "sh", "sfdisk", "sfdisk", "mkdir", "cp",    "fork",   "mv", "mv",
-        "mv", "mkdir",  "mount",  "rm",    "mkdir", "umount", "rm",
-    };
+    // Beside the copies: the analysis's programs, the folder of saved
+    // images, the copy of the new checksum list, the staging's programs and
+    // those of the system-migration copy.
+    static std::vector<Start> MustStart()
+    {
+        return Joined({AnalysisStarts(),
+                       {{"mkdir", {"/bin/mkdir", "-p", "/volume1/vexab@ckup"}},
+                        {"cp", {"/bin/cp", "-f", std::string(kPatch) + "/" VEXA_CHECKSUM_LIST, "/volume1/raw@ckup"}}},
+                       StagingStarts(),
+                       MigrationStarts()});
+    }
 
     // The copies of backup and installation, the sync, the checksum runs of
     // the verification, the decompression and the system-migration copy.
@@ -451,13 +533,24 @@ struct UbiScene {
 
     // Beside the copies, flash files and dumps: the mount point made and
     // the volume mounted, the folder of saved images, each image's
-    // partition erased and written by the flash tools, the volume
-    // unmounted, the child that waits for the decompressor, the moves of the
-    // three other archives and the update's own folder removed.
-    static constexpr const char *kMustStart[] = {
-        "mkdir",     "mount",  "mkdir", "flash_erase", "nandwrite", "flash_erase", "nandwrite", "flash_erase",
-        "nandwrite", "umount", "fork",  "mv",          "mv",        "mv",          "rm",
-    };
+    // partition erased and written by the flash tools (started here for
+    // their usage message: their work is the model's), the volume
+    // unmounted, the staging's programs and the update's own folder
+    // removed.
+    static std::vector<Start> MustStart()
+    {
+        std::vector<Start> starts = {
+            {"mkdir", {"/bin/mkdir", "-p", "/tmp/bootmnt"}},
+            {"mount", {"/bin/mount", "-t", "ubifs", "ubi0:patch", "/tmp/bootmnt"}},
+            {"mkdir", {"/bin/mkdir", "-p", "/volume1/vexab@ckup"}},
+        };
+        for (int i = 0; i < 3; ++i) {
+            starts.push_back({"flash_erase", {UPDT_FLASH_ERASE_TOOL}});
+            starts.push_back({"nandwrite", {UPDT_NAND_WRITE_TOOL}});
+        }
+        starts.push_back({"umount", {"/bin/umount", "-f", "/tmp/bootmnt"}});
+        return Joined({starts, StagingStarts(), {{"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}}}});
+    }
 
     // The copies of backup and installation, each image erased and written
     // into a flash file of its partition's size, the volume's list copied,
@@ -582,15 +675,16 @@ struct RedBootScene {
     bool Ok() const { return true; }
     std::string Why() const { return ""; }
 
-    // Beside the dumps, flash files and copies: the query of the RAID switch
-    // and the partitioning tool's two answers of the analysis, the folder of
-    // saved partitions renewed, the child that waits for the decompressor,
-    // the moves of the three other archives, the installed root mounted,
-    // its folder of boot files renewed, unmounted, and the update's own
-    // folder removed.
-    static constexpr const char *kMustStart[] = {
-        "sh", "sfdisk", "sfdisk", "rm", "fork", "mv", "mv", "mv", "mkdir", "mount", "rm", "mkdir", "umount", "rm",
-    };
+    // Beside the dumps, flash files and copies: the analysis's programs, the
+    // folder of saved partitions renewed, the staging's programs and those
+    // of the system-migration copy.
+    static std::vector<Start> MustStart()
+    {
+        return Joined({AnalysisStarts(),
+                       {{"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}}},
+                       StagingStarts(),
+                       MigrationStarts()});
+    }
 
     // The dump of every partition, each written image erased, written and
     // read back in the update's chunks, the decompression and the
