@@ -36,32 +36,6 @@ bool DeviceFromFd(int fd, Device &dev);
 // True, with errno set, when the fault file of `call` asks this call to fail.
 bool Inject(const Device &dev, const char *call);
 
-// The model works through chips in buffers of this size.
-inline constexpr std::size_t kModelBuffer = 64 * 1024;
-
-// A buffer of kModelBuffer bytes, as it was left (its bytes are the
-// holder's to set). Buffers outlive the call that used them, kept for the
-// next call of the same program: touching fresh memory costs a virtual
-// machine more than the copies the model makes through it, and a program
-// that writes a partition in many small calls would otherwise pay for
-// fresh pages in each.
-class ModelBuffer {
-public:
-    ModelBuffer();
-    ~ModelBuffer();
-    ModelBuffer(ModelBuffer &&) noexcept = default;
-    ModelBuffer &operator=(ModelBuffer &&) noexcept = default;
-    ModelBuffer(const ModelBuffer &) = delete;
-    ModelBuffer &operator=(const ModelBuffer &) = delete;
-
-    uint8_t *data() { return bytes_.data(); }
-    const uint8_t *data() const { return bytes_.data(); }
-    uint8_t &operator[](std::size_t i) { return bytes_[i]; }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
-
 // One chip and all windows onto it, for the length of one call.
 //
 // A call costs what it touches, not what the chip holds: the chip's bytes
@@ -105,10 +79,10 @@ public:
     void CountErase() { ++eraseCount_; }
 
 private:
-    static constexpr uint64_t kPage = kModelBuffer;
+    static constexpr uint64_t kPage = 64 * 1024;
     // A page read from the chip, and the part of it this call changed.
     struct Page {
-        ModelBuffer bytes;
+        std::vector<uint8_t> bytes;
         std::size_t dirtyFrom = kPage;
         std::size_t dirtyTo = 0;
         bool Dirty() const { return dirtyFrom < dirtyTo; }

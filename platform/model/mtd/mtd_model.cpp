@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 #include <sstream>
 
 #include "model_int.h"
@@ -24,13 +23,7 @@ namespace {
 
 constexpr const char *kSysClass = "/sys/class/mtd";
 
-constexpr std::size_t kChunk = kModelBuffer;
-
-std::vector<std::vector<uint8_t>> &SpareBuffers()
-{
-    static std::vector<std::vector<uint8_t>> spare;
-    return spare;
-}
+constexpr std::size_t kChunk = 64 * 1024;
 
 bool WriteAt(int fd, const uint8_t *data, std::size_t size, uint64_t at)
 {
@@ -78,14 +71,14 @@ bool CopyErased(const std::string &src, const std::string &dst, uint64_t size)
     if (!in || !out) {
         return false;
     }
-    ModelBuffer buf;
+    std::vector<uint8_t> buf(kChunk);
     for (uint64_t at = 0; at < size; at += kChunk) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, size - at));
         const ssize_t got = ReadAt(in.get(), buf.data(), want, at);
         if (got < 0) {
             return false;
         }
-        std::memset(buf.data() + got, 0xFF, want - static_cast<std::size_t>(got));
+        std::fill(buf.begin() + got, buf.begin() + static_cast<std::ptrdiff_t>(want), 0xFF);
         if (!WriteAt(out.get(), buf.data(), want, at)) {
             return false;
         }
@@ -163,29 +156,6 @@ bool StampHolds(const std::string &path, const std::string &stampPath)
 }
 
 } // namespace
-
-ModelBuffer::ModelBuffer()
-{
-    std::vector<std::vector<uint8_t>> &spare = SpareBuffers();
-    if (spare.empty()) {
-        bytes_.resize(kModelBuffer);
-    } else {
-        bytes_ = std::move(spare.back());
-        spare.pop_back();
-    }
-}
-
-ModelBuffer::~ModelBuffer()
-{
-    if (bytes_.empty()) {
-        return;
-    }
-    try {
-        SpareBuffers().push_back(std::move(bytes_));
-    } catch (const std::bad_alloc &) {
-        // Not kept: the buffer is freed with this one.
-    }
-}
 
 bool ReadText(const std::string &path, std::string &text)
 {
@@ -396,7 +366,7 @@ bool Flash::Fold(std::size_t w)
     }
     const uint64_t base = lone() ? 0 : win.offset;
     const uint64_t end = chipSize_ > base ? chipSize_ - base : 0;
-    ModelBuffer now, was;
+    std::vector<uint8_t> now(kChunk), was(kChunk);
     for (uint64_t at = 0; at < end; at += kChunk) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, end - at));
         const ssize_t gotNow = ReadAt(file.get(), now.data(), want, at);
@@ -433,16 +403,14 @@ uint8_t *Flash::At(uint64_t chipPos, std::size_t *pAvail, bool whole)
     auto it = pages_.find(index);
     if (it == pages_.end()) {
         Page page;
-        ssize_t got = 0;
+        page.bytes.assign(kPage, 0xFF);
         if (!whole && start < fileSize_) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kPage, fileSize_ - start));
-            got = ReadAt(chip_.get(), page.bytes.data(), want, start);
-            if (got < 0) {
+            if (ReadAt(chip_.get(), page.bytes.data(), want, start) < 0) {
                 failed_ = true;
                 return nullptr;
             }
         }
-        std::memset(page.bytes.data() + got, 0xFF, kPage - static_cast<std::size_t>(got));
         it = pages_.emplace(index, std::move(page)).first;
     }
     *pAvail = static_cast<std::size_t>(std::min<uint64_t>(start + kPage, chipSize_) - chipPos);
@@ -596,7 +564,7 @@ bool Flash::CutWindow(std::size_t w)
     if (!file || (!lone() && !shadow)) {
         return false;
     }
-    ModelBuffer bytes;
+    std::vector<uint8_t> bytes(kChunk);
     for (uint64_t at = 0; at < win.size; at += kChunk) {
         const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kChunk, win.size - at));
         if (!Read(base + at, bytes.data(), n) || !WriteAt(file.get(), bytes.data(), n, at) ||
@@ -651,8 +619,7 @@ bool Flash::Store()
     bool anyDirty = false;
     if (fileSize_ < chipSize_) {
         // A grown lone partition: the bytes past its old end are erased.
-        ModelBuffer erased;
-        std::memset(erased.data(), 0xFF, kPage);
+        const std::vector<uint8_t> erased(kPage, 0xFF);
         for (uint64_t at = fileSize_; at < chipSize_; at += kPage) {
             if (!WriteAt(chip_.get(), erased.data(), static_cast<std::size_t>(std::min(kPage, chipSize_ - at)), at)) {
                 return false;
