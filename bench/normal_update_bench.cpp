@@ -1,10 +1,15 @@
 // A whole normal update on each platform against the raw work it contains,
-// measured side by side in one run: the same image copies, flash writes and
-// read-backs, the same decompression of the system archive and the same
-// checksum runs, done directly, with the same tools where the update starts
-// one for a copy, a checksum or a dump. The update's pauses (5 s before the
-// x86 read-back, 1 s between polls of the decompressor) are left out: they
-// are waits, not work.
+// measured side by side in one run. The raw work is the work itself, done
+// directly: the same image copies, flash writes and read-backs, the same
+// decompression of the system archive and the same checksum runs, with the
+// same tools where the update starts one for a copy, a checksum or a dump;
+// and, beside it, the programs the update must start that the direct work
+// does not start itself (mkdir, mount, the flash tools, mv, rm, the child
+// that waits for the decompressor, ...), each started alone as the update
+// starts it but doing none of its work, measured in the same run. The cost
+// of one start of the smallest tool is printed beside them. The update's pauses (5 s
+// before the x86 read-back, 1 s between polls of the decompressor) are left
+// out: they are waits, not work.
 //
 // The flash of the UBI and RedBoot appliances is the simulated kernel's
 // model, a stand-in the appliance does not have; the time spent in it (in
@@ -19,6 +24,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +44,7 @@
 #include "platform/mtd.h"
 #include "run/run_int.h"
 #include "ubi_appliance.h"
+#include "updt/ubifs_volume.h"
 #include "updt/updater.h"
 #include "vexasim.h"
 #include "vlibc/owner.h"
@@ -166,13 +173,142 @@ Cost Measure(const std::function<bool()> &work, bool *pOk)
     return cost;
 }
 
+// The parts of the direct work, in seconds, as a scene's raw work adds them
+// up: the image copies onto the volume or boot partition, the flash files
+// written and read back, the checksum runs, the archive extracted.
+struct RawParts {
+    double copies = 0;
+    double flash = 0;
+    double crc = 0;
+    double extract = 0;
+};
+
+// Adds the wall time of one piece of the direct work to its part.
+bool Timed(double *pPart, const std::function<bool()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    *pPart += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok;
+}
+
+// The system-migration copy of the x86 and RedBoot updates: the new
+// system's boot files into the installed root.
+bool MigrationCopy()
+{
+    bool copied = true;
+    for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
+        copied = Tool({"/bin/cp", "-f", std::string(kPatch) + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && copied;
+    }
+    return copied;
+}
+
+// One program start as the update makes it: the smallest tool started
+// through the tool runner and waited for; the median of several, measured
+// on the appliance of the scene.
+double StartSeconds()
+{
+    std::vector<double> samples;
+    for (int i = 0; i < 15; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Tool({"/bin/true"});
+        samples.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// A program the update must start beside the direct work, and the argument
+// vector that starts it alone, doing none of the update's work (a folder
+// that is there, a fake's call, a tool's usage message, a rename); none for
+// the child the update forks to wait for the decompressor.
+struct Start {
+    const char *name;
+    std::vector<std::string> argv;
+};
+
+// The time of starting each of them once, one after the other, on the
+// appliance of the scene.
+double StartsSeconds(const std::vector<Start> &starts)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const Start &program : starts) {
+        if (program.argv.empty()) {
+            const pid_t child = fork();
+            if (child == 0) {
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+        } else {
+            Tool(program.argv);
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the x86 and RedBoot updates start beside the direct work: the query
+// of the RAID switch and the partitioning tool's two answers of the
+// analysis.
+std::vector<Start> AnalysisStarts()
+{
+    return {
+        {"sh", {"/bin/sh", "-c", "/bin/get_key_value /etc.defaults/vexainfo.conf supportraid"}},
+        {"sfdisk", {"/sbin/sfdisk", "-l", "-uS", "-N1", "/dev/hda"}},
+        {"sfdisk", {"/sbin/sfdisk", "-l", "-uS", "-N3", "/dev/hda"}},
+    };
+}
+
+// What every update starts for the staging: the child that waits for the
+// decompressor and the moves of the three other archives (started here on
+// the raw work's archive, renamed three times).
+std::vector<Start> StagingStarts()
+{
+    return {
+        {"fork", {}},
+        {"mv", {"/bin/mv", "-f", "/volume1/raw.tar", "/volume1/raw.1"}},
+        {"mv", {"/bin/mv", "-f", "/volume1/raw.1", "/volume1/raw.2"}},
+        {"mv", {"/bin/mv", "-f", "/volume1/raw.2", "/volume1/raw.tar"}},
+    };
+}
+
+// What the x86 and RedBoot updates start for the system-migration copy: the
+// installed root mounted, its folder of boot files renewed, unmounted; and
+// the update's own folder removed at its end.
+std::vector<Start> MigrationStarts()
+{
+    return {
+        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot"}},
+        {"mount", {"/bin/mount", "/dev/sda1", "/tmpRoot"}},
+        {"rm", {"/bin/rm", "-rf", "/tmpRoot/.vexa/raw@none"}},
+        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot/.vexa/patch"}},
+        {"umount", {"/bin/umount", "-f", "/tmpRoot"}},
+        {"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}},
+    };
+}
+
+std::vector<Start> Joined(std::initializer_list<std::vector<Start>> lists)
+{
+    std::vector<Start> all;
+    for (const std::vector<Start> &list : lists) {
+        all.insert(all.end(), list.begin(), list.end());
+    }
+    return all;
+}
+
 // One measurement of the whole update and of its raw work, one after the
-// other.
+// other: the direct work, its parts, and the programs the update must start
+// beside it, each started alone.
 struct Figures {
     Cost whole;
     double model = 0;
-    Cost raw;
+    Cost direct;
+    RawParts parts;
+    double start = 0;  // one start of the smallest tool
+    double starts = 0; // the programs the update must start, each alone
     double Own() const { return whole.wall - model; }
+    double Raw() const { return direct.wall + starts; }
+    double Ratio() const { return Raw() > 0 ? Own() / Raw() : 0; }
 };
 
 double ModelSeconds()
@@ -208,8 +344,8 @@ template <typename Field> double MedianOf(const std::vector<Figures> &runs, Fiel
 // by side, each measurement on a freshly installed appliance (a scene made
 // anew, outside the measurement), and reports the medians: the whole
 // update, the model's share, the product's own work (the whole without the
-// model), the raw work and the ratio of the own work to the raw work, with
-// the processor time of each beside them.
+// model), the raw work with its parts and the ratio of the own work to the
+// raw work, with the processor time of each beside them.
 template <typename Scene> void SideBySide(benchmark::State &state, const char *title, int isUsbBoot, int isUbifs)
 {
     std::vector<Figures> runs;
@@ -236,7 +372,9 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
         vlibc::PauseHookSet(nullptr);
         chdir("/");
         f.model = ModelSeconds();
-        f.raw = Measure([&] { return scene->RawWork(); }, &ok);
+        f.direct = Measure([&] { return scene->RawWork(&f.parts); }, &ok);
+        f.start = StartSeconds();
+        f.starts = StartsSeconds(Scene::MustStart());
         if (!ok) {
             state.SkipWithError("the update or its raw work failed");
             return;
@@ -244,26 +382,41 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
         state.SetIterationTime(f.whole.wall);
         runs.push_back(f);
     }
-    const double whole = MedianOf(runs, [](const Figures &f) { return f.whole.wall; });
-    const double model = MedianOf(runs, [](const Figures &f) { return f.model; });
-    const double own = MedianOf(runs, [](const Figures &f) { return f.Own(); });
-    const double raw = MedianOf(runs, [](const Figures &f) { return f.raw.wall; });
-    const double ratio = MedianOf(runs, [](const Figures &f) { return f.raw.wall > 0 ? f.Own() / f.raw.wall : 0; });
-    state.counters["whole_ms"] = 1000 * whole;
-    state.counters["model_ms"] = 1000 * model;
-    state.counters["own_ms"] = 1000 * own;
-    state.counters["raw_ms"] = 1000 * raw;
+    const auto ms = [&](double (*field)(const Figures &)) { return 1000 * MedianOf(runs, field); };
+    const double whole = ms([](const Figures &f) { return f.whole.wall; });
+    const double model = ms([](const Figures &f) { return f.model; });
+    const double own = ms([](const Figures &f) { return f.Own(); });
+    const double raw = ms([](const Figures &f) { return f.Raw(); });
+    const double direct = ms([](const Figures &f) { return f.direct.wall; });
+    const double start = ms([](const Figures &f) { return f.start; });
+    const double starts = ms([](const Figures &f) { return f.starts; });
+    const double ratio = MedianOf(runs, [](const Figures &f) { return f.Ratio(); });
+    const std::vector<Start> must = Scene::MustStart();
+    state.counters["whole_ms"] = whole;
+    state.counters["model_ms"] = model;
+    state.counters["own_ms"] = own;
+    state.counters["raw_ms"] = raw;
+    state.counters["start_ms"] = start;
     state.counters["own_per_raw"] = ratio;
     state.SetBytesProcessed(state.iterations() * ArchiveBytes());
-    std::fprintf(stderr, "%s: whole %.1f ms, model %.1f ms, own %.1f ms, raw %.1f ms, own / raw %.2f\n", title,
-                 1000 * whole, 1000 * model, 1000 * own, 1000 * raw, ratio);
+    std::fprintf(stderr,
+                 "%s: whole %.1f ms, model %.1f ms, own %.1f ms; raw %.1f ms (direct %.1f ms + the %zu programs the "
+                 "update must start, each alone, %.1f ms); own / raw %.2f; one program start %.2f ms\n",
+                 title, whole, model, own, raw, direct, must.size(), starts, ratio, start);
+    std::fprintf(stderr, "  programs the update must start beside the direct work:");
+    for (const Start &program : must) {
+        std::fprintf(stderr, " %s", program.name);
+    }
+    std::fprintf(stderr, "\n");
     for (const Figures &f : runs) {
         std::fprintf(stderr,
-                     "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms "
-                     "(cpu %6.1f + programs %6.1f); own / raw %.2f\n",
+                     "  whole %7.1f ms (cpu %6.1f + programs %6.1f), model %6.1f, own %7.1f; raw %7.1f ms = direct "
+                     "%7.1f (copies %6.1f, flash %6.1f, crc %6.1f, extract %6.1f; cpu %6.1f + programs %6.1f) + starts "
+                     "%5.1f; own / raw %.2f; one start %.1f ms\n",
                      1000 * f.whole.wall, 1000 * f.whole.self, 1000 * f.whole.children, 1000 * f.model, 1000 * f.Own(),
-                     1000 * f.raw.wall, 1000 * f.raw.self, 1000 * f.raw.children,
-                     f.raw.wall > 0 ? f.Own() / f.raw.wall : 0);
+                     1000 * f.Raw(), 1000 * f.direct.wall, 1000 * f.parts.copies, 1000 * f.parts.flash,
+                     1000 * f.parts.crc, 1000 * f.parts.extract, 1000 * f.direct.self, 1000 * f.direct.children,
+                     1000 * f.starts, f.Ratio(), 1000 * f.start);
     }
 }
 
@@ -296,25 +449,47 @@ struct X86Scene {
     bool Ok() const { return part.Ok(); }
     std::string Why() const { return "no loop device: " + part.Why(); }
 
+    // Beside the copies: the analysis's programs, the folder of saved
+    // images, the copy of the new checksum list, the staging's programs and
+    // those of the system-migration copy.
+    static std::vector<Start> MustStart()
+    {
+        return Joined({AnalysisStarts(),
+                       {{"mkdir", {"/bin/mkdir", "-p", "/volume1/vexab@ckup"}},
+                        {"cp", {"/bin/cp", "-f", std::string(kPatch) + "/" VEXA_CHECKSUM_LIST, "/volume1/raw@ckup"}}},
+                       StagingStarts(),
+                       MigrationStarts()});
+    }
+
     // The copies of backup and installation, the sync, the checksum runs of
     // the verification, the decompression and the system-migration copy.
-    bool RawWork() const
+    bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
         bool ok = mount(part.DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr) == 0;
-        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
-            const std::string boot = std::string("/tmp/bootmnt/") + image;
-            ok = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && ok;
-            ok = Tool({"/bin/cp", "-f", patch + "/" + image, boot}) == 0 && ok;
-        }
-        ok = Tool({"/bin/sync"}) == 0 && ok;
-        for (const char *image : {"zImage", "rd.bin", "vendor"}) {
-            ok = Tool({"/usr/bin/cksum", "-o", "3", std::string("/tmp/bootmnt/") + image}) == 0 && ok;
-        }
-        ok = Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
-        for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-            ok = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && ok;
-        }
+        ok = Timed(&pParts->copies,
+                   [&] {
+                       bool copied = true;
+                       for (const char *image : {"zImage", "rd.bin", "vendor"}) {
+                           const std::string boot = std::string("/tmp/bootmnt/") + image;
+                           copied = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && copied;
+                           copied = Tool({"/bin/cp", "-f", patch + "/" + image, boot}) == 0 && copied;
+                       }
+                       return Tool({"/bin/sync"}) == 0 && copied;
+                   }) &&
+             ok;
+        ok = Timed(&pParts->crc,
+                   [&] {
+                       bool summed = true;
+                       for (const char *image : {"zImage", "rd.bin", "vendor"}) {
+                           summed =
+                               Tool({"/usr/bin/cksum", "-o", "3", std::string("/tmp/bootmnt/") + image}) == 0 && summed;
+                       }
+                       return summed;
+                   }) &&
+             ok;
+        ok = Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
+        ok = Timed(&pParts->copies, MigrationCopy) && ok;
         return umount("/tmp/bootmnt") == 0 && ok;
     }
 };
@@ -356,34 +531,76 @@ struct UbiScene {
     bool Ok() const { return true; }
     std::string Why() const { return ""; }
 
+    // Beside the copies, flash files and dumps: the mount point made and
+    // the volume mounted, the folder of saved images, each image's
+    // partition erased and written by the flash tools (started here for
+    // their usage message: their work is the model's), the volume
+    // unmounted, the staging's programs and the update's own folder
+    // removed.
+    static std::vector<Start> MustStart()
+    {
+        std::vector<Start> starts = {
+            {"mkdir", {"/bin/mkdir", "-p", "/tmp/bootmnt"}},
+            {"mount", {"/bin/mount", "-t", "ubifs", "ubi0:patch", "/tmp/bootmnt"}},
+            {"mkdir", {"/bin/mkdir", "-p", "/volume1/vexab@ckup"}},
+        };
+        for (int i = 0; i < 3; ++i) {
+            starts.push_back({"flash_erase", {UPDT_FLASH_ERASE_TOOL}});
+            starts.push_back({"nandwrite", {UPDT_NAND_WRITE_TOOL}});
+        }
+        starts.push_back({"umount", {"/bin/umount", "-f", "/tmp/bootmnt"}});
+        return Joined({starts, StagingStarts(), {{"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}}}});
+    }
+
     // The copies of backup and installation, each image erased and written
     // into a flash file of its partition's size, the volume's list copied,
     // the checksum runs of the volume, each flash file dumped and its dump
     // and image checked, and the decompression.
-    bool RawWork() const
+    bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
         bool ok = true;
         for (const auto &[name, bytes] : images) {
             const std::string boot = "/tmp/bootmnt/" + name;
             const std::string flash = "/volume1/raw@flash/" + name;
-            ok = Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0 && ok;
-            ok = EraseAndWrite(flash, kUbiFlash.partitionSize, bytes, kUbiFlash.pageSize * 64) && ok;
-            ok = Tool({"/bin/cp", "-f", patch + "/" + name, boot}) == 0 && ok;
+            ok = Timed(&pParts->copies, [&] { return Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0; }) && ok;
+            ok = Timed(&pParts->flash,
+                       [&] { return EraseAndWrite(flash, kUbiFlash.partitionSize, bytes, kUbiFlash.pageSize * 64); }) &&
+                 ok;
+            ok = Timed(&pParts->copies, [&] { return Tool({"/bin/cp", "-f", patch + "/" + name, boot}) == 0; }) && ok;
         }
-        ok = Tool({"/bin/cp", "-f", patch + "/" VEXA_CHECKSUM_LIST, "/tmp/bootmnt"}) == 0 && ok;
+        ok = Timed(&pParts->copies,
+                   [&] {
+                       return Tool({"/bin/cp", "-f", patch + "/" VEXA_CHECKSUM_LIST, "/tmp/bootmnt"}) == 0;
+                   }) &&
+             ok;
         for (const auto &[name, bytes] : images) {
-            ok = Tool({"/usr/bin/cksum", "-o", "3", "/tmp/bootmnt/" + name}) == 0 && ok;
+            ok = Timed(&pParts->crc,
+                       [&] {
+                           return Tool({"/usr/bin/cksum", "-o", "3", "/tmp/bootmnt/" + name}) == 0;
+                       }) &&
+                 ok;
         }
         for (const auto &[name, bytes] : images) {
             const std::string dump = "/volume1/raw@dump/" + name;
             const std::string pages = std::to_string((bytes.size() + kUbiFlash.pageSize - 1) / kUbiFlash.pageSize);
-            ok = Tool({"/bin/dd", "if=/volume1/raw@flash/" + name, "of=" + dump,
-                       "bs=" + std::to_string(kUbiFlash.pageSize), "count=" + pages, "status=none"}) == 0 &&
-                 truncate(dump.c_str(), static_cast<off_t>(bytes.size())) == 0 && ok;
-            ok = Tool({"/usr/bin/cksum", dump}) == 0 && Tool({"/usr/bin/cksum", patch + "/" + name}) == 0 && ok;
+            ok = Timed(&pParts->flash,
+                       [&] {
+                           return Tool({"/bin/dd", "if=/volume1/raw@flash/" + name, "of=" + dump,
+                                        "bs=" + std::to_string(kUbiFlash.pageSize), "count=" + pages, "status=none"}) ==
+                                      0 &&
+                                  truncate(dump.c_str(), static_cast<off_t>(bytes.size())) == 0;
+                       }) &&
+                 ok;
+            ok =
+                Timed(
+                    &pParts->crc,
+                    [&] {
+                        return Tool({"/usr/bin/cksum", dump}) == 0 && Tool({"/usr/bin/cksum", patch + "/" + name}) == 0;
+                    }) &&
+                ok;
         }
-        return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
+        return Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
     }
 };
 
@@ -458,18 +675,32 @@ struct RedBootScene {
     bool Ok() const { return true; }
     std::string Why() const { return ""; }
 
+    // Beside the dumps, flash files and copies: the analysis's programs, the
+    // folder of saved partitions renewed, the staging's programs and those
+    // of the system-migration copy.
+    static std::vector<Start> MustStart()
+    {
+        return Joined({AnalysisStarts(),
+                       {{"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}}},
+                       StagingStarts(),
+                       MigrationStarts()});
+    }
+
     // The dump of every partition, each written image erased, written and
     // read back in the update's chunks, the decompression and the
     // system-migration copy.
-    bool RawWork() const
+    bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
         bool ok = true;
         for (int i = 0; i < 6; ++i) {
-            ok =
-                Tool({"/bin/dd", "if=/dev/mtd" + std::to_string(i),
-                      std::string("of=/volume1/raw@ckup/mtd_") + kNorLayout[i].name, "bs=16384", "status=none"}) == 0 &&
-                ok;
+            ok = Timed(&pParts->flash,
+                       [&] {
+                           return Tool({"/bin/dd", "if=/dev/mtd" + std::to_string(i),
+                                        std::string("of=/volume1/raw@ckup/mtd_") + kNorLayout[i].name, "bs=16384",
+                                        "status=none"}) == 0;
+                       }) &&
+                 ok;
         }
         for (const NorPartition &p : kNorLayout) {
             if (p.file == nullptr || std::strcmp(p.name, "RedBoot") == 0) {
@@ -477,13 +708,14 @@ struct RedBootScene {
             }
             const std::string &image = images.at(p.file);
             const std::string flash = std::string("/volume1/raw@flash/") + p.file;
-            ok = EraseAndWrite(flash, p.size, image, 16384) && ReadBackEquals(flash, image, 8192) && ok;
+            ok = Timed(&pParts->flash,
+                       [&] {
+                           return EraseAndWrite(flash, p.size, image, 16384) && ReadBackEquals(flash, image, 8192);
+                       }) &&
+                 ok;
         }
-        ok = Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0 && ok;
-        for (const char *file : {"zImage", "rd.bin", "updater", "VERSION"}) {
-            ok = Tool({"/bin/cp", "-f", patch + "/" + file, "/tmpRoot/.vexa/patch"}) == 0 && ok;
-        }
-        return ok;
+        ok = Timed(&pParts->extract, [&] { return Decompress(patch + "/hda1.tgz", "/volume1/raw.tar") == 0; }) && ok;
+        return Timed(&pParts->copies, MigrationCopy) && ok;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct ifreq;
@@ -17,6 +18,10 @@ namespace platform::internal {
 // The path the descriptor was opened with, through /proc/self/fd; false with
 // errno EBADF when it cannot be told.
 bool PathOfFd(int fd, std::string &path);
+
+// Reads up to n bytes at `at`, retrying interrupted and partial reads: the
+// count, short only at the end of the file; -1.
+ssize_t ReadAt(int fd, uint8_t *out, std::size_t n, uint64_t at);
 
 // The whole content of a file; false when it cannot be read.
 bool ReadWhole(const std::string &path, std::string &content);

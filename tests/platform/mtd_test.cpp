@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +86,31 @@ TEST_F(MtdModelTest, InformationComesFromTheKernelAttributes)
     errno = 0;
     EXPECT_EQ(-1, VPLATMtdIoctl(p.fd(), MEMGETINFO, &info)) << "a partition without its geometry is no device";
     EXPECT_EQ(ENODEV, errno);
+}
+
+// A benchmark that makes the file learns how long the model took: the sum
+// over the calls, within the time the calls took from outside, and only
+// where the file was made.
+TEST_F(MtdModelTest, TheModelsTimeIsSummedWhereTheFileIsMade)
+{
+    constexpr const char *kTime = "/sys/class/mtd/model_ns";
+    vexasim::AddMtdPartition(1, "zImage", 4 * kBlock, kBlock, std::string(4 * kBlock, 'k'));
+    ASSERT_EQ(0, EraseRange("/dev/mtd1", 0, kBlock));
+    EXPECT_FALSE(Appliance::Exists(kTime));
+
+    Appliance::WriteFile(kTime, "0\n");
+    const auto nanoseconds = [](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, EraseRange("/dev/mtd1", kBlock, kBlock));
+    const long long afterOne = std::atoll(Appliance::ReadFile(kTime).c_str());
+    ASSERT_EQ(4, WriteAt("/dev/mtd1", 0, "data"));
+    const long long afterTwo = std::atoll(Appliance::ReadFile(kTime).c_str());
+    const long long outside = nanoseconds(std::chrono::steady_clock::now() - start);
+    EXPECT_GT(afterOne, 0);
+    EXPECT_GT(afterTwo, afterOne);
+    EXPECT_LE(afterTwo, outside);
 }
 
 TEST_F(MtdModelTest, EraseFillsWholeBlocksInsideThePartition)

@@ -16,16 +16,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "model_int.h"
 #include "platform/mtd.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -90,25 +91,19 @@ int FlashErase(const char *tool, int argc, char **argv)
     return 0;
 }
 
-// The whole file; false when it cannot be read.
-bool ReadFile(const char *path, std::string *pBytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) {
-        return false;
-    }
-    *pBytes = bytes.str();
-    return true;
-}
+// The tools go through their files a buffer at a time, one buffer for the
+// whole run: on a virtual machine fresh memory costs more than the bytes
+// copied through it, and an image read whole costs its size in fresh pages.
+constexpr std::size_t kBufferSize = 256 * 1024;
 
 int NandWrite(const char *tool, int argc, char **argv)
 {
     if (argc != 4 || std::strcmp(argv[1], "-p") != 0) {
         return Usage(tool);
     }
-    std::string bytes;
-    if (!ReadFile(argv[3], &bytes)) {
+    const vlibc::UniqueFd in(open(argv[3], O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!in || fstat(in.get(), &st) != 0) {
         return Fail(tool, argv[3]);
     }
     Device dev;
@@ -116,20 +111,35 @@ int NandWrite(const char *tool, int argc, char **argv)
         return Fail(tool, argv[2]);
     }
     const std::size_t page = dev.Page();
-    bytes.resize((bytes.size() + page - 1) / page * page, '\xFF');
-    if (bytes.size() > dev.info.size) {
+    const uint64_t padded = (static_cast<uint64_t>(st.st_size) + page - 1) / page * page;
+    if (padded > dev.info.size) {
         errno = ENOSPC;
         return Fail(tool, std::string(argv[3]) + " does not fit " + argv[2]);
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = VPLATMtdWrite(dev.fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            return Fail(tool, std::string("write ") + argv[2]);
+    // Whole pages a buffer: only the last one is padded.
+    std::vector<char> buf(std::max<std::size_t>(kBufferSize / page, 1) * page);
+    for (uint64_t at = 0;; at += buf.size()) {
+        const ssize_t got =
+            platform::internal::ReadAt(in.get(), reinterpret_cast<uint8_t *>(buf.data()), buf.size(), at);
+        if (got < 0) {
+            return Fail(tool, argv[3]);
         }
-        done += static_cast<std::size_t>(n);
+        if (got == 0) {
+            return 0;
+        }
+        const std::size_t n = (static_cast<std::size_t>(got) + page - 1) / page * page;
+        std::fill(buf.begin() + got, buf.begin() + static_cast<std::ptrdiff_t>(n), '\xFF');
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t wrote = VPLATMtdWrite(dev.fd, buf.data() + done, n - done);
+            if (wrote <= 0) {
+                return Fail(tool, std::string("write ") + argv[2]);
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        if (static_cast<std::size_t>(got) < buf.size()) {
+            return 0;
+        }
     }
-    return 0;
 }
 
 int NandDump(const char *tool, int argc, char **argv)
@@ -166,19 +176,30 @@ int NandDump(const char *tool, int argc, char **argv)
     if (want > dev.info.size) {
         want = dev.info.size;
     }
-    std::vector<char> bytes(want);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = pread(dev.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n <= 0) {
+    vlibc::UniqueFd dump(open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!dump) {
+        return Fail(tool, out);
+    }
+    std::vector<char> buf(kBufferSize);
+    for (unsigned long long done = 0; done < want;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<unsigned long long>(buf.size(), want - done));
+        const ssize_t got = pread(dev.fd, buf.data(), n, static_cast<off_t>(done));
+        if (got <= 0) {
             return Fail(tool, std::string("read ") + device);
         }
-        done += static_cast<std::size_t>(n);
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = write(dump.get(), buf.data() + put, static_cast<std::size_t>(got - put));
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                return Fail(tool, out);
+            }
+            put += wrote;
+        }
+        done += static_cast<unsigned long long>(got);
     }
-    std::ofstream dump(out, std::ios::binary | std::ios::trunc);
-    dump.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    dump.close();
-    return dump ? 0 : Fail(tool, out);
+    return dump.CloseChecked() ? 0 : Fail(tool, out);
 }
 
 } // namespace

@@ -158,8 +158,16 @@ TEST_F(BootImageTest, BackupSavesTheReplacedImagesAndTheList)
     Appliance::WriteFile(std::string(kSaved) + "/vendor", "stale vendor\n");
     Appliance::WriteFile(std::string(kSaved) + "/zImage", "stale kernel\n");
     ASSERT_EQ(0, VEXABootInitPatch());
+    // The saved list gets the installed list's mode less the umask, as a
+    // new file made by cp does.
+    ASSERT_EQ(0, chmod((std::string(kBoot) + "/checksum.vexa").c_str(), 0666));
+    const mode_t mask = umask(027);
 
     ASSERT_EQ(0, VEXABootBackupPatch());
+    umask(mask);
+    struct stat listStat;
+    ASSERT_EQ(0, stat((std::string(kSaved) + "/checksum.vexa").c_str(), &listStat));
+    EXPECT_EQ(0640u, listStat.st_mode & 07777);
     std::map<std::string, std::string> saved = vexasim::ReadTree(kSaved);
     // Beside the copies, the record of this run names each with its bytes'
     // size and CRC.

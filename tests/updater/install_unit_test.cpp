@@ -2,11 +2,13 @@
 // its start; the bytes of the record of a run in progress.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "install/install_int.h"
 #include "run/run_int.h"
 #include "tests/support/crc32.h"
+#include "vlibc/owner.h"
 
 namespace {
 
@@ -95,6 +97,46 @@ TEST(RunRecord, TheBytesOfARecordAndBack)
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ("", empty->installedBuild);
     EXPECT_TRUE(empty->copies.empty());
+}
+
+// The CRC closing a record, and that of a saved copy, for texts and files of
+// every length around the CRC's step of eight bytes and, for files, around
+// the reader's chunk of 64 KiB.
+TEST(RunRecord, TheCrcOfEveryLength)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < 65536 + 24; ++i) {
+        bytes += static_cast<char>((i * 131 + i / 7) & 0xFF);
+    }
+    for (std::size_t length = 0; length <= 24; ++length) {
+        SCOPED_TRACE("record with a build of " + std::to_string(length) + " characters");
+        RunRecord record;
+        record.patchBuild = std::string(length, '7');
+        EXPECT_EQ(Closed("patch=" + record.patchBuild + "\ninstalled=\n"), RunRecordText(record));
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    vlibc::ScratchDir dir(std::string(tmp ? tmp : "/tmp") + "/runrecordcrc.XXXXXX");
+    ASSERT_TRUE(dir.Ok());
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{15},
+          std::size_t{16}, std::size_t{65535}, std::size_t{65536}, std::size_t{65536 + 1}, std::size_t{65536 + 23}}) {
+        SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
+        const std::string path = dir.File("copy");
+        {
+            vlibc::ScratchFile file(path + ".XXXXXX");
+            ASSERT_TRUE(file.Write(bytes.substr(0, length)) && file.CloseFd());
+            ASSERT_EQ(0, std::rename(file.c_str(), path.c_str()));
+            file.Keep();
+        }
+        uint64_t size = 1;
+        uint32_t crc = 0;
+        ASSERT_TRUE(FileSizeAndCrc(path, &size, &crc));
+        EXPECT_EQ(length, size);
+        EXPECT_EQ(vexasim::Crc32Ethernet(bytes.data(), length), crc);
+    }
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    EXPECT_FALSE(FileSizeAndCrc(dir.File("missing"), &size, &crc));
 }
 
 // A record cut anywhere, as a write stopped midway leaves it, is none.

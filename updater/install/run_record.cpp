@@ -30,28 +30,51 @@ constexpr std::string_view kCopyKey = "copy=";
 constexpr std::string_view kEndKey = "end=";
 constexpr std::size_t kReadChunk = 65536;
 
-// The reflected CRC-32 (polynomial 0xEDB88320) by table.
-const std::array<uint32_t, 256> &CrcTable()
+// The reflected CRC-32 (polynomial 0xEDB88320), eight bytes a step: table k
+// gives the CRC of a byte followed by k zero bytes. The copies of a RedBoot
+// flash are read back whole for the record, and a byte a step costs more
+// than reading them.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+const CrcTables &Crc()
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+    static const CrcTables tables = [] {
+        CrcTables t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) {
                 c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             }
-            t[i] = c;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i) {
+            for (std::size_t k = 1; k < t.size(); ++k) {
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
+            }
         }
         return t;
     }();
-    return table;
+    return tables;
+}
+
+uint32_t Word(const unsigned char *p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
 uint32_t CrcUpdate(uint32_t crc, const char *data, std::size_t size)
 {
-    const std::array<uint32_t, 256> &table = CrcTable();
-    for (std::size_t i = 0; i < size; ++i) {
-        crc = table[(crc ^ static_cast<unsigned char>(data[i])) & 0xFFu] ^ (crc >> 8);
+    const CrcTables &t = Crc();
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    for (; size >= 8; p += 8, size -= 8) {
+        const uint32_t lo = crc ^ Word(p);
+        const uint32_t hi = Word(p + 4);
+        crc = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+    }
+    for (; size > 0; ++p, --size) {
+        crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
     }
     return crc;
 }

@@ -25,6 +25,25 @@ bool PathOfFd(int fd, std::string &path)
     return true;
 }
 
+ssize_t ReadAt(int fd, uint8_t *out, std::size_t n, uint64_t at)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 bool ReadWhole(const std::string &path, std::string &content)
 {
     const vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -25,26 +25,6 @@ constexpr const char *kSysClass = "/sys/class/mtd";
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Reads up to n bytes at `at`: the count, short only at the end; -1.
-ssize_t ReadAt(int fd, uint8_t *out, std::size_t n, uint64_t at)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 bool WriteAt(int fd, const uint8_t *data, std::size_t size, uint64_t at)
 {
     std::size_t done = 0;

@@ -24,29 +24,40 @@ constexpr const char *kModelTimeFile = "/sys/class/mtd/model_ns";
 
 class ModelTime {
 public:
-    ModelTime() { clock_gettime(CLOCK_MONOTONIC, &start_); }
+    ModelTime() : start_(Now()) {}
     ~ModelTime()
     {
         const int saved = errno;
-        const vlibc::UniqueFd fd(open(kModelTimeFile, O_RDWR | O_CLOEXEC));
-        char text[32] = {};
-        if (fd && pread(fd.get(), text, sizeof(text) - 1, 0) >= 0) {
-            timespec end{};
-            clock_gettime(CLOCK_MONOTONIC, &end);
-            const long long sum =
-                std::atoll(text) + (end.tv_sec - start_.tv_sec) * 1000000000LL + (end.tv_nsec - start_.tv_nsec);
-            const int n = std::snprintf(text, sizeof(text), "%lld\n", sum);
-            if (pwrite(fd.get(), text, static_cast<size_t>(n), 0) == n) {
-                (void)!ftruncate(fd.get(), n);
+        const long long end = Now();
+        bool recorded = false;
+        {
+            const vlibc::UniqueFd fd(open(kModelTimeFile, O_RDWR | O_CLOEXEC));
+            char text[32] = {};
+            if (fd && pread(fd.get(), text, sizeof(text) - 1, 0) >= 0) {
+                const long long sum = std::atoll(text) + (end - start_) + unrecorded_;
+                const int n = std::snprintf(text, sizeof(text), "%lld\n", sum);
+                recorded = pwrite(fd.get(), text, static_cast<size_t>(n), 0) == n && ftruncate(fd.get(), n) == 0;
             }
         }
+        // The write of the sum is the model's time too: it goes into the
+        // next call's sum, so that a program making many calls is not
+        // charged for the model's bookkeeping.
+        unrecorded_ = recorded ? Now() - end : 0;
         errno = saved;
     }
     ModelTime(const ModelTime &) = delete;
     ModelTime &operator=(const ModelTime &) = delete;
 
 private:
-    timespec start_{};
+    static long long Now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return now.tv_sec * 1000000000LL + now.tv_nsec;
+    }
+
+    long long start_;
+    static inline long long unrecorded_ = 0;
 };
 
 // A range of the partition in whole erase blocks.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "install/install_int.h"
+#include "vlibc/file_tool.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
@@ -91,7 +92,10 @@ int VEXABootBackupPatch(void)
     const std::string list = BootPath(VEXA_CHECKSUM_LIST);
     struct stat st;
     if (!keep && lstat(list.c_str(), &st) == 0) {
-        if (RunCopyCommand(list, dir) != 0) {
+        // The saved list is the program's own addition beside the saved
+        // images: copied in the program, as cp would copy it, without a
+        // program start.
+        if (vlibc::CopyFile(list.c_str(), dir.c_str(), vlibc::CopyMode::Plain, VLIBC_HERE) != 0) {
             VLIBC_LOG("fail to backup images. %s", CopyCommand(list, dir).c_str());
             return -1;
         }
