@@ -1,5 +1,6 @@
 // Stages the patch's payload on the target volume for the next boot.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include "vlibc/pause.h"
 #include "vlibc/proc.h"
 #include "vlibc/rewrite.h"
+
+extern char **environ;
 
 namespace updater::internal {
 namespace {
@@ -125,13 +128,13 @@ struct ExtractCommand {
     const int fd = open(cmd.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && dup2(fd, STDOUT_FILENO) >= 0;
     if (ok) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execv(kXz, argv);
-            _exit(127);
-        }
+        // Spawned rather than forked: this child is a copy of the whole
+        // updater, and a second fork would copy its mapping once more only
+        // for the exec to throw it away.
+        pid_t pid = -1;
         int status = 0;
-        ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ok = posix_spawn(&pid, kXz, nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid &&
+             WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     if (!ok) {
         VLIBC_LOG("UPDTExecute(%s) fail.", cmd.text.c_str());

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "install/install_int.h"
-#include "vlibc/file_tool.h"
+#include "vlibc/file_copy.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 
