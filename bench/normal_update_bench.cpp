@@ -227,8 +227,8 @@ struct Start {
     std::vector<std::string> argv;
 };
 
-// The time of starting each of them once, one after the other, on the
-// appliance of the scene.
+// The time of starting each of them once, in turn, on the appliance of the
+// scene.
 double StartsSeconds(const std::vector<Start> &starts)
 {
     const auto start = std::chrono::steady_clock::now();

@@ -3,14 +3,13 @@
 
 namespace vlibc {
 
-std::string_view TrimBlank(std::string_view text)
+std::string_view TrimBlank(std::string_view text, std::string_view blanks)
 {
-    constexpr std::string_view kBlank = " \t\r\n";
-    const size_t first = text.find_first_not_of(kBlank);
+    const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 } // namespace vlibc

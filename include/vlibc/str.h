@@ -82,9 +82,10 @@ namespace vlibc {
 // byte for either of the two.
 bool HasLineBreak(std::string_view text);
 
-// The text without the spaces, tabs, carriage returns and line feeds at its
-// two ends (nothing left of a text of blanks alone); no quote is taken off,
-// unlike VLIBCStrTrimSpace. A view into the same bytes.
-std::string_view TrimBlank(std::string_view text);
+// The text without the blanks at its two ends: by default spaces, tabs,
+// carriage returns and line feeds (nothing left of a text of blanks alone);
+// no quote is taken off, unlike VLIBCStrTrimSpace. A view into the same
+// bytes.
+std::string_view TrimBlank(std::string_view text, std::string_view blanks = " \t\r\n");
 
 } // namespace vlibc

@@ -7,17 +7,15 @@
 #include "crontab_int.h"
 #include "vexa/crontab.h"
 #include "vlibc/owner.h"
+#include "vlibc/str.h"
 
 namespace scheduler {
 
 std::string_view ScheduleCommandKey(std::string_view command)
 {
-    constexpr std::string_view kBlanks = " \t";
-    const size_t first = command.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return command.substr(first, command.find_last_not_of(kBlanks) - first + 1);
+    // The text a crontab line must hold for the command: the command
+    // without the spaces and tabs around it.
+    return vlibc::TrimBlank(command, " \t");
 }
 
 int FindScheduleLines(FILE *in, std::span<const std::string_view> commands, std::span<std::string> lines,

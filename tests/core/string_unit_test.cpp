@@ -130,13 +130,14 @@ TEST(StrLineBreak, EitherBreakAnywhereInTheTextCounts)
     }
 }
 
-// Exactly the four blanks go at both ends; quotes, other control
-// characters and the blanks between words stay.
+// Exactly the four blanks go at both ends, or the blanks asked for;
+// quotes, other control characters and the blanks between words stay.
 TEST(StrTrimBlank, TakesTheFourBlanksOffBothEndsOnly)
 {
     const struct {
         std::string_view text;
         std::string_view trimmed;
+        std::string_view blanks = " \t\r\n";
     } cases[] = {
         {.text = "", .trimmed = ""},
         {.text = " \t\r\n", .trimmed = ""},
@@ -145,9 +146,11 @@ TEST(StrTrimBlank, TakesTheFourBlanksOffBothEndsOnly)
         {.text = "\n\"quoted\"\t", .trimmed = "\"quoted\""},
         {.text = "\vform\f", .trimmed = "\vform\f"},
         {.text = "x", .trimmed = "x"},
+        {.text = " \tcommand\r\n\t", .trimmed = "command\r\n", .blanks = " \t"},
+        {.text = " \t ", .trimmed = "", .blanks = " \t"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(c.trimmed, vlibc::TrimBlank(c.text)) << testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(c.trimmed, vlibc::TrimBlank(c.text, c.blanks)) << testing::PrintToString(std::string(c.text));
     }
 }
 

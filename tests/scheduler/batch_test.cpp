@@ -526,8 +526,8 @@ TEST_F(BatchTest, ATaskSavedDuringTheBatchStays)
     }
 }
 
-// Edits in one record are loads, changes and saves one after the other:
-// each load sees what the saves before it stored, a task left out or
+// The edits of one record take their tasks in turn: each load sees what
+// the saves before it in the record stored, a task left out or
 // failing to load is not saved, and a task may move to another id or be
 // saved as a new one.
 TEST_F(BatchTest, EditsLoadWhatTheSavesBeforeThemStored)
