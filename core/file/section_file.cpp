@@ -548,8 +548,8 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
     // The text begins with its header, so its blocks follow the last one; a
     // line of a format that makes more than a pair's may read as a header.
     if (writer.LinesStayInBody()) {
-        const size_t header = LineWriter::HeaderSize(szSection);
-        blocks_.push_back(Block{text.substr(0, header), text.substr(header), text.substr(1, header - 3)});
+        const std::string_view header = text.substr(0, LineWriter::HeaderSize(szSection));
+        blocks_.push_back(Block{header, text.substr(header.size()), MatchName(header)});
     } else {
         Parse(text, blocks_);
     }
