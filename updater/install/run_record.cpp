@@ -131,24 +131,18 @@ bool SyncFolder(const std::string &dir)
 }
 
 // The size and CRC of an open file's bytes from where it stands.
-bool SizeAndCrcOf(int fd, uint64_t *pSize, uint32_t *pCrc)
+bool SizeAndCrcOf(FILE *file, uint64_t *pSize, uint32_t *pCrc)
 {
     std::string buf(kReadChunk, '\0');
     uint32_t crc = ~0u;
     uint64_t size = 0;
-    for (;;) {
-        const ssize_t got = read(fd, buf.data(), buf.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        crc = CrcUpdate(crc, buf.data(), static_cast<std::size_t>(got));
-        size += static_cast<uint64_t>(got);
+    std::size_t got = 0;
+    while ((got = std::fread(buf.data(), 1, buf.size(), file)) > 0) {
+        crc = CrcUpdate(crc, buf.data(), got);
+        size += got;
+    }
+    if (std::ferror(file)) {
+        return false;
     }
     *pSize = size;
     *pCrc = ~crc;
@@ -159,8 +153,8 @@ bool SizeAndCrcOf(int fd, uint64_t *pSize, uint32_t *pCrc)
 
 bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc)
 {
-    const vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd && SizeAndCrcOf(fd.get(), pSize, pCrc);
+    const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
+    return file && SizeAndCrcOf(file.get(), pSize, pCrc);
 }
 
 std::string RunRecordText(const RunRecord &record)
@@ -246,8 +240,8 @@ bool RunRecordWrite(const std::string &dir, RunRecord record)
     for (RunRecord::Copy &copy : record.copies) {
         const std::string path = dir + "/" + copy.name;
         // The copies are complete on the disk before the record says so.
-        const vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd || !SizeAndCrcOf(fd.get(), &copy.size, &copy.crc) || fsync(fd.get()) != 0) {
+        const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
+        if (!file || !SizeAndCrcOf(file.get(), &copy.size, &copy.crc) || fsync(fileno(file.get())) != 0) {
             VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
             return false;
         }
