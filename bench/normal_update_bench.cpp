@@ -16,6 +16,9 @@
 // the updater and in the flash tools it starts) is reported apart, and the
 // product's own work is the whole update without it.
 //
+// Each update runs in a process of its own, as the appliance starts the
+// updater once for each run.
+//
 // The archive is 2 MB for the smoke run; VEXA_BENCH_ARCHIVE_MB=100 gives the
 // figures of a 100 MB archive, VEXA_BENCH_UPDATE_RUNS the number of
 // measurements (one by default).
@@ -105,9 +108,39 @@ int Decompress(const std::string &archive, const std::string &target)
     return out ? vlibc::RunTool({"/usr/bin/xz", "-cd", archive}, how) : -1;
 }
 
+// Where the raw work takes an image's bytes from, chunk by chunk: the bytes
+// held in memory, or the patch's file read from its start, as the flash
+// engine of the RedBoot update reads its image for each write and each
+// verification.
+class ImageChunks {
+public:
+    explicit ImageChunks(const std::string &image) : image_(image) {}
+    ImageChunks(const std::string &image, const std::string &file)
+        : image_(image), fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)), fromFile_(true)
+    {
+    }
+
+    std::size_t Size() const { return image_.size(); }
+    // The n bytes from `at` (the chunks asked for in turn), or null.
+    const char *At(std::size_t at, std::size_t n)
+    {
+        if (!fromFile_) {
+            return image_.data() + at;
+        }
+        buf_.resize(n);
+        return fd_ && read(fd_.get(), buf_.data(), n) == static_cast<ssize_t>(n) ? buf_.data() : nullptr;
+    }
+
+private:
+    const std::string &image_;
+    vlibc::UniqueFd fd_;
+    bool fromFile_ = false;
+    std::vector<char> buf_;
+};
+
 // A flash partition as a plain file: erased over its whole size, then the
 // image written from its start in chunks of `chunk`.
-bool EraseAndWrite(const std::string &flashFile, uint32_t partitionSize, const std::string &image, std::size_t chunk)
+bool EraseAndWrite(const std::string &flashFile, uint32_t partitionSize, ImageChunks image, std::size_t chunk)
 {
     const int fd = open(flashFile.c_str(), O_WRONLY | O_CREAT, 0600);
     if (fd < 0) {
@@ -118,16 +151,17 @@ bool EraseAndWrite(const std::string &flashFile, uint32_t partitionSize, const s
     for (uint32_t at = 0; ok && at < partitionSize; at += erased.size()) {
         ok = pwrite(fd, erased.data(), std::min<std::size_t>(erased.size(), partitionSize - at), at) > 0;
     }
-    for (std::size_t at = 0; ok && at < image.size(); at += chunk) {
-        const std::size_t n = std::min(chunk, image.size() - at);
-        ok = pwrite(fd, image.data() + at, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    for (std::size_t at = 0; ok && at < image.Size(); at += chunk) {
+        const std::size_t n = std::min(chunk, image.Size() - at);
+        const char *bytes = image.At(at, n);
+        ok = bytes != nullptr && pwrite(fd, bytes, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
     }
     return close(fd) == 0 && ok;
 }
 
 // What the flash file holds from its start, compared with the image in
 // chunks of `chunk`.
-bool ReadBackEquals(const std::string &flashFile, const std::string &image, std::size_t chunk)
+bool ReadBackEquals(const std::string &flashFile, ImageChunks image, std::size_t chunk)
 {
     const int fd = open(flashFile.c_str(), O_RDONLY);
     if (fd < 0) {
@@ -135,10 +169,11 @@ bool ReadBackEquals(const std::string &flashFile, const std::string &image, std:
     }
     std::vector<char> buf(chunk);
     bool same = true;
-    for (std::size_t at = 0; same && at < image.size(); at += chunk) {
-        const std::size_t n = std::min(chunk, image.size() - at);
-        same = pread(fd, buf.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n) &&
-               std::memcmp(buf.data(), image.data() + at, n) == 0;
+    for (std::size_t at = 0; same && at < image.Size(); at += chunk) {
+        const std::size_t n = std::min(chunk, image.Size() - at);
+        const char *bytes = image.At(at, n);
+        same = bytes != nullptr && pread(fd, buf.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n) &&
+               std::memcmp(buf.data(), bytes, n) == 0;
     }
     close(fd);
     return same;
@@ -274,16 +309,14 @@ std::vector<Start> StagingStarts()
 
 // What the x86 and RedBoot updates start for the system-migration copy: the
 // installed root mounted, its folder of boot files renewed, unmounted; and
-// the update's own folder removed at its end.
-std::vector<Start> MigrationStarts()
+// the update's own folder removed at its end, started here on `saved`, the
+// folder of what the raw work saved in its place.
+std::vector<Start> MigrationStarts(const std::string &saved)
 {
     return {
-        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot"}},
-        {"mount", {"/bin/mount", "/dev/sda1", "/tmpRoot"}},
-        {"rm", {"/bin/rm", "-rf", "/tmpRoot/.vexa/raw@none"}},
-        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot/.vexa/patch"}},
-        {"umount", {"/bin/umount", "-f", "/tmpRoot"}},
-        {"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}},
+        {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot"}},           {"mount", {"/bin/mount", "/dev/sda1", "/tmpRoot"}},
+        {"rm", {"/bin/rm", "-rf", "/tmpRoot/.vexa/raw@none"}}, {"mkdir", {"/bin/mkdir", "-p", "/tmpRoot/.vexa/patch"}},
+        {"umount", {"/bin/umount", "-f", "/tmpRoot"}},         {"rm", {"/bin/rm", "-rf", saved}},
     };
 }
 
@@ -340,6 +373,44 @@ template <typename Field> double MedianOf(const std::vector<Figures> &runs, Fiel
     return Median(values);
 }
 
+// The update measured in a process of its own, as the appliance starts the
+// updater for each run: what the updater reads once and keeps (the
+// platform switches of the analysis, say) is read in every measurement, not
+// only in the first. The clock starts in the new process, after the fork.
+Cost UpdateAsItsOwnProcess(int isUsbBoot, int isUbifs, bool *pOk)
+{
+    struct Result {
+        Cost cost;
+        bool ok;
+    } result{{}, false};
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *pOk = false;
+        return result.cost;
+    }
+    const vlibc::UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
+    const pid_t child = fork();
+    if (child == 0) {
+        vlibc::PauseHookSet(&NoPause);
+        result.ok = true;
+        result.cost = Measure(
+            [&] {
+                RunStateReset();
+                PlatformChoose(isUsbBoot, isUbifs);
+                return RunNormalUpdate((std::string(kPatch) + "/updater").c_str()) == 0;
+            },
+            &result.ok);
+        _exit(write(writeEnd.get(), &result, sizeof(result)) == static_cast<ssize_t>(sizeof(result)) ? 0 : 1);
+    }
+    int status = 1;
+    const bool got = child > 0 && read(readEnd.get(), &result, sizeof(result)) == static_cast<ssize_t>(sizeof(result));
+    if (child > 0) {
+        waitpid(child, &status, 0);
+    }
+    *pOk = got && status == 0 && result.ok && *pOk;
+    return result.cost;
+}
+
 // Runs the update of the platform of the two switches and its raw work side
 // by side, each measurement on a freshly installed appliance (a scene made
 // anew, outside the measurement), and reports the medians: the whole
@@ -361,15 +432,7 @@ template <typename Scene> void SideBySide(benchmark::State &state, const char *t
         if (isUsbBoot == 0) {
             Appliance::WriteFile(kModelTime, "0\n");
         }
-        vlibc::PauseHookSet(&NoPause);
-        f.whole = Measure(
-            [&] {
-                RunStateReset();
-                PlatformChoose(isUsbBoot, isUbifs);
-                return RunNormalUpdate((std::string(kPatch) + "/updater").c_str()) == 0;
-            },
-            &ok);
-        vlibc::PauseHookSet(nullptr);
+        f.whole = UpdateAsItsOwnProcess(isUsbBoot, isUbifs, &ok);
         chdir("/");
         f.model = ModelSeconds();
         f.direct = Measure([&] { return scene->RawWork(&f.parts); }, &ok);
@@ -458,7 +521,7 @@ struct X86Scene {
                        {{"mkdir", {"/bin/mkdir", "-p", "/volume1/vexab@ckup"}},
                         {"cp", {"/bin/cp", "-f", std::string(kPatch) + "/" VEXA_CHECKSUM_LIST, "/volume1/raw@ckup"}}},
                        StagingStarts(),
-                       MigrationStarts()});
+                       MigrationStarts(std::string(kPatch) + "/b@ckup")});
     }
 
     // The copies of backup and installation, the sync, the checksum runs of
@@ -565,7 +628,10 @@ struct UbiScene {
             const std::string flash = "/volume1/raw@flash/" + name;
             ok = Timed(&pParts->copies, [&] { return Tool({"/bin/cp", "-f", boot, "/volume1/raw@ckup"}) == 0; }) && ok;
             ok = Timed(&pParts->flash,
-                       [&] { return EraseAndWrite(flash, kUbiFlash.partitionSize, bytes, kUbiFlash.pageSize * 64); }) &&
+                       [&] {
+                           return EraseAndWrite(flash, kUbiFlash.partitionSize, ImageChunks(bytes),
+                                                kUbiFlash.pageSize * 64);
+                       }) &&
                  ok;
             ok = Timed(&pParts->copies, [&] { return Tool({"/bin/cp", "-f", patch + "/" + name, boot}) == 0; }) && ok;
         }
@@ -677,18 +743,19 @@ struct RedBootScene {
 
     // Beside the dumps, flash files and copies: the analysis's programs, the
     // folder of saved partitions renewed, the staging's programs and those
-    // of the system-migration copy.
+    // of the system-migration copy, whose last removes the raw work's dumps
+    // as the update's removes its own.
     static std::vector<Start> MustStart()
     {
         return Joined({AnalysisStarts(),
                        {{"rm", {"/bin/rm", "-rf", std::string(kPatch) + "/b@ckup"}}},
                        StagingStarts(),
-                       MigrationStarts()});
+                       MigrationStarts("/volume1/raw@ckup")});
     }
 
-    // The dump of every partition, each written image erased, written and
-    // read back in the update's chunks, the decompression and the
-    // system-migration copy.
+    // The dump of every partition, each written image erased, written from
+    // the patch's file and read back beside it in the update's chunks, the
+    // decompression and the system-migration copy.
     bool RawWork(RawParts *pParts) const
     {
         const std::string patch = kPatch;
@@ -707,10 +774,12 @@ struct RedBootScene {
                 continue;
             }
             const std::string &image = images.at(p.file);
+            const std::string source = patch + "/" + p.file;
             const std::string flash = std::string("/volume1/raw@flash/") + p.file;
             ok = Timed(&pParts->flash,
                        [&] {
-                           return EraseAndWrite(flash, p.size, image, 16384) && ReadBackEquals(flash, image, 8192);
+                           return EraseAndWrite(flash, p.size, ImageChunks(image, source), 16384) &&
+                                  ReadBackEquals(flash, ImageChunks(image, source), 8192);
                        }) &&
                  ok;
         }

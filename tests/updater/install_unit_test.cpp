@@ -100,8 +100,8 @@ TEST(RunRecord, TheBytesOfARecordAndBack)
 }
 
 // The CRC closing a record, and that of a saved copy, for texts and files of
-// every length around the CRC's step of eight bytes and, for files, around
-// the reader's chunk of 64 KiB.
+// every length around the CRC's step of sixteen bytes (and its half) and,
+// for files, around the reader's chunk of 64 KiB.
 TEST(RunRecord, TheCrcOfEveryLength)
 {
     std::string bytes;
@@ -119,7 +119,8 @@ TEST(RunRecord, TheCrcOfEveryLength)
     ASSERT_TRUE(dir.Ok());
     for (const std::size_t length :
          {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{15},
-          std::size_t{16}, std::size_t{65535}, std::size_t{65536}, std::size_t{65536 + 1}, std::size_t{65536 + 23}}) {
+          std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{65535},
+          std::size_t{65536}, std::size_t{65536 + 1}, std::size_t{65536 + 23}}) {
         SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
         const std::string path = dir.File("copy");
         {

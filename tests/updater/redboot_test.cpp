@@ -3,6 +3,7 @@
 // moving and resizing a partition moves real bytes and the whole chip can be
 // compared afterwards.
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "updt/redboot.h"
 #include "updt/status.h"
 #include "updt/updater.h"
+#include "vlibc/owner.h"
 #include "x86_appliance.h"
 
 namespace {
@@ -515,6 +517,42 @@ TEST_F(RedBootTest, CopyAndVerify)
     close(saved);
     EXPECT_EQ(0, copy);
     EXPECT_EQ(0, verify);
+}
+
+// A program that displays the progress is woken by each rewrite of the
+// record (the updater opens, writes and closes it each time): a pass of
+// many chunks rewrites it only when its value changes, 21 values from 60 to
+// 80 for the write and 80 to 100 for the verification, and leaves the last.
+TEST_F(RedBootTest, TheFlashPassesRewriteTheProgressRecordOnlyWhenItChanges)
+{
+    vexasim::AddMtdPartition(1, "zImage", 0x4000, kBlock);
+    const std::string image = std::string(kPatch) + "/img";
+    Appliance::WriteFile(image, Pattern("img", 0x4000));
+    ASSERT_EQ(0, UPDTProgressSet('P', 60));
+    const vlibc::UniqueFd watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(inotify_add_watch(watch.get(), SZF_UPDT_PROGRESS, IN_OPEN | IN_CLOSE_WRITE), 0);
+
+    gFlashBytesDone = 0;
+    gFlashBytesTotal = 2 * 0x4000;
+    ASSERT_EQ(0, VEXAMTDErasePartition("/dev/mtd1"));
+    ASSERT_EQ(0, UPDTCopyFile(image.c_str(), "/dev/mtd1", 0x4000, 0x10));
+    ASSERT_EQ(0, UPDTVerifyFile(image.c_str(), "/dev/mtd1", 0x4000, 0x10));
+
+    // Opens and closes alternate, so the queue keeps each of them.
+    std::size_t rewrites = 0;
+    alignas(inotify_event) char events[4096];
+    ssize_t got = 0;
+    while ((got = read(watch.get(), events, sizeof(events))) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            ASSERT_EQ(0u, event->mask & IN_Q_OVERFLOW);
+            rewrites += (event->mask & IN_CLOSE_WRITE) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    EXPECT_EQ(42u, rewrites);
+    EXPECT_EQ("P:100:      ", Appliance::ReadFile(SZF_UPDT_PROGRESS));
 }
 
 TEST_F(RedBootTest, NamesAndDevices)

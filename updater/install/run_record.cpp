@@ -30,11 +30,12 @@ constexpr std::string_view kCopyKey = "copy=";
 constexpr std::string_view kEndKey = "end=";
 constexpr std::size_t kReadChunk = 65536;
 
-// The reflected CRC-32 (polynomial 0xEDB88320), eight bytes a step: table k
-// gives the CRC of a byte followed by k zero bytes. The copies of a RedBoot
-// flash are read back whole for the record, and a byte a step costs more
-// than reading them.
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+// The reflected CRC-32 (polynomial 0xEDB88320), sixteen bytes a step: table
+// k gives the CRC of a byte followed by k zero bytes. The copies of a
+// RedBoot flash are read back whole for the record, and a narrower step
+// costs more than reading them.
+constexpr std::size_t kCrcStep = 16;
+using CrcTables = std::array<std::array<uint32_t, 256>, kCrcStep>;
 
 const CrcTables &Crc()
 {
@@ -63,15 +64,20 @@ uint32_t Word(const unsigned char *p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// The four bytes of w, the first of them k + 3 bytes before the end of the
+// step, through their tables.
+uint32_t Step4(const CrcTables &t, uint32_t w, std::size_t k)
+{
+    return t[k + 3][w & 0xFFu] ^ t[k + 2][(w >> 8) & 0xFFu] ^ t[k + 1][(w >> 16) & 0xFFu] ^ t[k][w >> 24];
+}
+
 uint32_t CrcUpdate(uint32_t crc, const char *data, std::size_t size)
 {
     const CrcTables &t = Crc();
     const auto *p = reinterpret_cast<const unsigned char *>(data);
-    for (; size >= 8; p += 8, size -= 8) {
-        const uint32_t lo = crc ^ Word(p);
-        const uint32_t hi = Word(p + 4);
-        crc = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+    for (; size >= kCrcStep; p += kCrcStep, size -= kCrcStep) {
+        crc = Step4(t, crc ^ Word(p), 12) ^ Step4(t, Word(p + 4), 8) ^ Step4(t, Word(p + 8), 4) ^
+              Step4(t, Word(p + 12), 0);
     }
     for (; size > 0; ++p, --size) {
         crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
@@ -124,10 +130,23 @@ bool SyncFolder(const std::string &dir)
     return fd && fsync(fd.get()) == 0;
 }
 
-bool SyncFile(const std::string &path)
+// The size and CRC of an open file's bytes from where it stands.
+bool SizeAndCrcOf(FILE *file, uint64_t *pSize, uint32_t *pCrc)
 {
-    const vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd && fsync(fd.get()) == 0;
+    std::string buf(kReadChunk, '\0');
+    uint32_t crc = ~0u;
+    uint64_t size = 0;
+    std::size_t got = 0;
+    while ((got = std::fread(buf.data(), 1, buf.size(), file)) > 0) {
+        crc = CrcUpdate(crc, buf.data(), got);
+        size += got;
+    }
+    if (std::ferror(file)) {
+        return false;
+    }
+    *pSize = size;
+    *pCrc = ~crc;
+    return true;
 }
 
 } // namespace
@@ -135,23 +154,7 @@ bool SyncFile(const std::string &path)
 bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc)
 {
     const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
-    if (!file) {
-        return false;
-    }
-    std::string buf(kReadChunk, '\0');
-    uint32_t crc = ~0u;
-    uint64_t size = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(buf.data(), 1, buf.size(), file.get())) > 0) {
-        crc = CrcUpdate(crc, buf.data(), got);
-        size += got;
-    }
-    if (std::ferror(file.get())) {
-        return false;
-    }
-    *pSize = size;
-    *pCrc = ~crc;
-    return true;
+    return file && SizeAndCrcOf(file.get(), pSize, pCrc);
 }
 
 std::string RunRecordText(const RunRecord &record)
@@ -237,7 +240,8 @@ bool RunRecordWrite(const std::string &dir, RunRecord record)
     for (RunRecord::Copy &copy : record.copies) {
         const std::string path = dir + "/" + copy.name;
         // The copies are complete on the disk before the record says so.
-        if (!FileSizeAndCrc(path, &copy.size, &copy.crc) || !SyncFile(path)) {
+        const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
+        if (!file || !SizeAndCrcOf(file.get(), &copy.size, &copy.crc) || fsync(fileno(file.get())) != 0) {
             VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
             return false;
         }

@@ -65,6 +65,7 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
     uint8_t *const flash = data + cbChunk;
 
     uint64_t handled = 0;
+    int shown = -1;
     while (handled < ullLength) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(cbChunk, ullLength - handled));
         const ssize_t got = ReadFull(image.get(), data, want);
@@ -103,7 +104,7 @@ int Transfer(const char *func, Mode mode, const char *szImage, const char *szDev
         }
         handled += n;
         gFlashBytesDone += n;
-        FlashProgress();
+        shown = FlashProgress(shown);
     }
     return 0;
 }

@@ -172,11 +172,15 @@ bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uin
     return true;
 }
 
-void FlashProgress()
+int FlashProgress(int shown)
 {
     // Rows of length 0 leave nothing to count: the record stays at 60.
     const uint64_t part = gFlashBytesTotal == 0 ? 0 : 40 * gFlashBytesDone / gFlashBytesTotal;
-    UPDTProgressSet(UPDT_STAGE_PATCH, 60 + static_cast<int>(part > 40 ? 40 : part));
+    const int value = 60 + static_cast<int>(part > 40 ? 40 : part);
+    if (value == shown) {
+        return shown;
+    }
+    return UPDTProgressSet(UPDT_STAGE_PATCH, value) == UPDT_STATUS_OK ? value : -1;
 }
 
 bool RunLogged(const char *func, const std::vector<std::string> &argv)

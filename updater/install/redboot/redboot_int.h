@@ -69,8 +69,13 @@ FlashRestore RestoreFlashFromDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries)
 bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uint32_t size, uint32_t length);
 
 // The progress record of the write and verify loops: 60 to 100 over the
-// bytes of all rows written.
-void FlashProgress();
+// bytes of all rows written. `shown` is what the record holds from the
+// previous call of the same pass, -1 at a pass's start: within a pass the
+// updater is the record's only writer, so a chunk that leaves the value
+// where the previous one put it leaves the record as it is, and the
+// programs that display it see the same values, each once. The value the
+// record now holds, or -1 when it could not be written.
+int FlashProgress(int shown = -1);
 
 // Runs the program (element 0) with its arguments, each passed as one
 // argument without a shell, and waits: true when it exited with 0. The
