@@ -100,8 +100,7 @@ TEST(RunRecord, TheBytesOfARecordAndBack)
 }
 
 // The CRC closing a record, and that of a saved copy, for texts and files of
-// every length around the CRC's step of sixteen bytes (and its half) and,
-// for files, around the reader's chunk of 64 KiB.
+// short lengths and, for files, around the reader's chunk of 64 KiB.
 TEST(RunRecord, TheCrcOfEveryLength)
 {
     std::string bytes;

@@ -5,8 +5,8 @@
 // the flash no longer holds what the copies were taken from.
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -30,64 +30,17 @@ constexpr std::string_view kCopyKey = "copy=";
 constexpr std::string_view kEndKey = "end=";
 constexpr std::size_t kReadChunk = 65536;
 
-// The reflected CRC-32 (polynomial 0xEDB88320), sixteen bytes a step: table
-// k gives the CRC of a byte followed by k zero bytes. The copies of a
-// RedBoot flash are read back whole for the record, and a narrower step
-// costs more than reading them.
-constexpr std::size_t kCrcStep = 16;
-using CrcTables = std::array<std::array<uint32_t, 256>, kCrcStep>;
-
-const CrcTables &Crc()
-{
-    static const CrcTables tables = [] {
-        CrcTables t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[0][i] = c;
-        }
-        for (uint32_t i = 0; i < 256; ++i) {
-            for (std::size_t k = 1; k < t.size(); ++k) {
-                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFFu];
-            }
-        }
-        return t;
-    }();
-    return tables;
-}
-
-uint32_t Word(const unsigned char *p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The four bytes of w, the first of them k + 3 bytes before the end of the
-// step, through their tables.
-uint32_t Step4(const CrcTables &t, uint32_t w, std::size_t k)
-{
-    return t[k + 3][w & 0xFFu] ^ t[k + 2][(w >> 8) & 0xFFu] ^ t[k + 1][(w >> 16) & 0xFFu] ^ t[k][w >> 24];
-}
-
+// The CRC-32 of zlib: reflected, polynomial 0xEDB88320, all ones in and
+// out. The copies of a RedBoot flash are read back whole for the record,
+// and zlib sums them faster than they are read.
 uint32_t CrcUpdate(uint32_t crc, const char *data, std::size_t size)
 {
-    const CrcTables &t = Crc();
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    for (; size >= kCrcStep; p += kCrcStep, size -= kCrcStep) {
-        crc = Step4(t, crc ^ Word(p), 12) ^ Step4(t, Word(p + 4), 8) ^ Step4(t, Word(p + 8), 4) ^
-              Step4(t, Word(p + 12), 0);
-    }
-    for (; size > 0; ++p, --size) {
-        crc = t[0][(crc ^ *p) & 0xFFu] ^ (crc >> 8);
-    }
-    return crc;
+    return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef *>(data), static_cast<uInt>(size)));
 }
 
 uint32_t CrcOfText(std::string_view text)
 {
-    return ~CrcUpdate(~0u, text.data(), text.size());
+    return CrcUpdate(0, text.data(), text.size());
 }
 
 std::string Field(const char *szFile, const char *szKey)
@@ -134,7 +87,7 @@ bool SyncFolder(const std::string &dir)
 bool SizeAndCrcOf(FILE *file, uint64_t *pSize, uint32_t *pCrc)
 {
     std::string buf(kReadChunk, '\0');
-    uint32_t crc = ~0u;
+    uint32_t crc = 0;
     uint64_t size = 0;
     std::size_t got = 0;
     while ((got = std::fread(buf.data(), 1, buf.size(), file)) > 0) {
@@ -145,7 +98,7 @@ bool SizeAndCrcOf(FILE *file, uint64_t *pSize, uint32_t *pCrc)
         return false;
     }
     *pSize = size;
-    *pCrc = ~crc;
+    *pCrc = crc;
     return true;
 }
 
