@@ -11,7 +11,6 @@
 #include "smb_int.h"
 #include "vexa/smb.h"
 #include "vlibc/bdb.h"
-#include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
@@ -36,12 +35,15 @@ size_t SizeOf(FILE *old)
 // section writer adds a section to a file.
 bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
 {
-    vlibc::OwnedList names(VLIBCSzListAlloc(512));
-    if (!names) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return false;
-    }
-    const int count = VLIBCFileEnumSection(kSmbConfPath, names.ptr());
+    // The names are listed first, as they stand, and only the few reserved
+    // ones kept: a file of a section per share holds thousands of others.
+    std::vector<std::string> reserved;
+    const int count = vlibc::ForEachSectionName(kSmbConfPath, [&reserved](const char *szSection) {
+        if (VEXAShareSectionTypeGet(szSection) == 1) {
+            reserved.emplace_back(szSection);
+        }
+        return true;
+    });
     if (count <= 0) {
         // A file without any section is no smb.conf to regenerate: the
         // failure is this function's own, not whatever the caller last met.
@@ -52,11 +54,8 @@ bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
         return false;
     }
     *pSections = static_cast<size_t>(count);
-    for (int i = 0; i < count; ++i) {
-        const char *name = VLIBCSzListGet(names.get(), i);
-        if (VEXAShareSectionTypeGet(name) != 1) {
-            continue;
-        }
+    for (const std::string &kept : reserved) {
+        const char *name = kept.c_str();
         vlibc::OwnedHash section;
         if (SmbSectionRead(kSmbConfPath, name, 512, section) < 0) {
             VLIBC_LOG("Failed to get section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);
@@ -82,16 +81,78 @@ constexpr char kShareFormat[] = "\t%s=%s\n";
 
 using Pairs = std::vector<vlibc::SectionFile::PairView>;
 
-// A user list wrapped in "nobody", in the text given: "nobody,a,b,nobody",
-// or "nobody,nobody".
-std::string_view Wrapped(std::string_view list, std::string &text)
-{
-    text.assign("nobody,");
-    if (!list.empty()) {
-        text.append(list).append(",");
+// The values of a section's pairs that are made of the share's texts, put
+// one after the other into one text sized once for the share: the walk
+// makes five of them for each of thousands of shares. The views it gives
+// hold until the text is sized again.
+class MadeValues {
+public:
+    // Room for the values of a share, made of texts of that many bytes in
+    // all (the two lists counted twice: alone and joined).
+    MadeValues(std::string &text, size_t textBytes)
+    {
+        text.resize(textBytes + kFrameBytes);
+        at_ = text.data();
     }
-    return text.append("nobody");
-}
+
+    // The text between two others.
+    std::string_view Framed(std::string_view before, std::string_view inside, std::string_view after)
+    {
+        char *const start = at_;
+        Put(before);
+        Put(inside);
+        Put(after);
+        return {start, static_cast<size_t>(at_ - start)};
+    }
+    // A user list wrapped in "nobody": "nobody,a,b,nobody", or
+    // "nobody,nobody".
+    std::string_view Wrapped(std::string_view list)
+    {
+        return list.empty() ? Framed(kNobody, {}, "nobody") : Framed(kNobody, list, ",nobody");
+    }
+    // The writers and the readers in one list, each name once
+    // (RemoveSameUsers with the walk's name table), wrapped in "nobody";
+    // false, with the joined list in *pValue, when that fails.
+    bool WrappedUsers(std::string_view writers, std::string_view readers, vlibc::OwnedHash &names,
+                      std::string_view *pValue)
+    {
+        char *const start = at_;
+        Put(kNobody);
+        char *const list = at_;
+        Put(writers);
+        if (!writers.empty() && !readers.empty()) {
+            Put(",");
+        }
+        Put(readers);
+        *at_ = '\0';
+        if (RemoveSameUsers(list, names) < 0) {
+            *pValue = list;
+            return false;
+        }
+        // The list is rewritten in place and never grows.
+        at_ = list + std::strlen(list);
+        Put(at_ == list ? "nobody" : ",nobody");
+        *pValue = {start, static_cast<size_t>(at_ - start)};
+        return true;
+    }
+
+private:
+    static constexpr std::string_view kNobody = "nobody,";
+    // What the five values add to the texts at most: the comment's two
+    // quotes, "nobody," and ",nobody" around four lists, and the comma that
+    // joins the two lists (whose NUL the ",nobody" after them takes).
+    static constexpr size_t kFrameBytes = 2 + 4 * 14 + 1;
+
+    void Put(std::string_view piece)
+    {
+        if (!piece.empty()) {
+            std::memcpy(at_, piece.data(), piece.size());
+            at_ += piece.size();
+        }
+    }
+
+    char *at_;
+};
 
 std::string_view YesNo(bool flag)
 {
@@ -124,13 +185,12 @@ void EncryptionPairs(Pairs &pairs, const VEXA_SHARE &share)
     pairs.emplace_back("lenEncKey", share.keyLength == 16 ? "16" : "32");
 }
 
-// What the walk keeps from one share to the next: the joined user list, the
-// name table of the user lists, the texts of the values made for a section
-// and its pairs, which point into them and into the share.
+// What the walk keeps from one share to the next: the name table of the
+// user lists, the text of the values made for a section and its pairs,
+// which point into it and into the share.
 struct SectionScratch {
-    std::string users;
     vlibc::OwnedHash names;
-    std::string invalid, valid, read, write, comment;
+    std::string values;
     Pairs pairs;
 };
 
@@ -144,31 +204,27 @@ bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch, vlibc:
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
+    const std::string_view invalid = share.szInvalidUsers;
+    const std::string_view comment = share.szComment;
     const std::string_view readList = share.szReadList;
     const std::string_view writeList = share.szWriteList;
-    std::string &users = scratch.users;
-    users.assign(writeList);
-    if (!users.empty() && !readList.empty()) {
-        users += ',';
-    }
-    users += readList;
-    if (RemoveSameUsers(users.data(), scratch.names) < 0) {
-        VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
-                  static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
+    MadeValues made(scratch.values, invalid.size() + comment.size() + 2 * (readList.size() + writeList.size()));
+    std::string_view users;
+    if (!made.WrappedUsers(writeList, readList, scratch.names, &users)) {
+        VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%.*s]",
+                  static_cast<unsigned>(VLIBCErrorCodeGet()), static_cast<int>(users.size()), users.data());
         return false;
     }
-    // The list is rewritten in place and never grows.
-    users.resize(std::strlen(users.c_str()));
     Pairs &pairs = scratch.pairs;
     pairs.clear();
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
-        pairs.emplace_back("forbidden", Wrapped(share.szInvalidUsers, scratch.invalid));
+        pairs.emplace_back("forbidden", made.Wrapped(invalid));
         pairs.emplace_back("invalid users", "nobody,@users,nobody");
     } else {
-        pairs.emplace_back("invalid users", Wrapped(share.szInvalidUsers, scratch.invalid));
+        pairs.emplace_back("invalid users", made.Wrapped(invalid));
     }
-    pairs.emplace_back("valid users", Wrapped(users, scratch.valid));
-    pairs.emplace_back("comment", scratch.comment.assign("\"").append(share.szComment).append("\""));
+    pairs.emplace_back("valid users", users);
+    pairs.emplace_back("comment", made.Framed("\"", comment, "\""));
     pairs.emplace_back("path", share.szPath);
     pairs.emplace_back("guest ok", "yes");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
@@ -177,8 +233,8 @@ bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch, vlibc:
         pairs.emplace_back("browseable", YesNo(share.browseable != 0));
     }
     BitPairs(pairs, share.status, share.ftpFlags);
-    pairs.emplace_back("read list", Wrapped(readList, scratch.read));
-    pairs.emplace_back("write list", Wrapped(writeList, scratch.write));
+    pairs.emplace_back("read list", made.Wrapped(readList));
+    pairs.emplace_back("write list", made.Wrapped(writeList));
     pairs.emplace_back("writeable", "yes");
     return file.Append(share.szName, pairs, kShareFormat) > 0;
 }

@@ -2,6 +2,7 @@
 #include "smb_int.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,10 +13,38 @@
 
 namespace shares::internal {
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// Whether any of the eight bytes of the word is zero.
+constexpr bool HasZeroByte(uint64_t word)
+{
+    return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0;
+}
+
+bool IsLineBreakOrNul(char c)
+{
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+} // namespace
+
 bool SmbTextIsSafe(std::string_view text)
 {
-    // Each byte looked at once (every share's texts, whenever smb.conf is written).
-    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    // Every share's texts are looked at whenever smb.conf is written: eight
+    // bytes at a time, a byte equal to CR or LF being a zero byte of the
+    // word xor that byte in every place.
+    const char *at = text.data();
+    size_t left = text.size();
+    for (; left >= sizeof(uint64_t); left -= sizeof(uint64_t), at += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof(word));
+        if (HasZeroByte(word) || HasZeroByte(word ^ (kEveryByte * '\r')) || HasZeroByte(word ^ (kEveryByte * '\n'))) {
+            return false;
+        }
+    }
+    return std::none_of(at, at + left, IsLineBreakOrNul);
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
