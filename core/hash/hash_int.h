@@ -68,8 +68,13 @@ inline int64_t AreaStart(int64_t slotCount)
 // Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length,
 // the key's sum (its bytes as little-endian 32-bit words, the last padded
 // with zeros) modulo the slot count.
-unsigned KeyHash(std::string_view key, int slotCount);
 uint32_t KeySum(std::string_view key);
+// Inline, so that a table of a size known where it is probed (the new
+// table of a user list) takes the remainder without a division.
+inline unsigned KeyHash(std::string_view key, int slotCount)
+{
+    return KeySum(key) % static_cast<uint32_t>(slotCount);
+}
 
 // The probes and the store of a new pair below, for texts of known length
 // without NUL; the functions of the same names on C strings are made of

@@ -1,9 +1,12 @@
 // smb.conf regenerated from the share database.
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,7 +82,22 @@ bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
 // The pairs of the shares' sections: tab, key, '=', value.
 constexpr char kShareFormat[] = "\t%s=%s\n";
 
-using Pairs = std::vector<vlibc::SectionFile::PairView>;
+// The pairs of one share's section in their order, held where the walk
+// makes them: as many as a share that is disabled and encrypted with every
+// pair of its encryption has.
+class Pairs {
+public:
+    void Add(std::string_view key, std::string_view value) { pairs_[count_++] = {key, value}; }
+    std::span<const vlibc::SectionFile::PairView> All() const { return {pairs_.data(), count_}; }
+
+private:
+    // The two invalid-users pairs of a disabled share, valid users,
+    // comment, path and guest ok, the four pairs of an encrypted share, the
+    // bit keys, the two lists and writeable.
+    static constexpr size_t kMost = 2 + 4 + 4 + std::size(kSmbStatusKeys) + std::size(kSmbFtpKeys) + 3;
+    std::array<vlibc::SectionFile::PairView, kMost> pairs_;
+    size_t count_ = 0;
+};
 
 // The values of a section's pairs that are made of the share's texts, put
 // one after the other into one text sized once for the share: the walk
@@ -163,10 +181,10 @@ std::string_view YesNo(bool flag)
 void BitPairs(Pairs &pairs, int status, int ftpFlags)
 {
     for (const SmbBitKey &k : kSmbStatusKeys) {
-        pairs.emplace_back(k.key, YesNo((status & k.bit) != 0));
+        pairs.Add(k.key, YesNo((status & k.bit) != 0));
     }
     for (const SmbBitKey &k : kSmbFtpKeys) {
-        pairs.emplace_back(k.key, YesNo((ftpFlags & k.bit) != 0));
+        pairs.Add(k.key, YesNo((ftpFlags & k.bit) != 0));
     }
 }
 
@@ -177,21 +195,19 @@ void EncryptionPairs(Pairs &pairs, const VEXA_SHARE &share)
     // A locked share is never browseable, whatever it says; its encryption
     // line tells whether it is shown.
     static constexpr std::string_view kEncryption[2][2] = {{"hide", "yes"}, {"no", "show"}};
-    pairs.emplace_back("browseable", YesNo(!locked && shown));
-    pairs.emplace_back("encryption", kEncryption[locked][shown]);
+    pairs.Add("browseable", YesNo(!locked && shown));
+    pairs.Add("encryption", kEncryption[locked][shown]);
     if (share.status & VEXA_SHARE_STATUS_AUTODECRYPT) {
-        pairs.emplace_back("autodecrypt", "yes");
+        pairs.Add("autodecrypt", "yes");
     }
-    pairs.emplace_back("lenEncKey", share.keyLength == 16 ? "16" : "32");
+    pairs.Add("lenEncKey", share.keyLength == 16 ? "16" : "32");
 }
 
 // What the walk keeps from one share to the next: the name table of the
-// user lists, the text of the values made for a section and its pairs,
-// which point into it and into the share.
+// user lists and the text of the values made for a section.
 struct SectionScratch {
     vlibc::OwnedHash names;
     std::string values;
-    Pairs pairs;
 };
 
 // One share's section in its fixed line order, appended to the file.
@@ -200,43 +216,41 @@ bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch, vlibc:
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
     // these texts would give smb.conf lines of the text's choosing.
-    if (!ShareTextsAreSafe(share)) {
+    const ShareTexts texts = ShareTextsOf(share);
+    if (!ShareTextsAreSafe(texts)) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
-    const std::string_view invalid = share.szInvalidUsers;
-    const std::string_view comment = share.szComment;
-    const std::string_view readList = share.szReadList;
-    const std::string_view writeList = share.szWriteList;
-    MadeValues made(scratch.values, invalid.size() + comment.size() + 2 * (readList.size() + writeList.size()));
+    MadeValues made(scratch.values,
+                    texts.invalid.size() + texts.comment.size() + 2 * (texts.read.size() + texts.write.size()));
     std::string_view users;
-    if (!made.WrappedUsers(writeList, readList, scratch.names, &users)) {
+    if (!made.WrappedUsers(texts.write, texts.read, scratch.names, &users)) {
         VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%.*s]",
                   static_cast<unsigned>(VLIBCErrorCodeGet()), static_cast<int>(users.size()), users.data());
         return false;
     }
-    Pairs &pairs = scratch.pairs;
-    pairs.clear();
+    // The pairs point into the made values and into the share.
+    Pairs pairs;
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
-        pairs.emplace_back("forbidden", made.Wrapped(invalid));
-        pairs.emplace_back("invalid users", "nobody,@users,nobody");
+        pairs.Add("forbidden", made.Wrapped(texts.invalid));
+        pairs.Add("invalid users", "nobody,@users,nobody");
     } else {
-        pairs.emplace_back("invalid users", made.Wrapped(invalid));
+        pairs.Add("invalid users", made.Wrapped(texts.invalid));
     }
-    pairs.emplace_back("valid users", users);
-    pairs.emplace_back("comment", made.Framed("\"", comment, "\""));
-    pairs.emplace_back("path", share.szPath);
-    pairs.emplace_back("guest ok", "yes");
+    pairs.Add("valid users", users);
+    pairs.Add("comment", made.Framed("\"", texts.comment, "\""));
+    pairs.Add("path", texts.path);
+    pairs.Add("guest ok", "yes");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
         EncryptionPairs(pairs, share);
     } else {
-        pairs.emplace_back("browseable", YesNo(share.browseable != 0));
+        pairs.Add("browseable", YesNo(share.browseable != 0));
     }
     BitPairs(pairs, share.status, share.ftpFlags);
-    pairs.emplace_back("read list", made.Wrapped(readList));
-    pairs.emplace_back("write list", made.Wrapped(writeList));
-    pairs.emplace_back("writeable", "yes");
-    return file.Append(share.szName, pairs, kShareFormat) > 0;
+    pairs.Add("read list", made.Wrapped(texts.read));
+    pairs.Add("write list", made.Wrapped(texts.write));
+    pairs.Add("writeable", "yes");
+    return file.Append(share.szName, pairs.All(), kShareFormat) > 0;
 }
 
 // The walk over every record, hidden ones included: true when it reached

@@ -66,15 +66,26 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
     return true;
 }
 
+ShareTexts ShareTextsOf(const VEXA_SHARE &share)
+{
+    const auto text = [](const char *sz) { return sz ? std::string_view(sz) : std::string_view(); };
+    return {.name = text(share.szName),
+            .comment = text(share.szComment),
+            .path = text(share.szPath),
+            .invalid = text(share.szInvalidUsers),
+            .write = text(share.szWriteList),
+            .read = text(share.szReadList)};
+}
+
+bool ShareTextsAreSafe(const ShareTexts &texts)
+{
+    return SmbTextIsSafe(texts.name) && SmbTextIsSafe(texts.comment) && SmbTextIsSafe(texts.path) &&
+           SmbTextIsSafe(texts.invalid) && SmbTextIsSafe(texts.write) && SmbTextIsSafe(texts.read);
+}
+
 bool ShareTextsAreSafe(const VEXA_SHARE &share)
 {
-    for (const char *text :
-         {share.szName, share.szComment, share.szPath, share.szInvalidUsers, share.szWriteList, share.szReadList}) {
-        if (text && !SmbTextIsSafe(text)) {
-            return false;
-        }
-    }
-    return true;
+    return ShareTextsAreSafe(ShareTextsOf(share));
 }
 
 char *SmbListJoin(const VLIBC_SZ_LIST *pList)
