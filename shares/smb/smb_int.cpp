@@ -34,17 +34,25 @@ bool SmbTextIsSafe(std::string_view text)
 {
     // Every share's texts are looked at whenever smb.conf is written: eight
     // bytes at a time, a byte equal to CR or LF being a zero byte of the
-    // word xor that byte in every place.
-    const char *at = text.data();
-    size_t left = text.size();
-    for (; left >= sizeof(uint64_t); left -= sizeof(uint64_t), at += sizeof(uint64_t)) {
+    // word xor that byte in every place, and a text of a word or more ends
+    // with the word of its last eight bytes, which may overlap the one
+    // before.
+    const auto safe = [](const char *at) {
         uint64_t word;
         std::memcpy(&word, at, sizeof(word));
-        if (HasZeroByte(word) || HasZeroByte(word ^ (kEveryByte * '\r')) || HasZeroByte(word ^ (kEveryByte * '\n'))) {
+        return !HasZeroByte(word) && !HasZeroByte(word ^ (kEveryByte * '\r')) &&
+               !HasZeroByte(word ^ (kEveryByte * '\n'));
+    };
+    const size_t size = text.size();
+    if (size < sizeof(uint64_t)) {
+        return std::none_of(text.begin(), text.end(), IsLineBreakOrNul);
+    }
+    for (size_t at = 0; at + sizeof(uint64_t) <= size; at += sizeof(uint64_t)) {
+        if (!safe(text.data() + at)) {
             return false;
         }
     }
-    return std::none_of(at, at + left, IsLineBreakOrNul);
+    return safe(text.data() + size - sizeof(uint64_t));
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
