@@ -121,10 +121,9 @@ int ForEachSectionName(const char *szFile, const std::function<bool(const char *
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
             return -1;
         }
-        std::string_view text = TrimSpace(line);
-        size_t open = text.find('[');
-        size_t close = text.rfind(']');
-        const std::string_view found = text.substr(open + 1, close - open - 1);
+        // The line begins with the header's '[' and has only white space
+        // after its last ']'.
+        const std::string_view found = line.substr(1, line.rfind(']') - 1);
         std::memcpy(name, found.data(), found.size());
         name[found.size()] = '\0';
         if (!fn(name)) {
