@@ -125,9 +125,7 @@ void AppendKept(std::string_view body, std::string &out)
 // ']' that ends it but for white space.
 std::string_view MatchName(std::string_view header)
 {
-    while (!header.empty() && std::string_view(" \t\n\r\v\f").find(header.back()) != std::string_view::npos) {
-        header.remove_suffix(1);
-    }
+    header = TrimTrailingWhite(header);
     return header.substr(1, header.size() - 2);
 }
 
