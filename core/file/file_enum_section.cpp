@@ -96,11 +96,11 @@ private:
 
 } // namespace
 
-extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
+namespace vlibc {
+
+int ForEachSectionName(const char *szFile, const std::function<bool(const char *szSection)> &fn)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
-    VLIBC_CHECK_ARG(((void *)0) != ppList, -1);
-    VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
 
     vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
@@ -108,6 +108,10 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
         return -1;
     }
     BracketLines lines(in.get());
+    // The name as the C string it is handed out as: a header that fits is
+    // never longer, so no name is put on the heap.
+    char name[kSectionHeaderMax + 1];
+    int count = 0;
     std::string_view line;
     while (lines.Next(&line)) {
         if (!LineIsSection(line)) {
@@ -117,13 +121,31 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
             VLIBC_ERR(VLIBC_ERR_BUFFER_TOO_SMALL);
             return -1;
         }
-        std::string_view text = TrimSpace(line);
-        size_t open = text.find('[');
-        size_t close = text.rfind(']');
-        std::string name(text.substr(open + 1, close - open - 1));
-        if (VLIBCSzListPush(ppList, name.c_str()) < 0) {
+        // The line begins with the header's '[' and has only white space
+        // after its last ']'.
+        const std::string_view found = line.substr(1, line.rfind(']') - 1);
+        std::memcpy(name, found.data(), found.size());
+        name[found.size()] = '\0';
+        if (!fn(name)) {
             return -1;
         }
+        ++count;
+    }
+    return count;
+}
+
+} // namespace vlibc
+
+extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
+{
+    VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
+    VLIBC_CHECK_ARG(((void *)0) != ppList, -1);
+    VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
+
+    if (vlibc::ForEachSectionName(szFile, [ppList](const char *szSection) {
+            return VLIBCSzListPush(ppList, szSection) >= 0;
+        }) < 0) {
+        return -1;
     }
     return (*ppList)->count;
 }

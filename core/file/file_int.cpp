@@ -112,19 +112,6 @@ bool HashIsStorable(const VLIBC_SZ_HASH *hash)
     return true;
 }
 
-static bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-static std::string_view TrimTrailingWhite(std::string_view text)
-{
-    while (!text.empty() && IsWhiteSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 bool LineIsSection(std::string_view line)
 {
     std::string_view text = TrimTrailingWhite(line);

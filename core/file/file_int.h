@@ -90,6 +90,16 @@ int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, W
 // Every key and value of the hash is storable text (TextIsStorable).
 bool HashIsStorable(const VLIBC_SZ_HASH *hash);
 
+// The text without the white space (space, TAB, LF, VT, FF, CR) at its end.
+inline std::string_view TrimTrailingWhite(std::string_view text)
+{
+    const auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && white(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 // A section header: '[' first, ']' the last character that is not white
 // space.
 bool LineIsSection(std::string_view line);

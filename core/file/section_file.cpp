@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -124,9 +125,7 @@ void AppendKept(std::string_view body, std::string &out)
 // ']' that ends it but for white space.
 std::string_view MatchName(std::string_view header)
 {
-    while (!header.empty() && std::string_view(" \t\n\r\v\f").find(header.back()) != std::string_view::npos) {
-        header.remove_suffix(1);
-    }
+    header = TrimTrailingWhite(header);
     return header.substr(1, header.size() - 2);
 }
 
@@ -138,6 +137,8 @@ SectionFile::SectionFile()
 {
     Clear();
 }
+
+SectionFile::~SectionFile() = default;
 
 void SectionFile::Clear()
 {
@@ -517,25 +518,43 @@ int SectionFile::AddText(std::string_view section, std::string text)
     return 1;
 }
 
+const LineWriter *SectionFile::AppendWriter(const char *szFormat)
+{
+    const std::string_view format = szFormat ? szFormat : kDefaultFormat;
+    if (appendWriter_ && appendFormat_ == format) {
+        return appendWriter_.get();
+    }
+    auto writer = std::make_unique<LineWriter>();
+    if (writer->SetFormat(szFormat) != 0) {
+        return nullptr;
+    }
+    appendWriter_ = std::move(writer);
+    appendFormat_.assign(format);
+    return appendWriter_.get();
+}
+
 int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, const char *szFormat)
 {
-    LineWriter writer;
-    if (writer.SetFormat(szFormat) != 0) {
+    const LineWriter *writer = AppendWriter(szFormat);
+    if (!writer) {
         return -1;
     }
-    size_t size = LineWriter::HeaderSize(szSection);
+    const std::string_view name(szSection);
+    const size_t headerSize = LineWriter::HeaderSize(name);
+    size_t size = headerSize;
     for (const PairView &pair : pairs) {
-        size += writer.PairSize(pair.first, pair.second);
+        size += writer->PairSize(pair.first, pair.second);
     }
     // The section is written where it stays, past the end of a piece that
     // has the room: no byte of the piece before it moves.
-    std::string &piece = Room(size);
+    std::string &piece = Room(size + LineWriter::kSlack);
     const size_t from = piece.size();
-    piece.resize(from + size);
-    char *at = LineWriter::Header(piece.data() + from, szSection);
+    piece.resize(from + size + LineWriter::kSlack);
+    char *at = LineWriter::Header(piece.data() + from, name);
     for (const PairView &pair : pairs) {
-        at = writer.Pair(at, pair.first, pair.second);
+        at = writer->Pair(at, pair.first, pair.second);
     }
+    piece.resize(from + size);
     const std::string_view text = std::string_view(piece).substr(from);
     // After a last line without its line break the header joins it: the
     // bytes are cut into blocks again as a reader finds them.
@@ -547,9 +566,9 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
     }
     // The text begins with its header, so its blocks follow the last one; a
     // line of a format that makes more than a pair's may read as a header.
-    if (writer.LinesStayInBody()) {
-        const std::string_view header = text.substr(0, LineWriter::HeaderSize(szSection));
-        blocks_.push_back(Block{header, text.substr(header.size()), MatchName(header)});
+    if (writer->LinesStayInBody()) {
+        const std::string_view header = text.substr(0, headerSize);
+        blocks_.push_back(Block{header, text.substr(headerSize), MatchName(header)});
     } else {
         Parse(text, blocks_);
     }

@@ -68,8 +68,13 @@ inline int64_t AreaStart(int64_t slotCount)
 // Home slot of the key's bytes: VLIBCSzHashKeyHash on a key of known length,
 // the key's sum (its bytes as little-endian 32-bit words, the last padded
 // with zeros) modulo the slot count.
-unsigned KeyHash(std::string_view key, int slotCount);
 uint32_t KeySum(std::string_view key);
+// Inline, so that a table of a size known where it is probed (the new
+// table of a user list) takes the remainder without a division.
+inline unsigned KeyHash(std::string_view key, int slotCount)
+{
+    return KeySum(key) % static_cast<uint32_t>(slotCount);
+}
 
 // The probes and the store of a new pair below, for texts of known length
 // without NUL; the functions of the same names on C strings are made of
@@ -145,45 +150,77 @@ int ProbeForStore(int slotCount, int home, Holds holds, Used used, Empty empty)
 // value put between, never through printf, into room the caller made.
 class LineWriter {
 public:
+    // A pair's line may be written with up to this many bytes more past its
+    // end: the room the caller makes holds them, and the next line, or the
+    // caller's cut of what it does not keep, writes over them.
+    static constexpr size_t kSlack = sizeof(uint64_t);
+
     // 0, or -1 with the error recorded (a null format is "%s=%s\n"; any other
     // must pass VLIBCFileCheckFormat).
     int SetFormat(const char *szFormat);
     static size_t HeaderSize(std::string_view section) { return section.size() + 3; }
-    size_t PairSize(std::string_view key, std::string_view value) const
-    {
-        return head_.size() + key.size() + middle_.size() + value.size() + tail_.size();
-    }
+    size_t PairSize(std::string_view key, std::string_view value) const { return fixed_ + key.size() + value.size(); }
     // Whether every line the format makes begins with the same byte, which
     // is no '[': no pair's line can then be a header or end a section's body.
-    bool LinesStayInBody() const
-    {
-        const auto oneLine = [](const std::string &text) { return text.find('\n') == std::string::npos; };
-        return !head_.empty() && head_.front() != '[' && oneLine(head_) && oneLine(middle_) &&
-               tail_.find('\n') == tail_.size() - 1;
-    }
+    bool LinesStayInBody() const { return staysInBody_; }
     // Each puts its line at `at` and returns where it ends.
     static char *Header(char *at, std::string_view section) { return Put(Put(Put(at, "["), section), "]\n"); }
     char *Pair(char *at, std::string_view key, std::string_view value) const
     {
-        return Put(Put(Put(Put(Put(at, head_), key), middle_), value), tail_);
+        return PutPiece(Put(PutPiece(Put(PutPiece(at, head_), key), middle_), value), tail_);
     }
 
 private:
+    // A text of the format, and its first bytes as one word (zero past its
+    // end).
+    struct Piece {
+        std::string text;
+        uint64_t word = 0;
+    };
+    static char *PutPiece(char *at, const Piece &piece)
+    {
+        // The format's texts are a byte or two: the whole word is put, and
+        // what stands past the text is slack.
+        if (piece.text.size() <= sizeof(piece.word)) {
+            std::memcpy(at, &piece.word, sizeof(piece.word));
+            return at + piece.text.size();
+        }
+        return Put(at, piece.text);
+    }
     static char *Put(char *at, std::string_view text)
     {
-        // The format's texts are a byte or two, for which a call of memcpy
-        // costs more than the copy.
-        if (text.size() <= 8) {
-            for (char c : text) {
-                *at++ = c;
-            }
-            return at;
+        // Nearly every key and many values are a few bytes, for which a
+        // call of memcpy costs more than the copy: those are copied as one
+        // or two words that may overlap, without a loop.
+        const size_t n = text.size();
+        const char *from = text.data();
+        if (n > 16) {
+            std::memcpy(at, from, n);
+        } else if (n >= 8) {
+            CopyEnds<uint64_t>(at, from, n);
+        } else if (n >= 4) {
+            CopyEnds<uint32_t>(at, from, n);
+        } else if (n > 0) {
+            at[0] = from[0];
+            at[n / 2] = from[n / 2];
+            at[n - 1] = from[n - 1];
         }
-        std::memcpy(at, text.data(), text.size());
-        return at + text.size();
+        return at + n;
+    }
+    // The first and the last word of n bytes, n from one to two words.
+    template <typename Word> static void CopyEnds(char *to, const char *from, size_t n)
+    {
+        Word first;
+        Word last;
+        std::memcpy(&first, from, sizeof(Word));
+        std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &first, sizeof(Word));
+        std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
     }
 
-    std::string head_, middle_, tail_;
+    Piece head_, middle_, tail_;
+    size_t fixed_ = 0; // the bytes of the three
+    bool staysInBody_ = false;
 };
 
 // Appends the lines VLIBCSzHashHash2File writes: the header when a section

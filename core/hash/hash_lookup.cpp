@@ -22,11 +22,6 @@ uint32_t core::internal::KeySum(std::string_view key)
     return sum + last;
 }
 
-unsigned core::internal::KeyHash(std::string_view key, int slotCount)
-{
-    return KeySum(key) % static_cast<uint32_t>(slotCount);
-}
-
 unsigned VLIBCSzHashKeyHash(const char *szKey, int slotCount)
 {
     return KeyHash(szKey, slotCount);

@@ -48,6 +48,7 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
 #include <vector>
 
 #include "vlibc/rewrite.h"
+
+namespace core::internal {
+class LineWriter;
+}
 
 namespace vlibc {
 
@@ -69,6 +74,7 @@ public:
     using Pairs = std::vector<std::pair<std::string, std::string>>;
 
     SectionFile();
+    ~SectionFile();
     SectionFile(const SectionFile &) = delete;
     SectionFile &operator=(const SectionFile &) = delete;
 
@@ -166,13 +172,27 @@ private:
     const std::vector<size_t> *Indexed(std::string_view name) const;
     int FirstNamed(std::string_view name) const;
     std::string Replaced(const std::vector<size_t> &found, const std::string *pText) const;
+    // The line writer of the format (NULL when it is refused), made once for
+    // the sections of one format appended one after the other.
+    const core::internal::LineWriter *AppendWriter(const char *szFormat);
 
     std::deque<std::string> pieces_; // the text every view points into
     std::vector<Block> blocks_;
     mutable std::unordered_map<std::string_view, std::vector<size_t>> index_;
     mutable bool indexed_ = false;
     mutable unsigned lookups_ = 0;
+    std::unique_ptr<core::internal::LineWriter> appendWriter_;
+    std::string appendFormat_; // the format appendWriter_ writes
 };
+
+// Every section name of the file, as VLIBCFileEnumSection lists it (which
+// is made of this), handed to the callback in file order without a list of
+// them all, for a reader that wants a few of the names of a file of many
+// sections (the reserved sections of smb.conf); the text is valid during the
+// call. It returns false to end the walk with -1 (its own failure, which it
+// records). The number of names; -1 (VLIBC_ERR_OPEN, VLIBC_ERR_BUFFER_TOO_SMALL
+// for a header of more than 1023 bytes).
+int ForEachSectionName(const char *szFile, const std::function<bool(const char *szSection)> &fn);
 
 // Every section of the file in one pass, for readers of files with many
 // sections (the task file), where a lookup per section would read the file

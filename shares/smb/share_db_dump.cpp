@@ -1,9 +1,12 @@
 // smb.conf regenerated from the share database.
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +14,6 @@
 #include "smb_int.h"
 #include "vexa/smb.h"
 #include "vlibc/bdb.h"
-#include "vlibc/list.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
@@ -36,12 +38,15 @@ size_t SizeOf(FILE *old)
 // section writer adds a section to a file.
 bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
 {
-    vlibc::OwnedList names(VLIBCSzListAlloc(512));
-    if (!names) {
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return false;
-    }
-    const int count = VLIBCFileEnumSection(kSmbConfPath, names.ptr());
+    // The names are listed first, as they stand, and only the few reserved
+    // ones kept: a file of a section per share holds thousands of others.
+    std::vector<std::string> reserved;
+    const int count = vlibc::ForEachSectionName(kSmbConfPath, [&reserved](const char *szSection) {
+        if (VEXAShareSectionTypeGet(szSection) == 1) {
+            reserved.emplace_back(szSection);
+        }
+        return true;
+    });
     if (count <= 0) {
         // A file without any section is no smb.conf to regenerate: the
         // failure is this function's own, not whatever the caller last met.
@@ -52,11 +57,8 @@ bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
         return false;
     }
     *pSections = static_cast<size_t>(count);
-    for (int i = 0; i < count; ++i) {
-        const char *name = VLIBCSzListGet(names.get(), i);
-        if (VEXAShareSectionTypeGet(name) != 1) {
-            continue;
-        }
+    for (const std::string &kept : reserved) {
+        const char *name = kept.c_str();
         vlibc::OwnedHash section;
         if (SmbSectionRead(kSmbConfPath, name, 512, section) < 0) {
             VLIBC_LOG("Failed to get section on %s:[%s]" VLIBC_ERR_SUFFIX, kSmbConfPath, name, VLIBC_ERR_ARGS);
@@ -80,18 +82,95 @@ bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
 // The pairs of the shares' sections: tab, key, '=', value.
 constexpr char kShareFormat[] = "\t%s=%s\n";
 
-using Pairs = std::vector<vlibc::SectionFile::PairView>;
+// The pairs of one share's section in their order, held where the walk
+// makes them: as many as a share that is disabled and encrypted with every
+// pair of its encryption has.
+class Pairs {
+public:
+    void Add(std::string_view key, std::string_view value) { pairs_[count_++] = {key, value}; }
+    std::span<const vlibc::SectionFile::PairView> All() const { return {pairs_.data(), count_}; }
 
-// A user list wrapped in "nobody", in the text given: "nobody,a,b,nobody",
-// or "nobody,nobody".
-std::string_view Wrapped(std::string_view list, std::string &text)
-{
-    text.assign("nobody,");
-    if (!list.empty()) {
-        text.append(list).append(",");
+private:
+    // The two invalid-users pairs of a disabled share, valid users,
+    // comment, path and guest ok, the four pairs of an encrypted share, the
+    // bit keys, the two lists and writeable.
+    static constexpr size_t kMost = 2 + 4 + 4 + std::size(kSmbStatusKeys) + std::size(kSmbFtpKeys) + 3;
+    std::array<vlibc::SectionFile::PairView, kMost> pairs_;
+    size_t count_ = 0;
+};
+
+// The values of a section's pairs that are made of the share's texts, put
+// one after the other into one text sized once for the share: the walk
+// makes five of them for each of thousands of shares. The views it gives
+// hold until the text is sized again.
+class MadeValues {
+public:
+    // Room for the values of a share, made of texts of that many bytes in
+    // all (the two lists counted twice: alone and joined).
+    MadeValues(std::string &text, size_t textBytes)
+    {
+        text.resize(textBytes + kFrameBytes);
+        at_ = text.data();
     }
-    return text.append("nobody");
-}
+
+    // The text between two others.
+    std::string_view Framed(std::string_view before, std::string_view inside, std::string_view after)
+    {
+        char *const start = at_;
+        Put(before);
+        Put(inside);
+        Put(after);
+        return {start, static_cast<size_t>(at_ - start)};
+    }
+    // A user list wrapped in "nobody": "nobody,a,b,nobody", or
+    // "nobody,nobody".
+    std::string_view Wrapped(std::string_view list)
+    {
+        return list.empty() ? Framed(kNobody, {}, "nobody") : Framed(kNobody, list, ",nobody");
+    }
+    // The writers and the readers in one list, each name once
+    // (RemoveSameUsers with the walk's name table), wrapped in "nobody";
+    // false, with the joined list in *pValue, when that fails.
+    bool WrappedUsers(std::string_view writers, std::string_view readers, vlibc::OwnedHash &names,
+                      std::string_view *pValue)
+    {
+        char *const start = at_;
+        Put(kNobody);
+        char *const list = at_;
+        Put(writers);
+        if (!writers.empty() && !readers.empty()) {
+            Put(",");
+        }
+        Put(readers);
+        *at_ = '\0';
+        if (RemoveSameUsers(list, names) < 0) {
+            *pValue = list;
+            return false;
+        }
+        // The list is rewritten in place and never grows.
+        at_ = list + std::strlen(list);
+        Put(at_ == list ? "nobody" : ",nobody");
+        *pValue = {start, static_cast<size_t>(at_ - start)};
+        return true;
+    }
+
+private:
+    static constexpr std::string_view kNobody = "nobody,";
+    // What the five values add to the texts at most: the comment's two
+    // quotes, "nobody," and ",nobody" around four lists, and the comma that
+    // joins the two lists (whose NUL the ",nobody" after them takes).
+    static constexpr size_t kFrameBytes = 2 + 4 * 14 + 1;
+
+    void Put(std::string_view piece)
+    {
+        if (!piece.empty()) {
+            std::memcpy(at_, piece.data(), piece.size());
+            at_ += piece.size();
+        }
+    }
+
+    char *at_;
+};
 
 std::string_view YesNo(bool flag)
 {
@@ -102,10 +181,10 @@ std::string_view YesNo(bool flag)
 void BitPairs(Pairs &pairs, int status, int ftpFlags)
 {
     for (const SmbBitKey &k : kSmbStatusKeys) {
-        pairs.emplace_back(k.key, YesNo((status & k.bit) != 0));
+        pairs.Add(k.key, YesNo((status & k.bit) != 0));
     }
     for (const SmbBitKey &k : kSmbFtpKeys) {
-        pairs.emplace_back(k.key, YesNo((ftpFlags & k.bit) != 0));
+        pairs.Add(k.key, YesNo((ftpFlags & k.bit) != 0));
     }
 }
 
@@ -116,22 +195,19 @@ void EncryptionPairs(Pairs &pairs, const VEXA_SHARE &share)
     // A locked share is never browseable, whatever it says; its encryption
     // line tells whether it is shown.
     static constexpr std::string_view kEncryption[2][2] = {{"hide", "yes"}, {"no", "show"}};
-    pairs.emplace_back("browseable", YesNo(!locked && shown));
-    pairs.emplace_back("encryption", kEncryption[locked][shown]);
+    pairs.Add("browseable", YesNo(!locked && shown));
+    pairs.Add("encryption", kEncryption[locked][shown]);
     if (share.status & VEXA_SHARE_STATUS_AUTODECRYPT) {
-        pairs.emplace_back("autodecrypt", "yes");
+        pairs.Add("autodecrypt", "yes");
     }
-    pairs.emplace_back("lenEncKey", share.keyLength == 16 ? "16" : "32");
+    pairs.Add("lenEncKey", share.keyLength == 16 ? "16" : "32");
 }
 
-// What the walk keeps from one share to the next: the joined user list, the
-// name table of the user lists, the texts of the values made for a section
-// and its pairs, which point into them and into the share.
+// What the walk keeps from one share to the next: the name table of the
+// user lists and the text of the values made for a section.
 struct SectionScratch {
-    std::string users;
     vlibc::OwnedHash names;
-    std::string invalid, valid, read, write, comment;
-    Pairs pairs;
+    std::string values;
 };
 
 // One share's section in its fixed line order, appended to the file.
@@ -140,47 +216,41 @@ bool GeneralSectionDump(const VEXA_SHARE &share, SectionScratch &scratch, vlibc:
     // The record was checked when it was stored; a database written by
     // another program is checked again here, since a line break in any of
     // these texts would give smb.conf lines of the text's choosing.
-    if (!ShareTextsAreSafe(share)) {
+    const ShareTexts texts = ShareTextsOf(share);
+    if (!ShareTextsAreSafe(texts)) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return false;
     }
-    const std::string_view readList = share.szReadList;
-    const std::string_view writeList = share.szWriteList;
-    std::string &users = scratch.users;
-    users.assign(writeList);
-    if (!users.empty() && !readList.empty()) {
-        users += ',';
-    }
-    users += readList;
-    if (RemoveSameUsers(users.data(), scratch.names) < 0) {
-        VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%s]",
-                  static_cast<unsigned>(VLIBCErrorCodeGet()), users.c_str());
+    MadeValues made(scratch.values,
+                    texts.invalid.size() + texts.comment.size() + 2 * (texts.read.size() + texts.write.size()));
+    std::string_view users;
+    if (!made.WrappedUsers(texts.write, texts.read, scratch.names, &users)) {
+        VLIBC_LOG("RemoveSameUsers() failed! vexaerr=0x%04X, szUserList=[%.*s]",
+                  static_cast<unsigned>(VLIBCErrorCodeGet()), static_cast<int>(users.size()), users.data());
         return false;
     }
-    // The list is rewritten in place and never grows.
-    users.resize(std::strlen(users.c_str()));
-    Pairs &pairs = scratch.pairs;
-    pairs.clear();
+    // The pairs point into the made values and into the share.
+    Pairs pairs;
     if (share.status & VEXA_SHARE_STATUS_DISABLED) {
-        pairs.emplace_back("forbidden", Wrapped(share.szInvalidUsers, scratch.invalid));
-        pairs.emplace_back("invalid users", "nobody,@users,nobody");
+        pairs.Add("forbidden", made.Wrapped(texts.invalid));
+        pairs.Add("invalid users", "nobody,@users,nobody");
     } else {
-        pairs.emplace_back("invalid users", Wrapped(share.szInvalidUsers, scratch.invalid));
+        pairs.Add("invalid users", made.Wrapped(texts.invalid));
     }
-    pairs.emplace_back("valid users", Wrapped(users, scratch.valid));
-    pairs.emplace_back("comment", scratch.comment.assign("\"").append(share.szComment).append("\""));
-    pairs.emplace_back("path", share.szPath);
-    pairs.emplace_back("guest ok", "yes");
+    pairs.Add("valid users", users);
+    pairs.Add("comment", made.Framed("\"", texts.comment, "\""));
+    pairs.Add("path", texts.path);
+    pairs.Add("guest ok", "yes");
     if (share.status & VEXA_SHARE_STATUS_ENCRYPTED) {
         EncryptionPairs(pairs, share);
     } else {
-        pairs.emplace_back("browseable", YesNo(share.browseable != 0));
+        pairs.Add("browseable", YesNo(share.browseable != 0));
     }
     BitPairs(pairs, share.status, share.ftpFlags);
-    pairs.emplace_back("read list", Wrapped(readList, scratch.read));
-    pairs.emplace_back("write list", Wrapped(writeList, scratch.write));
-    pairs.emplace_back("writeable", "yes");
-    return file.Append(share.szName, pairs, kShareFormat) > 0;
+    pairs.Add("read list", made.Wrapped(texts.read));
+    pairs.Add("write list", made.Wrapped(texts.write));
+    pairs.Add("writeable", "yes");
+    return file.Append(share.szName, pairs.All(), kShareFormat) > 0;
 }
 
 // The walk over every record, hidden ones included: true when it reached

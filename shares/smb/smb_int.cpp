@@ -2,6 +2,7 @@
 #include "smb_int.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,10 +13,46 @@
 
 namespace shares::internal {
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// Whether any of the eight bytes of the word is zero.
+constexpr bool HasZeroByte(uint64_t word)
+{
+    return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0;
+}
+
+bool IsLineBreakOrNul(char c)
+{
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+} // namespace
+
 bool SmbTextIsSafe(std::string_view text)
 {
-    // Each byte looked at once (every share's texts, whenever smb.conf is written).
-    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    // Every share's texts are looked at whenever smb.conf is written: eight
+    // bytes at a time, a byte equal to CR or LF being a zero byte of the
+    // word xor that byte in every place, and a text of a word or more ends
+    // with the word of its last eight bytes, which may overlap the one
+    // before.
+    const auto safe = [](const char *at) {
+        uint64_t word;
+        std::memcpy(&word, at, sizeof(word));
+        return !HasZeroByte(word) && !HasZeroByte(word ^ (kEveryByte * '\r')) &&
+               !HasZeroByte(word ^ (kEveryByte * '\n'));
+    };
+    const size_t size = text.size();
+    if (size < sizeof(uint64_t)) {
+        return std::none_of(text.begin(), text.end(), IsLineBreakOrNul);
+    }
+    for (size_t at = 0; at + sizeof(uint64_t) <= size; at += sizeof(uint64_t)) {
+        if (!safe(text.data() + at)) {
+            return false;
+        }
+    }
+    return safe(text.data() + size - sizeof(uint64_t));
 }
 
 bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
@@ -37,15 +74,26 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
     return true;
 }
 
+ShareTexts ShareTextsOf(const VEXA_SHARE &share)
+{
+    const auto text = [](const char *sz) { return sz ? std::string_view(sz) : std::string_view(); };
+    return {.name = text(share.szName),
+            .comment = text(share.szComment),
+            .path = text(share.szPath),
+            .invalid = text(share.szInvalidUsers),
+            .write = text(share.szWriteList),
+            .read = text(share.szReadList)};
+}
+
+bool ShareTextsAreSafe(const ShareTexts &texts)
+{
+    return SmbTextIsSafe(texts.name) && SmbTextIsSafe(texts.comment) && SmbTextIsSafe(texts.path) &&
+           SmbTextIsSafe(texts.invalid) && SmbTextIsSafe(texts.write) && SmbTextIsSafe(texts.read);
+}
+
 bool ShareTextsAreSafe(const VEXA_SHARE &share)
 {
-    for (const char *text :
-         {share.szName, share.szComment, share.szPath, share.szInvalidUsers, share.szWriteList, share.szReadList}) {
-        if (text && !SmbTextIsSafe(text)) {
-            return false;
-        }
-    }
-    return true;
+    return ShareTextsAreSafe(ShareTextsOf(share));
 }
 
 char *SmbListJoin(const VLIBC_SZ_LIST *pList)

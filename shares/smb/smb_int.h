@@ -53,6 +53,14 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash);
 // (The record's texts are C strings: no NUL stands inside them.)
 bool ShareTextsAreSafe(const VEXA_SHARE &share);
 
+// The texts of a share record, each measured once (an absent one empty).
+struct ShareTexts {
+    std::string_view name, comment, path, invalid, write, read;
+};
+ShareTexts ShareTextsOf(const VEXA_SHARE &share);
+// Every one of them is SmbTextIsSafe.
+bool ShareTextsAreSafe(const ShareTexts &texts);
+
 // The items joined with "," into a new heap text of at least 1024 bytes
 // (the empty text for an empty list), or NULL.
 char *SmbListJoin(const VLIBC_SZ_LIST *pList);

@@ -319,9 +319,11 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
          .names = {"a", "c"}},
         {.name = "a line of the format that reads as a header",
          .held = "",
-         .appended = {{"a", {{"k", "[c]"}}, "%s=\n%s\n"}, {"b", {{"j", "%"}}, "%s = %%%s\n"}},
-         .bytes = "[a]\nk=\n[c]\n[b]\nj = %%\n",
-         .names = {"a", "c", "b"}},
+         .appended = {{"a", {{"k", "[c]"}}, "%s=\n%s\n"},
+                      {"b", {{"j", "%"}}, "%s = %%%s\n"},
+                      {"d", {{"k", "[e]"}}, "%s=\n%s\n"}},
+         .bytes = "[a]\nk=\n[c]\n[b]\nj = %%\n[d]\nk=\n[e]\n",
+         .names = {"a", "c", "b", "d", "e"}},
         {.name = "sections in the room reserved and past it",
          .held = "[a]\n",
          .appended = {{"b", {{"k", "1"}}}, {"c", {{"k", large}}}, {"b", {{"k", "2"}}}},
@@ -397,7 +399,8 @@ TEST_F(SectionModelTest, AnAppendedSectionIsWhatTheWriterOfAHashWrites)
     }
 }
 
-// A line format the writers refuse appends nothing.
+// A line format the writers refuse appends nothing, also after a section
+// of a format they take.
 TEST_F(SectionModelTest, AnAppendedSectionOfARefusedFormatChangesNothing)
 {
     const std::vector<vlibc::SectionFile::PairView> pairs = {{"k", "1"}};
@@ -411,6 +414,12 @@ TEST_F(SectionModelTest, AnAppendedSectionOfARefusedFormatChangesNothing)
         EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
         EXPECT_EQ("[a]\nk=0\n", file.Text());
         EXPECT_EQ(1u, file.Count());
+        ASSERT_EQ(1, file.Append("c", pairs, "%s = %s\n"));
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, file.Append("b", pairs, format));
+        EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+        EXPECT_EQ("[a]\nk=0\n[c]\nk = 1\n", file.Text());
+        EXPECT_EQ(2u, file.Count());
     }
 }
 

@@ -49,6 +49,30 @@ TEST_F(SectionFileTest, EnumSection)
     VLIBCSzListFree(list);
 }
 
+// The names walked one at a time are those the listing gives, each a C
+// string, the longest a header may hold included; a callback that refuses
+// one ends the walk there with -1.
+TEST_F(SectionFileTest, SectionNamesAreWalkedAsTheyAreListed)
+{
+    const std::string longest(1020, 'n');
+    Write(kFile, "; head\n[global]\nk=1\n[ homes ]  \n[a]\n[a]\n[" + longest + "]\n");
+    std::vector<std::string> names;
+    EXPECT_EQ(5, vlibc::ForEachSectionName(kFile, [&names](const char *szSection) {
+                  names.emplace_back(szSection);
+                  return true;
+              }));
+    EXPECT_EQ((std::vector<std::string>{"global", " homes ", "a", "a", longest}), names);
+    names.clear();
+    EXPECT_EQ(-1, vlibc::ForEachSectionName(kFile, [&names](const char *szSection) {
+                  names.emplace_back(szSection);
+                  return names.size() < 2;
+              }));
+    EXPECT_EQ((std::vector<std::string>{"global", " homes "}), names);
+    ClearError();
+    EXPECT_EQ(-1, vlibc::ForEachSectionName("/etc/none", [](const char *) { return true; }));
+    EXPECT_EQ(VLIBC_ERR_OPEN, VLIBCErrorCodeGet());
+}
+
 // Headers are found wherever the file's reading cuts it into blocks: at a
 // block's first byte, across the end of one, and a bracket at a block's
 // start in the middle of a line is none.

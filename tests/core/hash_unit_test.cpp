@@ -518,6 +518,30 @@ TEST(StringHashFile, FormatsAreCheckedBeforeAnythingIsWritten)
     EXPECT_TRUE(vexaunit::Logged("Invaild Argument"));
 }
 
+// Each line is the format's texts with the key and the value put between,
+// as printf would put them, whatever the lengths of the four: the writer
+// copies short and long texts in different ways.
+TEST(StringHashFile, EveryLineIsTheFormatWithItsTwoTexts)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (const char *format : {"%s=%s\n", "\t%s = %s\n", "%s%%=%s;\n", "<<%s ======== %s>>;;;;;;;;;;\n"}) {
+        for (size_t keySize = 1; keySize <= 40; ++keySize) {
+            for (size_t valueSize = 0; valueSize <= 40; ++valueSize) {
+                const std::string key = letters.substr(0, keySize);
+                const std::string value = letters.substr(letters.size() - valueSize);
+                Hash hash;
+                hash.Set(key.c_str(), value.c_str());
+                char expected[256];
+                std::snprintf(expected, sizeof(expected), format, key.c_str(), value.c_str());
+                int result = -1;
+                ASSERT_EQ("[s]\n" + std::string(expected), Written("s", hash.Get(), format, &result))
+                    << format << " " << keySize << " " << valueSize;
+                ASSERT_EQ(0, result);
+            }
+        }
+    }
+}
+
 TEST(StringHashFile, SectionHeadAloneForAnEmptyOrMissingTable)
 {
     Hash hash;

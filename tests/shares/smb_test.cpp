@@ -217,6 +217,13 @@ TEST_F(SmbTest, EverySectionReadsBackAsTheStoredShare)
         {.name = "enc2", .path = "/volume1/enc2", .browseable = 0, .status = 0x2 | 0x4, .keyLength = 16},
         {.name = "enc3", .path = "/volume1/enc3", .browseable = 1, .status = 0x3},
         {.name = "enc4", .path = "/volume1/enc4", .browseable = 0, .status = 0x3},
+        // Every pair a section can have at once.
+        {.name = "all",
+         .path = "/volume1/all",
+         .invalid = "eve",
+         .browseable = 1,
+         .status = VEXA_SHARE_STATUS_DISABLED | 0x7,
+         .keyLength = 16},
         {.name = "hidden", .path = "/volume1/hidden", .browseable = 0},
         // Double quotes in any number are text like any other.
         {.name = "vinyl", .comment = "12\" records", .path = "/volume1/vinyl"},

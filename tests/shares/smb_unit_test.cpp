@@ -175,6 +175,28 @@ TEST(RemoveSameUsers, EachNameOnceComparedExactly)
     EXPECT_TRUE(vexaunit::Logged("szUserList is NULL!!"));
 }
 
+// A text is refused for a CR, an LF or a NUL wherever it stands, whatever
+// its length, and taken with every other byte, those that differ from them
+// in one bit and those with the high bit set included.
+TEST(SmbTextIsSafe, RefusesALineBreakOrNulAnywhere)
+{
+    const std::string kept = "\t\v\f\x0e\x01\x8a\x8d\x80\xff [x]=;#\"%\\";
+    for (size_t size = 0; size <= 24; ++size) {
+        std::string text(size, 'a');
+        for (size_t at = 0; at < size; ++at) {
+            text[at] = kept[(at + size) % kept.size()];
+        }
+        EXPECT_TRUE(shares::internal::SmbTextIsSafe(text)) << size;
+        for (size_t at = 0; at < size; ++at) {
+            for (char bad : {'\r', '\n', '\0'}) {
+                std::string broken = text;
+                broken[at] = bad;
+                EXPECT_FALSE(shares::internal::SmbTextIsSafe(broken)) << size << " at " << at << " " << int(bad);
+            }
+        }
+    }
+}
+
 TEST(ParseSectionName, TheNameBetweenTheBrackets)
 {
     struct Case {
