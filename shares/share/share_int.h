@@ -94,9 +94,10 @@ private:
 // read saw: no change of its inode reported since (a write, a truncation,
 // a change of its attributes or links, a rename, its removal), the path
 // still naming it, and its size and change times as they were (these also
-// tell of a write through a shared mapping, which the watch does not
-// report). Otherwise the kept handle is closed and the writer opens the
-// database afresh.
+// show a write through a shared mapping, which the watch does not report,
+// unless it fell in the tick of the file's last change: the database's
+// writers use write, never a mapping). Otherwise the kept handle is closed
+// and the writer opens the database afresh.
 class ShareDbKept {
 public:
     ShareDbKept() = default;
