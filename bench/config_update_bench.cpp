@@ -796,6 +796,18 @@ int SharesWithTheirBinOn()
     return on;
 }
 
+// The bytes written to a file beside the path, synced and renamed over it,
+// as a careful writer replaces a file.
+void WriteBeside(const std::string &bytes, const std::string &beside, const char *path)
+{
+    vlibc::UniqueFile out(std::fopen(beside.c_str(), "we"));
+    std::fwrite(bytes.data(), 1, bytes.size(), out.get());
+    std::fflush(out.get());
+    fsync(fileno(out.get()));
+    out.reset();
+    std::rename(beside.c_str(), path);
+}
+
 // The floor of the recycle-bin step: for each share the writes its update
 // cannot do without, alone. Its record stored (the database opened, the
 // record written, the database closed), smb.conf of that size rewritten
@@ -831,12 +843,7 @@ double RecycleFloor(const vexasim::OlderReleaseSize &size)
         }
         benchmark::DoNotOptimize(count);
         VEXAShareDBClose(db);
-        vlibc::UniqueFile out(std::fopen(beside.c_str(), "we"));
-        std::fwrite(bytes.data(), 1, bytes.size(), out.get());
-        std::fflush(out.get());
-        fsync(fileno(out.get()));
-        out.reset();
-        std::rename(beside.c_str(), kSmbConfPath);
+        WriteBeside(bytes, beside, kSmbConfPath);
         for (int stage = 0; stage < 2; ++stage) {
             const pid_t child = fork();
             if (child == 0) {
@@ -944,5 +951,87 @@ void BM_RecycleTreeAgainstItsFloor(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RecycleTreeAgainstItsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The recycle-bin step alone on the recycle tree of one size, beside its
+// own floor: VEXA_BENCH_RECYCLE_SHARES=N gives N shares (and the users and
+// tasks that go with them in the tree above), without the whole table's
+// floors, which at the largest size take many minutes more. The rows before
+// the step run untimed, as in the table, so that the step finds the tree
+// they leave. Beside the wall time: the updater's own CPU time and page
+// faults per share update.
+// The share rights map as the step left it, rewritten once per share
+// (read, written beside, synced, renamed over it): a write the share update
+// also makes for every share the map takes, which the floor above leaves
+// out. 0 when the step left no map.
+double MapRewrites(int shares)
+{
+    constexpr char kMap[] = "/usr/vexa/etc/share_right.map";
+    if (!Appliance::Exists(kMap)) {
+        return 0;
+    }
+    const std::string beside = std::string(kMap) + ".floor";
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < shares; ++i) {
+        const std::string bytes = Appliance::ReadFile(kMap);
+        WriteBeside(bytes, beside, kMap);
+    }
+    return Seconds(start);
+}
+
+int RecycleStepShares()
+{
+    const char *shares = std::getenv("VEXA_BENCH_RECYCLE_SHARES");
+    const int count = shares ? std::atoi(shares) : 0;
+    return count > 0 ? count : 10;
+}
+
+void BM_RecycleStepAgainstItsFloor(benchmark::State &state)
+{
+    const int shares = RecycleStepShares();
+    const vexasim::OlderReleaseSize size = {.shares = shares, .users = shares * 20, .tasks = shares / 2};
+    const Counters counters;
+    Cost step;
+    double floor = 0;
+    double mapRewrites = 0;
+    int switched = 0;
+    for (auto _ : state) {
+        {
+            migration_test::LocalZone zone(nullptr);
+            Appliance app;
+            RecycleTree(app, size);
+            for (const CONFIG_UPDATE_STEP *row = gConfigUpdateVersionSteps; row->step; ++row) {
+                const CONFIG_UPDATE_STEP one[] = {*row, {0, nullptr, CONFIG_UPDATE_EVENT_ALL}};
+                const bool timed = vexasim::StepName(row->step) == kRecycleStep;
+                const Meter meter(counters);
+                ConfigUpdateRunSteps(vexasim::kOlderReleaseBuild, CONFIG_UPDATE_EVENT_ALL, one);
+                if (timed) {
+                    step = meter.Took();
+                }
+            }
+            switched = SharesWithTheirBinOn();
+            mapRewrites = MapRewrites(switched);
+        }
+        floor = RecycleFloor(size);
+        state.SetIterationTime(step.wall);
+    }
+    std::fprintf(stderr, "recycle-bin step alone, %d shares, %d users, %d tasks (%d shares switched), load %.2f:\n",
+                 size.shares, size.users, size.tasks, switched, LoadAverage());
+    std::fprintf(stderr, "  %-34s %9s %9s %9s %6s %6s %7s\n", "", "wall s", "cpu s", "prog cpu", "forks", "execs",
+                 "faults");
+    PrintCost(kRecycleStep, step);
+    std::fprintf(stderr, "  %-34s %9.4f   floor %9.4f   step / floor %.2f\n", "(recycle-bin step)", step.wall, floor,
+                 floor > 0 ? step.wall / floor : 0);
+    std::fprintf(stderr, "  %-34s %9.4f   (not in the floor)\n", "(rights map rewritten per share)", mapRewrites);
+    const double updates = std::max(1, switched);
+    std::fprintf(stderr, "  per share update: %.2f ms wall, %.2f ms own cpu, %.0f page faults\n",
+                 step.wall * 1e3 / updates, step.self * 1e3 / updates, static_cast<double>(step.faults) / updates);
+    state.counters["recycle_s"] = step.wall;
+    state.counters["recycle_floor_s"] = floor;
+    state.counters["recycle_ratio"] = floor > 0 ? step.wall / floor : 0;
+    state.counters["recycle_self_cpu_s"] = step.self;
+    state.counters["recycle_faults"] = static_cast<double>(step.faults);
+    state.counters["shares"] = size.shares;
+}
+BENCHMARK(BM_RecycleStepAgainstItsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

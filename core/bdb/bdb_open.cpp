@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -243,6 +244,45 @@ private:
 
 enum class FileState { kSound, kOtherFormat, kDamaged };
 
+// The buffer the file's bytes are read into for the check, kept for the
+// process's later opens: the share database of a large appliance is a
+// megabyte, opened on every share change, and a fresh buffer each time
+// costs a page fault per page. It is kept out of forked children
+// (MADV_DONTFORK): a fork would otherwise make each of its pages fault
+// again in this process when the next open writes it. A child, which has no
+// such buffer, makes one of its own. NULL when no mapping could be made.
+char *CheckBuffer(size_t size)
+{
+    static pid_t owner = 0;
+    static void *base = nullptr;
+    static size_t capacity = 0;
+    const pid_t self = getpid();
+    if (owner != self) {
+        // Inherited addresses name nothing here, or another mapping by now.
+        owner = self;
+        base = nullptr;
+        capacity = 0;
+    }
+    if (size <= capacity) {
+        return static_cast<char *>(base);
+    }
+    if (base) {
+        munmap(base, capacity);
+        base = nullptr;
+        capacity = 0;
+    }
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t want = (std::max(size, size_t{1} << 20) + page - 1) / page * page;
+    void *made = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (made == MAP_FAILED) {
+        return nullptr;
+    }
+    madvise(made, want, MADV_DONTFORK);
+    base = made;
+    capacity = want;
+    return static_cast<char *>(base);
+}
+
 // Whether the open file is empty (a new database) or a sound btree file.
 FileState FileSound(int fd, const struct stat &st)
 {
@@ -252,10 +292,15 @@ FileState FileSound(int fd, const struct stat &st)
     // The buffer is not zeroed first: the read fills every byte of it, or
     // the file is not checked at all.
     const size_t size = static_cast<size_t>(st.st_size);
-    const std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::unique_ptr<char[]> own;
+    char *bytes = CheckBuffer(size);
+    if (!bytes) {
+        own = std::make_unique_for_overwrite<char[]>(size);
+        bytes = own.get();
+    }
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
+        const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -264,7 +309,7 @@ FileState FileSound(int fd, const struct stat &st)
         }
         done += static_cast<size_t>(n);
     }
-    BtreeCheck check(std::string_view(bytes.get(), size));
+    BtreeCheck check(std::string_view(bytes, size));
     if (!check.OfTheFormat()) {
         return FileState::kOtherFormat;
     }

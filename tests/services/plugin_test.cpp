@@ -93,6 +93,18 @@ TEST_F(PluginTest, ScriptReceivesOnlyPathAndTheNamedArguments)
     unsetenv("CALLER_SECRET");
 }
 
+TEST_F(PluginTest, ANamedPathArgumentTakesThePlaceOfTheFixedOne)
+{
+    // Unsorted: the fixed PATH stays the first entry and is not repeated.
+    Script("/usr/libexec/share_set", "indexer", "2.0", "tr '\\0' '\\n' < /proc/$$/environ > /tmp/plugin_env\n");
+    PVEXA_PLUGIN plugin = nullptr;
+    ASSERT_EQ(0, VLIBPluginInit("share", "share_set", &plugin));
+    EXPECT_EQ(0, VLIBPluginSetArg(plugin, "PATH", "/bin"));
+    EXPECT_EQ(0, VLIBPluginAction(VEXA_PLUGIN_PRE, plugin));
+    EXPECT_EQ("PATH=/bin\n", Appliance::ReadFile("/tmp/plugin_env"));
+    VLIBPluginExit(plugin);
+}
+
 TEST_F(PluginTest, OnlyScriptsOfAFittingVersionRun)
 {
     struct Case {

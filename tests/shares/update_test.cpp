@@ -119,6 +119,39 @@ TEST_F(UpdateTest, RecycleBinOnForPhoto)
     EXPECT_EQ("[global]\n", Appliance::ReadFile(kSmbConf));
 }
 
+// The plug-ins of the stage before the change run with no lock held, and
+// another program may change the share database meanwhile: the store then
+// works on the file as it is now, never on what the read saw of it.
+TEST_F(UpdateTest, ADatabaseChangedBeforeTheStoreIsWrittenAsItIsNow)
+{
+    const std::string db = "/usr/vexa/etc/vexashare.db";
+    Appliance::MakeDirs("/volume1/music");
+    const std::string before = Appliance::ReadFile(db);
+    StoreShares({{.name = "music", .path = "/volume1/music", .status = 0}});
+    Appliance::WriteFile("/tmp/changed.db", Appliance::ReadFile(db));
+    struct Case {
+        const char *name;
+        std::string change;
+    };
+    const Case cases[] = {
+        {.name = "rewritten in place", .change = "cat /tmp/changed.db > " + db},
+        {.name = "replaced", .change = "cp /tmp/changed.db " + db + ".new && mv " + db + ".new " + db},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(db, before);
+        Appliance::InstallScript("/usr/libexec/share_set/other",
+                                 "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+                                 "if [ \"$1\" = --pre ]; then " +
+                                     c.change + "; fi\n");
+        ASSERT_EQ(0, VEXARecycleStatusSet("photo", 1)) << std::hex << VLIBCErrorCodeGet();
+        EXPECT_EQ(0x120, StoredStatus("photo"));
+        EXPECT_EQ(0, StoredStatus("music")) << "the other program's share is kept";
+        EXPECT_EQ("yes", SmbValue("photo", "enable recycle bin"));
+        EXPECT_EQ("/volume1/music", SmbValue("music", "path"));
+    }
+}
+
 TEST_F(UpdateTest, TheDefaultBitsOfTheNameAreStoredEvenWhenTheCallerLacksThem)
 {
     ASSERT_EQ(0, Update({.name = "photo", .path = "/volume1/photo", .status = VEXA_SHARE_STATUS_RECYCLE}));
