@@ -1,3 +1,4 @@
+#include <string>
 #include <string_view>
 
 #include "file_int.h"
@@ -22,9 +23,13 @@ extern "C" int VLIBCFileGetSection(const char *szFile, const char *szSection, VL
     // A lookup reads only as far as the end of its section (the first of
     // its name, as in the section file model): the reserved sections of a
     // large smb.conf stand at its top.
+    // Only a line that holds "[name]" can be the section's header: the
+    // thousands of lines of other sections before it are passed over a
+    // block at a time.
+    const std::string header = std::string("[") + szSection + "]";
     LineReader reader(in.get());
     bool inside = false;
-    while (reader.Next()) {
+    while (inside ? reader.Next() : reader.NextHolding(header)) {
         std::string_view line = reader.Line();
         if (!inside) {
             inside = HeaderMatches(line, szSection);
