@@ -142,9 +142,8 @@ extern "C" int VLIBCFileEnumSection(const char *szFile, VLIBC_SZ_LIST **ppList)
     VLIBC_CHECK_ARG(((void *)0) != ppList, -1);
     VLIBC_CHECK_ARG(((void *)0) != *ppList, -1);
 
-    if (vlibc::ForEachSectionName(szFile, [ppList](const char *szSection) {
-            return VLIBCSzListPush(ppList, szSection) >= 0;
-        }) < 0) {
+    if (vlibc::ForEachSectionName(
+            szFile, [ppList](const char *szSection) { return VLIBCSzListPush(ppList, szSection) >= 0; }) < 0) {
         return -1;
     }
     return (*ppList)->count;

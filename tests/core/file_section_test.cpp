@@ -64,9 +64,9 @@ TEST_F(SectionFileTest, SectionNamesAreWalkedAsTheyAreListed)
     EXPECT_EQ((std::vector<std::string>{"global", " homes ", "a", "a", longest}), names);
     names.clear();
     EXPECT_EQ(-1, vlibc::ForEachSectionName(kFile, [&names](const char *szSection) {
-                  names.emplace_back(szSection);
-                  return names.size() < 2;
-              }));
+        names.emplace_back(szSection);
+        return names.size() < 2;
+    }));
     EXPECT_EQ((std::vector<std::string>{"global", " homes "}), names);
     ClearError();
     EXPECT_EQ(-1, vlibc::ForEachSectionName("/etc/none", [](const char *) { return true; }));
@@ -129,11 +129,10 @@ TEST_F(SectionFileTest, GetSection)
         {"ends at any line starting with a bracket", "[a]\nk=1\n[junk\nj=1\n", {{"k", "1"}}},
         {"empty value", "[a]\nk=\n", {{"k", ""}}},
         {"missing section adds nothing", "[b]\nk=1\n", {}},
-        {"lines that hold the header's text are no header",
-         "[b]\nk=[a]\n [a]\n[a] x\n[[a]]\n[a]\nk=1\n",
-         {{"k", "1"}}},
+        {"lines that hold the header's text are no header", "[b]\nk=[a]\n [a]\n[a] x\n[[a]]\n[a]\nk=1\n", {{"k", "1"}}},
         {"the header with white space after it", "[b]\n[a] \t\r\nk=1\n", {{"k", "1"}}},
-        {"the header across a read block's end", "[b]\nk=" + std::string(64 * 1024 - 8, 'x') + "\n[a]\nk=1\n",
+        {"the header across a read block's end",
+         "[b]\nk=" + std::string(64 * 1024 - 8, 'x') + "\n[a]\nk=1\n",
          {{"k", "1"}}},
         {"the header after a line that holds it across blocks",
          "[b]\nk=" + std::string(64 * 1024 - 9, 'x') + "[a]\n[a]\nk=1\n",
