@@ -172,8 +172,8 @@ private:
     const std::vector<size_t> *Indexed(std::string_view name) const;
     int FirstNamed(std::string_view name) const;
     std::string Replaced(const std::vector<size_t> &found, const std::string *pText) const;
-    // The line writer of the format (NULL when it is refused), made once for
-    // the sections of one format appended one after the other.
+    // The line writer of the format (NULL when it is refused), kept while
+    // the sections appended keep to that format.
     const core::internal::LineWriter *AppendWriter(const char *szFormat);
 
     std::deque<std::string> pieces_; // the text every view points into

@@ -99,8 +99,8 @@ private:
     size_t count_ = 0;
 };
 
-// The values of a section's pairs that are made of the share's texts, put
-// one after the other into one text sized once for the share: the walk
+// The values of a section's pairs that are made of the share's texts, each
+// put after the last in one text sized once for the share: the walk
 // makes five of them for each of thousands of shares. The views it gives
 // hold until the text is sized again.
 class MadeValues {
