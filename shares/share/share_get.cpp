@@ -27,6 +27,44 @@ int LibraryFd(const VEXA_SHARE_DB &shareDb)
     return shareDb.pDb && shareDb.pDb->db ? shareDb.pDb->db->fd(shareDb.pDb->db) : -1;
 }
 
+// The process's one watch instance, kept for its life: closing an instance
+// waits for the kernel to retire every reader of its marks, milliseconds on
+// each share change, where removing a watch from a kept one costs
+// microseconds. A forked child, which shares the parent's instance and its
+// queue, makes one of its own. -1 when none could be made.
+int WatchInstance()
+{
+    static pid_t owner = 0;
+    static int instance = -1;
+    const pid_t self = getpid();
+    if (owner != self || instance < 0) {
+        owner = self;
+        instance = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    }
+    return instance;
+}
+
+// No watch: watch descriptors start at 1.
+constexpr int kNoWatch = 0;
+
+// The instance's queue, read empty; true when it held news of the watch:
+// an event of it, its end (the inode gone), or an overflow, which may have
+// lost one. Events of watches removed earlier are passed over.
+bool ReadEvents(int instance, int watch)
+{
+    alignas(struct inotify_event) char events[4096];
+    bool reported = false;
+    ssize_t n;
+    while ((n = read(instance, events, sizeof(events))) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(events + at);
+            reported = reported || event->wd == watch || (event->mask & IN_Q_OVERFLOW);
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        }
+    }
+    return reported || !(n < 0 && errno == EAGAIN);
+}
+
 } // namespace
 
 ShareDbKept::~ShareDbKept()
@@ -40,8 +78,13 @@ void ShareDbKept::Drop()
         VEXAShareDBClose(db_);
         db_ = nullptr;
     }
+    Unwatch();
+}
+
+void ShareDbKept::Unwatch()
+{
     if (watch_ >= 0) {
-        close(watch_);
+        inotify_rm_watch(instance_, watch_);
         watch_ = -1;
     }
 }
@@ -51,12 +94,19 @@ void ShareDbKept::Keep(VEXA_SHARE_DB *pShareDb)
     Drop();
     db_ = pShareDb;
     const int fd = db_ ? LibraryFd(*db_) : -1;
-    watch_ = fd >= 0 ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+    instance_ = fd >= 0 ? WatchInstance() : -1;
+    if (instance_ < 0) {
+        Drop();
+        return;
+    }
+    // What earlier watches left in the queue is no news of this one.
+    ReadEvents(instance_, kNoWatch);
     // The watch is put on the inode the library reads, named through its
     // own descriptor, whatever the path names by now.
     char self[64];
     std::snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
-    if (watch_ < 0 || inotify_add_watch(watch_, self, kChanges) < 0 || fstat(fd, &seen_) != 0) {
+    watch_ = inotify_add_watch(instance_, self, kChanges);
+    if (watch_ < 0 || fstat(fd, &seen_) != 0) {
         Drop();
     }
 }
@@ -66,11 +116,8 @@ VEXA_SHARE_DB *ShareDbKept::Take()
     if (!db_) {
         return nullptr;
     }
-    // Any event, or a queue that overflowed, is a change.
-    char event[sizeof(struct inotify_event) + 256];
-    const ssize_t n = read(watch_, event, sizeof(event));
     struct stat now, named;
-    const bool unchanged = n < 0 && errno == EAGAIN && fstat(LibraryFd(*db_), &now) == 0 &&
+    const bool unchanged = !ReadEvents(instance_, watch_) && fstat(LibraryFd(*db_), &now) == 0 &&
                            stat(kShareDbPath, &named) == 0 && SameFile(seen_, now) && SameFile(seen_, named);
     if (!unchanged) {
         Drop();
@@ -78,8 +125,7 @@ VEXA_SHARE_DB *ShareDbKept::Take()
     }
     VEXA_SHARE_DB *db = db_;
     db_ = nullptr;
-    close(watch_);
-    watch_ = -1;
+    Unwatch();
     return db;
 }
 

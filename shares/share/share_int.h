@@ -114,8 +114,10 @@ public:
 
 private:
     void Drop();
+    void Unwatch();
 
     VEXA_SHARE_DB *db_ = nullptr;
+    int instance_ = -1;
     int watch_ = -1;
     struct stat seen_ {};
 };

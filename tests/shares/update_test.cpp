@@ -128,22 +128,28 @@ TEST_F(UpdateTest, ADatabaseChangedBeforeTheStoreIsWrittenAsItIsNow)
     Appliance::MakeDirs("/volume1/music");
     const std::string before = Appliance::ReadFile(db);
     StoreShares({{.name = "music", .path = "/volume1/music", .status = 0}});
-    Appliance::WriteFile("/tmp/changed.db", Appliance::ReadFile(db));
+    const std::string changed = Appliance::ReadFile(db);
+    Appliance::WriteFile("/tmp/changed.db", changed);
     struct Case {
         const char *name;
-        std::string change;
+        std::string change; // what the stage does to a file without music
     };
+    // One process, one update after the other: what an update before saw
+    // of the file, changed or not, is no news for the next.
     const Case cases[] = {
+        {.name = "unchanged", .change = ""},
         {.name = "rewritten in place", .change = "cat /tmp/changed.db > " + db},
         {.name = "replaced", .change = "cp /tmp/changed.db " + db + ".new && mv " + db + ".new " + db},
+        {.name = "unchanged after changes", .change = ""},
+        {.name = "rewritten in place again", .change = "cat /tmp/changed.db > " + db},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Appliance::WriteFile(db, before);
+        Appliance::WriteFile(db, c.change.empty() ? changed : before);
         Appliance::InstallScript("/usr/libexec/share_set/other",
                                  "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
                                  "if [ \"$1\" = --pre ]; then " +
-                                     c.change + "; fi\n");
+                                     (c.change.empty() ? "true" : c.change) + "; fi\n");
         ASSERT_EQ(0, VEXARecycleStatusSet("photo", 1)) << std::hex << VLIBCErrorCodeGet();
         EXPECT_EQ(0x120, StoredStatus("photo"));
         EXPECT_EQ(0, StoredStatus("music")) << "the other program's share is kept";
