@@ -259,6 +259,21 @@ void SectionFile::Rebuild(std::string text)
 
 const std::vector<size_t> *SectionFile::Indexed(std::string_view name) const
 {
+    // A file read for one change or two, as most are, is looked up by a
+    // walk of its headers: an index of a file of thousands of sections costs
+    // an allocation per name, many times the walk. A file changed or looked
+    // up again and again gets its index.
+    constexpr unsigned kWalks = 4;
+    if (!indexed_ && lookups_ < kWalks) {
+        ++lookups_;
+        walked_.clear();
+        for (size_t i = 1; i < blocks_.size(); ++i) {
+            if (blocks_[i].name == name) {
+                walked_.push_back(i);
+            }
+        }
+        return walked_.empty() ? nullptr : &walked_;
+    }
     if (!indexed_) {
         index_.clear();
         for (size_t i = 1; i < blocks_.size(); ++i) {
@@ -272,18 +287,8 @@ const std::vector<size_t> *SectionFile::Indexed(std::string_view name) const
 
 int SectionFile::FirstNamed(std::string_view name) const
 {
-    // A single lookup walks the headers; only a file that is changed or
-    // looked up again and again is worth its index.
-    if (indexed_ || lookups_++ > 0) {
-        const std::vector<size_t> *found = Indexed(name);
-        return found ? static_cast<int>(found->front()) : -1;
-    }
-    for (size_t i = 1; i < blocks_.size(); ++i) {
-        if (blocks_[i].name == name) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const std::vector<size_t> *found = Indexed(name);
+    return found ? static_cast<int>(found->front()) : -1;
 }
 
 std::string SectionFile::Name(size_t section) const
@@ -512,7 +517,9 @@ int SectionFile::AddText(std::string_view section, std::string text)
         return 1;
     }
     for (size_t i = 1; i < added.size(); ++i) {
-        index_[added[i].name].push_back(blocks_.size());
+        if (indexed_) {
+            index_[added[i].name].push_back(blocks_.size());
+        }
         blocks_.push_back(added[i]);
     }
     return 1;

@@ -179,6 +179,7 @@ private:
     std::deque<std::string> pieces_; // the text every view points into
     std::vector<Block> blocks_;
     mutable std::unordered_map<std::string_view, std::vector<size_t>> index_;
+    mutable std::vector<size_t> walked_; // the blocks a walk found
     mutable bool indexed_ = false;
     mutable unsigned lookups_ = 0;
     std::unique_ptr<core::internal::LineWriter> appendWriter_;
