@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "bdb_int.h"
+#include "proc/proc_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -246,58 +246,14 @@ enum class FileState { kSound, kOtherFormat, kDamaged };
 
 // The buffer the file's bytes are read into for the check, kept for the
 // process's later opens: the share database of a large appliance is a
-// megabyte, opened on every share change, and a fresh buffer each time
-// costs a page fault per page. It is kept out of forked children
-// (MADV_DONTFORK): a fork would otherwise make each of its pages fault
-// again in this process when the next open writes it. A child, which has no
-// such buffer, makes one of its own. NULL when no mapping could be made.
-char *CheckBuffer(size_t size)
-{
-    static pid_t owner = 0;
-    static void *base = nullptr;
-    static size_t capacity = 0;
-    const pid_t self = getpid();
-    if (owner != self) {
-        // Inherited addresses name nothing here, or another mapping by now.
-        owner = self;
-        base = nullptr;
-        capacity = 0;
-    }
-    if (size <= capacity) {
-        return static_cast<char *>(base);
-    }
-    if (base) {
-        munmap(base, capacity);
-        base = nullptr;
-        capacity = 0;
-    }
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t want = (std::max(size, size_t{1} << 20) + page - 1) / page * page;
-    void *made = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (made == MAP_FAILED) {
-        return nullptr;
-    }
-    madvise(made, want, MADV_DONTFORK);
-    base = made;
-    capacity = want;
-    return static_cast<char *>(base);
-}
+// megabyte, opened on every share change.
+core::internal::KeptBuffer gCheckBuffer;
 
-// Whether the open file is empty (a new database) or a sound btree file.
-FileState FileSound(int fd, const struct stat &st)
+// Whether the bytes of the file, read whole into the buffer, are a sound
+// btree file. The buffer is not zeroed first: the read fills every byte of
+// it, or the file is not checked at all.
+FileState BytesSound(int fd, char *bytes, size_t size)
 {
-    if (st.st_size == 0) {
-        return FileState::kSound;
-    }
-    // The buffer is not zeroed first: the read fills every byte of it, or
-    // the file is not checked at all.
-    const size_t size = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> own;
-    char *bytes = CheckBuffer(size);
-    if (!bytes) {
-        own = std::make_unique_for_overwrite<char[]>(size);
-        bytes = own.get();
-    }
     size_t done = 0;
     while (done < size) {
         const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
@@ -314,6 +270,22 @@ FileState FileSound(int fd, const struct stat &st)
         return FileState::kOtherFormat;
     }
     return check.Sound() ? FileState::kSound : FileState::kDamaged;
+}
+
+// Whether the open file is empty (a new database) or a sound btree file.
+FileState FileSound(int fd, const struct stat &st)
+{
+    if (st.st_size == 0) {
+        return FileState::kSound;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (char *kept = gCheckBuffer.Take(size)) {
+        const FileState state = BytesSound(fd, kept, size);
+        gCheckBuffer.Give();
+        return state;
+    }
+    const auto own = std::make_unique_for_overwrite<char[]>(size);
+    return BytesSound(fd, own.get(), size);
 }
 
 // Opens the file itself; with O_CREAT tells whether this call made it, so

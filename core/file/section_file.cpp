@@ -17,6 +17,7 @@
 
 #include "file_int.h"
 #include "hash/hash_int.h"
+#include "proc/proc_int.h"
 #include "vlibc/file_read.h"
 #include "vlibc/hash.h"
 #include "vlibc/log.h"
@@ -129,6 +130,10 @@ std::string_view MatchName(std::string_view header)
     return header.substr(1, header.size() - 2);
 }
 
+// The text of the largest files made section by section, kept for the
+// process: smb.conf is made anew on every share change.
+core::internal::KeptBuffer gReservedText;
+
 } // namespace
 
 namespace vlibc {
@@ -138,7 +143,12 @@ SectionFile::SectionFile()
     Clear();
 }
 
-SectionFile::~SectionFile() = default;
+SectionFile::~SectionFile()
+{
+    if (kept_) {
+        gReservedText.Give();
+    }
+}
 
 void SectionFile::Clear()
 {
@@ -552,17 +562,30 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
     for (const PairView &pair : pairs) {
         size += writer->PairSize(pair.first, pair.second);
     }
-    // The section is written where it stays, past the end of a piece that
-    // has the room: no byte of the piece before it moves.
-    std::string &piece = Room(size + LineWriter::kSlack);
-    const size_t from = piece.size();
-    piece.resize(from + size + LineWriter::kSlack);
-    char *at = LineWriter::Header(piece.data() + from, name);
+    // The section is written where it stays, past the end of the reserved
+    // text or of a piece that has the room: no byte before it moves.
+    const size_t room = size + LineWriter::kSlack;
+    std::string *piece = nullptr;
+    size_t from = 0;
+    char *start;
+    if (kept_ && keptSize_ - keptUsed_ >= room) {
+        start = kept_ + keptUsed_;
+    } else {
+        piece = &Room(room);
+        from = piece->size();
+        piece->resize(from + room);
+        start = piece->data() + from;
+    }
+    char *at = LineWriter::Header(start, name);
     for (const PairView &pair : pairs) {
         at = writer->Pair(at, pair.first, pair.second);
     }
-    piece.resize(from + size);
-    const std::string_view text = std::string_view(piece).substr(from);
+    if (piece) {
+        piece->resize(from + size);
+    } else {
+        keptUsed_ += size;
+    }
+    const std::string_view text(start, size);
     // After a last line without its line break the header joins it: the
     // bytes are cut into blocks again as a reader finds them.
     const Block &last = blocks_.back();
@@ -587,7 +610,16 @@ int SectionFile::Append(const char *szSection, std::span<const PairView> pairs, 
 
 void SectionFile::Reserve(size_t bytes, size_t sections)
 {
-    Room(bytes);
+    // A small file is not worth memory kept for the process's life.
+    constexpr size_t kKeptFrom = 256 * 1024;
+    if (!kept_ && bytes >= kKeptFrom) {
+        kept_ = gReservedText.Take(bytes);
+        keptSize_ = kept_ ? bytes : 0;
+        keptUsed_ = 0;
+    }
+    if (!kept_) {
+        Room(bytes);
+    }
     blocks_.reserve(blocks_.size() + sections);
 }
 

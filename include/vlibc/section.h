@@ -150,7 +150,10 @@ public:
     int Append(const char *szSection, std::span<const PairView> pairs, const char *szFormat);
     // Room for about that many bytes in that many sections appended after
     // it: the bytes go into one piece of text, written out in one run, and
-    // the sections are held without the list of them growing.
+    // the sections are held without the list of them growing. The text of a
+    // large file is put in memory kept for the process and out of its
+    // forked children: a file reserved so is not used in a child forked
+    // while it lives.
     void Reserve(size_t bytes, size_t sections);
 
     // What the writers store: a name that makes no other header, keys and
@@ -182,6 +185,9 @@ private:
     mutable std::vector<size_t> walked_; // the blocks a walk found
     mutable bool indexed_ = false;
     mutable unsigned lookups_ = 0;
+    char *kept_ = nullptr; // the reserved text of a large file, or NULL
+    size_t keptSize_ = 0;
+    size_t keptUsed_ = 0;
     std::unique_ptr<core::internal::LineWriter> appendWriter_;
     std::string appendFormat_; // the format appendWriter_ writes
 };

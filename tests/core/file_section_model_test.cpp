@@ -2,6 +2,9 @@
 // leaves the bytes and results of the one-section functions called one
 // after the other on disk, also where an edit changes how the rest of the
 // file reads.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -292,7 +295,7 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
         const char *name;
         std::string held;
         std::vector<Appended> appended;
-        bool reserve = false;
+        size_t reserve = 0; // bytes, when the room is reserved
         std::string bytes;
         std::vector<std::string> names; // of the sections afterwards
     } cases[] = {
@@ -304,7 +307,7 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
         {.name = "the pairs in their order, a key twice",
          .held = "[x]\n",
          .appended = {{"a", {{"z", "1"}, {"b", ""}, {"z", "3"}}, "\t%s=%s\n"}},
-         .reserve = true,
+         .reserve = 24,
          .bytes = "[x]\n[a]\n\tz=1\n\tb=\n\tz=3\n",
          .names = {"x", "a"}},
         {.name = "a name held already",
@@ -327,9 +330,19 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
         {.name = "sections in the room reserved and past it",
          .held = "[a]\n",
          .appended = {{"b", {{"k", "1"}}}, {"c", {{"k", large}}}, {"b", {{"k", "2"}}}},
-         .reserve = true,
+         .reserve = 24,
          .bytes = "[a]\n[b]\nk=1\n[c]\nk=" + large + "\n[b]\nk=2\n",
          .names = {"a", "b", "c", "b"}},
+        {.name = "sections in the room of a large file and past it",
+         .held = "[a]\n",
+         .appended = {{"b", {{"k", "1"}}},
+                      {"c", {{"k", large}}},
+                      {"c", {{"j", large}}},
+                      {"c", {{"i", large}}},
+                      {"b", {{"k", "2"}}}},
+         .reserve = 256 * 1024,
+         .bytes = "[a]\n[b]\nk=1\n[c]\nk=" + large + "\n[c]\nj=" + large + "\n[c]\ni=" + large + "\n[b]\nk=2\n",
+         .names = {"a", "b", "c", "c", "c", "b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,8 +353,8 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
         // sections must reach the names already looked up as well.
         file.Find("a");
         file.Find("b");
-        if (c.reserve) {
-            file.Reserve(24, 1);
+        if (c.reserve > 0) {
+            file.Reserve(c.reserve, 1);
         }
         for (const Appended &a : c.appended) {
             EXPECT_EQ(1, file.Append(a.section, a.pairs, a.format)) << a.section;
@@ -368,6 +381,55 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
             EXPECT_EQ(fresh.Lookup(name), file.Lookup(name)) << name;
         }
     }
+}
+
+// The room of a large file is memory the process keeps for the next one:
+// two such files at once each keep their own bytes, a file made after
+// another finds none of its bytes, and a forked child, which has none of
+// the parent's kept memory, makes its file in memory of its own.
+TEST_F(SectionModelTest, LargeFilesMadeAtOnceOrInAForkedChildKeepTheirOwnBytes)
+{
+    constexpr size_t kLarge = 512 * 1024;
+    const std::string value(1000, 'v');
+    const auto make = [&](vlibc::SectionFile &file, char tag, int sections) {
+        file.Reserve(kLarge, static_cast<size_t>(sections));
+        std::string expected;
+        for (int i = 0; i < sections; ++i) {
+            const std::string name = tag + std::to_string(i);
+            const std::vector<vlibc::SectionFile::PairView> pairs = {{"k", value}};
+            if (file.Append(name.c_str(), pairs, nullptr) != 1) {
+                return std::string("refused");
+            }
+            expected += "[" + name + "]\nk=" + value + "\n";
+        }
+        return expected;
+    };
+    {
+        vlibc::SectionFile first, second;
+        std::string expectedFirst, expectedSecond;
+        for (int round = 0; round < 3; ++round) {
+            expectedFirst += make(first, 'a', 100);
+            expectedSecond += make(second, 'b', 100);
+        }
+        EXPECT_EQ(expectedFirst, first.Text());
+        EXPECT_EQ(expectedSecond, second.Text());
+    }
+    {
+        vlibc::SectionFile after;
+        const std::string expected = make(after, 'c', 10);
+        EXPECT_EQ(expected, after.Text());
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        vlibc::SectionFile file;
+        const std::string expected = make(file, 'd', 400);
+        _exit(file.Text() == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 // An appended section has the bytes the section writer gives the same
