@@ -189,17 +189,20 @@ std::string RunRecordPath(const std::string &dir)
     return dir + "/" + kRunRecordName;
 }
 
-bool RunRecordWrite(const std::string &dir, RunRecord record)
+bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy)
 {
-    for (RunRecord::Copy &copy : record.copies) {
-        const std::string path = dir + "/" + copy.name;
-        // The copies are complete on the disk before the record says so.
-        const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
-        if (!file || !SizeAndCrcOf(file.get(), &copy.size, &copy.crc) || fsync(fileno(file.get())) != 0) {
-            VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
-            return false;
-        }
+    const std::string path = dir + "/" + pCopy->name;
+    // The copies are complete on the disk before the record says so.
+    const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
+    if (!file || !SizeAndCrcOf(file.get(), &pCopy->size, &pCopy->crc) || fsync(fileno(file.get())) != 0) {
+        VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
+        return false;
     }
+    return true;
+}
+
+bool RunRecordWrite(const std::string &dir, const RunRecord &record)
+{
     const std::string path = RunRecordPath(dir);
     vlibc::ScratchFile scratch(path + ".XXXXXX");
     if (!scratch.Ok() || !scratch.Write(RunRecordText(record)) || fsync(scratch.Fd()) != 0 || !scratch.CloseFd() ||
