@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-dev libsqlite3-dev sqlite3 libicu-dev libjson-c-dev
-  libattr1-dev libcrypt-dev libdb1-compat zlib1g-dev
+  libattr1-dev libcrypt-dev libdb1-compat libdeflate-dev
   xz-utils e2fsprogs util-linux bsdutils mount procps
   # The readers of the files the configuration update leaves: testparm
   # (smb.conf), pwck and grpck (account files), db_dump185 (record

@@ -202,6 +202,9 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     res.started = true;
     outWrite.reset();
     inRead.reset();
+    if (how.whileRunning) {
+        how.whileRunning();
+    }
 
     // A pidfd turns the child's end into something poll sees, so that the
     // input, the output and the time limit are watched in one loop.

@@ -46,6 +46,10 @@ struct ToolRun {
     bool hasInput = false;
     // When not empty, the child's whole environment ("NAME=value").
     std::vector<std::string> env;
+    // Work of the caller's own, done once the tool has started and before
+    // it is waited for: time the wait would leave idle. The tool's time
+    // limit counts from its end.
+    std::function<void()> whileRunning;
 };
 
 struct ToolResult {

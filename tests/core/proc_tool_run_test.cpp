@@ -33,6 +33,8 @@ protected:
         Appliance::InstallScript("/usr/vexa/bin/echo_in", "cat\n");
         Appliance::InstallScript("/usr/vexa/bin/both", "echo out\necho err >&2\n");
         Appliance::InstallScript("/usr/vexa/bin/env_of", "echo \"$NAME\"\n");
+        // Ends only once the file named by its argument is there.
+        Appliance::InstallScript("/usr/vexa/bin/awaits", "until [ -e \"$1\" ]; do /bin/sleep 0.01; done\n");
         // The shell starts a grandchild that would outlive a limit which
         // signals only the shell.
         Appliance::InstallScript("/usr/vexa/bin/slow", "/bin/sleep 37 &\necho $! > /tmp/grandchild.pid\nwait\n");
@@ -435,6 +437,40 @@ TEST_F(ToolRunTest, AToolThatClosesItsInputLeavesTheCallersSigpipeAlone)
                    stillPending == c.pendingBefore;
         });
         EXPECT_TRUE(ran) << c.name;
+    }
+}
+
+// The caller's work is done while the tool runs, not after it was waited
+// for: a tool that waits for what that work makes ends, in time, and the
+// work is done once. A tool that could not start leaves it undone.
+TEST_F(ToolRunTest, TheCallersWorkIsDoneWhileTheToolRuns)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> argv;
+        int status;
+        int done; // times the work was done
+    } cases[] = {
+        {.name = "a tool that waits for the work",
+         .argv = {"/usr/vexa/bin/awaits", "/tmp/made"},
+         .status = 0,
+         .done = 1},
+        {.name = "a tool that ends at once", .argv = {"/usr/vexa/bin/status", "3"}, .status = 3, .done = 1},
+        {.name = "no such program", .argv = {"/usr/vexa/bin/missing"}, .status = 255, .done = 0},
+    };
+    for (const Case &c : cases) {
+        unlink("/tmp/made");
+        int done = 0;
+        vlibc::ToolRun how;
+        how.timeoutSec = 5;
+        how.whileRunning = [&] {
+            ++done;
+            Appliance::WriteFile("/tmp/made", "");
+        };
+        vlibc::ToolResult res;
+        EXPECT_EQ(vlibc::RunTool(c.argv, how, &res), c.status) << c.name;
+        EXPECT_FALSE(res.timedOut) << c.name;
+        EXPECT_EQ(done, c.done) << c.name;
     }
 }
 

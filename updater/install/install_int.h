@@ -142,10 +142,13 @@ std::string RunRecordPath(const std::string &dir);
 // The size and CRC-32 of a file's bytes: false when it cannot be read.
 bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc);
 
-// Fills in the size and CRC of each copy (files of dir by name), syncs the
-// copies, then writes the record through a synced temporary file renamed
-// into place, and syncs the folder: true when the record is on the disk.
-bool RunRecordWrite(const std::string &dir, RunRecord record);
+// Fills in the size and CRC of a copy (a file of dir by name) as read back
+// and syncs it: true when it was read whole and is on the disk.
+bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy);
+// Writes the record, its copies taken (RunRecordTakeCopy), through a synced
+// temporary file renamed into place, and syncs the folder: true when the
+// record is on the disk.
+bool RunRecordWrite(const std::string &dir, const RunRecord &record);
 
 enum class StoppedRun {
     None,          // no whole record of a run on this installed build

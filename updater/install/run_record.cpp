@@ -4,8 +4,8 @@
 // appliance), so only this record tells a later run that the partition or
 // the flash no longer holds what the copies were taken from.
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
@@ -30,12 +30,13 @@ constexpr std::string_view kCopyKey = "copy=";
 constexpr std::string_view kEndKey = "end=";
 constexpr std::size_t kReadChunk = 65536;
 
-// The CRC-32 of zlib: reflected, polynomial 0xEDB88320, all ones in and
-// out. The copies of a RedBoot flash are read back whole for the record,
-// and zlib sums them faster than they are read.
+// The CRC-32 of zlib and gzip: reflected, polynomial 0xEDB88320, all ones
+// in and out. The 12.5 MB of a RedBoot flash's copies are read back whole
+// for the record: libdeflate folds them with the processor's carry-less
+// multiply where it has one, several times as fast as zlib's tables.
 uint32_t CrcUpdate(uint32_t crc, const char *data, std::size_t size)
 {
-    return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef *>(data), static_cast<uInt>(size)));
+    return libdeflate_crc32(crc, data, size);
 }
 
 uint32_t CrcOfText(std::string_view text)
@@ -188,17 +189,20 @@ std::string RunRecordPath(const std::string &dir)
     return dir + "/" + kRunRecordName;
 }
 
-bool RunRecordWrite(const std::string &dir, RunRecord record)
+bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy)
 {
-    for (RunRecord::Copy &copy : record.copies) {
-        const std::string path = dir + "/" + copy.name;
-        // The copies are complete on the disk before the record says so.
-        const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
-        if (!file || !SizeAndCrcOf(file.get(), &copy.size, &copy.crc) || fsync(fileno(file.get())) != 0) {
-            VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
-            return false;
-        }
+    const std::string path = dir + "/" + pCopy->name;
+    // The copies are complete on the disk before the record says so.
+    const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
+    if (!file || !SizeAndCrcOf(file.get(), &pCopy->size, &pCopy->crc) || fsync(fileno(file.get())) != 0) {
+        VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
+        return false;
     }
+    return true;
+}
+
+bool RunRecordWrite(const std::string &dir, const RunRecord &record)
+{
     const std::string path = RunRecordPath(dir);
     vlibc::ScratchFile scratch(path + ".XXXXXX");
     if (!scratch.Ok() || !scratch.Write(RunRecordText(record)) || fsync(scratch.Fd()) != 0 || !scratch.CloseFd() ||

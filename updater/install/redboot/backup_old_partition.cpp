@@ -80,6 +80,7 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
         return -1;
     }
     RunRecord record = RunRecordOfThisRun();
+    bool taken = true;
     for (int i = 0; i < cEntries; ++i) {
         const std::string name = EntryName(pEntries[i]);
         const char *dev = SzUPDTGetDeviceByName(name.c_str());
@@ -87,16 +88,24 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
             VLIBC_LOG_FN("fail to get device path");
             return -1;
         }
-        if (!RunLogged(__func__, {"/bin/dd", std::string("if=") + dev, "of=" + DumpPath(name), "bs=16384"})) {
+        // The dump taken before is read back for the record while dd takes
+        // this one: the 12.5 MB of a flash's dumps are read in the time the
+        // updater would only wait.
+        vlibc::ToolRun how;
+        if (!record.copies.empty()) {
+            how.whileRunning = [&] { taken = RunRecordTakeCopy(dir, &record.copies.back()) && taken; };
+        }
+        if (!RunLogged(__func__, {"/bin/dd", std::string("if=") + dev, "of=" + DumpPath(name), "bs=16384"}, how)) {
             return -1;
         }
         record.copies.push_back({.name = UPDT_PARTITION_DUMP_PREFIX + name});
         UPDTProgressSet(UPDT_STAGE_PATCH, 30 + 5 * i);
     }
+    taken = RunRecordTakeCopy(dir, &record.copies.back()) && taken;
     for (int r = 0; r < gPartCount; ++r) {
         if (gPartTable[r].flag == 1) {
             record.planned.emplace_back(gPartTable[r].szName);
         }
     }
-    return RunRecordWrite(dir, std::move(record)) ? 0 : -1;
+    return taken && RunRecordWrite(dir, record) ? 0 : -1;
 }

@@ -183,10 +183,10 @@ int FlashProgress(int shown)
     return UPDTProgressSet(UPDT_STAGE_PATCH, value) == UPDT_STATUS_OK ? value : -1;
 }
 
-bool RunLogged(const char *func, const std::vector<std::string> &argv)
+bool RunLogged(const char *func, const std::vector<std::string> &argv, const vlibc::ToolRun &how)
 {
     VLIBC_LOG_FN_AS(func, "command=[%s]", vlibc::ToolCommandText(argv).c_str());
-    return vlibc::RunTool(argv) == 0;
+    return vlibc::RunTool(argv, how) == 0;
 }
 
 std::string RowSource(const UPDT_PART_ENTRY &row)

@@ -8,6 +8,7 @@
 #include "install/install_int.h"
 #include "updt/redboot.h"
 #include "vlibc/log.h"
+#include "vlibc/tool.h"
 
 namespace updater::internal {
 
@@ -78,9 +79,9 @@ bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uin
 int FlashProgress(int shown = -1);
 
 // Runs the program (element 0) with its arguments, each passed as one
-// argument without a shell, and waits: true when it exited with 0. The
-// command is logged first as "function(line): command=[..]".
-bool RunLogged(const char *func, const std::vector<std::string> &argv);
+// argument without a shell, as `how` asks, and waits: true when it exited
+// with 0. The command is logged first as "function(line): command=[..]".
+bool RunLogged(const char *func, const std::vector<std::string> &argv, const vlibc::ToolRun &how = {});
 
 // Whether the row's image is to be written: the patch carries it and, for
 // the boot loader, the installed build is not past the one whose boot

@@ -101,7 +101,13 @@ int VEXABootBackupPatch(void)
         }
         record.copies.push_back({.name = VEXA_CHECKSUM_LIST});
     }
-    if (!RunRecordWrite(dir, std::move(record))) {
+    for (RunRecord::Copy &copy : record.copies) {
+        if (!RunRecordTakeCopy(dir, &copy)) {
+            VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());
+            return -1;
+        }
+    }
+    if (!RunRecordWrite(dir, record)) {
         VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());
         return -1;
     }
