@@ -27,21 +27,52 @@ int LibraryFd(const VEXA_SHARE_DB &shareDb)
     return shareDb.pDb && shareDb.pDb->db ? shareDb.pDb->db->fd(shareDb.pDb->db) : -1;
 }
 
-// The process's one watch instance, kept for its life: closing an instance
+// The process's watch instance, kept for its life: closing an instance
 // waits for the kernel to retire every reader of its marks, milliseconds on
 // each share change, where removing a watch from a kept one costs
-// microseconds. A forked child, which shares the parent's instance and its
-// queue, makes one of its own. -1 when none could be made.
-int WatchInstance()
+// microseconds. One keeper at a time uses it, since a keeper reads the
+// queue empty; another one at the same time makes an instance of its own.
+// A forked child, which would share the parent's instance and its queue,
+// makes one of its own too.
+struct KeptInstance {
+    pid_t owner = 0;
+    int fd = -1;
+    bool taken = false;
+};
+KeptInstance gInstance;
+
+// An instance for one keeper: the kept one (*pOwn false) or a new one; -1
+// when none could be made.
+int TakeInstance(bool *pOwn)
 {
-    static pid_t owner = 0;
-    static int instance = -1;
     const pid_t self = getpid();
-    if (owner != self || instance < 0) {
-        owner = self;
-        instance = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (gInstance.owner != self) {
+        if (gInstance.fd >= 0) {
+            close(gInstance.fd); // the child's reference alone
+        }
+        gInstance = {.owner = self};
     }
-    return instance;
+    if (!gInstance.taken) {
+        if (gInstance.fd < 0) {
+            gInstance.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        }
+        if (gInstance.fd >= 0) {
+            gInstance.taken = true;
+            *pOwn = false;
+            return gInstance.fd;
+        }
+    }
+    *pOwn = true;
+    return inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+void GiveInstance(int fd, bool own)
+{
+    if (own) {
+        close(fd);
+    } else if (gInstance.owner == getpid() && gInstance.fd == fd) {
+        gInstance.taken = false;
+    }
 }
 
 // No watch: watch descriptors start at 1.
@@ -87,6 +118,10 @@ void ShareDbKept::Unwatch()
         inotify_rm_watch(instance_, watch_);
         watch_ = -1;
     }
+    if (instance_ >= 0) {
+        GiveInstance(instance_, ownInstance_);
+        instance_ = -1;
+    }
 }
 
 void ShareDbKept::Keep(VEXA_SHARE_DB *pShareDb)
@@ -94,7 +129,7 @@ void ShareDbKept::Keep(VEXA_SHARE_DB *pShareDb)
     Drop();
     db_ = pShareDb;
     const int fd = db_ ? LibraryFd(*db_) : -1;
-    instance_ = fd >= 0 ? WatchInstance() : -1;
+    instance_ = fd >= 0 ? TakeInstance(&ownInstance_) : -1;
     if (instance_ < 0) {
         Drop();
         return;

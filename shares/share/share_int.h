@@ -118,6 +118,7 @@ private:
 
     VEXA_SHARE_DB *db_ = nullptr;
     int instance_ = -1;
+    bool ownInstance_ = false; // made for this keeper, not the kept one
     int watch_ = -1;
     struct stat seen_ {};
 };

@@ -2,6 +2,7 @@
 // plug-ins see, what reaches the share database and smb.conf, the changes
 // refused before anything is written, the files that follow a share (file
 // index, watch list), and the recycle-bin switches built on it.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "appliance_test.h"
 #include "shares/index/index_int.h"
+#include "shares/share/share_int.h"
 #include "tests/shares/fileindex_daemon.h"
 #include "tests/shares/share_records.h"
 #include "vexa/ebox.h"
@@ -19,6 +21,7 @@
 #include "vexa/update.h"
 #include "vlibc/error_state.h"
 #include "vlibc/file.h"
+#include "vlibc/owner.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -155,6 +158,57 @@ TEST_F(UpdateTest, ADatabaseChangedBeforeTheStoreIsWrittenAsItIsNow)
         EXPECT_EQ(0, StoredStatus("music")) << "the other program's share is kept";
         EXPECT_EQ("yes", SmbValue("photo", "enable recycle bin"));
         EXPECT_EQ("/volume1/music", SmbValue("music", "path"));
+    }
+}
+
+// Two reads that keep the database open at once, as a unit of work inside
+// another would have them: each keeper hands its handle on only when the
+// file is unchanged since its own read, whichever keeper looks first. The
+// change is a write of the same bytes right after the reads, which may fall
+// in the tick of the file's last change, so that only the watch sees it.
+TEST_F(UpdateTest, KeepersAtOnceEachSeeTheChangesSinceTheirRead)
+{
+    const std::string db = "/usr/vexa/etc/vexashare.db";
+    const auto rewriteInPlace = [&db] {
+        const std::string bytes = Appliance::ReadFile(db);
+        const vlibc::UniqueFd fd(open(db.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd.get(), bytes.data(), bytes.size()));
+    };
+    struct Case {
+        const char *name;
+        bool changed;
+        bool firstLooksFirst;
+    };
+    const Case cases[] = {
+        {.name = "unchanged, the first keeper looks first", .changed = false, .firstLooksFirst = true},
+        {.name = "unchanged, the second keeper looks first", .changed = false, .firstLooksFirst = false},
+        {.name = "changed, the first keeper looks first", .changed = true, .firstLooksFirst = true},
+        {.name = "changed, the second keeper looks first", .changed = true, .firstLooksFirst = false},
+        {.name = "unchanged again", .changed = false, .firstLooksFirst = true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rewriteInPlace();
+        shares::internal::ShareDbKept first, second;
+        VEXA_SHARE *a = nullptr;
+        VEXA_SHARE *b = nullptr;
+        ASSERT_EQ(0, shares::internal::ShareGetKeeping("photo", &a, &first));
+        const OwnedShare ownedA(a);
+        ASSERT_EQ(0, shares::internal::ShareGetKeeping("photo", &b, &second));
+        const OwnedShare ownedB(b);
+        if (c.changed) {
+            rewriteInPlace();
+        }
+        shares::internal::ShareDbKept &looksFirst = c.firstLooksFirst ? first : second;
+        shares::internal::ShareDbKept &looksLast = c.firstLooksFirst ? second : first;
+        for (shares::internal::ShareDbKept *keeper : {&looksFirst, &looksLast}) {
+            VEXA_SHARE_DB *handle = keeper->Take();
+            EXPECT_EQ(!c.changed, handle != nullptr);
+            if (handle) {
+                VEXAShareDBClose(handle);
+            }
+        }
     }
 }
 
