@@ -749,12 +749,26 @@ std::vector<std::string> ShareNames(int count)
     return names;
 }
 
-VEXA_SHARE ShareOf(std::string &name, std::string &path, std::string &comment, int status)
+// The write list of share i on a large appliance: the users of its own,
+// every account of the tree named by one share, as a team's folder names
+// its members.
+std::string WriteListOf(int share, const vexasim::OlderReleaseSize &size)
+{
+    const int each = size.shares > 0 ? size.users / size.shares : 0;
+    std::string list;
+    for (int u = share * each; u < (share + 1) * each; ++u) {
+        list += (list.empty() ? "user" : ",user") + std::to_string(u);
+    }
+    return list;
+}
+
+VEXA_SHARE ShareOf(std::string &name, std::string &path, std::string &comment, std::string &writeList, int status)
 {
     VEXA_SHARE share = {};
     share.szName = name.data();
     share.szPath = path.data();
     share.szComment = comment.data();
+    share.szWriteList = writeList.data();
     share.browseable = 1;
     share.status = status;
     share.keyLength = 32;
@@ -762,7 +776,8 @@ VEXA_SHARE ShareOf(std::string &name, std::string &path, std::string &comment, i
 }
 
 // The older release with its global recycle-bin switch on and its share
-// database beside smb.conf, every share's bin off: the recycle-bin step
+// database beside smb.conf, every share's bin off and its write list naming
+// its users, whose accounts the appliance holds: the recycle-bin step
 // switches every share through the share update.
 void RecycleTree(Appliance &app, const vexasim::OlderReleaseSize &size)
 {
@@ -771,10 +786,13 @@ void RecycleTree(Appliance &app, const vexasim::OlderReleaseSize &size)
     Appliance::WriteFile("/etc/vexainfo.conf",
                          Appliance::ReadFile("/etc/vexainfo.conf") + "cifs_recycle_bin_enabled=\"yes\"\n");
     VEXA_SHARE_DB *db = VEXAShareDBOpen();
-    for (std::string name : ShareNames(size.shares)) {
+    const std::vector<std::string> names = ShareNames(size.shares);
+    for (int i = 0; i < size.shares; ++i) {
+        std::string name = names[static_cast<size_t>(i)];
         std::string path = "/volume1/" + name;
         std::string comment = "files of " + name;
-        const VEXA_SHARE share = ShareOf(name, path, comment, 0);
+        std::string writeList = WriteListOf(i, size);
+        const VEXA_SHARE share = ShareOf(name, path, comment, writeList, 0);
         VEXAShareDBSet(db, nullptr, &share);
     }
     VEXAShareDBClose(db);
@@ -830,10 +848,13 @@ double RecycleFloor(const vexasim::OlderReleaseSize &size)
     const std::string bytes = Appliance::ReadFile(kSmbConfPath);
     const std::string beside = std::string(kSmbConfPath) + ".floor";
     const Clock::time_point start = Clock::now();
-    for (std::string name : ShareNames(size.shares)) {
+    const std::vector<std::string> names = ShareNames(size.shares);
+    for (int i = 0; i < size.shares; ++i) {
+        std::string name = names[static_cast<size_t>(i)];
         std::string path = "/volume1/" + name;
         std::string comment = "files of " + name;
-        const VEXA_SHARE share = ShareOf(name, path, comment, VEXA_SHARE_STATUS_RECYCLE);
+        std::string writeList = WriteListOf(i, size);
+        const VEXA_SHARE share = ShareOf(name, path, comment, writeList, VEXA_SHARE_STATUS_RECYCLE);
         VEXA_SHARE_DB *db = VEXAShareDBOpen();
         VEXAShareDBSet(db, share.szName, &share);
         vlibc::Owned<VEXA_SHARE, VEXAShareFree> record;

@@ -52,6 +52,7 @@
 #include "vexasim.h"
 #include "vlibc/owner.h"
 #include "vlibc/pause.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/tool.h"
 #include "x86_appliance.h"
 
@@ -99,13 +100,18 @@ int Tool(const std::vector<std::string> &argv)
     return vlibc::RunTool(argv);
 }
 
-// "xz -cd archive > target", as the staging child runs it.
+// "xz -cd archive > target", as the staging child runs it, then the one
+// sync of the volume by which the staging makes the payload last before the
+// update reports success.
 int Decompress(const std::string &archive, const std::string &target)
 {
     const vlibc::UniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     vlibc::ToolRun how;
     how.outFd = out.get();
-    return out ? vlibc::RunTool({"/usr/bin/xz", "-cd", archive}, how) : -1;
+    return out && vlibc::RunTool({"/usr/bin/xz", "-cd", archive}, how) == 0 &&
+                   vlibc::SyncFileSystemOf(target.c_str()) == 0
+               ? 0
+               : -1;
 }
 
 // Where the raw work takes an image's bytes from, chunk by chunk: the bytes

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "bdb_int.h"
-#include "proc/proc_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 
@@ -244,19 +243,20 @@ private:
 
 enum class FileState { kSound, kOtherFormat, kDamaged };
 
-// The buffer the file's bytes are read into for the check, kept for the
-// process's later opens: the share database of a large appliance is a
-// megabyte, opened on every share change.
-core::internal::KeptBuffer gCheckBuffer;
-
-// Whether the bytes of the file, read whole into the buffer, are a sound
-// btree file. The buffer is not zeroed first: the read fills every byte of
-// it, or the file is not checked at all.
-FileState BytesSound(int fd, char *bytes, size_t size)
+// Whether the open file is empty (a new database) or a sound btree file,
+// its bytes read whole into memory of this call's own.
+FileState FileSound(int fd, const struct stat &st)
 {
+    if (st.st_size == 0) {
+        return FileState::kSound;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    // Not zeroed first: the read fills every byte of it, or the file is not
+    // checked at all.
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+        const ssize_t n = pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -265,27 +265,11 @@ FileState BytesSound(int fd, char *bytes, size_t size)
         }
         done += static_cast<size_t>(n);
     }
-    BtreeCheck check(std::string_view(bytes, size));
+    BtreeCheck check(std::string_view(bytes.get(), size));
     if (!check.OfTheFormat()) {
         return FileState::kOtherFormat;
     }
     return check.Sound() ? FileState::kSound : FileState::kDamaged;
-}
-
-// Whether the open file is empty (a new database) or a sound btree file.
-FileState FileSound(int fd, const struct stat &st)
-{
-    if (st.st_size == 0) {
-        return FileState::kSound;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    if (char *kept = gCheckBuffer.Take(size)) {
-        const FileState state = BytesSound(fd, kept, size);
-        gCheckBuffer.Give();
-        return state;
-    }
-    const auto own = std::make_unique_for_overwrite<char[]>(size);
-    return BytesSound(fd, own.get(), size);
 }
 
 // Opens the file itself; with O_CREAT tells whether this call made it, so

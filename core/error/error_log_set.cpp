@@ -10,6 +10,7 @@
 #include "vlibc/error_state.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ int VLIBCErrorLogSet(const char *path, const char *message)
     }
     // The message is plain text, written as it stands. Each line reaches the
     // disk before the caller goes on: the log must survive a power loss in
-    // the middle of an update.
+    // the middle of an update. A log this call made is on the disk with its
+    // folder, else its lines would go with the name.
     const std::string line = std::string(message) + "\n";
     size_t done = 0;
     while (done < line.size()) {
@@ -86,7 +88,7 @@ int VLIBCErrorLogSet(const char *path, const char *message)
         }
         done += static_cast<size_t>(n);
     }
-    if (done < line.size() || fsync(fd.get()) != 0) {
+    if (done < line.size() || (made ? vlibc::LastingNewFile(fd.get(), path) : fsync(fd.get())) != 0) {
         if (made) {
             unlink(path);
         } else if (ftruncate(fd.get(), st.st_size) != 0) {
@@ -107,11 +109,17 @@ int VLIBCErrorLogReset(const char *path)
     if (!path) {
         return 0;
     }
+    const bool existed = access(path, F_OK) == 0;
     vlibc::UniqueFile fp(std::fopen(path, "we"));
     if (!fp) {
         return 0;
     }
+    // Emptied or made: either lasts, a made one with its folder.
     std::fflush(fp.get());
-    fsync(fileno(fp.get()));
+    if (existed) {
+        fsync(fileno(fp.get()));
+    } else {
+        vlibc::LastingNewFile(fileno(fp.get()), path);
+    }
     return fp.CloseChecked();
 }

@@ -23,8 +23,8 @@ static bool SplitAtSeparator(std::string_view line, std::string_view seps, std::
     if (sep == std::string_view::npos) {
         return false;
     }
-    key.assign(TrimSpace(text.substr(start, sep - start)));
-    value.assign(TrimSpace(text.substr(sep + 1)));
+    key.assign(vlibc::TrimQuoted(text.substr(start, sep - start)));
+    value.assign(vlibc::TrimQuoted(text.substr(sep + 1)));
     return !key.empty();
 }
 

@@ -24,15 +24,15 @@ KeyLine ParseKeyLine(std::string_view line)
     size_t eq = text.find('=', start);
     if (eq == std::string_view::npos) {
         parsed.rawKey = text;
-        parsed.key = TrimSpace(text.substr(start));
+        parsed.key = vlibc::TrimQuoted(text.substr(start));
         return parsed;
     }
     parsed.rawKey = text.substr(0, eq);
-    parsed.key = TrimSpace(text.substr(start, eq - start));
+    parsed.key = vlibc::TrimQuoted(text.substr(start, eq - start));
     parsed.hasEquals = true;
     std::string_view rest = text.substr(eq + 1);
     parsed.hasValue = !rest.empty();
-    parsed.value = TrimSpace(rest);
+    parsed.value = vlibc::TrimQuoted(rest);
     return parsed;
 }
 
@@ -68,7 +68,7 @@ bool KeyIsStorable(const char *key)
 
 bool PairKeyIsStorable(const char *key)
 {
-    return KeyIsStorable(key) && !IsCommentLine(key) && TrimSpace(key) == key;
+    return KeyIsStorable(key) && !IsCommentLine(key) && vlibc::TrimQuoted(key) == key;
 }
 
 bool HashKeysAreStorable(const VLIBC_SZ_HASH *hash)
@@ -132,8 +132,8 @@ bool SplitPair(std::string_view line, std::string_view &key, std::string_view &v
     if (eq == std::string_view::npos) {
         return false;
     }
-    key = TrimSpace(text.substr(0, eq));
-    value = TrimSpace(text.substr(eq + 1));
+    key = vlibc::TrimQuoted(text.substr(0, eq));
+    value = vlibc::TrimQuoted(text.substr(eq + 1));
     return !key.empty();
 }
 

@@ -1,13 +1,15 @@
 // What the key-value, section and line functions share: the line reader, the
-// key=value line parser, the checks of what a writer may store, and the
-// names of the one rewrite of a file through a temporary file beside it
+// key=value line parser, the checks of what a writer may store, the one
+// writer of section lines, and the names of the one rewrite of a file through a temporary file beside it
 // (vlibc/rewrite.h, rewrite.cpp).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
+#include "vlibc/str.h"
 
 namespace core::internal {
 
@@ -36,23 +39,6 @@ inline int FailWith(int code, int err, Where where)
 // Header lines are read into a buffer of this size (with the NUL) by every
 // program that lists sections; a longer one is refused rather than cut.
 constexpr size_t kSectionHeaderMax = 1023;
-
-// TAB, LF, CR and SPACE off both ends, then one pair of enclosing double
-// quotes. (In the header: the readers trim two texts of every line.)
-inline std::string_view TrimSpace(std::string_view text)
-{
-    const auto trimmed = [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; };
-    while (!text.empty() && trimmed(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && trimmed(text.back())) {
-        text.remove_suffix(1);
-    }
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-        text = text.substr(1, text.size() - 2);
-    }
-    return text;
-}
 
 // ';' or '#' in the first column: never a key, never a matching line.
 inline bool IsCommentLine(std::string_view line)
@@ -87,6 +73,12 @@ using vlibc::LineReader;
 // (VLIBC_ERR_SECTION_NOT_FOUND recorded when the section is absent or empty).
 int ReadSection(const char *file, const char *section, vlibc::OwnedHash &hash, Where where);
 
+// VLIBCFileModifySection past its argument checks, for a caller that has
+// made its own: the rewrite of the file with the section replaced or
+// removed.
+int ModifySection(const char *szFile, const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
+                  int flags, const char *szFormat);
+
 // Every key and value of the hash is storable text (TextIsStorable).
 bool HashIsStorable(const VLIBC_SZ_HASH *hash);
 
@@ -98,6 +90,14 @@ inline std::string_view TrimTrailingWhite(std::string_view text)
         text.remove_suffix(1);
     }
     return text;
+}
+
+// The name a header line matches: what stands between its '[' and the ']'
+// that ends it but for white space.
+inline std::string_view HeaderName(std::string_view header)
+{
+    header = TrimTrailingWhite(header);
+    return header.substr(1, header.size() - 2);
 }
 
 // A section header: '[' first, ']' the last character that is not white
@@ -153,5 +153,83 @@ long FindMatchingLine(FILE *in, const char *pattern, int flags);
 void WriteLine(FILE *out, std::string_view text);
 
 constexpr const char *kDefaultFormat = "%s=%s\n";
+
+// The one writer of section lines: the header "[name]\n", and for each pair
+// the format's texts around its two "%s" ("%%" read as '%') with the key and
+// value put between, never through printf, into room the caller made.
+class LineWriter {
+public:
+    // A pair's line may be written with up to this many bytes more past its
+    // end: the room the caller makes holds them, and the next line, or the
+    // caller's cut of what it does not keep, writes over them.
+    static constexpr size_t kSlack = sizeof(uint64_t);
+
+    // 0, or -1 with the error recorded (a null format is "%s=%s\n"; any other
+    // must pass VLIBCFileCheckFormat).
+    int SetFormat(const char *szFormat);
+    static size_t HeaderSize(std::string_view section) { return section.size() + 3; }
+    size_t PairSize(std::string_view key, std::string_view value) const { return fixed_ + key.size() + value.size(); }
+    // Whether every line the format makes begins with the same byte, which
+    // is no '[': no pair's line can then be a header or end a section's body.
+    bool LinesStayInBody() const { return staysInBody_; }
+    // Each puts its line at `at` and returns where it ends.
+    static char *Header(char *at, std::string_view section) { return Put(Put(Put(at, "["), section), "]\n"); }
+    char *Pair(char *at, std::string_view key, std::string_view value) const
+    {
+        return PutPiece(Put(PutPiece(Put(PutPiece(at, head_), key), middle_), value), tail_);
+    }
+
+private:
+    // A text of the format, and its first bytes as one word (zero past its
+    // end).
+    struct Piece {
+        std::string text;
+        uint64_t word = 0;
+    };
+    static char *PutPiece(char *at, const Piece &piece)
+    {
+        // The format's texts are a byte or two: the whole word is put, and
+        // what stands past the text is slack.
+        if (piece.text.size() <= sizeof(piece.word)) {
+            std::memcpy(at, &piece.word, sizeof(piece.word));
+            return at + piece.text.size();
+        }
+        return Put(at, piece.text);
+    }
+    static char *Put(char *at, std::string_view text)
+    {
+        // Nearly every key and many values are a few bytes, for which a
+        // call of memcpy costs more than the copy: those are copied as one
+        // or two words that may overlap, without a loop.
+        const size_t n = text.size();
+        const char *from = text.data();
+        if (n > 16) {
+            std::memcpy(at, from, n);
+        } else if (n >= 8) {
+            CopyEnds<uint64_t>(at, from, n);
+        } else if (n >= 4) {
+            CopyEnds<uint32_t>(at, from, n);
+        } else if (n > 0) {
+            at[0] = from[0];
+            at[n / 2] = from[n / 2];
+            at[n - 1] = from[n - 1];
+        }
+        return at + n;
+    }
+    // The first and the last word of n bytes, n from one to two words.
+    template <typename Word> static void CopyEnds(char *to, const char *from, size_t n)
+    {
+        Word first;
+        Word last;
+        std::memcpy(&first, from, sizeof(Word));
+        std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &first, sizeof(Word));
+        std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
+    }
+
+    Piece head_, middle_, tail_;
+    size_t fixed_ = 0; // the bytes of the three
+    bool staysInBody_ = false;
+};
 
 } // namespace core::internal

@@ -18,6 +18,13 @@ extern "C" int VLIBCFileModifySection(const char *szFile, const char *szSection,
         VLIBC_CHECK_ARG(((void *)0) == pHash || HashKeysAreStorable(pHash), -1);
     }
 
+    return ModifySection(szFile, szSection, szNewSection, pHash, flags, szFormat);
+}
+
+int core::internal::ModifySection(const char *szFile, const char *szSection, const char *szNewSection,
+                                  const VLIBC_SZ_HASH *pHash, int flags, const char *szFormat)
+{
+    const bool write = flags & VLIBC_FILE_SECTION_WRITE;
     vlibc::UniqueFile in(fopen(szFile, "re"));
     if (!in) {
         VLIBC_ERR(VLIBC_ERR_OPEN);

@@ -49,7 +49,7 @@ extern "C" int VLIBCFileSetKeys(const char *szFile, VLIBC_SZ_HASH **ppSet, VLIBC
         while (reader.Next()) {
             std::string_view line = reader.Line();
             endedInNewline = reader.EndedInNewline();
-            std::string_view trimmed = TrimSpace(line);
+            std::string_view trimmed = vlibc::TrimQuoted(line);
             KeyLine parsed = ParseKeyLine(line);
             if (trimmed.empty() || trimmed.front() == '#' || trimmed.front() == ';' || parsed.key.empty()) {
                 fwrite(line.data(), 1, line.size(), rw.Out());

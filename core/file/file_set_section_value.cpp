@@ -14,6 +14,7 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     VLIBC_CHECK_ARG(((void *)0) != szValue, -1);
     VLIBC_CHECK_ARG(NULL != szFormat, -1);
     VLIBC_CHECK_ARG(KeyIsStorable(szKey), -1);
+    VLIBC_CHECK_ARG(TextIsStorable(szValue), -1);
 
     // No section is made for one value: an absent or empty one is an error.
     vlibc::OwnedHash hash;
@@ -23,5 +24,9 @@ extern "C" int VLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     if (VLIBCSzHashSetValue(hash.ptr(), szKey, szValue) < 0) {
         return -1;
     }
-    return VLIBCFileSetSection(szFile, szSection, nullptr, hash.get(), szFormat) >= 1 ? 0 : -1;
+    // The other pairs are written back as they were read: each came off one
+    // line of the section and reads back as it stood, a carriage return
+    // inside it included (it ends no line), so they are not checked as a
+    // caller's new text is.
+    return ModifySection(szFile, szSection, nullptr, hash.get(), VLIBC_FILE_SECTION_WRITE, szFormat) >= 1 ? 0 : -1;
 }

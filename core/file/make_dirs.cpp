@@ -7,6 +7,7 @@
 #include "file_int.h"
 #include "vlibc/error_state.h"
 #include "vlibc/folder_tree.h"
+#include "vlibc/rewrite.h"
 
 namespace vlibc {
 
@@ -31,6 +32,11 @@ int MakeDirs(const char *path, Where where)
             // mkdir leaves the umask's mode; a folder above the last one
             // must let its owner make the next one in it.
             if (!last && (~mask & 0300) != 0300 && chmod(part.c_str(), (0777 & ~mask) | 0300) != 0) {
+                return FailWith(VLIBC_ERR_WRITE, errno, where);
+            }
+            // A folder made lasts only once the folder above holds it on
+            // the disk: what the caller then puts in it would go with it.
+            if (SyncFolderOf(part.c_str()) != 0) {
                 return FailWith(VLIBC_ERR_WRITE, errno, where);
             }
         } else if (errno != EEXIST) {

@@ -1,4 +1,5 @@
 // A file moved as mv -f does it (vlibc/file_copy.h).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "file_int.h"
 #include "vlibc/error_state.h"
 #include "vlibc/file_copy.h"
+#include "vlibc/owner.h"
 
 namespace vlibc {
 
@@ -23,7 +25,11 @@ int MoveFile(const char *src, const char *dst, Where where)
         const std::string base(src);
         target += "/" + base.substr(base.rfind('/') + 1);
     }
-    if (rename(src, target.c_str()) == 0) {
+    // The moved file is on the disk whole under its new name once this
+    // returns: its data synced before the rename, the folder it went into
+    // after it.
+    UniqueFd source(open(src, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (LastingRename(source.get(), src, target.c_str()) == 0) {
         return 0;
     }
     if (errno != EXDEV) {

@@ -222,7 +222,8 @@ int Rewrite::Commit(Where where)
     }
     FILE *out = out_.get();
     const int fd = fileno(out);
-    if (ferror(out) || fflush(out) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0) {
+    // Owner and mode before the sync, so that they last with the data.
+    if (ferror(out) || fflush(out) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0 || fsync(fd) != 0) {
         RecordError(VLIBC_ERR_WRITE, where);
         Abandon();
         return -1;
@@ -241,6 +242,14 @@ int Rewrite::Commit(Where where)
         return -1;
     }
     temp_.clear();
+    // Until its folder is synced the rename may be undone by a power cut,
+    // bringing the old file back after the new one was relied on.
+    if (SyncFolderOf(path_.c_str()) != 0) {
+        int saved = errno;
+        RecordError(VLIBC_ERR_RENAME, where);
+        errno = saved;
+        return -1;
+    }
     return 0;
 }
 

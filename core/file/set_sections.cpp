@@ -64,6 +64,7 @@ bool ValueIsValid(const vlibc::SectionValue &v)
     VLIBC_CHECK_ARG(((void *)0) != v.szValue, false);
     VLIBC_CHECK_ARG(NULL != v.szFormat, false);
     VLIBC_CHECK_ARG(KeyIsStorable(v.szKey), false);
+    VLIBC_CHECK_ARG(TextIsStorable(v.szValue), false);
     return true;
 }
 
@@ -86,7 +87,9 @@ int SetValue(vlibc::SectionFile &file, const vlibc::SectionValue &v, bool *pAbse
     if (VLIBCSzHashSetValue(hash.ptr(), v.szKey, v.szValue) < 0) {
         return -1;
     }
-    return WriteSection(file, {v.szSection, hash.get(), v.szFormat}) >= 1 ? 0 : -1;
+    // The other pairs are written back as they were read, unchecked, as
+    // VLIBCFileSetSectionValue writes them.
+    return file.Set(v.szSection, nullptr, hash.get(), v.szFormat) >= 1 ? 0 : -1;
 }
 
 // What a batch of one file does around its items: every result -1 until the

@@ -145,87 +145,9 @@ int ProbeForStore(int slotCount, int home, Holds holds, Used used, Empty empty)
     return firstFree;
 }
 
-// The one writer of section lines: the header "[name]\n", and for each pair
-// the format's texts around its two "%s" ("%%" read as '%') with the key and
-// value put between, never through printf, into room the caller made.
-class LineWriter {
-public:
-    // A pair's line may be written with up to this many bytes more past its
-    // end: the room the caller makes holds them, and the next line, or the
-    // caller's cut of what it does not keep, writes over them.
-    static constexpr size_t kSlack = sizeof(uint64_t);
-
-    // 0, or -1 with the error recorded (a null format is "%s=%s\n"; any other
-    // must pass VLIBCFileCheckFormat).
-    int SetFormat(const char *szFormat);
-    static size_t HeaderSize(std::string_view section) { return section.size() + 3; }
-    size_t PairSize(std::string_view key, std::string_view value) const { return fixed_ + key.size() + value.size(); }
-    // Whether every line the format makes begins with the same byte, which
-    // is no '[': no pair's line can then be a header or end a section's body.
-    bool LinesStayInBody() const { return staysInBody_; }
-    // Each puts its line at `at` and returns where it ends.
-    static char *Header(char *at, std::string_view section) { return Put(Put(Put(at, "["), section), "]\n"); }
-    char *Pair(char *at, std::string_view key, std::string_view value) const
-    {
-        return PutPiece(Put(PutPiece(Put(PutPiece(at, head_), key), middle_), value), tail_);
-    }
-
-private:
-    // A text of the format, and its first bytes as one word (zero past its
-    // end).
-    struct Piece {
-        std::string text;
-        uint64_t word = 0;
-    };
-    static char *PutPiece(char *at, const Piece &piece)
-    {
-        // The format's texts are a byte or two: the whole word is put, and
-        // what stands past the text is slack.
-        if (piece.text.size() <= sizeof(piece.word)) {
-            std::memcpy(at, &piece.word, sizeof(piece.word));
-            return at + piece.text.size();
-        }
-        return Put(at, piece.text);
-    }
-    static char *Put(char *at, std::string_view text)
-    {
-        // Nearly every key and many values are a few bytes, for which a
-        // call of memcpy costs more than the copy: those are copied as one
-        // or two words that may overlap, without a loop.
-        const size_t n = text.size();
-        const char *from = text.data();
-        if (n > 16) {
-            std::memcpy(at, from, n);
-        } else if (n >= 8) {
-            CopyEnds<uint64_t>(at, from, n);
-        } else if (n >= 4) {
-            CopyEnds<uint32_t>(at, from, n);
-        } else if (n > 0) {
-            at[0] = from[0];
-            at[n / 2] = from[n / 2];
-            at[n - 1] = from[n - 1];
-        }
-        return at + n;
-    }
-    // The first and the last word of n bytes, n from one to two words.
-    template <typename Word> static void CopyEnds(char *to, const char *from, size_t n)
-    {
-        Word first;
-        Word last;
-        std::memcpy(&first, from, sizeof(Word));
-        std::memcpy(&last, from + n - sizeof(Word), sizeof(Word));
-        std::memcpy(to, &first, sizeof(Word));
-        std::memcpy(to + n - sizeof(Word), &last, sizeof(Word));
-    }
-
-    Piece head_, middle_, tail_;
-    size_t fixed_ = 0; // the bytes of the three
-    bool staysInBody_ = false;
-};
-
 // Appends the lines VLIBCSzHashHash2File writes: the header when a section
-// is named, then a line of the format for each pair in slot order. 0, or -1
-// as LineWriter::SetFormat.
+// is named, then a line of the format for each pair in slot order (the line
+// writer of file/file_int.h). 0, or -1 as LineWriter::SetFormat.
 int HashTextAppend(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat, std::string &text);
 
 } // namespace core::internal

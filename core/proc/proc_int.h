@@ -85,29 +85,4 @@ pid_t SpawnProgram(const char *szProg, char *const argv[], char *const envp[], i
 // child of a fork ends with when its exec fails.
 inline constexpr int kNotStartedStatus = 255;
 
-// Memory a process fills again and again (the record database's check
-// buffer, the text of a regenerated smb.conf, both remade on every share
-// change), kept for its later uses and kept out of its forked children
-// (MADV_DONTFORK). Fresh memory costs a page fault per page, and after a
-// fork so does every page of the parent's that the parent writes again;
-// memory no child shares is written at full speed. A forked child has no
-// such memory and maps its own. One user at a time: Take gives at least
-// size bytes, or NULL when the memory is taken already or cannot be mapped
-// (the caller then uses memory of its own); Give hands it back.
-class KeptBuffer {
-public:
-    KeptBuffer() = default;
-    KeptBuffer(const KeptBuffer &) = delete;
-    KeptBuffer &operator=(const KeptBuffer &) = delete;
-
-    char *Take(size_t size);
-    void Give();
-
-private:
-    pid_t owner_ = 0;
-    void *base_ = nullptr;
-    size_t capacity_ = 0;
-    bool taken_ = false;
-};
-
 } // namespace core::internal

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -115,35 +116,23 @@ private:
 
 } // namespace
 
-std::string ToolCommandText(const std::vector<std::string> &argv)
-{
-    std::string text;
-    for (const std::string &arg : argv) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += arg;
-    }
-    return text;
-}
+// One started tool: what its start made, kept for its pump and its reap.
+struct StartedTool::Child {
+    // Made first and so put back last, once the child is reaped.
+    core::internal::ChildWaitGuard sigchld;
+    ToolRun how;
+    ToolResult res;
+    pid_t pid = -1; // the child to reap; -1 none (not started, or reaped)
+    UniqueFd outRead;
+    UniqueFd inWrite;
+};
 
-int RunTool(std::initializer_list<std::string_view> argv, const ToolRun &how, ToolResult *result)
+StartedTool::StartedTool(const std::vector<std::string> &argv, const ToolRun &how) : child_(std::make_unique<Child>())
 {
-    std::vector<std::string> args;
-    args.reserve(argv.size());
-    for (std::string_view arg : argv) {
-        args.emplace_back(arg);
-    }
-    return RunTool(args, how, result);
-}
-
-int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult *result)
-{
-    ToolResult local;
-    ToolResult &res = result ? *result : local;
-    res = ToolResult{};
+    Child &c = *child_;
+    c.how = how;
     if (argv.empty() || argv[0].empty()) {
-        return -1;
+        return;
     }
     // Everything the child uses is built before it is made: nothing of
     // ours runs in it.
@@ -158,26 +147,24 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     }
     envp.push_back(nullptr);
 
-    UniqueFd outRead, outWrite, inRead, inWrite;
+    UniqueFd outWrite, inRead;
     const bool capture = how.capture || how.captureStderr || static_cast<bool>(how.onLine);
+    int fds[2];
     if (capture) {
-        int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
-            return -1;
+            return;
         }
-        outRead.reset(fds[0]);
+        c.outRead.reset(fds[0]);
         outWrite.reset(fds[1]);
     }
     if (how.hasInput) {
-        int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
-            return -1;
+            return;
         }
         inRead.reset(fds[0]);
-        inWrite.reset(fds[1]);
+        c.inWrite.reset(fds[1]);
     }
 
-    core::internal::ChildWaitGuard sigchld;
     core::internal::SpawnStreams streams;
     streams.in = inRead.get();
     if (outWrite) {
@@ -189,26 +176,45 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     }
     // With a limit the tool leads a process group of its own, whatever the
     // flags, so that the stop at the limit reaches what it started too.
-    const bool limited = how.timeoutSec != 0;
     const pid_t pid = core::internal::SpawnProgram(args[0], args.data(), how.env.empty() ? nullptr : envp.data(),
-                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams, limited);
+                                                   how.forkFlags & ~VLIBC_FORK_DOUBLE, streams, how.timeoutSec != 0);
     if (pid < 0) {
-        return -1;
+        return;
     }
+    c.res.started = true;
     if (pid == 0) {
-        res.started = true;
-        return res.status = core::internal::kNotStartedStatus;
+        c.res.status = core::internal::kNotStartedStatus;
+        return;
     }
-    res.started = true;
-    outWrite.reset();
-    inRead.reset();
-    if (how.whileRunning) {
-        how.whileRunning();
-    }
+    c.pid = pid;
+}
 
+StartedTool::~StartedTool()
+{
+    Child &c = *child_;
+    if (c.pid <= 0) {
+        return;
+    }
+    // Never waited for: the caller's work before the wait failed. The tool
+    // is stopped, with what it started when it leads a group, and reaped
+    // here, so that it does not outlive the call that started it.
+    c.inWrite.reset();
+    c.outRead.reset();
+    core::internal::StopChild(c.pid);
+    core::internal::WaitChild(c.pid, -1);
+}
+
+namespace {
+
+// Feeds the tool its input and takes its output until it has ended and its
+// output is taken, or its time is up (res.timedOut). Whether it was reaped,
+// with its wait status.
+bool Pump(pid_t pid, const ToolRun &how, UniqueFd &outRead, UniqueFd &inWrite, ToolResult &res, int *pStatus)
+{
     // A pidfd turns the child's end into something poll sees, so that the
     // input, the output and the time limit are watched in one loop.
     UniqueFd pidFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    const bool limited = how.timeoutSec != 0;
     const auto deadline = Clock::now() + std::chrono::seconds(how.timeoutSec);
 
     // The input is fed while the output is drained: a tool that writes as
@@ -227,12 +233,11 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     }
 
     LineSplitter lines(how, &res.output);
-    int status = 0;
     bool reaped = false;
     bool readOpen = static_cast<bool>(outRead);
     for (;;) {
         if (!reaped) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
+            const pid_t done = waitpid(pid, pStatus, WNOHANG);
             if (done == pid) {
                 reaped = true;
                 // The input was for the tool; whatever it left holding the
@@ -301,7 +306,13 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     inWrite.reset();
     pipeBlock.reset();
     lines.Finish();
+    return reaped;
+}
 
+// Reaps the tool the pump left, stopped first when its time was up, and
+// judges its status: the exit status, or -1.
+int Reap(pid_t pid, bool reaped, int status, ToolResult &res)
+{
     if (!reaped) {
         if (res.timedOut) {
             core::internal::StopChild(pid);
@@ -324,6 +335,53 @@ int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult
     }
     res.status = (!res.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return res.status;
+}
+
+} // namespace
+
+int StartedTool::Wait(ToolResult *result)
+{
+    Child &c = *child_;
+    if (c.pid > 0) {
+        int status = 0;
+        const bool reaped = Pump(c.pid, c.how, c.outRead, c.inWrite, c.res, &status);
+        Reap(c.pid, reaped, status, c.res);
+        c.pid = -1;
+        c.outRead.reset();
+    }
+    const int rc = c.res.status;
+    if (result) {
+        *result = std::move(c.res);
+    }
+    c.res = ToolResult{};
+    return rc;
+}
+
+std::string ToolCommandText(const std::vector<std::string> &argv)
+{
+    std::string text;
+    for (const std::string &arg : argv) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += arg;
+    }
+    return text;
+}
+
+int RunTool(std::initializer_list<std::string_view> argv, const ToolRun &how, ToolResult *result)
+{
+    std::vector<std::string> args;
+    args.reserve(argv.size());
+    for (std::string_view arg : argv) {
+        args.emplace_back(arg);
+    }
+    return RunTool(args, how, result);
+}
+
+int RunTool(const std::vector<std::string> &argv, const ToolRun &how, ToolResult *result)
+{
+    return StartedTool(argv, how).Wait(result);
 }
 
 } // namespace vlibc

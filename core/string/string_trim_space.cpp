@@ -1,17 +1,9 @@
 // Trimming of keys and values read from configuration files.
 #include <cstring>
+#include <string_view>
 
 #include "vlibc/log.h"
 #include "vlibc/str.h"
-
-namespace {
-
-bool IsSpace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-} // namespace
 
 int VLIBCStrTrimSpace(char *szText, char *szDst, int cbDst)
 {
@@ -28,19 +20,9 @@ int VLIBCStrTrimSpace(char *szText, char *szDst, int cbDst)
     }
     const bool inPlace = !szDst || szDst == szText;
 
-    const char *begin = szText;
-    while (IsSpace(*begin)) {
-        ++begin;
-    }
-    const char *end = szText + cbText;
-    while (end > begin && IsSpace(end[-1])) {
-        --end;
-    }
-    if (end - begin >= 2 && begin[0] == '"' && end[-1] == '"') {
-        ++begin;
-        --end;
-    }
-    const size_t cb = static_cast<size_t>(end - begin);
+    const std::string_view trimmed = vlibc::TrimQuoted(std::string_view(szText, cbText));
+    const char *begin = trimmed.data();
+    const size_t cb = trimmed.size();
     if (inPlace) {
         std::memmove(szText, begin, cb);
         szText[cb] = '\0';

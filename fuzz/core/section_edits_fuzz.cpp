@@ -53,10 +53,13 @@ struct Edit {
     const char *format;
 };
 
-// VLIBCFileSetSectionValue made on the model.
+// VLIBCFileSetSectionValue made on the model: the caller's key is checked
+// as every writer checks it, the pairs read are written back as they stand.
 int SetValueInMemory(vlibc::SectionFile &file, const Edit &e, const char *key)
 {
-    if (!e.format) {
+    vlibc::OwnedHash given(VLIBCSzHashAlloc(1024));
+    Check(given && VLIBCSzHashSetValue(given.ptr(), key, "1") >= 0);
+    if (!e.format || !vlibc::SectionFile::CanStore("", given.get())) {
         return -1;
     }
     vlibc::OwnedHash hash(VLIBCSzHashAlloc(1024));
@@ -65,9 +68,6 @@ int SetValueInMemory(vlibc::SectionFile &file, const Edit &e, const char *key)
         return -1;
     }
     Check(VLIBCSzHashSetValue(hash.ptr(), key, "1") >= 0);
-    if (!vlibc::SectionFile::CanStore(e.name, hash.get())) {
-        return -1;
-    }
     return file.Set(e.name, nullptr, hash.get(), e.format) >= 1 ? 0 : -1;
 }
 

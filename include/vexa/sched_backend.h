@@ -85,13 +85,14 @@ namespace scheduler {
 
 // Saves the tasks in order, each as VEXASchedTaskSave saves it (a task of
 // id -1 is created and takes the next free id; the plug-ins run for each),
-// in one run of saves: the ordinary tasks are written to the task file and
-// the crontab once for the batch, and around each task that has plug-in
-// stages, so that its PRE stage sees the files before its write and its
-// POST stage after it. results[i] is tasks[i]'s result (0 or -1); a failed
-// write fails the tasks it held and leaves the files as they were. A task
-// saved meanwhile by another caller is kept, with an id of its own.
-// Returns 0 when every task was saved, else -1.
+// with the files, ids and results that saving them one by one gives: the
+// ordinary tasks that no plug-in folder waits for are written to the task
+// file and the crontab once for each run of them, a task whose plug-in
+// stages or other backend run is saved on its own after the tasks before it
+// are written, and the files are read again after it. results[i] is
+// tasks[i]'s result (0 or -1); a failed write fails the tasks it held and
+// leaves the files as they were. Returns 0 when every task was saved, else
+// -1.
 int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
 // SaveTasks for tasks that the caller makes in turn in one record, for
@@ -100,29 +101,30 @@ int SaveTasks(std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 // the task before left, or for the first what the caller gave), or returns
 // false to leave it out (result -1, id -1, nothing of it saved). ids[i] is
 // the id the saved task's record holds afterwards (a created task's new
-// id). The record is the caller's again only once the call returns.
+// id). Every task before is written when make runs, so that what make
+// loads, saves or runs sees them. The record is the caller's again only
+// once the call returns.
 int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
               const std::function<bool(size_t index, VEXA_SCHED_TASK *pTask)> &make, std::span<int> results,
               std::span<int32_t> ids);
 
 // Loads the stored tasks of these ids (ids above -1 only) with one read of
-// the task file (read again only when it changes meanwhile); results[i] 0
-// or -1 for each. Returns 0 when every task was loaded, else -1.
+// the task file; results[i] 0 or -1 for each. Returns 0 when every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> tasks, std::span<int> results);
 
 // Loads the tasks of these ids in turn into the one record and hands each
 // to fn with its index and result (0 or -1) before the next is
 // loaded: for a caller that reads what it needs of each task, or copies
 // only those it goes on with, instead of a fixed-size record for every
-// task. Each load starts from the record as it was given. Returns 0 when
-// every task was loaded, else -1.
+// task. Each load starts from the record as it was given and reads the
+// task file as fn left it. Returns 0 when every task was loaded, else -1.
 int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
               const std::function<void(size_t index, int result)> &fn);
 
 // The tasks of these ids each loaded into the one record (from the record
 // as given), handed to change with its index and load result (0 or -1),
-// and saved when change returns true, in the order of ids, by one run of
-// saves: each load sees what the saves before it stored. results[i] is the
+// and saved when change returns true, in the order of ids: each load, and
+// the change after it, sees what the saves before it stored. results[i] is the
 // save's result, -1 for a task left out. Returns 0 when every task was
 // saved, else -1.
 int EditTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,

@@ -1,8 +1,10 @@
 // The one rewrite of a configuration file that other programs read, for
 // every library: the new content goes to a temporary file "<path>.XXXXXX" in
-// the same folder, which is flushed, synced, given the old file's owner and
-// mode and renamed over it. A reader sees the old file or the new one, whole,
-// even after a crash; on any failure the old file stays as it was.
+// the same folder, which is flushed, given the old file's owner and mode,
+// synced and renamed over it, and the folder synced. A reader sees the old
+// file or the new one, whole, even after a power cut; on any failure the old
+// file stays as it was. Beside it, the lasting commits that every writer of
+// such a file uses.
 #pragma once
 
 #include <sys/types.h>
@@ -26,11 +28,33 @@ struct Where {
 
 void RecordError(int code, Where where);
 
+// A file others read is lasting across a power cut only in this order: its
+// data synced, then the rename (or the new name), then its folder synced; a
+// file that a tool wrote, by one sync of its file system at the barrier where
+// it is relied on. Each is 0, or -1 with errno set.
+//
+// Syncs `fd` (when it is 0 or more), renames `from` over `to` and syncs the
+// folder of `to` (and that of `from` when it is another one). On a failure
+// of the rename nothing changed; of a sync after it, the new file is in
+// place but may not last.
+int LastingRename(int fd, const char *from, const char *to);
+// Syncs the folder that holds `path`: a rename, a new file, a new folder or a
+// removal there lasts from now on. A folder's own path syncs its parent.
+int SyncFolderOf(const char *path);
+// A new file written through `fd` at `path`: its data, then its name.
+int LastingNewFile(int fd, const char *path);
+// One sync of the file system that holds `path` (a folder, or a file or name
+// in one): every write, rename, new file and removal on it before the call
+// lasts. The barrier after files a tool wrote, one for many files.
+int SyncFileSystemOf(const char *path);
+
 // The rewrite of a file: the new content goes to a temporary file
-// "<path>.XXXXXX" in the same folder, which is flushed, synced, given the old
-// file's owner and mode and renamed over the old file. A reader therefore
-// sees the old file or the new one, whole, even after a crash; on any failure
-// the temporary file is removed and the old file stays as it was.
+// "<path>.XXXXXX" in the same folder, which is flushed, given the old file's
+// owner and mode, synced and renamed over the old file, and the folder is
+// synced. A reader therefore sees the old file or the new one, whole, even
+// after a power cut; on any failure before the rename the temporary file is
+// removed and the old file stays as it was (a failed sync of the folder after
+// it leaves the new file in place, not yet lasting, and fails too).
 class Rewrite {
 public:
     Rewrite() = default;
@@ -66,8 +90,9 @@ public:
     // the file ends before them) and *pReadFailed telling whether reading
     // the file failed; Commit then fails too.
     int CopyFrom(int fd, off_t offset, off_t length, bool *pReadFailed = nullptr);
-    // Flush, sync, owner, mode, close and rename. 0, or -1 with the error
-    // recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the rename).
+    // Flush, owner, mode, sync, close, rename and the folder's sync. 0, or -1
+    // with the error recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the
+    // rename or the folder's sync).
     int Commit(Where where);
     // Drops the temporary file; the old file is left as it was.
     void Abandon();

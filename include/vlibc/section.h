@@ -52,7 +52,6 @@ int VLIBCFileModifySection(const char *szFile, const char *szSection, const char
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,10 +131,10 @@ public:
     int Add(const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 
     // Set and Add with the section's text made by the caller, header and
-    // lines, as the writer of the hash makes it (renamed: the header names
+    // lines, as the writer of the hash makes it (for Set the header may name
     // another section than the one replaced). The text must be one the
     // writers would store; it is not looked over again.
-    int SetText(std::string_view section, std::string text, bool renamed = false);
+    int SetText(std::string_view section, std::string text);
     int AddText(std::string_view section, std::string text);
     // A key and its value, in the order they are to be written.
     using PairView = std::pair<std::string_view, std::string_view>;
@@ -150,10 +149,7 @@ public:
     int Append(const char *szSection, std::span<const PairView> pairs, const char *szFormat);
     // Room for about that many bytes in that many sections appended after
     // it: the bytes go into one piece of text, written out in one run, and
-    // the sections are held without the list of them growing. The text of a
-    // large file is put in memory kept for the process and out of its
-    // forked children: a file reserved so is not used in a child forked
-    // while it lives.
+    // the sections are held without the list of them growing.
     void Reserve(size_t bytes, size_t sections);
 
     // What the writers store: a name that makes no other header, keys and
@@ -162,7 +158,8 @@ public:
 
 private:
     // A header line and the lines up to the next one; the first block is
-    // what stands before the first header (no header). Views into pieces_.
+    // what stands before the first header (no header). Views into pieces_
+    // and rooms_.
     struct Block {
         std::string_view header;
         std::string_view body;
@@ -170,9 +167,14 @@ private:
     };
     static void Parse(std::string_view text, std::vector<Block> &blocks);
     void Rebuild(std::string text);
-    // A piece with room for that many bytes more past its end.
-    std::string &Room(size_t bytes);
-    const std::vector<size_t> *Indexed(std::string_view name) const;
+    // Where that many bytes can be written past the last appended ones, in
+    // a buffer of rooms_ that never moves.
+    char *Room(size_t bytes);
+    // The blocks whose header matches the name, in file order, or the
+    // first of them (-1 when none): a walk of the headers, as cheap as a
+    // look into an index of them for a file read for a change or two, and
+    // with nothing to keep in step with the blocks.
+    std::vector<size_t> Matching(std::string_view name) const;
     int FirstNamed(std::string_view name) const;
     std::string Replaced(const std::vector<size_t> &found, const std::string *pText) const;
     // The line writer of the format (NULL when it is refused), kept while
@@ -180,14 +182,13 @@ private:
     const core::internal::LineWriter *AppendWriter(const char *szFormat);
 
     std::deque<std::string> pieces_; // the text every view points into
+    // The bytes of the sections appended, each buffer filled up to
+    // roomUsed_ of its roomSize_ bytes for the last one: views point into
+    // them as into pieces_.
+    std::deque<std::unique_ptr<char[]>> rooms_;
+    size_t roomUsed_ = 0;
+    size_t roomSize_ = 0;
     std::vector<Block> blocks_;
-    mutable std::unordered_map<std::string_view, std::vector<size_t>> index_;
-    mutable std::vector<size_t> walked_; // the blocks a walk found
-    mutable bool indexed_ = false;
-    mutable unsigned lookups_ = 0;
-    char *kept_ = nullptr; // the reserved text of a large file, or NULL
-    size_t keptSize_ = 0;
-    size_t keptUsed_ = 0;
     std::unique_ptr<core::internal::LineWriter> appendWriter_;
     std::string appendFormat_; // the format appendWriter_ writes
 };

@@ -84,8 +84,30 @@ bool HasLineBreak(std::string_view text);
 
 // The text without the blanks at its two ends: by default spaces, tabs,
 // carriage returns and line feeds (nothing left of a text of blanks alone);
-// no quote is taken off, unlike VLIBCStrTrimSpace. A view into the same
-// bytes.
-std::string_view TrimBlank(std::string_view text, std::string_view blanks = " \t\r\n");
+// no quote is taken off, unlike TrimQuoted. A view into the same bytes.
+// Defined here, so that the simulated kernel's models below core read
+// their files with the same rule.
+inline std::string_view TrimBlank(std::string_view text, std::string_view blanks = " \t\r\n")
+{
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        // Empty, and still a view into the text (as every result is), which
+        // a copy of its no bytes may be handed.
+        return text.substr(text.size());
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The trim of keys and values read from configuration files, which
+// VLIBCStrTrimSpace makes in place: TAB, LF, CR and SPACE off both ends,
+// then one pair of enclosing double quotes. A view into the same bytes.
+inline std::string_view TrimQuoted(std::string_view text)
+{
+    text = TrimBlank(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        text = text.substr(1, text.size() - 2);
+    }
+    return text;
+}
 
 } // namespace vlibc

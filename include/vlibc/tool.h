@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +47,6 @@ struct ToolRun {
     bool hasInput = false;
     // When not empty, the child's whole environment ("NAME=value").
     std::vector<std::string> env;
-    // Work of the caller's own, done once the tool has started and before
-    // it is waited for: time the wait would leave idle. The tool's time
-    // limit counts from its end.
-    std::function<void()> whileRunning;
 };
 
 struct ToolResult {
@@ -58,6 +55,29 @@ struct ToolResult {
     bool timedOut = false;
     int termSignal = 0; // the signal that ended it, when one did
     std::string output; // captured output, unless onLine took it
+};
+
+// A tool started as RunTool starts it and not yet waited for, for a caller
+// with work of its own in the time the wait would leave idle. Wait feeds the
+// tool, takes its output and reaps it as RunTool does; the time limit counts
+// from the Wait. A tool still running when its StartedTool goes, its
+// caller's work having failed or thrown before the Wait, is stopped there
+// (SIGTERM, then SIGKILL; its whole group when it leads one) and reaped:
+// no child outlives the call that started it. The input's text and what
+// onLine refers to outlive the Wait.
+class StartedTool {
+public:
+    StartedTool(const std::vector<std::string> &argv, const ToolRun &how);
+    ~StartedTool();
+    StartedTool(const StartedTool &) = delete;
+    StartedTool &operator=(const StartedTool &) = delete;
+
+    // The exit status, or -1 (also for a second Wait).
+    int Wait(ToolResult *result = nullptr);
+
+private:
+    struct Child;
+    std::unique_ptr<Child> child_;
 };
 
 // Runs argv[0] (a full path) with argv and waits: the exit status, or -1.

@@ -71,6 +71,13 @@ int RunAccountScript(const char *szName, unsigned int id, const char *szHomeDir,
         MIGRATION_LOG("failed to create system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
+    // The script synced each account file's text before moving it into
+    // place; the moves (and the user tools' changes) last once the file
+    // system holding them is synced, before the next step relies on them.
+    if (vlibc::SyncFileSystemOf(kAccountPasswd) != 0) {
+        MIGRATION_LOG("failed to create system user [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "vlibc/file_read.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/scrambler.h"
 #include "vlibc/section.h"
 
@@ -110,7 +111,9 @@ int UpdateIscsiTargetPasswd(void)
     if (!changed) {
         return 0;
     }
-    if (!marks.Save() || rename(copy.c_str(), kTargetConf) != 0) {
+    // The copy's text is on the disk (each change to it was synced): its
+    // rename lasts with the folder.
+    if (!marks.Save() || vlibc::LastingRename(-1, copy.c_str(), kTargetConf) != 0) {
         MIGRATION_LOG("failed to copy target config file back" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

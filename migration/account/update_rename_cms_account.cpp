@@ -5,6 +5,7 @@
 
 #include "step/step_int.h"
 #include "vexa/migration.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/tool.h"
 
 int UpdateRenameCmsAccount(void)
@@ -19,5 +20,8 @@ int UpdateRenameCmsAccount(void)
     if (vlibc::RunTool({kUserTool, "--rename", kCmsAccount, newName}) != 0) {
         MIGRATION_LOG("failed to rename VexamarkCMS account." VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
     }
+    // What the user tool changed in the account files is on the disk before
+    // a later step takes the accounts for what they now are.
+    vlibc::SyncFileSystemOf("/etc/passwd");
     return 0;
 }

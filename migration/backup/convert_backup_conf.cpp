@@ -181,6 +181,132 @@ struct NewSections {
     }
 };
 
+bool KindOf(const char *szType, Kind *pKind)
+{
+    const std::pair<const char *, Kind> kinds[] = {
+        {"Local", Kind::Local}, {"Network", Kind::Network}, {"Amazon S3", Kind::S3}};
+    for (const auto &[name, kind] : kinds) {
+        if (std::strcmp(szType, name) == 0) {
+            *pKind = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every section of the old file into the collection, in one pass over the
+// file: 1 collected, 0 the file has no section, -1 the file's conversion
+// fails. A section is taken as VLIBCFileGetSection reads it, the first of
+// its name: one whose name came before, or any that the pass does not give
+// as listed, is read by its name.
+int CollectFile(Kind kind, const char *szType, const char *szOldFile, int repoBase, Collected &c)
+{
+    vlibc::OwnedHash section = NewHash();
+    if (!section) {
+        return -1;
+    }
+    vlibc::OwnedList sections(VLIBCSzListAlloc(1024));
+    if (!sections) {
+        MIGRATION_LOG("Failed to VLIBCSzListAlloc, errno=0X%X", static_cast<unsigned>(VLIBC_ERR_OUT_OF_MEMORY));
+        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    if (VLIBCFileIsRegFile(szOldFile) != 1) {
+        return -1;
+    }
+    const int count = VLIBCFileEnumSection(szOldFile, sections.ptr());
+    if (count < 0) {
+        MIGRATION_LOG("Failed to Enum [%s] Backup Section", szType);
+        return -1;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    bool failed = false;
+    int next = 0;
+    std::unordered_set<std::string> seen;
+    auto convert = [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
+        if (!pPairs) {
+            VLIBCSzHashReset(section.get());
+            if (VLIBCFileGetSection(szOldFile, szName, section.ptr()) < 0) {
+                MIGRATION_LOG("Failed to [%s] Section of [%s]", szName, szType);
+                return;
+            }
+            pPairs = section.get();
+        }
+        failed = CollectSection(kind, szType, szName, pPairs, repoBase, c) != 0;
+    };
+    // The dates of the last runs, in the zone as the pass begins; the pass
+    // starts no program.
+    const LocalZoneReadOnce zone;
+    vlibc::ForEachSection(szOldFile, [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
+        if (next >= count) {
+            return false;
+        }
+        const std::string name = VLIBCSzListGet(sections.get(), next++);
+        const bool first = seen.insert(name).second;
+        convert(name.c_str(), first && name == szName ? pPairs : nullptr);
+        return !failed;
+    });
+    while (!failed && next < count) {
+        const std::string name = VLIBCSzListGet(sections.get(), next++);
+        convert(name.c_str(), nullptr);
+    }
+    return failed ? -1 : 1;
+}
+
+// The new files, one rewrite each: the repositories and tasks, and the
+// last runs of the tasks that have them (lastOf: each task's place among
+// those, SIZE_MAX for none).
+void WriteNewFiles(const Collected &c, int repoBase, int taskBase, const char *szNewFile, const char *szLastFile,
+                   NewSections &conf, NewSections &last, std::vector<size_t> &lastOf)
+{
+    for (size_t i = 0; i < c.repos.size(); ++i) {
+        conf.Add("repo_" + std::to_string(repoBase + static_cast<int>(i) + 1), c.repos[i].get());
+    }
+    lastOf.assign(c.tasks.size(), SIZE_MAX);
+    for (size_t j = 0; j < c.tasks.size(); ++j) {
+        const std::string name = "task_" + std::to_string(taskBase + static_cast<int>(j) + 1);
+        conf.Add(name, c.tasks[j].get());
+        if (VLIBCSzHashPairNum(c.lasts[j].get()) > 0) {
+            lastOf[j] = last.names.size();
+            last.Add(name, c.lasts[j].get());
+        }
+    }
+    conf.Write(szNewFile);
+    last.Write(szLastFile);
+}
+
+// The changes of the scheduled tasks that run the new tool for the tasks
+// that have one (changeOf: each task's change, SIZE_MAX for none).
+std::vector<TaskCommandChange> CommandChanges(const Collected &c, int taskBase, std::vector<size_t> &changeOf)
+{
+    std::vector<TaskCommandChange> changes;
+    changeOf.assign(c.tasks.size(), SIZE_MAX);
+    for (size_t j = 0; j < c.tasks.size(); ++j) {
+        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
+        if (schedule && std::strcmp(schedule, "-1") != 0) {
+            changeOf[j] = changes.size();
+            changes.push_back(
+                {.lScheduleId = std::strtol(schedule, nullptr, 10), .iTask = taskBase + static_cast<int>(j) + 1});
+        }
+    }
+    return changes;
+}
+
+// Whether every part of the file's conversion was done.
+bool Whole(const NewSections &conf, const NewSections &last, const std::vector<TaskCommandChange> &changes)
+{
+    const auto added = [](int r) { return r >= 1; };
+    return std::all_of(conf.results.begin(), conf.results.end(), added) &&
+           std::all_of(last.results.begin(), last.results.end(), added) &&
+           std::all_of(changes.begin(), changes.end(), [](const TaskCommandChange &change) {
+               // A schedule id that names no task is the old file's, not a
+               // failure of this run.
+               return change.stage == TaskCommandChange::kDone || change.stage == TaskCommandChange::kNotLoaded;
+           });
+}
+
 } // namespace
 
 namespace migration::internal {
@@ -206,111 +332,21 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
     if (pbWhole) {
         *pbWhole = true;
     }
-    if (!szType || !szOldFile || !szNewFile || !szLastFile || !piRepoCount || !piTaskCount) {
-        return -1;
-    }
     Kind kind;
-    if (std::strcmp(szType, "Local") == 0) {
-        kind = Kind::Local;
-    } else if (std::strcmp(szType, "Network") == 0) {
-        kind = Kind::Network;
-    } else if (std::strcmp(szType, "Amazon S3") == 0) {
-        kind = Kind::S3;
-    } else {
+    if (!szType || !szOldFile || !szNewFile || !szLastFile || !piRepoCount || !piTaskCount || !KindOf(szType, &kind)) {
         return -1;
     }
-    vlibc::OwnedHash section = NewHash();
-    if (!section) {
-        return -1;
-    }
-    vlibc::OwnedList sections(VLIBCSzListAlloc(1024));
-    if (!sections) {
-        MIGRATION_LOG("Failed to VLIBCSzListAlloc, errno=0X%X", static_cast<unsigned>(VLIBC_ERR_OUT_OF_MEMORY));
-        VLIBC_ERR(VLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    if (VLIBCFileIsRegFile(szOldFile) != 1) {
-        return -1;
-    }
-    const int count = VLIBCFileEnumSection(szOldFile, sections.ptr());
-    if (count < 0) {
-        MIGRATION_LOG("Failed to Enum [%s] Backup Section", szType);
-        return -1;
-    }
-    if (count == 0) {
-        return 0;
-    }
-
-    // Every section in one pass over the file. A section is taken as
-    // VLIBCFileGetSection reads it, the first of its name: one whose name
-    // came before, or any that the pass does not give as listed, is read
-    // by its name.
     Collected c;
-    bool failed = false;
-    int next = 0;
-    std::unordered_set<std::string> seen;
-    auto convert = [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
-        if (!pPairs) {
-            VLIBCSzHashReset(section.get());
-            if (VLIBCFileGetSection(szOldFile, szName, section.ptr()) < 0) {
-                MIGRATION_LOG("Failed to [%s] Section of [%s]", szName, szType);
-                return;
-            }
-            pPairs = section.get();
-        }
-        failed = CollectSection(kind, szType, szName, pPairs, *piRepoCount, c) != 0;
-    };
-    {
-        // The dates of the last runs, in the zone as the pass begins; the
-        // pass starts no program.
-        const LocalZoneReadOnce zone;
-        vlibc::ForEachSection(szOldFile, [&](const char *szName, const VLIBC_SZ_HASH *pPairs) {
-            if (next >= count) {
-                return false;
-            }
-            const std::string name = VLIBCSzListGet(sections.get(), next++);
-            const bool first = seen.insert(name).second;
-            convert(name.c_str(), first && name == szName ? pPairs : nullptr);
-            return !failed;
-        });
-        while (!failed && next < count) {
-            const std::string name = VLIBCSzListGet(sections.get(), next++);
-            convert(name.c_str(), nullptr);
-        }
+    const int collected = CollectFile(kind, szType, szOldFile, *piRepoCount, c);
+    if (collected <= 0) {
+        return collected;
     }
-    if (failed) {
-        return -1;
-    }
-
-    // One rewrite of each new file.
     NewSections conf;
     NewSections last;
-    for (size_t i = 0; i < c.repos.size(); ++i) {
-        conf.Add("repo_" + std::to_string(*piRepoCount + static_cast<int>(i) + 1), c.repos[i].get());
-    }
-    std::vector<size_t> lastOf(c.tasks.size(), SIZE_MAX);
-    for (size_t j = 0; j < c.tasks.size(); ++j) {
-        const std::string name = "task_" + std::to_string(*piTaskCount + static_cast<int>(j) + 1);
-        conf.Add(name, c.tasks[j].get());
-        if (VLIBCSzHashPairNum(c.lasts[j].get()) > 0) {
-            lastOf[j] = last.names.size();
-            last.Add(name, c.lasts[j].get());
-        }
-    }
-    conf.Write(szNewFile);
-    last.Write(szLastFile);
-    // Then the scheduled tasks run the new tool for their tasks, all of
-    // them with one load and one save.
-    std::vector<TaskCommandChange> changes;
-    std::vector<size_t> changeOf(c.tasks.size(), SIZE_MAX);
-    for (size_t j = 0; j < c.tasks.size(); ++j) {
-        const char *schedule = VLIBCSzHashGetValue(c.tasks[j].get(), "sched_id");
-        if (schedule && std::strcmp(schedule, "-1") != 0) {
-            changeOf[j] = changes.size();
-            changes.push_back(
-                {.lScheduleId = std::strtol(schedule, nullptr, 10), .iTask = *piTaskCount + static_cast<int>(j) + 1});
-        }
-    }
+    std::vector<size_t> lastOf;
+    WriteNewFiles(c, *piRepoCount, *piTaskCount, szNewFile, szLastFile, conf, last, lastOf);
+    std::vector<size_t> changeOf;
+    std::vector<TaskCommandChange> changes = CommandChanges(c, *piTaskCount, changeOf);
     // The collected tables are written: what is left needs only their
     // count, names and results, and their room goes to the task file's.
     const size_t repoCount = c.repos.size();
@@ -322,16 +358,8 @@ int ConvertBackupFile(const char *szType, const char *szOldFile, const char *szN
     for (size_t i = 0; i < repoCount; ++i) {
         conf.LogFailure(i, szType);
     }
-    const bool whole =
-        std::all_of(conf.results.begin(), conf.results.end(), [](int r) { return r >= 1; }) &&
-        std::all_of(last.results.begin(), last.results.end(), [](int r) { return r >= 1; }) &&
-        std::all_of(changes.begin(), changes.end(), [](const TaskCommandChange &change) {
-            // A schedule id that names no task is the old file's, not a
-            // failure of this run.
-            return change.stage == TaskCommandChange::kDone || change.stage == TaskCommandChange::kNotLoaded;
-        });
     if (pbWhole) {
-        *pbWhole = whole;
+        *pbWhole = Whole(conf, last, changes);
     }
     *piRepoCount += static_cast<int>(repoCount);
     for (size_t j = 0; j < taskCount; ++j) {

@@ -15,6 +15,7 @@
 #include "vexa/migration_backup.h"
 #include "vlibc/file.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 using namespace migration::internal;
 
@@ -44,8 +45,9 @@ bool CreateNewFiles()
             MIGRATION_LOG("Failed to stat file [%s], errno=[%d/%m]", f.path, errno);
             return false;
         }
-        // The creation mask must not widen or narrow what is asked.
-        if (fchmod(fd.get(), f.mode) != 0 || !fd.CloseChecked()) {
+        // The creation mask must not widen or narrow what is asked. Made
+        // on the disk, empty, before the conversion writes into it.
+        if (fchmod(fd.get(), f.mode) != 0 || vlibc::LastingNewFile(fd.get(), f.path) != 0 || !fd.CloseChecked()) {
             MIGRATION_LOG("Failed to stat file [%s], errno=[%d/%m]", f.path, errno);
             return false;
         }
@@ -106,7 +108,9 @@ int UpdateBackupConfConvert(void)
     // again from the old files, all still where they were (their scheduled
     // tasks get the same numbers again). After it, the configuration is
     // whole, and an old file that a stop left in place is converted.
-    if (anyConverted() && rename(kBackupConfWork, kBackupConf) != 0) {
+    // Its sections were synced as they were written; the rename lasts with
+    // the folder before an old file moves away.
+    if (anyConverted() && vlibc::LastingRename(-1, kBackupConfWork, kBackupConf) != 0) {
         MIGRATION_LOG("Failed to rename [%s] to [%s], errno=[%d/%m]", kBackupConfWork, kBackupConf, errno);
         RemoveNewFiles();
         return -1;

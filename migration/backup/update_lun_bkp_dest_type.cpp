@@ -15,6 +15,7 @@
 #include "vlibc/file.h"
 #include "vlibc/file_read.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 
 using namespace migration::internal;
@@ -121,7 +122,9 @@ int UpdateLunBkpDestType(void)
     if (!changed) {
         return 0;
     }
-    if (std::rename(copy.c_str(), kLunBkpConf) != 0) {
+    // The copy's text is on the disk (each change to it was synced): its
+    // rename lasts with the folder.
+    if (vlibc::LastingRename(-1, copy.c_str(), kLunBkpConf) != 0) {
         MIGRATION_LOG("failed to move LUN backup config file back" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

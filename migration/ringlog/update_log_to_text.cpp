@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "ringlog_int.h"
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 using namespace migration::internal;
 
@@ -22,6 +25,7 @@ int UpdateLogToText(void)
         return -1;
     }
     int result = 0;
+    std::vector<std::string> converted;
     for (const char *name : {"vexasys", "vexaconn", "vexabackup", "vexacopy", "vexanetbkp", "vexasur"}) {
         char input[128];
         char output[128];
@@ -54,10 +58,18 @@ int UpdateLogToText(void)
             result = -1;
             continue;
         }
-        // Converted as far as its records could be read: the ring file is
-        // of no use to the new release. One that could not be converted at
-        // all stays for the next run.
-        unlink(input);
+        converted.emplace_back(input);
+    }
+    // Converted as far as their records could be read: the ring files are of
+    // no use to the new release, once the text logs are on the disk (one
+    // sync for them all). One that could not be converted at all stays for
+    // the next run, and so do all of them when the text cannot be synced.
+    if (!converted.empty() && vlibc::SyncFileSystemOf(kTextLogDir) != 0) {
+        MIGRATION_LOG("output log file write failed [%d]", errno);
+        return -1;
+    }
+    for (const std::string &input : converted) {
+        unlink(input.c_str());
     }
     return result;
 }

@@ -192,138 +192,163 @@ int BackupJobSections(const char *szFile, std::vector<BackupJobSection> &section
     return 0;
 }
 
-void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std::span<int> results)
-{
-    const size_t n = jobs.size();
-    for (size_t i = 0; i < n; ++i) {
-        results[i] = -1;
+namespace {
+
+// What one run knows of each job, stage after stage.
+struct JobRun {
+    std::span<const BackupJob> jobs;
+    std::vector<LineTimes> schedules; // the times of the job's line
+    std::vector<int> found;           // 1 the job has a line, 0 none, -1 it cannot be read
+    std::vector<bool> failed;         // the job is left for another run
+    std::vector<int32_t> ids;         // the job's task, -1 none yet
+
+    explicit JobRun(std::span<const BackupJob> j)
+        : jobs(j), schedules(j.size()), found(j.size(), 0), failed(j.size(), false), ids(j.size(), -1)
+    {
     }
-    // Each job's line, with one read of the crontab; without a crontab no
-    // job has a line.
-    std::vector<LineTimes> schedules(n);
-    std::vector<int> found(n, 0);
+    bool HasLine(size_t i) const { return !failed[i] && found[i] == 1; }
+};
+
+// Each job's line, with one read of the crontab; without a crontab no job
+// has a line. A job whose line cannot be read is left for another run.
+void ReadLines(JobRun &run)
+{
     if (VLIBCFileIsRegFile("/etc/crontab") == 1) {
         std::vector<const char *> commands;
-        for (const BackupJob &job : jobs) {
+        for (const BackupJob &job : run.jobs) {
             commands.push_back(job.command.c_str());
         }
         scheduler::SchedulesGet(
             commands,
-            [&schedules](size_t i, const VEXASCHEDULE &s) {
-                schedules[i] = {s.weekdayMask, s.startHour, s.hourStep, s.endHour, s.minute};
+            [&run](size_t i, const VEXASCHEDULE &s) {
+                run.schedules[i] = {s.weekdayMask, s.startHour, s.hourStep, s.endHour, s.minute};
             },
-            found);
+            run.found);
     }
-    // A job whose line cannot be read is left for another run.
-    std::vector<bool> failed(n, false);
-    for (size_t i = 0; i < n; ++i) {
-        failed[i] = found[i] < 0;
+    for (size_t i = 0; i < run.jobs.size(); ++i) {
+        run.failed[i] = run.found[i] < 0;
     }
+}
 
-    // The ids the sections hold already, kept when they name stored tasks.
-    std::vector<int32_t> ids(n, -1);
-    {
-        std::vector<int32_t> asked;
-        std::vector<size_t> of;
-        for (size_t i = 0; i < n; ++i) {
-            const std::optional<std::string> &text = jobs[i].section.scheduleId;
-            if (!failed[i] && text && !text->empty() && IdOfText(*text) > 0) {
-                asked.push_back(IdOfText(*text));
-                of.push_back(i);
-            }
-        }
-        const std::vector<bool> stored = StoredIds(asked);
-        for (size_t k = 0; k < asked.size(); ++k) {
-            ids[of[k]] = stored[k] ? asked[k] : -1;
+// The ids the sections hold already, kept when they name stored tasks.
+void KeepStoredIds(JobRun &run)
+{
+    std::vector<int32_t> asked;
+    std::vector<size_t> of;
+    for (size_t i = 0; i < run.jobs.size(); ++i) {
+        const std::optional<std::string> &text = run.jobs[i].section.scheduleId;
+        if (!run.failed[i] && text && !text->empty() && IdOfText(*text) > 0) {
+            asked.push_back(IdOfText(*text));
+            of.push_back(i);
         }
     }
+    const std::vector<bool> stored = StoredIds(asked);
+    for (size_t k = 0; k < asked.size(); ++k) {
+        run.ids[of[k]] = stored[k] ? asked[k] : -1;
+    }
+}
 
-    // The jobs that need a task: a stored task of the same name and command
-    // is theirs already; the others get a new one.
+// The jobs that need a task: a stored task of the same name and command is
+// theirs already; the others are returned, to get a new one.
+std::vector<size_t> AdoptStoredTasks(JobRun &run)
+{
     std::vector<size_t> toCreate;
-    for (size_t i = 0; i < n; ++i) {
-        if (!failed[i] && found[i] == 1 && ids[i] < 0) {
+    for (size_t i = 0; i < run.jobs.size(); ++i) {
+        if (run.HasLine(i) && run.ids[i] < 0) {
             toCreate.push_back(i);
         }
     }
-    if (!toCreate.empty()) {
-        const auto stored = StoredTasksByNameAndCommand();
-        std::vector<size_t> still;
-        for (size_t i : toCreate) {
-            const auto it = stored.find({jobs[i].section.name, StoredCommand(jobs[i])});
-            if (it != stored.end()) {
-                ids[i] = it->second;
-            } else {
-                still.push_back(i);
-            }
-        }
-        toCreate = std::move(still);
+    if (toCreate.empty()) {
+        return toCreate;
     }
-    // One record of the defaults, read once (its allocation asks the task
-    // file for the next free id, and nothing is saved before the batch),
-    // and each new task made from it in one record lent to the batch.
-    const OwnedTask defaults(toCreate.empty() ? nullptr : VEXASchedTaskAlloc());
-    if (!toCreate.empty() && !defaults) {
+    const auto stored = StoredTasksByNameAndCommand();
+    std::vector<size_t> still;
+    for (size_t i : toCreate) {
+        const auto it = stored.find({run.jobs[i].section.name, StoredCommand(run.jobs[i])});
+        if (it != stored.end()) {
+            run.ids[i] = it->second;
+        } else {
+            still.push_back(i);
+        }
+    }
+    return still;
+}
+
+// A new task for each of those jobs. One record of the defaults, read once
+// (its allocation asks the task file for the next free id, and nothing is
+// saved before the batch), and each new task made from it in one record
+// lent to the batch.
+void CreateTasks(JobRun &run, const std::vector<size_t> &toCreate)
+{
+    if (toCreate.empty()) {
+        return;
+    }
+    const OwnedTask defaults(VEXASchedTaskAlloc());
+    const OwnedTask record(defaults ? static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))) : nullptr);
+    if (!record) {
         for (size_t i : toCreate) {
             MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            failed[i] = true;
+            run.failed[i] = true;
         }
-        toCreate.clear();
+        return;
     }
-    if (!toCreate.empty()) {
-        const OwnedTask record(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
-        std::vector<int> saves(toCreate.size(), -1);
-        std::vector<int32_t> newIds(toCreate.size(), -1);
-        if (record) {
-            scheduler::SaveTasks(
-                toCreate.size(), record.get(),
-                [&](size_t k, VEXA_SCHED_TASK *task) {
-                    scheduler::CopyTask(task, *defaults.get());
-                    if (!FillTask(task, jobs[toCreate[k]], schedules[toCreate[k]])) {
-                        MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                        failed[toCreate[k]] = true;
-                        return false;
-                    }
-                    return true;
-                },
-                saves, newIds);
-        }
-        for (size_t k = 0; k < toCreate.size(); ++k) {
-            const size_t i = toCreate[k];
-            if (!record) {
-                MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                failed[i] = true;
-            } else if (failed[i]) {
-                // Left out, and logged, before the save.
-            } else if (saves[k] != 0) {
+    std::vector<int> saves(toCreate.size(), -1);
+    std::vector<int32_t> newIds(toCreate.size(), -1);
+    scheduler::SaveTasks(
+        toCreate.size(), record.get(),
+        [&](size_t k, VEXA_SCHED_TASK *task) {
+            scheduler::CopyTask(task, *defaults.get());
+            if (!FillTask(task, run.jobs[toCreate[k]], run.schedules[toCreate[k]])) {
                 MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                failed[i] = true;
-            } else {
-                ids[i] = newIds[k];
+                run.failed[toCreate[k]] = true;
+                return false;
             }
+            return true;
+        },
+        saves, newIds);
+    for (size_t k = 0; k < toCreate.size(); ++k) {
+        const size_t i = toCreate[k];
+        if (run.failed[i]) {
+            // Left out, and logged, before the save.
+        } else if (saves[k] != 0) {
+            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            run.failed[i] = true;
+        } else {
+            run.ids[i] = newIds[k];
         }
     }
+}
 
-    // Every id, and the destination of the LUN tasks, in one write: the
-    // ids first, so that each section gets its keys in the order the
-    // one-task step sets them.
+void LogValueFailed(const BackupJob &job)
+{
+    MIGRATION_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vexaerr=[0x%04X]", job.section.name.c_str(),
+                  static_cast<unsigned>(VLIBCErrorCodeGet()));
+}
+
+// Every id, and the destination of the LUN tasks, in one write: the ids
+// first, so that each section gets its keys in the order the one-task step
+// sets them.
+void StoreIds(const char *szFile, JobRun &run)
+{
+    const size_t n = run.jobs.size();
     std::vector<std::string> texts(n);
     std::vector<vlibc::SectionValue> values;
     std::vector<size_t> idOf, destOf;
     for (size_t i = 0; i < n; ++i) {
-        const BackupJobSection &s = jobs[i].section;
+        const BackupJobSection &s = run.jobs[i].section;
         const bool hasId = s.scheduleId && !s.scheduleId->empty();
         // A task that had no line keeps the id a run before gave it.
-        if (!failed[i] && (found[i] == 1 || !hasId)) {
-            texts[i] = std::to_string(ids[i]);
+        if (!run.failed[i] && (run.found[i] == 1 || !hasId)) {
+            texts[i] = std::to_string(run.ids[i]);
             values.push_back({s.name.c_str(), "schedule_id", texts[i].c_str(), kPairFormat});
             idOf.push_back(i);
         }
     }
     for (size_t i = 0; i < n; ++i) {
-        if (!failed[i] && jobs[i].type >= BACKUP_TASK_TYPE_LUN_LOCAL && !DestTypeIsWord(jobs[i].section)) {
-            values.push_back({jobs[i].section.name.c_str(), "dest_type",
-                              jobs[i].type == BACKUP_TASK_TYPE_LUN_LOCAL ? "0" : "1", kPairFormat});
+        const BackupJob &job = run.jobs[i];
+        if (!run.failed[i] && job.type >= BACKUP_TASK_TYPE_LUN_LOCAL && !DestTypeIsWord(job.section)) {
+            values.push_back({job.section.name.c_str(), "dest_type", job.type == BACKUP_TASK_TYPE_LUN_LOCAL ? "0" : "1",
+                              kPairFormat});
             destOf.push_back(i);
         }
     }
@@ -333,25 +358,26 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
     }
     for (size_t k = 0; k < idOf.size(); ++k) {
         if (set[k] != 0) {
-            MIGRATION_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vexaerr=[0x%04X]",
-                          jobs[idOf[k]].section.name.c_str(), static_cast<unsigned>(VLIBCErrorCodeGet()));
-            failed[idOf[k]] = true;
+            LogValueFailed(run.jobs[idOf[k]]);
+            run.failed[idOf[k]] = true;
         }
     }
     for (size_t k = 0; k < destOf.size(); ++k) {
         // Only logged; not again for a task whose id could not be stored.
-        if (set[idOf.size() + k] != 0 && !failed[destOf[k]]) {
-            MIGRATION_LOG("VLIBCFileSetSectionValue() failed!! task=[%s], vexaerr=[0x%04X]",
-                          jobs[destOf[k]].section.name.c_str(), static_cast<unsigned>(VLIBCErrorCodeGet()));
+        if (set[idOf.size() + k] != 0 && !run.failed[destOf[k]]) {
+            LogValueFailed(run.jobs[destOf[k]]);
         }
     }
+}
 
-    // The lines go once their tasks and the tasks' ids are stored.
+// The lines go once their tasks and the tasks' ids are stored.
+void RemoveLines(JobRun &run)
+{
     std::vector<const char *> lines;
     std::vector<size_t> lineOf;
-    for (size_t i = 0; i < n; ++i) {
-        if (!failed[i] && found[i] == 1) {
-            lines.push_back(jobs[i].command.c_str());
+    for (size_t i = 0; i < run.jobs.size(); ++i) {
+        if (run.HasLine(i)) {
+            lines.push_back(run.jobs[i].command.c_str());
             lineOf.push_back(i);
         }
     }
@@ -361,12 +387,24 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
     }
     for (size_t k = 0; k < lines.size(); ++k) {
         if (removed[k] != 0) {
-            MIGRATION_LOG("Failed to remove the crontab line of task [%s]", jobs[lineOf[k]].section.name.c_str());
-            failed[lineOf[k]] = true;
+            MIGRATION_LOG("Failed to remove the crontab line of task [%s]", run.jobs[lineOf[k]].section.name.c_str());
+            run.failed[lineOf[k]] = true;
         }
     }
-    for (size_t i = 0; i < n; ++i) {
-        results[i] = failed[i] ? -1 : 0;
+}
+
+} // namespace
+
+void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std::span<int> results)
+{
+    JobRun run(jobs);
+    ReadLines(run);
+    KeepStoredIds(run);
+    CreateTasks(run, AdoptStoredTasks(run));
+    StoreIds(szFile, run);
+    RemoveLines(run);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        results[i] = run.failed[i] ? -1 : 0;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "vexa/migration.h"
 #include "vexa/port.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 namespace {
 
@@ -23,8 +24,13 @@ int UpdateTftpFirewallService(void)
 {
     struct stat st;
     // Everyone reads the port definitions; only root writes them.
-    if (stat(kServicesDir, &st) != 0 && mkdir(kServicesDir, 0755) != 0 && errno != EEXIST) {
-        MIGRATION_LOG("failed to mkdir %s", kServicesDir);
+    // A folder made is on the disk with the definition written into it.
+    if (stat(kServicesDir, &st) != 0) {
+        if (mkdir(kServicesDir, 0755) == 0) {
+            vlibc::SyncFolderOf(kServicesDir);
+        } else if (errno != EEXIST) {
+            MIGRATION_LOG("failed to mkdir %s", kServicesDir);
+        }
     }
 
     VEXA_SERVICE_CONF_PORT port{};

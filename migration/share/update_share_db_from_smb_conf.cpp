@@ -17,6 +17,7 @@
 #include "vlibc/folder_tree.h"
 #include "vlibc/lock.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 using namespace migration::internal;
 
@@ -141,7 +142,10 @@ int UpdateShareDBFromSmbConf(void)
             return -1;
         }
     }
-    if (std::rename(built.c_str(), kShareDb) != 0) {
+    // The database library writes without a sync: the new database is on
+    // the disk before it takes the name, and its name with the folder.
+    const vlibc::UniqueFd db(open(built.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!db || vlibc::LastingRename(db.get(), built.c_str(), kShareDb) != 0) {
         MIGRATION_LOG("rename %s to %s failed (%m)", built.c_str(), kShareDb);
         return -1;
     }

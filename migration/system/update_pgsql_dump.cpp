@@ -10,6 +10,7 @@
 #include "vexa/migration.h"
 #include "vlibc/owner.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
 using namespace migration::internal;
 
@@ -70,6 +71,14 @@ int UpdatePgsqlDump(void)
         return -1;
     }
     if (access(script.c_str(), F_OK) != 0 || VLIBCExec("/bin/sh", script.c_str(), nullptr, nullptr, nullptr) != 0) {
+        MIGRATION_LOG("failed to dump database [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    // The dump, its edit and its digest were written by the tools: on the
+    // disk before the new server, at its start, takes the dump for whole.
+    // Without the database folder there was nothing to dump.
+    constexpr const char *kData = "/var/services/pgsql/";
+    if (access(kData, F_OK) == 0 && vlibc::SyncFileSystemOf(kData) != 0) {
         MIGRATION_LOG("failed to dump database [%m]" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

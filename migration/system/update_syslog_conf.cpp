@@ -10,6 +10,7 @@
 #include "vexa/migration.h"
 #include "vlibc/folder_tree.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
 using namespace migration::internal;
 
@@ -37,7 +38,8 @@ bool IsDir(const char *szPath)
 // The settings folder, readable by root alone; one that is there is fine.
 bool MakeSyslogDir()
 {
-    if (mkdir(kSyslogDir, 0700) == 0 || errno == EEXIST) {
+    // A folder made is on the disk before files move into it.
+    if (mkdir(kSyslogDir, 0700) == 0 ? vlibc::SyncFolderOf(kSyslogDir) == 0 : errno == EEXIST) {
         return true;
     }
     MIGRATION_LOG("failed to mkdir /etc/vexasyslog [%m]");
@@ -46,7 +48,7 @@ bool MakeSyslogDir()
 
 bool Move(const char *szFrom, const char *szTo)
 {
-    if (std::rename(szFrom, szTo) != 0) {
+    if (vlibc::LastingRename(-1, szFrom, szTo) != 0) {
         MIGRATION_LOG("failed to move %s", szFrom);
         return false;
     }

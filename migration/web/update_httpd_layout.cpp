@@ -9,6 +9,7 @@
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/folder_tree.h"
+#include "vlibc/rewrite.h"
 #include "web_int.h"
 
 using namespace migration::internal;
@@ -75,7 +76,8 @@ int UpdateHttpdLayout(void)
         return CorrectIncludePaths();
     }
     for (const auto &move : moves) {
-        if (std::rename(move.from, move.to) != 0) {
+        // Each on the disk in its new place before the next goes.
+        if (vlibc::LastingRename(-1, move.from, move.to) != 0) {
             MIGRATION_LOG("failed to move %s [%m]", move.from);
             return -1;
         }

@@ -7,6 +7,7 @@
 #include "step/step_int.h"
 #include "vexa/migration.h"
 #include "vlibc/file.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/tool.h"
 
 int UpdateSslInterCert(void)
@@ -26,6 +27,12 @@ int UpdateSslInterCert(void)
             MIGRATION_LOG("%s failed.(errno:%d/%m)", vlibc::ToolCommandText(command).c_str(), errno);
             return -1;
         }
+    }
+    // The copy cp wrote, and the folder mkdir made, are on the disk before
+    // the original goes: a power cut in between leaves one of the two.
+    if (vlibc::SyncFileSystemOf(kCertDir) != 0) {
+        MIGRATION_LOG("%s failed.(errno:%d/%m)", (std::string("sync ") + kCertDir).c_str(), errno);
+        return -1;
     }
     vlibc::RunTool({"/bin/rm", kOldCert});
     return 0;

@@ -11,6 +11,7 @@
 #include "vexa/net.h"
 #include "vlibc/conf.h"
 #include "vlibc/file.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 #include "wifi_int.h"
 
@@ -135,7 +136,11 @@ int UpdateWirelessConf(void)
     char mac[18];
     std::snprintf(mac, sizeof(mac), "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x", wlan.mac[0], wlan.mac[1], wlan.mac[2], wlan.mac[3],
                   wlan.mac[4], wlan.mac[5]);
-    mkdir(kWifiDir, 0755);
+    // A folder made is on the disk before the old files, converted into it,
+    // go.
+    if (mkdir(kWifiDir, 0755) == 0) {
+        vlibc::SyncFolderOf(kWifiDir);
+    }
 
     if (IsRegFile(kClientConf) && !ConvertClients(std::string(kWifiDir) + "wifi_client_" + mac)) {
         MIGRATION_LOG("Failed to read client record");

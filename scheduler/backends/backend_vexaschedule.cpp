@@ -71,19 +71,15 @@ int vexaschedule_edit(VEXA_SCHED_TASK *pTask)
 
 int vexaschedule_delete(int32_t id)
 {
-    TaskFileImage image;
-    if (TaskImageLoadForWrite(&image) != 0) {
+    const int removed = vexaschedule_section_write(id, nullptr);
+    if (removed < 0) {
         VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
         return -1;
     }
-    if (!image.Exists() || image.Remove(std::to_string(id).c_str()) == 0) {
+    if (removed == 0) {
         return 0;
     }
-    if (image.Install() != 0) {
-        VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
-        return -1;
-    }
-    if (TaskImageCrontabSync(image) != 0) {
+    if (vexaschedule_sync() != 0) {
         VLIBC_LOG("sync crontab failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }

@@ -41,10 +41,10 @@ int vexaschedule_get_by_id(int32_t id, VEXA_SCHED_TASK *pTask);
 int vexaschedule_next_id_get(int32_t *pID);
 int vexaschedule_section_write(int32_t id, const VEXA_SCHED_TASK *pTask);
 
-// The task file in memory: read once into core's section file model
+// The task file in memory: read into core's section file model
 // (vlibc::SectionFile), changed and read there as the section functions of
 // core change and read a file, and put in place of both files with one
-// rewrite each.
+// rewrite each. It lives as long as the call that read it.
 class TaskFileImage {
 public:
     // Reads the file (the working copy for the backend): 0, also for a
@@ -53,20 +53,12 @@ public:
     // read.
     int Load(const char *szFile = kTaskWorkCopy);
     bool Exists() const { return exists_; }
-    // The file read (or installed) is still the one in memory: the same
-    // file, neither replaced nor written since (its size and modification
-    // time as noted, and no image installed since in this process).
-    bool Unchanged() const;
 
     // Every section in file order, each name read as a lookup by it reads
     // it (VLIBCFileGetSection: the first section of the name), as the
     // listing of names and a read of each would give them, as the row
     // texts of its task: the callback returns false to stop.
-    // Where rowsWanted is given, it is asked of each section right before
-    // the callback, and the rows are read only when it says so (the
-    // callback gets none otherwise).
-    void ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,
-                 const std::function<bool(const std::string &section)> &rowsWanted = nullptr) const;
+    void ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn) const;
     // The row texts of the first section of that name, as a hash that
     // VLIBCFileGetSection filled would hold them: the number of its pairs
     // (0 also for a missing section).
@@ -95,34 +87,18 @@ public:
     // copy. Both new versions are written and synced beside their files
     // before either is renamed over its file, so that a full or read-only
     // file system leaves both files as they were. 0, or -1 with the log
-    // line "Copy sched conf failed.". Once installed, the image stands for
-    // the working copy as written.
+    // line "Copy sched conf failed.".
     int Install();
 
 private:
     bool exists_ = false;
     vlibc::SectionFile file_;
-    void Note(const char *szFile, const struct stat &st);
-    // Images installed by this process: a file installed since it was
-    // noted is never taken for the one noted.
-    inline static unsigned long installs_ = 0;
-    // The file as it stood while it was read: none when it changed then.
-    std::string path_;
-    bool noted_ = false;
-    unsigned long generation_ = 0;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
-    off_t size_ = 0;
-    timespec modified_ = {};
 };
 
 // The task read from a section as the listing reads it (from the row
 // texts, its next trigger time, backend -2): true, or false when the
 // section is skipped (logged).
 bool TaskFromSection(const TaskRowTexts &rows, VEXA_SCHED_TASK *pTask);
-// The end of TaskFromSection, for a task whose rows are in the record: its
-// next trigger time and backend. false when it has none (logged).
-bool TaskSectionLoaded(VEXA_SCHED_TASK *pTask);
 // The id's section in the image written from the task (replaced or added)
 // as vexaschedule_section_write writes it: 1, or -1 with its log lines. The
 // image is unchanged on failure.
@@ -132,44 +108,25 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
 int TaskImageLoadForWrite(TaskFileImage *pImage);
 // As vexaschedule_get_by_id, from the image: 1 found, 0 none, -1.
 int TaskImageGetById(const TaskFileImage &image, int32_t id, VEXA_SCHED_TASK *pTask);
-// What the crontab takes of a task whose section a batch wrote: the fields
-// its line and its next run are made of, as a read of that section gives
-// them back.
-struct CrontabTask {
-    int32_t id = 0;
-    int32_t state = 0;
-    int32_t type = 0;
-    uint32_t startYear = 0, startMonth = 0, startDay = 0;
-    uint32_t runHour = 0, runMin = 0, repeatHour = 0, lastWorkHour = 0;
-    char week[VEXA_SCHED_WEEK_SIZE] = {};
-};
-// The crontab's part of a task, as a read of the section the task file's
-// writer makes of it gives it back: false when that read could give
-// something else (a week text that the read would trim, a command too long
-// to read back), so that the section is read instead.
-bool CrontabTaskOf(const VEXA_SCHED_TASK &task, CrontabTask *pKnown);
 // The task lines of "/etc/crontab" rewritten from the tasks of the image,
 // as vexaschedule_sync rewrites them from the working copy: 0, or -1 with
-// its log lines. A section named in written, the only one of its name,
-// holds what the writer made of that task, and is not read again.
-int TaskImageCrontabSync(const TaskFileImage &image,
-                         const std::unordered_map<std::string, CrontabTask> *pWritten = nullptr);
-// The task file in memory for a run of loads and saves: read once, read
-// again only when it changed since, the sections of any number of tasks
-// created and edited there, then both files and the crontab written at
-// once (Commit). Only one session holds sections it has not written: every
-// other write of the task file has it write them first (through the
-// function its owner gave, which ends those tasks), so that the write
-// starts from them, no task saved is lost and no id is given twice.
+// its log lines.
+int TaskImageCrontabSync(const TaskFileImage &image);
+// The task file in memory for the saves of one call: read when a write
+// needs it, the sections of any number of tasks created and edited there,
+// then both files and the crontab written at once (Commit). Its owner
+// commits and forgets it before any code it does not control runs, so that
+// such code finds every save on disk and the next write starts from the
+// files as that code left them.
 class TaskFileSession {
 public:
-    explicit TaskFileSession(std::function<void()> writePending = nullptr);
+    TaskFileSession();
     ~TaskFileSession();
     TaskFileSession(const TaskFileSession &) = delete;
     TaskFileSession &operator=(const TaskFileSession &) = delete;
 
-    // The working copy in memory as the file now stands, for reading: 0, or
-    // -1 when it cannot be read (VLIBC_ERR_OPEN, VLIBC_ERR_READ).
+    // The working copy in memory with the saves so far, read when it is
+    // not: 0, or -1 logged.
     int Open();
     const TaskFileImage &Image() const { return image_; }
     // vexaschedule_create's section: the task takes the next free id (and
@@ -181,25 +138,18 @@ public:
 
     enum class Outcome { Written, FileFailed, CrontabFailed };
     // Both files, then the task lines of the crontab from them; nothing to
-    // write is Written. A failure is logged by TaskWriteFailed for each task.
+    // write is Written. The image is forgotten either way: the next use
+    // reads the files again.
     Outcome Commit();
-    // The session that holds sections not written, unless it is pExcept,
-    // writes them.
-    static void WritePending(const TaskFileSession *pExcept = nullptr);
 
 private:
     class UsedIds;
-    bool Writable();
     bool Write(const VEXA_SCHED_TASK *pTask);
-    void Forget();
 
-    inline static TaskFileSession *pending_ = nullptr;
-    std::function<void()> writePending_;
     TaskFileImage image_;
     bool read_ = false;
+    bool changed_ = false;
     std::unique_ptr<UsedIds> used_;
-    // The crontab's part of the sections written into the image, by name.
-    std::unordered_map<std::string, CrontabTask> known_;
 };
 // The log line of a task whose write failed: "set task failed. [%ld]" for
 // the task file, "sync crontab failed." for the crontab.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "backends_int.h"
 #include "vlibc/error_state.h"
@@ -38,12 +40,6 @@ int WriteSynced(vlibc::Rewrite &rewrite, const vlibc::SectionFile &file)
         return -1;
     }
     return 0;
-}
-
-bool SameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // A task's id written by its section's name or its "id" key: the decimal
@@ -77,17 +73,29 @@ void SectionIds(const vlibc::SectionFile &file, size_t section, std::vector<int3
     }
 }
 
+// The row texts of the section (none when it is -1), as a hash that
+// VLIBCFileGetSection filled with its pairs would hold them.
+size_t SectionRows(const vlibc::SectionFile &file, int section, TaskRowTexts *pRows)
+{
+    pRows->Clear();
+    if (section >= 0) {
+        file.VisitPairs(static_cast<size_t>(section), [pRows](std::string_view key, std::string_view value) {
+            pRows->Take(key, value);
+            return true;
+        });
+    }
+    return pRows->Pairs();
+}
+
 } // namespace
 
 int TaskFileImage::Load(const char *szFile)
 {
     exists_ = false;
-    noted_ = false;
     file_.Clear();
-    // As VLIBCFileIsRegFile tells a regular file, and the file as it stood
-    // before the reading.
-    struct stat before {};
-    if (!szFile || stat(szFile, &before) != 0 || !S_ISREG(before.st_mode)) {
+    // As VLIBCFileIsRegFile tells a regular file.
+    struct stat st {};
+    if (!szFile || stat(szFile, &st) != 0 || !S_ISREG(st.st_mode)) {
         return 0;
     }
     if (file_.Load(szFile, VLIBC_HERE) != 0) {
@@ -95,49 +103,26 @@ int TaskFileImage::Load(const char *szFile)
         return -1;
     }
     exists_ = true;
-    // Looked at before and after the reading: a file changed meanwhile is
-    // never taken for the one read.
-    struct stat after {};
-    if (stat(szFile, &after) == 0 && SameFile(before, after)) {
-        Note(szFile, after);
-    }
     return 0;
 }
 
-void TaskFileImage::Note(const char *szFile, const struct stat &st)
-{
-    path_ = szFile;
-    noted_ = true;
-    generation_ = installs_;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    size_ = st.st_size;
-    modified_ = st.st_mtim;
-}
-
-bool TaskFileImage::Unchanged() const
-{
-    struct stat now {};
-    return noted_ && generation_ == installs_ && stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ &&
-           now.st_ino == ino_ && now.st_size == size_ && now.st_mtim.tv_sec == modified_.tv_sec &&
-           now.st_mtim.tv_nsec == modified_.tv_nsec;
-}
-
-void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn,
-                            const std::function<bool(const std::string &section)> &rowsWanted) const
+void TaskFileImage::ForEach(const std::function<bool(const std::string &section, const TaskRowTexts &rows)> &fn) const
 {
     TaskRowTexts rows;
     // Each name is read as a lookup by that id reads it: a second section
     // of a name gives the first one's task, never one the lookup denies.
+    // The first section of each name is found in one walk of the file: a
+    // lookup of every section's name would walk it once per section.
+    std::unordered_map<std::string, int> first;
+    for (size_t i = 0; i < file_.Count(); ++i) {
+        first.try_emplace(file_.Name(i), static_cast<int>(i));
+    }
     for (size_t i = 0; i < file_.Count(); ++i) {
         // The name as the listing of names gives it, a C string: cut at a
         // NUL byte.
         const std::string name = file_.Name(i).c_str();
-        if (!rowsWanted || rowsWanted(name)) {
-            RowsOf(name, &rows);
-        } else {
-            rows.Clear();
-        }
+        const auto it = first.find(name);
+        SectionRows(file_, it == first.end() ? -1 : it->second, &rows);
         if (!fn(name, rows)) {
             return;
         }
@@ -146,15 +131,7 @@ void TaskFileImage::ForEach(const std::function<bool(const std::string &section,
 
 size_t TaskFileImage::RowsOf(std::string_view section, TaskRowTexts *pRows) const
 {
-    pRows->Clear();
-    const int found = file_.Find(section);
-    if (found >= 0) {
-        file_.VisitPairs(static_cast<size_t>(found), [pRows](std::string_view key, std::string_view value) {
-            pRows->Take(key, value);
-            return true;
-        });
-    }
-    return pRows->Pairs();
+    return SectionRows(file_, file_.Find(section), pRows);
 }
 
 void TaskFileImage::UsedIds(std::vector<int32_t> *pIds) const
@@ -204,8 +181,6 @@ std::string TaskFileImage::Text() const
 
 int TaskFileImage::Install()
 {
-    ++installs_;
-    noted_ = false;
     vlibc::Rewrite perm, work;
     vlibc::UniqueFile oldPerm, oldWork;
     if (perm.OpenOrCreate(kTaskFile, "re", 0644, oldPerm, VLIBC_HERE) != 0 || WriteSynced(perm, file_) != 0) {
@@ -224,10 +199,6 @@ int TaskFileImage::Install()
     if (work.Commit(VLIBC_HERE) != 0) {
         VLIBC_LOG("Copy sched conf failed. [%s] -> [%s] " VLIBC_ERR_SUFFIX, kTaskFile, kTaskWorkCopy, VLIBC_ERR_ARGS);
         return -1;
-    }
-    struct stat written {};
-    if (stat(kTaskWorkCopy, &written) == 0) {
-        Note(kTaskWorkCopy, written);
     }
     return 0;
 }

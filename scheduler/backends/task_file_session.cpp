@@ -1,4 +1,4 @@
-// The task file held in memory for a run of loads and saves, and the ids
+// The task file held in memory for the saves of one call, and the ids
 // its sections use.
 #include <cstdio>
 #include <map>
@@ -75,66 +75,20 @@ private:
     int32_t hint_ = 1;
 };
 
-TaskFileSession::TaskFileSession(std::function<void()> writePending) : writePending_(std::move(writePending)) {}
-
-TaskFileSession::~TaskFileSession()
-{
-    if (pending_ == this) {
-        pending_ = nullptr;
-    }
-}
-
-void TaskFileSession::WritePending(const TaskFileSession *pExcept)
-{
-    TaskFileSession *session = pending_;
-    if (!session || session == pExcept) {
-        return;
-    }
-    if (session->writePending_) {
-        session->writePending_();
-    } else {
-        session->Commit();
-    }
-}
-
-void TaskFileSession::Forget()
-{
-    read_ = false;
-    used_.reset();
-    known_.clear();
-}
+TaskFileSession::TaskFileSession() = default;
+TaskFileSession::~TaskFileSession() = default;
 
 int TaskFileSession::Open()
 {
-    // What waits to be written is newer than the file; a file changed since
-    // it was read (by another save, or a plug-in script) is read again.
-    if (pending_ == this || (read_ && image_.Unchanged())) {
+    if (read_) {
         return 0;
     }
-    Forget();
-    read_ = image_.Load() == 0;
-    return read_ ? 0 : -1;
-}
-
-bool TaskFileSession::Writable()
-{
-    // Sections another session has not written yet are written first: this
-    // write starts from them, and takes none of their ids.
-    WritePending(this);
-    if (pending_ == this) {
-        return true;
+    if (TaskImageLoadForWrite(&image_) != 0) {
+        return -1;
     }
-    if (!read_ || !image_.Exists() || !image_.Unchanged()) {
-        Forget();
-        if (TaskImageLoadForWrite(&image_) != 0) {
-            return false;
-        }
-        read_ = true;
-    }
-    if (!used_) {
-        used_ = std::make_unique<UsedIds>(image_);
-    }
-    return true;
+    used_ = std::make_unique<UsedIds>(image_);
+    read_ = true;
+    return 0;
 }
 
 bool TaskFileSession::Write(const VEXA_SCHED_TASK *pTask)
@@ -144,24 +98,16 @@ bool TaskFileSession::Write(const VEXA_SCHED_TASK *pTask)
         return false;
     }
     const std::string section = std::to_string(pTask->id);
-    // What the crontab takes of the section, known now from the task: the
-    // sync after the write need not read it back.
-    CrontabTask known;
-    if (CrontabTaskOf(*pTask, &known)) {
-        known_[section] = known;
-    } else {
-        known_.erase(section);
-    }
     // Every section of the name is now the task's: it uses the task's id by
     // its name and by its "id" line, which the writer made of it.
     used_->Replace(section, std::vector<int32_t>(2 * image_.CountOf(section), pTask->id));
-    pending_ = this;
+    changed_ = true;
     return true;
 }
 
 int TaskFileSession::Create(VEXA_SCHED_TASK *pTask)
 {
-    if (!Writable()) {
+    if (Open() != 0) {
         return -1;
     }
     const int32_t id = used_->NextFree();
@@ -174,7 +120,7 @@ int TaskFileSession::Create(VEXA_SCHED_TASK *pTask)
 
 int TaskFileSession::Edit(const VEXA_SCHED_TASK *pTask)
 {
-    if (!Writable()) {
+    if (Open() != 0) {
         VLIBC_LOG("set task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
         return -1;
     }
@@ -183,16 +129,17 @@ int TaskFileSession::Edit(const VEXA_SCHED_TASK *pTask)
 
 TaskFileSession::Outcome TaskFileSession::Commit()
 {
-    if (pending_ != this) {
+    const bool changed = changed_;
+    changed_ = false;
+    read_ = false;
+    used_.reset();
+    if (!changed) {
         return Outcome::Written;
     }
-    pending_ = nullptr;
     if (image_.Install() != 0) {
-        // Memory holds what the files do not: read them again.
-        Forget();
         return Outcome::FileFailed;
     }
-    return TaskImageCrontabSync(image_, &known_) == 0 ? Outcome::Written : Outcome::CrontabFailed;
+    return TaskImageCrontabSync(image_) == 0 ? Outcome::Written : Outcome::CrontabFailed;
 }
 
 void TaskWriteFailed(TaskFileSession::Outcome outcome, int32_t id)

@@ -174,57 +174,7 @@ int vexaschedule_crontab_write(const VEXA_SCHED_TASK *pTaskList)
     return TaskCrontabLinesWrite(lines);
 }
 
-bool CrontabTaskOf(const VEXA_SCHED_TASK &task, CrontabTask *pKnown)
-{
-    // The writer stores the numbers in decimal and the state and type by
-    // their names (it refuses a value without one), and a read gives them
-    // back as they were. The week is stored as its text, which a read
-    // trims: a text of only 0 and 1 reads back as it is. The command goes
-    // in Base64 and is read back whole when it ends within its field.
-    const size_t weekLength = strnlen(task.week, sizeof(task.week));
-    const std::string_view week(task.week, weekLength);
-    if (week.find_first_not_of("01") != std::string_view::npos ||
-        strnlen(task.cmd, sizeof(task.cmd)) >= sizeof(task.cmd)) {
-        return false;
-    }
-    pKnown->id = task.id;
-    pKnown->state = task.state;
-    pKnown->type = task.type;
-    pKnown->startYear = task.startYear;
-    pKnown->startMonth = task.startMonth;
-    pKnown->startDay = task.startDay;
-    pKnown->runHour = task.runHour;
-    pKnown->runMin = task.runMin;
-    pKnown->repeatHour = task.repeatHour;
-    pKnown->lastWorkHour = task.lastWorkHour;
-    // As the read sets the field from the stored text: cut to the field.
-    const std::string text(week);
-    TextFieldSet(pKnown->week, sizeof(pKnown->week), text.c_str());
-    return true;
-}
-
-namespace {
-
-// The record as the read of the section would leave it in the fields the
-// crontab takes, after TaskClear.
-void TaskFromKnown(const CrontabTask &known, VEXA_SCHED_TASK *pTask)
-{
-    pTask->id = known.id;
-    pTask->state = known.state;
-    pTask->type = known.type;
-    pTask->startYear = known.startYear;
-    pTask->startMonth = known.startMonth;
-    pTask->startDay = known.startDay;
-    pTask->runHour = known.runHour;
-    pTask->runMin = known.runMin;
-    pTask->repeatHour = known.repeatHour;
-    pTask->lastWorkHour = known.lastWorkHour;
-    std::memcpy(pTask->week, known.week, sizeof(pTask->week));
-}
-
-} // namespace
-
-int TaskImageCrontabSync(const TaskFileImage &image, const std::unordered_map<std::string, CrontabTask> *pWritten)
+int TaskImageCrontabSync(const TaskFileImage &image)
 {
     // One record read section after section, as the listing reads each
     // into a record of its own: only the id and the line are kept.
@@ -235,40 +185,15 @@ int TaskImageCrontabSync(const TaskFileImage &image, const std::unordered_map<st
         VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    // A section the batch wrote from a task, and the only one of its name,
-    // is the section the writer made of that task: what its read gives is
-    // known without reading it.
-    const auto known = [&](const std::string &section) -> const CrontabTask * {
-        if (!pWritten) {
-            return nullptr;
-        }
-        const auto it = pWritten->find(section);
-        return it != pWritten->end() && image.CountOf(section) == 1 ? &it->second : nullptr;
-    };
     std::vector<std::pair<int32_t, std::string>> entries;
-    // What is known of the section whose rows were just asked for: the
-    // callback comes right after, for the same section.
-    const CrontabTask *current = nullptr;
-    image.ForEach(
-        [&](const std::string &, const TaskRowTexts &rows) {
-            TaskClear(task.get());
-            bool loaded = false;
-            if (current) {
-                TaskFromKnown(*current, task.get());
-                loaded = TaskSectionLoaded(task.get());
-            } else {
-                loaded = TaskFromSection(rows, task.get());
-            }
-            if (loaded) {
-                entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
-                                                                                       : std::string());
-            }
-            return true;
-        },
-        [&](const std::string &section) {
-            current = known(section);
-            return current == nullptr;
-        });
+    image.ForEach([&](const std::string &, const TaskRowTexts &rows) {
+        TaskClear(task.get());
+        if (TaskFromSection(rows, task.get())) {
+            entries.emplace_back(task->id, task->state == VEXA_SCHED_STATE_ENABLED ? TaskCrontabLine(*task.get())
+                                                                                   : std::string());
+        }
+        return true;
+    });
     // The listing holds the tasks newest section first, and the sort by id
     // keeps that order among equal ids.
     std::reverse(entries.begin(), entries.end());
@@ -291,12 +216,21 @@ int vexaschedule_sync()
     // From the stored tasks, as every write starts: a working copy gone
     // missing is made again from the permanent file first, so that the
     // sync never takes the lines of stored tasks out of the crontab.
-    TaskFileImage image;
-    if (TaskImageLoadForWrite(&image) != 0) {
+    VEXA_SCHED_TASK *list = nullptr;
+    if (TaskWorkCopyRestore() != 0 || vexaschedule_list(&list, nullptr) < 0) {
         VLIBC_LOG("get task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return -1;
     }
-    return TaskImageCrontabSync(image);
+    int ret = 0;
+    if (VEXASchedTaskListSort(&list, "id", 1) != 0) {
+        VLIBC_LOG("failed to sort task list. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        ret = -1;
+    } else if (vexaschedule_crontab_write(list) != 0) {
+        VLIBC_LOG("sync task list failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        ret = -1;
+    }
+    VEXASchedTaskListFree(&list);
+    return ret;
 }
 
 } // namespace scheduler::internal

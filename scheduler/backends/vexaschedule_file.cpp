@@ -39,11 +39,6 @@ bool TaskFromSection(const TaskRowTexts &rows, VEXA_SCHED_TASK *pTask)
         VLIBC_LOG("Init task from hash failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return false;
     }
-    return TaskSectionLoaded(pTask);
-}
-
-bool TaskSectionLoaded(VEXA_SCHED_TASK *pTask)
-{
     if (VEXASchedTaskNextTriggerTimeGet(pTask) != 0) {
         VLIBC_LOG("Failed to obtain next trigger time. id:[%ld]. " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id),
                   VLIBC_ERR_ARGS);
@@ -220,9 +215,8 @@ int TaskImageSectionWrite(TaskFileImage *pImage, int32_t id, const VEXA_SCHED_TA
 
 int TaskImageLoadForWrite(TaskFileImage *pImage)
 {
-    // A write starts from the stored tasks: those a run of saves holds in
-    // memory, and never an empty file while the working copy is gone.
-    TaskFileSession::WritePending();
+    // A write starts from the stored tasks, never from an empty file while
+    // the working copy is gone.
     if (TaskWorkCopyRestore() != 0) {
         return -1;
     }

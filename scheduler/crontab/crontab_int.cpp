@@ -25,17 +25,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 size_t FirstBlank(std::string_view text)
 {
     for (size_t at = 0; at < text.size(); ++at) {
@@ -68,7 +57,7 @@ bool WriteAll(FILE *out, std::string_view text)
 
 std::string_view CrontabLineCommand(std::string_view line)
 {
-    std::string_view rest = TrimBlanks(WithoutBreak(line));
+    std::string_view rest = vlibc::TrimBlank(WithoutBreak(line), " \t");
     if (rest.empty() || rest.front() == '#' || rest.front() == ';') {
         return {};
     }
@@ -78,7 +67,7 @@ std::string_view CrontabLineCommand(std::string_view line)
         if (end == std::string_view::npos) {
             return {};
         }
-        rest = TrimBlanks(rest.substr(end));
+        rest = vlibc::TrimBlank(rest.substr(end), " \t");
     }
     return rest;
 }
@@ -86,7 +75,7 @@ std::string_view CrontabLineCommand(std::string_view line)
 bool CrontabLineIsFor(std::string_view line, std::string_view command)
 {
     const std::string_view field = CrontabLineCommand(line);
-    return !field.empty() && field == TrimBlanks(command);
+    return !field.empty() && field == vlibc::TrimBlank(command, " \t");
 }
 
 bool CrontabCommandIsOneLine(std::string_view command)

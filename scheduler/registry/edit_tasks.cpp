@@ -1,5 +1,4 @@
-// Stored tasks loaded, changed and saved again in one run of saves, in one
-// record.
+// Stored tasks loaded, changed and saved again in one call, in one record.
 #include "registry_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
@@ -21,8 +20,11 @@ int EditTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask,
     }
     TaskSaves saves(results);
     for (size_t i = 0; i < ids.size(); ++i) {
+        // The load, and the caller's code after it, find every task before
+        // it saved.
+        saves.Flush();
         scheduler::CopyTask(pTask, *given.get());
-        const int loaded = saves.Load(ids[i], pTask);
+        const int loaded = TaskLoadStored(ids[i], pTask);
         if (change(i, loaded, pTask)) {
             saves.Save(i, pTask);
         } else {

@@ -1,5 +1,4 @@
-// Many stored tasks loaded in one call, from one reading of the task file
-// (read again only when it changes meanwhile).
+// Many stored tasks loaded in one call.
 #include "backends/backends_int.h"
 #include "registry_int.h"
 #include "vlibc/log.h"
@@ -13,10 +12,14 @@ int LoadTasks(std::span<const int32_t> ids, std::span<VEXA_SCHED_TASK *const> ta
 {
     VLIBC_CHECK_ARG(tasks.size() == ids.size(), -1);
     VLIBC_CHECK_ARG(results.size() >= ids.size(), -1);
-    TaskFileSession file;
+    // One reading for every load: no code of others runs between them. A
+    // working copy that cannot be read is read by each load, with its log
+    // lines.
+    TaskFileImage file;
+    const TaskFileImage *image = file.Load() == 0 ? &file : nullptr;
     int ret = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        results[i] = TaskLoadFrom(file, ids[i], tasks[i]);
+        results[i] = TaskLoadStored(ids[i], tasks[i], image);
         ret = results[i] != 0 ? -1 : ret;
     }
     return ret;
@@ -30,11 +33,11 @@ int LoadTasks(std::span<const int32_t> ids, VEXA_SCHED_TASK *pTask, const std::f
     if (!given) {
         return -1;
     }
-    TaskFileSession file;
     int ret = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
+        // Read for each load: the caller's code before it may have saved.
         scheduler::CopyTask(pTask, *given.get());
-        const int result = TaskLoadFrom(file, ids[i], pTask);
+        const int result = TaskLoadStored(ids[i], pTask);
         ret = result != 0 ? -1 : ret;
         fn(i, result);
     }

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -65,14 +63,11 @@ class TaskFileImage;
 class TaskFileSession;
 
 // VEXASchedTaskGetByID, with the ordinary tasks read from the image when one
-// is given (a run of saves that has not written its tasks yet).
+// is given.
 int TaskGetById(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
-// VEXASchedTaskLoad of a stored task (id 0 or more), the same way.
-int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage);
-// VEXASchedTaskLoad of a stored task (ids above -1 only) from the session's
-// task file: 0 or -1. When the working copy cannot be read the load reads
-// it itself, with its log lines.
-int TaskLoadFrom(TaskFileSession &session, int32_t id, VEXA_SCHED_TASK *pTask);
+// VEXASchedTaskLoad of a stored task (ids above -1 only), the same way: 0
+// or -1.
+int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage = nullptr);
 // A copy of the record (none when there is no room: recorded), from which
 // each of many loads into one record starts.
 vlibc::UniqueMalloc<VEXA_SCHED_TASK> TaskCopyOf(const VEXA_SCHED_TASK &task);
@@ -80,36 +75,14 @@ vlibc::UniqueMalloc<VEXA_SCHED_TASK> TaskCopyOf(const VEXA_SCHED_TASK &task);
 // The "task_create" plug-ins' POST stage for a created task and its result.
 void TaskCreatePost(VEXA_SCHED_TASK *pTask, int result);
 
-// An edit between its two plug-in stages: the stored task and the opened
-// plug-ins.
-struct TaskEditStage {
-    VEXA_SCHED_TASK *stored = nullptr;
-    VEXA_SCHED_TASK_PLUGIN ctx{};
-    bool opened = false; // the plug-ins opened (or none run): the edit may go on
-    TaskEditStage() = default;
-    TaskEditStage(const TaskEditStage &) = delete;
-    TaskEditStage &operator=(const TaskEditStage &) = delete;
-    ~TaskEditStage();
-};
-// Reads the stored task (from the image when given) and, with plugins,
-// opens the "task_edit" plug-ins and runs their PRE stage: false when the
-// stored task cannot be read (logged; no plug-in runs and the edit fails).
-// Without plugins the stored task is only read.
-bool TaskEditBegin(VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage, TaskEditStage *pStage, bool plugins);
-// The POST stage with the edit's result, and the plug-ins closed.
-void TaskEditEnd(TaskEditStage *pStage, int result);
-
-// What a save does with a task: by its id (-1 creates it), or as asked.
-enum class SaveAction { ById, Create, Edit };
-
-// The one way tasks are saved, in the order given, each created or edited
-// by its backend between its plug-in stages. The ordinary tasks go into
-// the task file held in memory, which is written (and the crontab made
-// from it) for a run of tasks at once: before a task whose plug-in stages
-// run, which see the files as they are for that task (PRE before its
-// write, POST after it); before a task of another backend; before any
-// other writer of the task file starts (a save from a caller's callback);
-// and at the end. A task's result and id are known once its write is done.
+// The saves of one call, in the order given, each as VEXASchedTaskSave
+// saves it. The ordinary tasks that no plug-in folder waits for are held in
+// the task file in memory and written (and the crontab made from it) at
+// once: at Flush, which the owner calls before any code of its caller's
+// runs, before a task whose plug-in stages or other backend run code of
+// others (that task is then saved on its own), and at the end. After a
+// write the files are read again for the next save. A task's result and
+// id are known once its write is done.
 class TaskSaves {
 public:
     // results[i], and ids[i] when given, are those of the task of index i.
@@ -118,30 +91,29 @@ public:
     TaskSaves(const TaskSaves &) = delete;
     TaskSaves &operator=(const TaskSaves &) = delete;
 
-    // Saves the task; saveLog adds VEXASchedTaskSave's failure lines. The
-    // record is the caller's again when the call returns.
-    void Save(size_t index, VEXA_SCHED_TASK *pTask, SaveAction action = SaveAction::ById, bool saveLog = true);
+    // Saves the task. The record must stay as it is until the next Flush.
+    void Save(size_t index, VEXA_SCHED_TASK *pTask);
     // A task left out: result -1, id -1.
     void Skip(size_t index);
-    // TaskLoadFrom the task file with the saves so far.
-    int Load(int32_t id, VEXA_SCHED_TASK *pTask);
-    // Writes what waits: 0 when every task was saved, else -1.
+    // Writes what is held.
+    void Flush();
+    // Writes what is held: 0 when every task was saved, else -1.
     int Done();
-    // The run of one task: its result.
-    static int One(VEXA_SCHED_TASK *pTask, SaveAction action);
 
 private:
-    struct Pending;
-    bool HasStages(bool created);
-    void SaveElsewhere(Pending p, VEXA_SCHED_TASK *pTask);
-    void Flush();
-    void Finish(const Pending &p, int result);
+    struct Pending {
+        size_t index;
+        VEXA_SCHED_TASK *task;
+        bool created;
+    };
+    bool Held(VEXA_SCHED_TASK *pTask, bool created);
+    void Finish(size_t index, int32_t id, int result);
 
     std::span<int> results_;
     std::span<int32_t> ids_;
     std::unique_ptr<TaskFileSession> session_;
+    vlibc::UniqueMalloc<VEXA_SCHED_TASK> stored_; // the stored version of an edited task
     std::vector<Pending> pending_;
-    std::optional<bool> stages_[2]; // edit, create
     bool failed_ = false;
 };
 

@@ -1,6 +1,6 @@
-// Many tasks saved in one call: a run of saves (TaskSaves), which writes
-// the task file and the crontab once for the tasks that nothing comes
-// between.
+// Many tasks saved in one call: the saves of one call (TaskSaves), which
+// write the task file and the crontab once for the tasks that no code of
+// others comes between.
 #include "registry_int.h"
 #include "vlibc/log.h"
 
@@ -26,6 +26,8 @@ int SaveTasks(size_t count, VEXA_SCHED_TASK *pTask,
     VLIBC_CHECK_ARG(results.size() >= count && ids.size() >= count, -1);
     TaskSaves saves(results, ids);
     for (size_t i = 0; i < count; ++i) {
+        // The caller's code finds every task before it saved.
+        saves.Flush();
         if (make(i, pTask)) {
             saves.Save(i, pTask);
         } else {

@@ -7,7 +7,13 @@ using namespace scheduler::internal;
 int VEXASchedTaskCreate(VEXA_SCHED_TASK *pTask)
 {
     VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    return TaskSaves::One(pTask, SaveAction::Create);
+    if (VEXASchedBackendInit() != 0) {
+        VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+        return -1;
+    }
+    const int result = BackendCall(BackendAction::Create, pTask);
+    TaskCreatePost(pTask, result);
+    return result;
 }
 
 namespace scheduler::internal {

@@ -16,25 +16,20 @@ int VEXASchedTaskLoad(int32_t id, VEXA_SCHED_TASK *pTask)
         }
         return 0;
     }
-    return scheduler::internal::TaskLoadStored(id, pTask, nullptr);
+    return scheduler::internal::TaskLoadStored(id, pTask);
 }
 
 namespace scheduler::internal {
 
 int TaskLoadStored(int32_t id, VEXA_SCHED_TASK *pTask, const TaskFileImage *pImage)
 {
+    VLIBC_CHECK_ARG(-1 < id, -1);
+    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
     if (TaskGetById(id, pTask, pImage) != 0) {
         VLIBC_LOG("get task failed. [%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(id), VLIBC_ERR_ARGS);
         return -1;
     }
     return 0;
-}
-
-int TaskLoadFrom(TaskFileSession &session, int32_t id, VEXA_SCHED_TASK *pTask)
-{
-    VLIBC_CHECK_ARG(-1 < id, -1);
-    VLIBC_CHECK_ARG(((void *)0) != pTask, -1);
-    return TaskLoadStored(id, pTask, session.Open() == 0 ? &session.Image() : nullptr);
 }
 
 vlibc::UniqueMalloc<VEXA_SCHED_TASK> TaskCopyOf(const VEXA_SCHED_TASK &task)

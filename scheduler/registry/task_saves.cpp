@@ -1,12 +1,14 @@
-// The run of saves under every save, load and edit of tasks: one task file
-// held in memory, written once for every run of tasks that no plug-in
-// stage, other backend or other writer comes between.
+// The saves of one call: the ordinary tasks held in the task file in memory
+// and written once for every run of them that no code of others comes
+// between.
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "backends/backends_int.h"
 #include "registry_int.h"
+#include "task/task_int.h"
 #include "vexa/plugin.h"
 #include "vlibc/error_state.h"
 #include "vlibc/log.h"
@@ -31,46 +33,25 @@ bool TaskGiven(const VEXA_SCHED_TASK *pTask)
     return true;
 }
 
+// The id a new task takes in the task file as it stands: that of each
+// create whose write failed, since on its own it would have found the
+// file as it was.
+int32_t FreeIdOnDisk(int32_t fallback)
+{
+    std::vector<int32_t> ids;
+    return TaskFileUsedIds(kTaskWorkCopy, &ids) == 0 ? TaskNextFreeId(std::move(ids)) : fallback;
+}
+
 } // namespace
 
-// A task whose write is done when the session's is: its result comes then.
-struct TaskSaves::Pending {
-    size_t index = 0;
-    int32_t id = VEXA_SCHED_TASK_NEW_ID;
-    bool created = false;
-    bool saveLog = false;
-    bool reached = false; // the ordinary backend's operation ran: its failure is logged
-    // The POST stage to run with the result: the record and the edit's
-    // stage, both the caller's until the stage has run.
-    VEXA_SCHED_TASK *post = nullptr;
-    TaskEditStage *edit = nullptr;
-};
-
 TaskSaves::TaskSaves(std::span<int> results, std::span<int32_t> ids)
-    : results_(results), ids_(ids), session_(std::make_unique<TaskFileSession>([this] { Flush(); }))
+    : results_(results), ids_(ids), session_(std::make_unique<TaskFileSession>())
 {
 }
 
 TaskSaves::~TaskSaves()
 {
     Flush();
-}
-
-bool TaskSaves::HasStages(bool created)
-{
-    // Looked at once for the run: hundreds of saves need not each open a
-    // handle that finds nothing.
-    std::optional<bool> &has = stages_[created ? 1 : 0];
-    if (!has) {
-        has = !services::PluginEventHasNoFolder(VEXA_SCHED_PLUGIN_TYPE,
-                                                created ? VEXA_SCHED_PLUGIN_CREATE : VEXA_SCHED_PLUGIN_EDIT);
-    }
-    return *has;
-}
-
-int TaskSaves::Load(int32_t id, VEXA_SCHED_TASK *pTask)
-{
-    return TaskLoadFrom(*session_, id, pTask);
 }
 
 void TaskSaves::Skip(size_t index)
@@ -82,114 +63,93 @@ void TaskSaves::Skip(size_t index)
     failed_ = true;
 }
 
-void TaskSaves::Save(size_t index, VEXA_SCHED_TASK *pTask, SaveAction action, bool saveLog)
+bool TaskSaves::Held(VEXA_SCHED_TASK *pTask, bool created)
+{
+    // Plug-in scripts and the other backend's files are code and files of
+    // others: such a task is saved on its own, after what came before it
+    // is written. The folders are looked at for every task, as a save on
+    // its own looks at them.
+    return pTask->backend == VEXA_SCHED_BACKEND_VEXASCHEDULE && VEXASchedBackendInit() == 0 &&
+           services::PluginEventHasNoFolder(VEXA_SCHED_PLUGIN_TYPE,
+                                            created ? VEXA_SCHED_PLUGIN_CREATE : VEXA_SCHED_PLUGIN_EDIT);
+}
+
+void TaskSaves::Save(size_t index, VEXA_SCHED_TASK *pTask)
 {
     if (!TaskGiven(pTask)) {
         Skip(index);
         return;
     }
-    Pending p{.index = index, .id = pTask->id, .saveLog = saveLog};
-    p.created = action == SaveAction::Create || (action == SaveAction::ById && pTask->id == VEXA_SCHED_TASK_NEW_ID);
-    if (p.created && VEXASchedBackendInit() != 0) {
-        VLIBC_LOG("Init backend failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-        Finish(p, -1);
+    const bool created = pTask->id == VEXA_SCHED_TASK_NEW_ID;
+    if (!Held(pTask, created)) {
+        Flush();
+        const int result = VEXASchedTaskSave(pTask);
+        Finish(index, pTask->id, result);
         return;
     }
-    if (pTask->backend != VEXA_SCHED_BACKEND_VEXASCHEDULE) {
-        // Another backend writes files of its own, and the crontab too: it
-        // comes after what the tasks before it wrote.
-        Flush();
-        SaveElsewhere(p, pTask);
-        return;
-    }
-    // The stages see the files as they are for this task: PRE with every
-    // task before it written, POST with its own write too.
-    const bool stages = HasStages(p.created);
-    if (stages) {
-        Flush();
-        p.post = pTask;
-    }
-    TaskEditStage edit;
-    if (!p.created) {
-        if (!TaskEditBegin(pTask, session_->Open() == 0 ? &session_->Image() : nullptr, &edit, stages)) {
-            // No stage ran: none is left to run.
-            p.post = nullptr;
-            Finish(p, -1);
-            return;
+    const TaskFileImage *image = session_->Open() == 0 ? &session_->Image() : nullptr;
+    if (!created) {
+        // As the edit on its own reads the stored task first: here from the
+        // file with the saves before it.
+        if (!stored_) {
+            stored_.reset(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
         }
-        p.edit = stages ? &edit : nullptr;
-        if (!edit.opened) {
-            Finish(p, -1);
+        if (!stored_) {
+            VLIBC_ERR(VEXA_SCHED_BACKEND_ERR_OUT_OF_MEMORY);
+        } else {
+            TaskClear(stored_.get());
+        }
+        if (!stored_ || TaskGetById(pTask->id, stored_.get(), image) != 0) {
+            VLIBC_LOG("get task failed. id:[%ld] " VLIBC_ERR_SUFFIX, static_cast<long>(pTask->id), VLIBC_ERR_ARGS);
+            TaskSaveFailed(pTask->id, false);
+            Finish(index, pTask->id, -1);
             return;
         }
     }
-    p.reached = true;
-    const int written = p.created ? session_->Create(pTask) : session_->Edit(pTask);
-    p.id = pTask->id;
-    if (written != 0) {
-        Finish(p, -1);
+    if ((created ? session_->Create(pTask) : session_->Edit(pTask)) != 0) {
+        BackendCallFailed(created ? BackendAction::Create : BackendAction::Edit,
+                          BackendPosition(VEXA_SCHED_BACKEND_VEXASCHEDULE), pTask->id);
+        TaskSaveFailed(pTask->id, created);
+        Finish(index, pTask->id, -1);
         return;
     }
-    pending_.push_back(p);
-    if (stages) {
-        Flush();
-    }
-}
-
-void TaskSaves::SaveElsewhere(Pending p, VEXA_SCHED_TASK *pTask)
-{
-    if (p.created) {
-        const int result = BackendCall(BackendAction::Create, pTask);
-        p.id = pTask->id;
-        TaskCreatePost(pTask, result);
-        Finish(p, result);
-        return;
-    }
-    TaskEditStage edit;
-    if (!TaskEditBegin(pTask, nullptr, &edit, true)) {
-        Finish(p, -1);
-        return;
-    }
-    const int result = edit.opened ? BackendCall(BackendAction::Edit, pTask) : -1;
-    TaskEditEnd(&edit, result);
-    Finish(p, result);
+    pending_.push_back({index, pTask, created});
 }
 
 void TaskSaves::Flush()
 {
+    const TaskFileSession::Outcome outcome = session_->Commit();
     if (pending_.empty()) {
         return;
     }
-    const TaskFileSession::Outcome outcome = session_->Commit();
     const ErrorMark error = ErrorMark::Now();
+    const bool written = outcome == TaskFileSession::Outcome::Written;
+    // Nothing was stored: each create gets back the id it would have taken
+    // on its own.
+    const int32_t freeId =
+        outcome == TaskFileSession::Outcome::FileFailed ? FreeIdOnDisk(pending_.front().task->id) : 0;
     std::vector<Pending> done;
     done.swap(pending_);
     for (const Pending &p : done) {
-        if (outcome != TaskFileSession::Outcome::Written) {
-            error.Restore();
-            TaskWriteFailed(outcome, p.id);
+        if (outcome == TaskFileSession::Outcome::FileFailed && p.created) {
+            p.task->id = freeId;
         }
-        Finish(p, outcome == TaskFileSession::Outcome::Written ? 0 : -1);
+        if (!written) {
+            error.Restore();
+            TaskWriteFailed(outcome, p.task->id);
+            BackendCallFailed(p.created ? BackendAction::Create : BackendAction::Edit,
+                              BackendPosition(VEXA_SCHED_BACKEND_VEXASCHEDULE), p.task->id);
+            TaskSaveFailed(p.task->id, p.created);
+        }
+        Finish(p.index, p.task->id, written ? 0 : -1);
     }
 }
 
-void TaskSaves::Finish(const Pending &p, int result)
+void TaskSaves::Finish(size_t index, int32_t id, int result)
 {
-    if (result < 0 && p.reached) {
-        BackendCallFailed(p.created ? BackendAction::Create : BackendAction::Edit,
-                          BackendPosition(VEXA_SCHED_BACKEND_VEXASCHEDULE), p.id);
-    }
-    if (p.post && p.created) {
-        TaskCreatePost(p.post, result);
-    } else if (p.post && p.edit) {
-        TaskEditEnd(p.edit, result);
-    }
-    if (result < 0 && p.saveLog) {
-        TaskSaveFailed(p.id, p.created);
-    }
-    results_[p.index] = result;
+    results_[index] = result;
     if (!ids_.empty()) {
-        ids_[p.index] = p.id;
+        ids_[index] = id;
     }
     failed_ = failed_ || result != 0;
 }
@@ -198,15 +158,6 @@ int TaskSaves::Done()
 {
     Flush();
     return failed_ ? -1 : 0;
-}
-
-int TaskSaves::One(VEXA_SCHED_TASK *pTask, SaveAction action)
-{
-    int result = -1;
-    TaskSaves saves({&result, 1});
-    saves.Save(0, pTask, action, false);
-    saves.Done();
-    return result;
 }
 
 } // namespace scheduler::internal

@@ -10,7 +10,7 @@
 #include "vexa/net.h"
 #include "vlibc/file.h"
 #include "vlibc/log.h"
-#include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 namespace services::internal {
 
@@ -39,22 +39,15 @@ std::string DnsStaticListText(const VLIBC_SZ_LIST *pList)
 
 int DnsStaticListWrite(const char *szFile, const VLIBC_SZ_LIST *pList)
 {
-    vlibc::ScratchFile temp(std::string(szFile) + ".XXXXXX");
-    if (!temp.Ok()) {
-        VLIBC_ERR(VLIBC_ERR_OPEN);
+    // The list is made anew each time, private to root as it always was.
+    constexpr mode_t kListMode = 0600;
+    vlibc::Rewrite rewrite;
+    if (rewrite.BeginNew(szFile, kListMode, geteuid(), getegid(), VLIBC_HERE) != 0) {
         return -1;
     }
     const std::string text = DnsStaticListText(pList);
-    if (!temp.Write(text) || fsync(temp.Fd()) != 0 || !temp.CloseFd()) {
-        VLIBC_ERR(VLIBC_ERR_WRITE);
-        return -1;
-    }
-    if (rename(temp.c_str(), szFile) != 0) {
-        VLIBC_ERR(VLIBC_ERR_RENAME);
-        return -1;
-    }
-    temp.Keep();
-    return 0;
+    fwrite(text.data(), 1, text.size(), rewrite.Out());
+    return rewrite.Commit(VLIBC_HERE);
 }
 
 int DnsModeIsStatic(const char *szSettings)

@@ -9,22 +9,14 @@
 
 namespace services::internal {
 
-std::string PortTrim(std::string_view text)
-{
-    std::string out(text);
-    const int len = VLIBCStrTrimSpace(out.data(), nullptr, 0);
-    out.resize(len < 0 ? 0 : static_cast<size_t>(len));
-    return out;
-}
-
 std::vector<std::string> PortSplit(std::string_view text, const char *szDelims, bool skipEmpty)
 {
     std::vector<std::string> pieces;
     size_t start = 0;
     while (true) {
         const size_t stop = text.find_first_of(szDelims, start);
-        std::string piece =
-            PortTrim(text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
+        std::string piece(vlibc::TrimQuoted(
+            text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start)));
         if (!skipEmpty || !piece.empty()) {
             pieces.push_back(std::move(piece));
         }

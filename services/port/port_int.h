@@ -35,10 +35,8 @@ struct PortSpan {
     bool reversed = false; // a range written higher end first
 };
 
-// The text with TAB, LF, CR and SPACE trimmed from both ends (and one pair
-// of enclosing double quotes), as the configuration readers trim.
-std::string PortTrim(std::string_view text);
-// The pieces between the delimiters, each trimmed; empty pieces are kept
+// The pieces between the delimiters, each trimmed as the configuration
+// readers trim (vlibc::TrimQuoted); empty pieces are kept
 // (and refused by the readers), unless skipEmpty.
 std::vector<std::string> PortSplit(std::string_view text, const char *szDelims, bool skipEmpty);
 // A port number: only digits, at least one, value at most 65535.

@@ -2,6 +2,7 @@
 
 #include "port_int.h"
 #include "vlibc/log.h"
+#include "vlibc/str.h"
 
 using namespace services::internal;
 
@@ -12,7 +13,7 @@ extern "C" int VLIBPortRangeImport(VEXA_PORT_RANGE *pSet, const char *szPorts)
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         return -1;
     }
-    if (PortTrim(szPorts).empty()) {
+    if (vlibc::TrimQuoted(szPorts).empty()) {
         return 0;
     }
     for (const std::string &text : PortSplit(szPorts, ",", false)) {

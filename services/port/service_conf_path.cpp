@@ -7,13 +7,14 @@
 
 #include "port_int.h"
 #include "vlibc/log.h"
+#include "vlibc/str.h"
 #include "vlibc/tool.h"
 
 namespace services::internal {
 
 int ServiceConfPathRemove(const char *szPath)
 {
-    const std::string path = szPath ? PortTrim(szPath) : std::string();
+    const std::string path = szPath ? std::string(vlibc::TrimQuoted(szPath)) : std::string();
     if (path.empty()) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         VLIBC_LOG("Bad Parameters!" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
@@ -34,8 +35,8 @@ int ServiceConfPathRemove(const char *szPath)
 
 int ServiceConfPathCopy(const char *szSrc, const char *szDst, int blMove)
 {
-    const std::string src = szSrc ? PortTrim(szSrc) : std::string();
-    const std::string dst = szDst ? PortTrim(szDst) : std::string();
+    const std::string src = szSrc ? std::string(vlibc::TrimQuoted(szSrc)) : std::string();
+    const std::string dst = szDst ? std::string(vlibc::TrimQuoted(szDst)) : std::string();
     if (src.empty() || dst.empty()) {
         VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         VLIBC_LOG("Bad Parameters!" VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);

@@ -5,6 +5,7 @@
 
 #include "port_int.h"
 #include "vlibc/log.h"
+#include "vlibc/str.h"
 
 using namespace services::internal;
 
@@ -17,8 +18,9 @@ extern "C" int VLIBServiceConfPortsGet(const char *szPorts, int direction, VEXA_
     }
     const std::string value(szPorts);
     const size_t slash = value.find('/');
-    const std::string ports = PortTrim(value.substr(0, slash));
-    std::string protocols = slash == std::string::npos ? std::string() : PortTrim(value.substr(slash + 1));
+    const std::string ports(vlibc::TrimQuoted(std::string_view(value).substr(0, slash)));
+    std::string protocols(slash == std::string::npos ? std::string_view()
+                                                     : vlibc::TrimQuoted(std::string_view(value).substr(slash + 1)));
     const int bits = VLIBServiceConfProtocolParse(protocols.data());
     if (bits < 0) {
         return -1;

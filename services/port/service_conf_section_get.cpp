@@ -37,8 +37,8 @@ template <size_t S, size_t K> bool StoreKeyPair(char (&section)[S], char (&key)[
     std::string first = value.substr(0, colon);
     std::string second = value.substr(colon + 1);
     if (trim) {
-        first = PortTrim(first);
-        second = PortTrim(second);
+        first = std::string(vlibc::TrimQuoted(first));
+        second = std::string(vlibc::TrimQuoted(second));
     }
     if (first.empty() || second.empty()) {
         return true;

@@ -10,6 +10,7 @@
 #include "domaindb_int.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/unicode.h"
 
 using namespace shares::internal;
@@ -116,7 +117,9 @@ int VLIBWinsBuildDomainDb(int iType)
             }
         }
     }
-    if (ok && rename(building.c_str(), files.database) != 0) {
+    // The database synced its own writes at the commit; the new name lasts
+    // with the folder.
+    if (ok && vlibc::LastingRename(-1, building.c_str(), files.database) != 0) {
         VLIBC_LOG("fail mv %s %s", building.c_str(), files.database);
         VLIBC_ERR(VLIBC_ERR_RENAME);
         ok = false;

@@ -1,5 +1,6 @@
 // The worker of a rebuild: one child per domain fetches its list, then the
 // database is built from the lists.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "vlibc/owner.h"
 #include "vlibc/pause.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/section.h"
 #include "vlibc/unicode.h"
 
@@ -129,7 +131,11 @@ void PlaceList(const std::string &fetched, const std::string &final)
     if (lstat(final.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         unlink(final.c_str());
     }
-    if (DomainListFileCheck(fetched.c_str()) == 0 && rename(fetched.c_str(), final.c_str()) != 0) {
+    // The list a child wrote is on the disk before it takes the name, and
+    // the name with its folder.
+    const vlibc::UniqueFd list(open(fetched.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (DomainListFileCheck(fetched.c_str()) == 0 &&
+        vlibc::LastingRename(list.get(), fetched.c_str(), final.c_str()) != 0) {
         VLIBC_LOG("fail mv %s %s\n", fetched.c_str(), final.c_str());
         return;
     }

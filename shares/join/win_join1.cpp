@@ -21,6 +21,7 @@
 #include "vlibc/owner.h"
 #include "vlibc/pause.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 #include "vlibc/tool.h"
 #include "vlibc/unicode.h"
 
@@ -96,13 +97,15 @@ public:
             }
             made_.push_back(file.path);
         }
-        return true;
+        // The copies cp wrote are on the disk before the join changes the
+        // files they keep.
+        return made_.empty() || vlibc::SyncFileSystemOf((made_.front() + ".bak").c_str()) == 0;
     }
     void Restore() const
     {
         VLIBC_LOG_TEXT("%s(%d), Restore", kStageJoin, __LINE__);
         for (const std::string &path : made_) {
-            rename((path + ".bak").c_str(), path.c_str());
+            vlibc::LastingRename(-1, (path + ".bak").c_str(), path.c_str());
         }
         for (const std::string &path : absent_) {
             unlink(path.c_str());

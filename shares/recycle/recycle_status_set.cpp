@@ -2,7 +2,6 @@
 // applied through the share update.
 #include <strings.h>
 
-#include "share/share_int.h"
 #include "update/update_int.h"
 #include "vexa/recycle.h"
 #include "vexa/share.h"
@@ -18,8 +17,7 @@ constexpr char kHomeShare[] = "home";
 int Switch(const char *szShare, int on, int (*get)(const VEXA_SHARE *, int *), int (*set)(VEXA_SHARE *, int))
 {
     VEXA_SHARE *raw = nullptr;
-    shares::internal::ShareDbKept kept;
-    const int rc = shares::internal::ShareGetKeeping(szShare, &raw, &kept);
+    const int rc = VEXAShareGet(szShare, &raw);
     const OwnedShare share(raw);
     int current = 0;
     if (rc != 0 || !share || get(share.get(), &current) != 0) {
@@ -35,7 +33,7 @@ int Switch(const char *szShare, int on, int (*get)(const VEXA_SHARE *, int *), i
     if (set(&changed, on) != 0) {
         return -1;
     }
-    return shares::internal::ShareUpdateFrom(*share.get(), changed, &kept) == 0 ? 0 : -1;
+    return shares::internal::ShareUpdateFrom(*share.get(), changed) == 0 ? 0 : -1;
 }
 
 } // namespace

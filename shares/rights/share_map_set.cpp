@@ -12,6 +12,7 @@
 #include "smb/smb_int.h"
 #include "vexa/rights.h"
 #include "vlibc/file.h"
+#include "vlibc/lock.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
@@ -21,6 +22,9 @@ using namespace shares::internal;
 namespace {
 
 constexpr char kMapFormat[] = "\t%s=%s\n";
+
+// The map's writers wait this long for lock_smb, as the share database's do.
+constexpr int kLockSeconds = 5;
 
 // The map is made when it is missing or is anything but a regular file.
 bool EnsureMap(const char *szMap)
@@ -201,5 +205,18 @@ int ShareMapSetRegenerated(const char *szOldName, const VEXA_SHARE &share)
 
 int VEXAShareMapSet(const char *szOldName, const VEXA_SHARE *pShare, const char *szGuid)
 {
-    return ShareMapSetIn(kShareRightMapPath, kSmbConfPath, szOldName, pShare, szGuid);
+    // The map is read and rewritten whole, after the share update has let
+    // lock_smb go: two programs updating shares at once would each write
+    // back the map as it was before the other's rewrite. lock_smb, the lock
+    // of the Samba files the map copies, is held again from the read of the
+    // share's section to the last rewrite.
+    if (VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_EX, kLockSeconds) != 0) {
+        VLIBC_ERR(VLIBC_ERR_LOCK);
+        return -1;
+    }
+    const int rc = ShareMapSetIn(kShareRightMapPath, kSmbConfPath, szOldName, pShare, szGuid);
+    if (VLIBCFileUnlock(VLIBC_LOCK_SMB) != 0) {
+        VLIBC_ERR(VLIBC_ERR_UNLOCK);
+    }
+    return rc;
 }

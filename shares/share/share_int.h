@@ -3,8 +3,6 @@
 // kinds of share paths, and the locked read of the database.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -68,14 +66,6 @@ public:
 
     bool Ok() const { return db_ != nullptr; }
     VEXA_SHARE_DB *Db() const { return db_; }
-    // The open database handed on to the caller: the reader then only
-    // releases the lock.
-    VEXA_SHARE_DB *Release()
-    {
-        VEXA_SHARE_DB *db = db_;
-        db_ = nullptr;
-        return db;
-    }
 
 private:
     const char *file_;
@@ -83,48 +73,6 @@ private:
     bool locked_ = false;
     VEXA_SHARE_DB *db_ = nullptr;
 };
-
-// The share database as a locked read opened it, kept for the write of the
-// same unit of work under lock_smb held exclusively (the share update reads
-// the stored share, runs the plug-ins before the change with no lock held,
-// then stores). Between the two holds of the lock another program may have
-// changed the file; the handle's pages would then be stale and a write
-// through them would damage it. So the file is watched from the read on,
-// and the handle is handed on only when the file is provably the one the
-// read saw: no change of its inode reported since (a write, a truncation,
-// a change of its attributes or links, a rename, its removal), the path
-// still naming it, and its size and change times as they were (these also
-// show a write through a shared mapping, which the watch does not report,
-// unless it fell in the tick of the file's last change: the database's
-// writers use write, never a mapping). Otherwise the kept handle is closed
-// and the writer opens the database afresh.
-class ShareDbKept {
-public:
-    ShareDbKept() = default;
-    ~ShareDbKept();
-    ShareDbKept(const ShareDbKept &) = delete;
-    ShareDbKept &operator=(const ShareDbKept &) = delete;
-
-    // Under the read's hold of lock_smb: takes the open handle over (it is
-    // closed when it cannot be watched).
-    void Keep(VEXA_SHARE_DB *pShareDb);
-    // Under lock_smb held exclusively: the kept handle, now the caller's,
-    // when the file is unchanged since Keep; else NULL.
-    VEXA_SHARE_DB *Take();
-
-private:
-    void Drop();
-    void Unwatch();
-
-    VEXA_SHARE_DB *db_ = nullptr;
-    int instance_ = -1;
-    bool ownInstance_ = false; // made for this keeper, not the kept one
-    int watch_ = -1;
-    struct stat seen_ {};
-};
-
-// VEXAShareGet that keeps the open database for the write that follows.
-int ShareGetKeeping(const char *szName, VEXA_SHARE **ppShare, ShareDbKept *pKept);
 
 // The status-bit accessors' answer: 1 when the bits of mask in the record's
 // status are want, else 0; 0, or -1 for a missing record or answer.

@@ -65,8 +65,11 @@ bool ReservedSectionDump(vlibc::SectionFile &file, size_t *pSections)
             return false;
         }
         // A header only the first of whose copies a reader sees is added
-        // once: the second finds its section there already.
-        if (!vlibc::SectionFile::CanStore(name, section.get())) {
+        // once: the second finds its section there already. The pairs are
+        // carried over as they stand: each came off one line of the old
+        // file, and a CR inside a value (which the section writers refuse
+        // from callers) is read by Samba as part of that line.
+        if (!vlibc::SectionFile::CanStore(name, nullptr) || !SmbHashIsSafe(section.get(), SmbLineTextIsSafe)) {
             VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
         } else if (const int added = file.Add(name, section.get(), kReservedFormat); added == 0) {
             VLIBC_ERR(VLIBC_ERR_BAD_FORMAT);

@@ -55,7 +55,20 @@ bool SmbTextIsSafe(std::string_view text)
     return safe(text.data() + size - sizeof(uint64_t));
 }
 
-bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
+bool SmbBareValueIsSafe(std::string_view value)
+{
+    // Samba's white space: what it skips between the backslash and the end
+    // of the line.
+    const size_t last = value.find_last_not_of(" \t\n\v\f\r");
+    return last == std::string_view::npos || value[last] != '\\';
+}
+
+bool SmbLineTextIsSafe(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos;
+}
+
+bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash, bool (*isSafe)(std::string_view text))
 {
     if (!pHash) {
         return false;
@@ -67,7 +80,7 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash)
     for (int i = 0; i < keys.get()->count; ++i) {
         const char *key = VLIBCSzListGet(keys.get(), i);
         const char *value = VLIBCSzHashGetValue(pHash, key);
-        if (!SmbTextIsSafe(key) || (value && !SmbTextIsSafe(value))) {
+        if (!isSafe(key) || (value && !isSafe(value))) {
             return false;
         }
     }
@@ -87,8 +100,18 @@ ShareTexts ShareTextsOf(const VEXA_SHARE &share)
 
 bool ShareTextsAreSafe(const ShareTexts &texts)
 {
-    return SmbTextIsSafe(texts.name) && SmbTextIsSafe(texts.comment) && SmbTextIsSafe(texts.path) &&
-           SmbTextIsSafe(texts.invalid) && SmbTextIsSafe(texts.write) && SmbTextIsSafe(texts.read);
+    if (!SmbTextIsSafe(texts.name) || !SmbTextIsSafe(texts.comment) || !SmbTextIsSafe(texts.path) ||
+        !SmbTextIsSafe(texts.invalid) || !SmbTextIsSafe(texts.write) || !SmbTextIsSafe(texts.read)) {
+        return false;
+    }
+    if (!SmbBareValueIsSafe(texts.path)) {
+        VLIBC_LOG("Share [%.*s] refused: its path [%.*s] ends in a backslash, which would make Samba join the "
+                  "next line of smb.conf to it",
+                  static_cast<int>(texts.name.size()), texts.name.data(), static_cast<int>(texts.path.size()),
+                  texts.path.data());
+        return false;
+    }
+    return true;
 }
 
 bool ShareTextsAreSafe(const VEXA_SHARE &share)

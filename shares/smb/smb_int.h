@@ -45,20 +45,34 @@ inline constexpr SmbBitKey kSmbFtpKeys[] = {
 // back as written: a reader strips one pair of enclosing double quotes from
 // a whole value, so a quote inside a quoted comment stays the comment's.
 bool SmbTextIsSafe(std::string_view text);
-// Every key and value of the hash is SmbTextIsSafe.
-bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash);
+// Every key and value of the hash is SmbTextIsSafe (or passes the check
+// given).
+bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash, bool (*isSafe)(std::string_view text) = SmbTextIsSafe);
+// Text that was read off one line of a Samba file and is written back on
+// one line: no LF and no NUL. A CR inside it is part of what Samba reads
+// on that line (it ends no line), so copied as it stands it adds none.
+bool SmbLineTextIsSafe(std::string_view text);
 // Every text of the share record (name, comment, path, the three lists) is
-// SmbTextIsSafe: checked when a share is stored and again when smb.conf is
-// written, since the database may have been written by another program.
+// SmbTextIsSafe, and the path SmbBareValueIsSafe: checked when a share is
+// stored and again when smb.conf is written, since the database may have
+// been written by another program.
 // (The record's texts are C strings: no NUL stands inside them.)
 bool ShareTextsAreSafe(const VEXA_SHARE &share);
+
+// A value that stands bare at the end of its line in smb.conf (a share's
+// path) and that Samba reads as it stands: one whose last character but
+// for white space is no backslash, which Samba takes for a line that goes
+// on in the next one, whatever blanks follow it. No way of writing such a
+// value keeps it whole, so a record with one is refused.
+bool SmbBareValueIsSafe(std::string_view value);
 
 // The texts of a share record, each measured once (an absent one empty).
 struct ShareTexts {
     std::string_view name, comment, path, invalid, write, read;
 };
 ShareTexts ShareTextsOf(const VEXA_SHARE &share);
-// Every one of them is SmbTextIsSafe.
+// Every one of them is SmbTextIsSafe, and the path SmbBareValueIsSafe (a
+// path that is not is logged, as the reason the record is refused).
 bool ShareTextsAreSafe(const ShareTexts &texts);
 
 // The items joined with "," into a new heap text of at least 1024 bytes

@@ -3,7 +3,6 @@
 // lock_smb, then the files that follow a share brought up to date.
 #include <cstring>
 
-#include "share/share_int.h"
 #include "update_int.h"
 #include "vexa/index.h"
 #include "vexa/smb.h"
@@ -49,18 +48,14 @@ int ValidateUpdate(const VEXA_SHARE &stored, const VEXA_SHARE &changed)
 }
 
 // Stores the record and regenerates smb.conf under lock_smb held
-// exclusively: 0 only when both were done. The database is the one the
-// read kept when the file is unchanged since, else opened here.
-int Store(const VEXA_SHARE &changed, shares::internal::ShareDbKept *pKept)
+// exclusively: 0 only when both were done.
+int Store(const VEXA_SHARE &changed)
 {
     if (VLIBCFileLock(VLIBC_LOCK_SMB | VLIBC_LOCK_EX, kLockSeconds) != 0) {
         return Refuse(VLIBC_ERR_LOCK);
     }
     int rc = -1;
-    VEXA_SHARE_DB *db = pKept ? pKept->Take() : nullptr;
-    if (!db) {
-        db = VEXAShareDBOpen();
-    }
+    VEXA_SHARE_DB *db = VEXAShareDBOpen();
     if (!db) {
         VLIBC_ERR(VLIBC_ERR_OPEN);
     } else {
@@ -80,7 +75,7 @@ int Store(const VEXA_SHARE &changed, shares::internal::ShareDbKept *pKept)
 
 namespace shares::internal {
 
-int ShareUpdateFrom(const VEXA_SHARE &storedShare, const VEXA_SHARE &newShare, ShareDbKept *pKept)
+int ShareUpdateFrom(const VEXA_SHARE &storedShare, const VEXA_SHARE &newShare)
 {
     const VEXA_SHARE *stored = &storedShare;
     // The caller's record is left as given; the stored one carries the
@@ -104,7 +99,7 @@ int ShareUpdateFrom(const VEXA_SHARE &storedShare, const VEXA_SHARE &newShare, S
         if (ShareSetPluginRun(VEXA_PLUGIN_PRE, plugin.get(), stored, &changed, 0) != 0) {
             VLIBC_LOG("Fail to execute share plugin (PRE)");
         } else {
-            rc = Store(changed, pKept);
+            rc = Store(changed);
         }
     }
     const int code = VLIBCErrorCodeGet();
@@ -130,11 +125,10 @@ int VEXAShareUpdate(const VEXA_SHARE *pShare)
         return Refuse(VLIBC_ERR_BAD_ARGUMENT);
     }
     VEXA_SHARE *raw = nullptr;
-    shares::internal::ShareDbKept kept;
-    const int readRc = shares::internal::ShareGetKeeping(pShare->szName, &raw, &kept);
+    const int readRc = VEXAShareGet(pShare->szName, &raw);
     const OwnedShare stored(raw);
     if (readRc != 0 || !stored) {
         return -1;
     }
-    return shares::internal::ShareUpdateFrom(*stored.get(), *pShare, &kept);
+    return shares::internal::ShareUpdateFrom(*stored.get(), *pShare);
 }

@@ -6,14 +6,10 @@
 
 namespace shares::internal {
 
-class ShareDbKept;
-
 // The share update of a changed record against the stored share of its
-// name that the caller has just read (VEXAShareGet, or ShareGetKeeping with
-// the database handle it kept): a switch that read the share to change one
-// bit does not read it a second time, and the store writes through the kept
-// handle when the file is unchanged since the read. 0; -1.
-int ShareUpdateFrom(const VEXA_SHARE &stored, const VEXA_SHARE &changed, ShareDbKept *pKept);
+// name that the caller has just read (VEXAShareGet): a switch that read the
+// share to change one bit does not read it a second time. 0; -1.
+int ShareUpdateFrom(const VEXA_SHARE &stored, const VEXA_SHARE &changed);
 
 // UpdateServiceConf; with regenerated, right after the share update stored
 // the new share and regenerated smb.conf from the database, so that the

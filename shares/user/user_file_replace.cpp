@@ -9,6 +9,7 @@
 #include "vexa/user.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 int VEXAFileReplace(const char *szNewFile, const char *szTarget, mode_t mode)
 {
@@ -33,7 +34,9 @@ int VEXAFileReplace(const char *szNewFile, const char *szTarget, mode_t mode)
         VLIBC_ERR(err == ENOTDIR || err == ENOENT || err == ELOOP ? VLIBC_ERR_NOT_REGULAR : VLIBC_ERR_PERMISSION);
         return -1;
     }
-    if (rename(szNewFile, szTarget) != 0) {
+    // Readers take the file for whole: its data is on the disk before it
+    // takes the name, and the name with its folder.
+    if (vlibc::LastingRename(fd.get(), szNewFile, szTarget) != 0) {
         const int err = errno;
         VLIBC_LOG("rename(%s) failed (errno=%m)", szNewFile);
         VLIBC_ERR(err == EACCES ? VLIBC_ERR_PERMISSION : VLIBC_ERR_RENAME);

@@ -173,10 +173,9 @@ TEST_F(BdbTest, StoredValuesAreScrambledAndReadBackPlain)
     EXPECT_EQ(0, VLIBCBdbClose(db));
 }
 
-// The open reads the whole file for its check into a buffer it keeps for
-// the next open and keeps out of forked children: a file grown past that
-// buffer, and an open in a child after the parent's, are still read whole.
-TEST_F(BdbTest, AGrownFileAndAnOpenInAForkedChildAreCheckedWhole)
+// The open reads the whole file for its check: a file of several
+// megabytes, grown by an earlier open, is read whole and opens.
+TEST_F(BdbTest, AGrownFileIsCheckedWhole)
 {
     VLIBC_BDB *db = VLIBCBdbOpen("/tmp/r.db", O_RDWR | O_CREAT, 0);
     ASSERT_NE(nullptr, db);
@@ -184,7 +183,6 @@ TEST_F(BdbTest, AGrownFileAndAnOpenInAForkedChildAreCheckedWhole)
     ASSERT_EQ(0, VLIBCBdbClose(db));
     db = VLIBCBdbOpen("/tmp/r.db", O_RDWR, 0);
     ASSERT_NE(nullptr, db);
-    // Past the megabyte the first open's buffer holds.
     const std::string big(4000, 'v');
     for (int i = 0; i < 400; ++i) {
         ASSERT_EQ(0, Set(db, "key" + std::to_string(i), big + std::to_string(i)));
@@ -197,19 +195,8 @@ TEST_F(BdbTest, AGrownFileAndAnOpenInAForkedChildAreCheckedWhole)
     db = VLIBCBdbOpen("/tmp/r.db", O_RDONLY, 0);
     ASSERT_NE(nullptr, db);
     EXPECT_EQ(big + "399", Get(db, "key399"));
+    EXPECT_EQ("a", Get(db, "first"));
     EXPECT_EQ(0, VLIBCBdbClose(db));
-
-    const pid_t child = fork();
-    if (child == 0) {
-        VLIBC_BDB *again = VLIBCBdbOpen("/tmp/r.db", O_RDONLY, 0);
-        const bool read = again && Get(again, "key0") == big + "0";
-        _exit(read && again && VLIBCBdbClose(again) == 0 ? 0 : 1);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST_F(BdbTest, ScrambledValuesAreFixedForTheBuiltInKey)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "section_oracle.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
 #include "vlibc/section.h"
@@ -63,6 +64,38 @@ std::vector<int> AllAtOnce(const char *path, const Batch &b, const char *format,
         *ret = r;
     }
     return results;
+}
+
+// The file and the results the sections leave by the rule of the format
+// (the sections whose result is -1, refused, left out): "<none>" for a
+// missing file that none was added to.
+std::string Added(const char *before, const std::vector<Sec> &secs, const std::vector<int> &results, const char *format,
+                  std::vector<int> *pResults)
+{
+    std::string text = before ? before : "";
+    bool added = false;
+    for (size_t i = 0; i < secs.size(); ++i) {
+        if (results[i] < 0) {
+            pResults->push_back(-1);
+            continue;
+        }
+        sectionoracle::Pairs pairs;
+        vlibc::OwnedHash hash(VLIBCSzHashAlloc(0));
+        for (const auto &[k, v] : secs[i].pairs) {
+            VLIBCSzHashSetValue(hash.ptr(), k, v);
+        }
+        vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+        VLIBCSzHashEnumKey(hash.get(), keys.ptr());
+        for (int n = 0; n < keys.get()->count; ++n) {
+            const char *key = VLIBCSzListGet(keys.get(), n);
+            pairs.emplace_back(key, VLIBCSzHashGetValue(hash.get(), key));
+        }
+        const int r = sectionoracle::Add(&text, secs[i].name,
+                                         sectionoracle::SectionText(secs[i].name, pairs, format ? format : "%s=%s\n"));
+        added = added || r == 1;
+        pResults->push_back(r);
+    }
+    return before || added ? text : "<none>";
 }
 
 std::string Content(const char *path)
@@ -160,6 +193,10 @@ TEST_F(AddSectionsTest, GivesTheFileAndResultsOfOneAdditionPerSection)
         EXPECT_EQ(expected, AllAtOnce(all, b, c.format, &ret));
         EXPECT_EQ(c.ret, ret);
         EXPECT_EQ(Content(seq), Content(all));
+        std::vector<int> ruleResults;
+        EXPECT_EQ(Added(c.before, c.secs, c.results, c.format, &ruleResults), Content(seq))
+            << "by the rule of the format";
+        EXPECT_EQ(ruleResults, expected) << "by the rule of the format";
         if (Appliance::Exists(all)) {
             EXPECT_EQ(StatOf(seq).st_mode, StatOf(all).st_mode);
         }

@@ -4,6 +4,7 @@
 // file after a crash at any moment.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,12 @@
 #include <thread>
 
 #include "file_fixture.h"
+#include "sync_calls.h"
+#include "sync_calls_wrappers.h"
+#include "vlibc/error_state.h"
 #include "vlibc/file.h"
+#include "vlibc/file_copy.h"
+#include "vlibc/folder_tree.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
 #include "vlibc/rewrite.h"
@@ -285,6 +291,213 @@ TEST_F(RewriteTest, AKilledWriterLeavesTheOldOrTheNewFile)
             unlink(("/etc/" + t).c_str());
         }
     }
+}
+
+} // namespace
+
+// The lasting commits that writers outside the rewrite use: what each moves or
+// refuses. (That each syncs what it must is seen by the sync recorder's runs.)
+TEST_F(RewriteTest, LastingCommitsMoveWhatTheyNameAndRefuseWhatIsNotThere)
+{
+    ASSERT_EQ(0, mkdir("/tmp/a", 0755));
+    ASSERT_EQ(0, mkdir("/tmp/b", 0755));
+    Write("/tmp/a/new", "fresh\n");
+    Write("/tmp/b/old", "stale\n");
+    vlibc::UniqueFd fd(open("/tmp/a/new", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+
+    // Across folders, over an old file: the new bytes under the old name.
+    EXPECT_EQ(0, vlibc::LastingRename(fd.get(), "/tmp/a/new", "/tmp/b/old"));
+    EXPECT_EQ("fresh\n", Read("/tmp/b/old"));
+    EXPECT_FALSE(Appliance::Exists("/tmp/a/new"));
+
+    errno = 0;
+    EXPECT_EQ(-1, vlibc::LastingRename(-1, "/tmp/a/new", "/tmp/b/other"));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_FALSE(Appliance::Exists("/tmp/b/other"));
+
+    EXPECT_EQ(0, vlibc::LastingNewFile(fd.get(), "/tmp/b/old"));
+    errno = 0;
+    EXPECT_EQ(-1, vlibc::LastingNewFile(-1, "/tmp/b/old"));
+    EXPECT_EQ(EINVAL, errno);
+
+    // A FIFO in the folder is never opened; a folder's own path is synced in
+    // its parent.
+    ASSERT_EQ(0, mkfifo("/tmp/b/fifo", 0600));
+    EXPECT_EQ(0, vlibc::SyncFolderOf("/tmp/b/fifo"));
+    EXPECT_EQ(0, vlibc::SyncFolderOf("/tmp/b"));
+    EXPECT_EQ(0, vlibc::SyncFileSystemOf("/tmp/b/fifo"));
+    // A name not made yet is synced through its folder; no folder, no sync.
+    EXPECT_EQ(0, vlibc::SyncFileSystemOf("/tmp/b/not-yet"));
+    errno = 0;
+    EXPECT_EQ(-1, vlibc::SyncFileSystemOf("/tmp/gone/not-yet"));
+    EXPECT_EQ(ENOENT, errno);
+    errno = 0;
+    EXPECT_EQ(-1, vlibc::SyncFolderOf("/tmp/gone/x"));
+    EXPECT_EQ(ENOENT, errno);
+}
+
+namespace {
+
+using vexasim::SyncCalls;
+
+// The calls of one commit of `path`: its data synced under the temporary
+// name, then the rename over `path`, then the folder synced. "" when so, else
+// what is missing.
+std::string CommitOrder(const SyncCalls &calls, const std::string &path, const std::string &folder)
+{
+    const int renamed = calls.FindRenameTo(path);
+    if (renamed < 0) {
+        return "no rename to " + path;
+    }
+    const std::string temp = calls.Calls()[static_cast<size_t>(renamed)].path;
+    const int data = calls.Find('F', temp);
+    if (data < 0 || data > renamed) {
+        return "the data of " + temp + " is not synced before its rename";
+    }
+    if (calls.Find('F', folder, false, renamed + 1) < 0) {
+        return "the folder " + folder + " is not synced after the rename";
+    }
+    return "";
+}
+
+// Every writer of key-value, section and line files: the new file's data is
+// on the disk before it takes the name, and the name once its folder is
+// synced, for an existing file and for one the writer makes. A rewrite
+// without either sync fails here.
+TEST_F(RewriteTest, EveryWriterSyncsTheDataBeforeTheRenameAndTheFolderAfterIt)
+{
+    for (const bool exists : {true, false}) {
+        for (const Writer &w : Writers()) {
+            SCOPED_TRACE(std::string(w.name) + (exists ? "" : ", new file"));
+            const char *path = "/etc/rw/f";
+            if (exists) {
+                Write(path, kWriterInput);
+            } else {
+                Appliance::MakeDirs("/etc/rw");
+                unlink(path);
+            }
+            SyncCalls calls;
+            const int result = w.write(path);
+            if (!exists && result <= 0) {
+                continue; // a writer that makes no file for what it does not find
+            }
+            EXPECT_EQ("", CommitOrder(calls, path, "/etc/rw")) << calls.Text();
+        }
+    }
+}
+
+TEST_F(RewriteTest, ACommitSyncsTheDataBeforeTheRenameAndTheFolderAfterIt)
+{
+    Appliance::MakeDirs("/etc/rw");
+    SyncCalls calls;
+    vlibc::Rewrite rewrite;
+    ASSERT_EQ(0, rewrite.BeginNew("/etc/rw/new", 0644, 0, 0, VLIBC_HERE));
+    fputs("text\n", rewrite.Out());
+    ASSERT_EQ(0, rewrite.Commit(VLIBC_HERE));
+    EXPECT_EQ("", CommitOrder(calls, "/etc/rw/new", "/etc/rw")) << calls.Text();
+    EXPECT_EQ(2, calls.Count('F')) << calls.Text();
+    EXPECT_EQ("text\n", Read("/etc/rw/new"));
+}
+
+// The commits for writers outside the rewrite, and what each syncs in which
+// order: the data, the rename, the folders it changed; a new file's data and
+// folder; one sync of the file system at a barrier, no file synced on its own.
+TEST_F(RewriteTest, LastingCommitsSyncTheDataThenTheNameAndTheBarrierOnce)
+{
+    Appliance::MakeDirs("/etc/a");
+    Appliance::MakeDirs("/etc/b");
+    Write("/etc/a/new", "fresh\n");
+    vlibc::UniqueFd fd(open("/etc/a/new", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, vlibc::LastingRename(fd.get(), "/etc/a/new", "/etc/b/old"));
+        const int renamed = calls.FindRenameTo("/etc/b/old");
+        ASSERT_GE(renamed, 0) << calls.Text();
+        const int data = calls.Find('F', "/etc/a/new");
+        EXPECT_TRUE(data >= 0 && data < renamed) << calls.Text();
+        EXPECT_GT(calls.Find('F', "/etc/b", false, renamed), renamed) << calls.Text();
+        EXPECT_GT(calls.Find('F', "/etc/a", false, renamed), renamed) << calls.Text();
+    }
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, vlibc::LastingRename(-1, "/etc/b/old", "/etc/b/other"));
+        EXPECT_EQ(1, calls.Count('F')) << calls.Text();
+        EXPECT_GT(calls.Find('F', "/etc/b"), calls.FindRenameTo("/etc/b/other")) << calls.Text();
+    }
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, vlibc::LastingNewFile(fd.get(), "/etc/b/other"));
+        const int data = calls.Find('F', "/etc/b/other");
+        EXPECT_GE(data, 0) << calls.Text();
+        EXPECT_GT(calls.Find('F', "/etc/b"), data) << calls.Text();
+    }
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, vlibc::SyncFileSystemOf("/etc/b/other"));
+        EXPECT_EQ(1, calls.Count('S')) << calls.Text();
+        EXPECT_EQ(0, calls.Count('F')) << calls.Text();
+    }
+}
+
+// A file moved as mv -f does it lasts under its new name: the data synced
+// before the rename, the folders after it.
+TEST_F(RewriteTest, AMovedFileIsSyncedBeforeItsRenameAndItsFoldersAfter)
+{
+    Appliance::MakeDirs("/etc/a");
+    Appliance::MakeDirs("/etc/b");
+    Write("/etc/a/conf", "k=1\n");
+    SyncCalls calls;
+    ASSERT_EQ(0, vlibc::MoveFile("/etc/a/conf", "/etc/b", VLIBC_HERE));
+    const int renamed = calls.FindRenameTo("/etc/b/conf");
+    ASSERT_GE(renamed, 0) << calls.Text();
+    const int data = calls.Find('F', "/etc/a/conf");
+    EXPECT_TRUE(data >= 0 && data < renamed) << calls.Text();
+    EXPECT_GT(calls.Find('F', "/etc/b", false, renamed), renamed) << calls.Text();
+    EXPECT_EQ("k=1\n", Read("/etc/b/conf"));
+}
+
+// Each folder MakeDirs makes is synced in the folder above it, so that what
+// is then put in it does not go with it; folders already there cost nothing.
+TEST_F(RewriteTest, EachFolderMadeIsSyncedInItsParent)
+{
+    Appliance::MakeDirs("/etc/m");
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, vlibc::MakeDirs("/etc/m/a/b", VLIBC_HERE));
+        EXPECT_GE(calls.Find('F', "/etc/m"), 0) << calls.Text();
+        EXPECT_GE(calls.Find('F', "/etc/m/a"), 0) << calls.Text();
+    }
+    SyncCalls calls;
+    ASSERT_EQ(0, vlibc::MakeDirs("/etc/m/a/b", VLIBC_HERE));
+    EXPECT_EQ(0, calls.Count('F')) << calls.Text();
+}
+
+// The update log made by its first line is synced with its folder, else the
+// line would go with the name; a later line syncs the log alone.
+TEST_F(RewriteTest, TheUpdateLogMadeByItsFirstLineIsSyncedWithItsFolder)
+{
+    Appliance::MakeDirs("/var/log");
+    unlink("/var/log/update.log");
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/update.log", "one"));
+        const int data = calls.Find('F', "/var/log/update.log");
+        EXPECT_GE(data, 0) << calls.Text();
+        EXPECT_GT(calls.Find('F', "/var/log"), data) << calls.Text();
+    }
+    {
+        SyncCalls calls;
+        ASSERT_EQ(0, VLIBCErrorLogSet("/var/log/update.log", "two"));
+        EXPECT_EQ(1, calls.Count('F')) << calls.Text();
+        EXPECT_GE(calls.Find('F', "/var/log/update.log"), 0) << calls.Text();
+    }
+    unlink("/var/log/reset.log");
+    SyncCalls calls;
+    ASSERT_EQ(0, VLIBCErrorLogReset("/var/log/reset.log"));
+    EXPECT_GT(calls.Find('F', "/var/log"), calls.Find('F', "/var/log/reset.log")) << calls.Text();
+    EXPECT_EQ("one\ntwo\n", Read("/var/log/update.log"));
 }
 
 } // namespace

@@ -1,17 +1,18 @@
 // The section file model: any run of edits made in memory and written once
 // leaves the bytes and results of the one-section functions called one
 // after the other on disk, also where an edit changes how the rest of the
-// file reads.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// file reads. What the model reads and writes is compared with bytes and
+// readings made from the file format alone (section_oracle.h, snprintf),
+// never with the model itself: the functions on disk are made of it.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/file/file_int.h"
+#include <cstdio>
+
 #include "file_fixture.h"
+#include "section_oracle.h"
 #include "vlibc/hash.h"
 #include "vlibc/list.h"
 #include "vlibc/owner.h"
@@ -110,56 +111,64 @@ TEST_F(SectionModelTest, EditsInMemoryLeaveWhatTheCallsOnDiskLeave)
         const char *name;
         std::string before;
         std::vector<Edit> edits;
-        std::string after; // "" when only the comparison counts
+        std::vector<int> results;
+        std::string after;
     } cases[] = {
         {.name = "a section set twice, then looked up by the next set of another",
          .before = three,
          .edits = {{Op::Set, "b"}, {Op::Set, "b", {{"j", "3"}}}, {Op::Set, "a"}},
+         .results = {1, 1, 1},
          .after = "[a]\nk=2\n[b]\nj=3\n[c]\nk=1\n"},
         {.name = "every section of the name, comments kept after the body",
          .before = "# top\n[a]\nk=1\n#c\n[b]\nk=1\n[a] \nk=4\n;d\n",
          .edits = {{Op::Set, "a"}, {Op::Remove, "b"}, {Op::Add, "b"}},
+         .results = {1, 1, 1},
          .after = "# top\n[a]\nk=2\n#c\n[a]\nk=2\n;d\n[b]\nk=2\n"},
         {.name = "a removed section's comments join the section before it, whose next set keeps them",
          .before = three + "#of c\n",
          .edits = {{Op::Remove, "c"}, {Op::Set, "b", {{"k", "9"}}}, {Op::Remove, "b"}},
+         .results = {1, 1, 1},
          .after = "[a]\nk=1\n#of c\n"},
         {.name = "a body without a last break joins the next header, which is then gone",
          .before = three,
          .edits = {{Op::Set, "a", {{"k", "2"}}, "%s=%s\n;"}, {Op::Set, "b"}, {Op::Set, "c"}, {Op::Add, "b"}},
+         .results = {1, 0, 1, 1},
          .after = "[a]\nk=2\n;[b]\nk=1\n[c]\nk=2\n[b]\nk=2\n"},
         {.name = "a written pair that reads as a header of a later edit",
          .before = three,
          .edits = {{Op::Set, "a", {{"[q", "v]"}}}, {Op::Set, "q=v"}, {Op::Remove, "q=v"}, {Op::Set, "b"}},
+         .results = {1, 1, 1, 1},
          .after = "[a]\n[b]\nk=2\n[c]\nk=1\n"},
         {.name = "a rename, and the old name gone for later edits",
          .before = three,
          .edits = {{.op = Op::Rename, .section = "b", .newName = "n"}, {Op::Set, "b"}, {Op::Set, "n", {{"k", "7"}}}},
+         .results = {1, 0, 1},
          .after = "[a]\nk=1\n[n]\nk=7\n[c]\nk=1\n"},
         {.name = "a line that begins with a bracket ends the body",
          .before = "[a]\nk=1\n[junk\nj=1\n#x\n[b]\r\nk=1\n",
          .edits = {{Op::Set, "a"}, {Op::Set, "b"}, {Op::Add, "junk"}},
-         .after = ""},
+         .results = {1, 1, 1},
+         .after = "[a]\nk=2\n[junk\nj=1\n#x\n[b]\nk=2\n[junk]\nk=2\n"},
         {.name = "additions to an empty file and to one without a last break",
          .before = "",
          .edits = {{Op::Add, "a", {{"k", "1"}}, "%s=%s\n;"}, {Op::Add, "b"}, {Op::Add, "a"}, {Op::Set, "a"}},
+         .results = {1, 1, 0, 1},
          .after = "\n[a]\nk=2\n;\n[b]\nk=2\n"},
         {.name = "refused formats change nothing",
          .before = three,
          .edits = {{Op::Set, "a", {{"k", "2"}}, "%s=%d\n"}, {Op::Add, "d", {{"k", "2"}}, "%d\n"}, {Op::Set, "zz"}},
+         .results = {-1, -1, 0},
          .after = three},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome disk = OnDisk(c.before, c.edits);
-        EXPECT_EQ(disk, InMemory(c.before, c.edits));
-        if (!c.after.empty()) {
-            EXPECT_EQ(c.after, disk.text);
-        }
+        const Outcome expected{c.after, c.results};
+        EXPECT_EQ(expected, OnDisk(c.before, c.edits));
+        EXPECT_EQ(expected, InMemory(c.before, c.edits));
     }
 }
 
-// The model holds what a fresh read of its bytes holds: names, pairs and
+// The model holds what a reading of its bytes holds: names, pairs and
 // lookups after edits that changed the file's shape.
 TEST_F(SectionModelTest, ReadsAfterEditsAreThoseOfTheBytes)
 {
@@ -170,14 +179,14 @@ TEST_F(SectionModelTest, ReadsAfterEditsAreThoseOfTheBytes)
     ASSERT_EQ(1, file.Set("b", nullptr, h.hash, nullptr));
     ASSERT_EQ(1, file.Add("c", h.hash, nullptr));
 
-    vlibc::SectionFile fresh;
-    Write(kFile, file.Text());
-    ASSERT_EQ(0, fresh.Load(kFile, VLIBC_HERE));
-    ASSERT_EQ(fresh.Count(), file.Count());
+    const std::string text = file.Text();
+    ASSERT_EQ("[a]\nk=1\n[b]\n[x=y]\n[a]\nj=1\n[c]\n[x=y]\n", text);
+    const std::vector<sectionoracle::Section> read = sectionoracle::Read(text);
+    ASSERT_EQ(read.size(), file.Count());
     std::vector<std::string> names;
     for (size_t i = 0; i < file.Count(); ++i) {
         names.push_back(file.Name(i));
-        EXPECT_EQ(fresh.PairsOf(i), file.PairsOf(i));
+        EXPECT_EQ(read[i].pairs, file.PairsOf(i)) << i;
     }
     EXPECT_EQ((std::vector<std::string>{"a", "b", "x=y", "a", "c", "x=y"}), names);
     EXPECT_EQ((vlibc::SectionFile::Pairs{{"k", "1"}}), file.Lookup("a")) << "the first section of the name";
@@ -205,19 +214,7 @@ TEST_F(SectionModelTest, TheSectionsAreTheHeaderLinesOfTheFile)
         for (size_t i = 0; i < count; ++i) {
             text += pieces[next(std::size(pieces))];
         }
-        std::vector<std::string> names;
-        for (size_t at = 0; at < text.size();) {
-            const size_t nl = text.find('\n', at);
-            const size_t end = nl == std::string::npos ? text.size() : nl + 1;
-            std::string line = text.substr(at, end - at);
-            if (core::internal::LineIsSection(line)) {
-                while (std::string(" \t\n\r\v\f").find(line.back()) != std::string::npos) {
-                    line.pop_back();
-                }
-                names.push_back(line.substr(1, line.size() - 2));
-            }
-            at = end;
-        }
+        const std::vector<std::string> names = sectionoracle::Names(text);
         Write(kFile, text);
         vlibc::SectionFile file;
         ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
@@ -232,8 +229,8 @@ TEST_F(SectionModelTest, TheSectionsAreTheHeaderLinesOfTheFile)
 
 // Generated sections of pairs with blanks, quotes, comments, lines without
 // a key or a break and lines that begin with '[': the value of a key is the
-// last one that a walk of the section's pairs gives for it, trimmed.
-TEST_F(SectionModelTest, AValueIsTheLastOneAWalkOfThePairsGives)
+// last one the section's lines give for it, trimmed.
+TEST_F(SectionModelTest, AValueIsTheLastOneTheLinesGive)
 {
     const std::string lines[] = {"id=1\n",   " id = 2 \n", "\"id\"=3\n",       "\" id\"=4\n", "idx=5\n",  "i=6\n",
                                  "x=id\n",   "id\n",       "\tid\t=\"7\"\r\n", "[x\n",        "=8\n",     "#id=9\n",
@@ -257,28 +254,29 @@ TEST_F(SectionModelTest, AValueIsTheLastOneAWalkOfThePairsGives)
         Write(kFile, text);
         vlibc::SectionFile file;
         ASSERT_EQ(0, file.Load(kFile, VLIBC_HERE));
+        const sectionoracle::Pairs pairs = sectionoracle::Read(text).front().pairs;
         for (const std::string &key : keys) {
-            std::string walked;
-            bool inWalk = false;
-            file.VisitPairs(0, [&](std::string_view k, std::string_view v) {
+            std::string last;
+            bool inFile = false;
+            for (const auto &[k, v] : pairs) {
                 if (k == key) {
-                    walked.assign(v);
-                    inWalk = true;
+                    last = v;
+                    inFile = true;
                 }
-                return true;
-            });
+            }
             std::string value = "untouched";
             const bool found = file.ValueOf(0, key.c_str(), &value);
-            EXPECT_EQ(inWalk, found) << testing::PrintToString(text) << " key " << key;
-            EXPECT_EQ(inWalk ? walked : "untouched", value) << testing::PrintToString(text) << " key " << key;
+            EXPECT_EQ(inFile, found) << testing::PrintToString(text) << " key " << key;
+            EXPECT_EQ(inFile ? last : "untouched", value) << testing::PrintToString(text) << " key " << key;
         }
+        EXPECT_EQ(pairs, file.PairsOf(0)) << testing::PrintToString(text);
     }
 }
 
 // Sections appended as a stream appends them: each is its header and its
 // pairs in the order given, the bytes follow what is held with nothing put
 // between, even in an empty file or beside a section of the same name, and
-// the sections read afterwards are those of a fresh read of the bytes, also
+// the sections read afterwards are those the bytes hold, also
 // where the header joins a last line without its break or a line of the
 // format reads as a header.
 TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
@@ -374,67 +372,18 @@ TEST_F(SectionModelTest, AppendedSectionsFollowTheLastByteHeld)
             ASSERT_EQ(0, rw.Commit(VLIBC_HERE));
         }
         EXPECT_EQ(c.bytes, Read(kFile));
-        vlibc::SectionFile fresh;
-        ASSERT_EQ(0, fresh.Load(kFile, VLIBC_HERE));
+        EXPECT_EQ(c.names, sectionoracle::Names(c.bytes));
         for (const char *name : {"a", "b", "c", "x"}) {
-            EXPECT_EQ(fresh.Named(name), file.Named(name)) << name;
-            EXPECT_EQ(fresh.Lookup(name), file.Lookup(name)) << name;
+            EXPECT_EQ(sectionoracle::Named(c.bytes, name), file.Named(name)) << name;
+            EXPECT_EQ(sectionoracle::Lookup(c.bytes, name), file.Lookup(name)) << name;
         }
     }
 }
 
-// The room of a large file is memory the process keeps for the next one:
-// two such files at once each keep their own bytes, a file made after
-// another finds none of its bytes, and a forked child, which has none of
-// the parent's kept memory, makes its file in memory of its own.
-TEST_F(SectionModelTest, LargeFilesMadeAtOnceOrInAForkedChildKeepTheirOwnBytes)
-{
-    constexpr size_t kLarge = 512 * 1024;
-    const std::string value(1000, 'v');
-    const auto make = [&](vlibc::SectionFile &file, char tag, int sections) {
-        file.Reserve(kLarge, static_cast<size_t>(sections));
-        std::string expected;
-        for (int i = 0; i < sections; ++i) {
-            const std::string name = tag + std::to_string(i);
-            const std::vector<vlibc::SectionFile::PairView> pairs = {{"k", value}};
-            if (file.Append(name.c_str(), pairs, nullptr) != 1) {
-                return std::string("refused");
-            }
-            expected += "[" + name + "]\nk=" + value + "\n";
-        }
-        return expected;
-    };
-    {
-        vlibc::SectionFile first, second;
-        std::string expectedFirst, expectedSecond;
-        for (int round = 0; round < 3; ++round) {
-            expectedFirst += make(first, 'a', 100);
-            expectedSecond += make(second, 'b', 100);
-        }
-        EXPECT_EQ(expectedFirst, first.Text());
-        EXPECT_EQ(expectedSecond, second.Text());
-    }
-    {
-        vlibc::SectionFile after;
-        const std::string expected = make(after, 'c', 10);
-        EXPECT_EQ(expected, after.Text());
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        vlibc::SectionFile file;
-        const std::string expected = make(file, 'd', 400);
-        _exit(file.Text() == expected ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(0, WEXITSTATUS(status));
-}
-
-// An appended section has the bytes the section writer gives the same
-// pairs in a hash, in the hash's order, whatever the line format.
-TEST_F(SectionModelTest, AnAppendedSectionIsWhatTheWriterOfAHashWrites)
+// An appended section, and one added from a hash of the same pairs, is
+// its header and a line of the format for each pair in the hash's order, as
+// printf puts the key and the value into the format, whatever the format.
+TEST_F(SectionModelTest, AnAppendedSectionIsItsHeaderAndALineOfTheFormatPerPair)
 {
     HashGuard h;
     for (const char *key : {"path", "guest ok", "read list", "zz", "comment"}) {
@@ -450,14 +399,22 @@ TEST_F(SectionModelTest, AnAppendedSectionIsWhatTheWriterOfAHashWrites)
     }
     for (const char *format : {static_cast<const char *>(nullptr), "\t%s = %s\n", "%s=%%%s;\n"}) {
         SCOPED_TRACE(format ? format : "the default");
+        std::string expected = "[top]\n[s]\n";
+        for (const auto &[key, value] : pairs) {
+            char line[128];
+            std::snprintf(line, sizeof line, format ? format : "%s=%s\n", std::string(key).c_str(),
+                          std::string(value).c_str());
+            expected += line;
+        }
         Write(kFile, "[top]\n");
         vlibc::SectionFile added;
         ASSERT_EQ(0, added.Load(kFile, VLIBC_HERE));
         ASSERT_EQ(1, added.Add("s", h.hash, format));
+        EXPECT_EQ(expected, added.Text());
         vlibc::SectionFile appended;
         ASSERT_EQ(0, appended.Load(kFile, VLIBC_HERE));
         ASSERT_EQ(1, appended.Append("s", pairs, format));
-        EXPECT_EQ(added.Text(), appended.Text());
+        EXPECT_EQ(expected, appended.Text());
     }
 }
 

@@ -458,4 +458,35 @@ TEST_F(SectionFileTest, SetSectionValue)
     EXPECT_TRUE(app.Logged("Invaild Argument (NULL != szFormat)=[0]"));
 }
 
+// The pairs a set of one value reads are written back as they stand: each
+// came off one line and reads back as it stood, a carriage return inside a
+// key or a value included (it ends no line). Only the caller's key and
+// value are new, and those are checked as every writer checks them.
+TEST_F(SectionFileTest, SetSectionValueWritesTheOtherPairsBackAsTheyStand)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+        const char *key;
+        const char *value;
+        int ret;
+        std::string after;
+    } cases[] = {
+        {"a carriage return inside another value", "[a]\nk=x\ry\n", "j", "1", 0, "[a]\nj=1\nk=x\ry\n"},
+        {"the value holding it replaced", "[a]\nk=x\ry\n[b]\nk=1\n", "k", "2", 0, "[a]\nk=2\n[b]\nk=1\n"},
+        {"a carriage return inside another key", "[a]\nk\rx=1\n", "j", "1", 0, "[a]\nj=1\nk\rx=1\n"},
+        {"a carriage return in the caller's value", "[a]\nk=1\n", "j", "1\r2", -1, "[a]\nk=1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(kFile, c.before);
+        ClearError();
+        EXPECT_EQ(c.ret, VLIBCFileSetSectionValue(kFile, "a", c.key, c.value, "%s=%s\n"));
+        EXPECT_EQ(c.after, Read(kFile));
+        if (c.ret < 0) {
+            EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+        }
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Many sections of one file written at once: the same bytes and results as
-// the one-section writers called in turn, and the file left whole when the
-// one rewrite fails.
+// the one-section writers called in turn, both those the rewrite rule of the
+// format gives (section_oracle.h), and the file left whole when the one
+// rewrite fails.
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "section_oracle.h"
 #include "vlibc/error_state.h"
 #include "vlibc/hash.h"
+#include "vlibc/owner.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -49,6 +52,38 @@ struct Hashes {
         }
     }
 };
+
+// The pairs of a hash in its own order, as its writer writes them.
+sectionoracle::Pairs HashOrder(const VLIBC_SZ_HASH *pHash)
+{
+    sectionoracle::Pairs pairs;
+    vlibc::OwnedList keys(VLIBCSzListAlloc(0));
+    VLIBCSzHashEnumKey(pHash, keys.ptr());
+    for (int i = 0; i < keys.get()->count; ++i) {
+        const char *key = VLIBCSzListGet(keys.get(), i);
+        pairs.emplace_back(key, VLIBCSzHashGetValue(pHash, key));
+    }
+    return pairs;
+}
+
+// The text the writes leave by the rewrite rule, the writes whose result
+// is -1 (refused) left out, with the results of the others.
+std::string Replaced(std::string text, const std::vector<Section> &ws, const std::vector<int> &results,
+                     std::vector<int> *pResults)
+{
+    Hashes h(ws);
+    for (size_t i = 0; i < ws.size(); ++i) {
+        if (results[i] < 0) {
+            pResults->push_back(-1);
+            continue;
+        }
+        pResults->push_back(
+            sectionoracle::Replace(&text, ws[i].section,
+                                   sectionoracle::SectionText(ws[i].section, HashOrder(h.writes[i].pHash),
+                                                              ws[i].format ? ws[i].format : "%s=%s\n")));
+    }
+    return text;
+}
 
 struct Outcome {
     std::string file;
@@ -149,6 +184,9 @@ TEST_F(SectionBatchTest, SetSectionsLeavesWhatTheCallsInTurnLeave)
         SCOPED_TRACE(c.name);
         const Outcome one = OneAtATime(c.before, c.writes);
         EXPECT_EQ(c.results, one.results);
+        Outcome rule;
+        rule.file = Replaced(c.before, c.writes, c.results, &rule.results);
+        EXPECT_EQ(rule, one) << "by the rewrite rule";
         int ret = -2;
         app.ClearLog();
         const Outcome all = AllAtOnce(c.before, c.writes, &ret);
@@ -206,6 +244,32 @@ std::vector<vlibc::SectionValue> Batch(const std::vector<Value> &vs)
     return batch;
 }
 
+// The text the values leave by the rule of the format: the first section
+// of the name read, its pairs set into a hash in file order, the key set,
+// and the section replaced with the hash's pairs in its order; a section
+// without pairs takes none (-1), and the values whose result is -1
+// (refused) are left out.
+std::string ValuesSet(std::string text, const std::vector<Value> &vs, const std::vector<int> &results,
+                      std::vector<int> *pResults)
+{
+    for (size_t i = 0; i < vs.size(); ++i) {
+        const sectionoracle::Pairs read = sectionoracle::Lookup(text, vs[i].section);
+        if (results[i] < 0 || read.empty()) {
+            pResults->push_back(-1);
+            continue;
+        }
+        HashGuard h;
+        for (const auto &[key, value] : read) {
+            VLIBCSzHashSetValue(&h.hash, key.c_str(), value.c_str());
+        }
+        VLIBCSzHashSetValue(&h.hash, vs[i].key, vs[i].value);
+        const int replaced = sectionoracle::Replace(
+            &text, vs[i].section, sectionoracle::SectionText(vs[i].section, HashOrder(h.hash), vs[i].format));
+        pResults->push_back(replaced == 1 ? 0 : -1);
+    }
+    return text;
+}
+
 TEST_F(SectionBatchTest, SetSectionValuesLeavesWhatTheCallsInTurnLeave)
 {
     const std::string three = "[a]\n\tk=\"1\"\n[b]\n\tk=\"1\"\n[c]\n\tk=\"1\"\n";
@@ -235,6 +299,10 @@ TEST_F(SectionBatchTest, SetSectionValuesLeavesWhatTheCallsInTurnLeave)
          .before = three,
          .values = {{"a", "k", "line\nbreak"}, {"b", "k", "2", "%s=%d\n"}, {"c", "k", "2", nullptr}, {"c", "k", "4"}},
          .results = {-1, -1, -1, 0}},
+        {.name = "a carriage return inside a value read is written back",
+         .before = "[a]\nk=x\ry\n[b]\nk=1\n",
+         .values = {{"a", "j", "1", "%s=%s\n"}, {"b", "k", "2", "%s=%s\n"}, {"a", "i", "x\ry", "%s=%s\n"}},
+         .results = {0, 0, -1}},
         {.name = "a pair whose key the second read takes as a header",
          .before = three,
          .values = {{"a", "[q", "v]", "%s=%s\n"}, {"q=v", "k", "1"}, {"b", "k", "2"}, {"a", "k", "2"}},
@@ -244,6 +312,9 @@ TEST_F(SectionBatchTest, SetSectionValuesLeavesWhatTheCallsInTurnLeave)
         SCOPED_TRACE(c.name);
         const Outcome one = ValuesOneAtATime(c.before, c.values);
         EXPECT_EQ(c.results, one.results);
+        Outcome rule;
+        rule.file = ValuesSet(c.before, c.values, c.results, &rule.results);
+        EXPECT_EQ(rule, one) << "by the rule of the format";
         Write(kFile, c.before);
         const std::vector<vlibc::SectionValue> batch = Batch(c.values);
         Outcome all;

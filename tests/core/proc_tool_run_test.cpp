@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "appliance_test.h"
@@ -37,7 +40,8 @@ protected:
         Appliance::InstallScript("/usr/vexa/bin/awaits", "until [ -e \"$1\" ]; do /bin/sleep 0.01; done\n");
         // The shell starts a grandchild that would outlive a limit which
         // signals only the shell.
-        Appliance::InstallScript("/usr/vexa/bin/slow", "/bin/sleep 37 &\necho $! > /tmp/grandchild.pid\nwait\n");
+        Appliance::InstallScript("/usr/vexa/bin/slow", "echo $$ > /tmp/tool.pid\n/bin/sleep 37 &\n"
+                                                       "echo $! > /tmp/grandchild.pid\nwait\n");
         // Where the tool's standard streams lead, then what it read on its
         // standard input, and its own argument vector.
         Appliance::InstallScript("/usr/vexa/bin/streams", "s=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
@@ -440,38 +444,84 @@ TEST_F(ToolRunTest, AToolThatClosesItsInputLeavesTheCallersSigpipeAlone)
     }
 }
 
-// The caller's work is done while the tool runs, not after it was waited
-// for: a tool that waits for what that work makes ends, in time, and the
-// work is done once. A tool that could not start leaves it undone.
-TEST_F(ToolRunTest, TheCallersWorkIsDoneWhileTheToolRuns)
+// The caller's work is done while a started tool runs, not after it was
+// waited for: a tool that waits for what that work makes ends, in time, and
+// its status comes from the wait; so does a tool that ends at once, or could
+// not start.
+TEST_F(ToolRunTest, TheCallersWorkIsDoneWhileTheStartedToolRuns)
 {
     struct Case {
         const char *name;
         std::vector<std::string> argv;
         int status;
-        int done; // times the work was done
     } cases[] = {
-        {.name = "a tool that waits for the work",
-         .argv = {"/usr/vexa/bin/awaits", "/tmp/made"},
-         .status = 0,
-         .done = 1},
-        {.name = "a tool that ends at once", .argv = {"/usr/vexa/bin/status", "3"}, .status = 3, .done = 1},
-        {.name = "no such program", .argv = {"/usr/vexa/bin/missing"}, .status = 255, .done = 0},
+        {.name = "a tool that waits for the work", .argv = {"/usr/vexa/bin/awaits", "/tmp/made"}, .status = 0},
+        {.name = "a tool that ends at once", .argv = {"/usr/vexa/bin/status", "3"}, .status = 3},
+        {.name = "no such program", .argv = {"/usr/vexa/bin/missing"}, .status = 255},
     };
     for (const Case &c : cases) {
         unlink("/tmp/made");
-        int done = 0;
         vlibc::ToolRun how;
         how.timeoutSec = 5;
-        how.whileRunning = [&] {
-            ++done;
-            Appliance::WriteFile("/tmp/made", "");
-        };
+        vlibc::StartedTool tool(c.argv, how);
+        Appliance::WriteFile("/tmp/made", "");
         vlibc::ToolResult res;
-        EXPECT_EQ(vlibc::RunTool(c.argv, how, &res), c.status) << c.name;
+        EXPECT_EQ(tool.Wait(&res), c.status) << c.name;
         EXPECT_FALSE(res.timedOut) << c.name;
-        EXPECT_EQ(done, c.done) << c.name;
+        EXPECT_EQ(tool.Wait(), -1) << c.name << ": waited for once";
     }
+}
+
+// Whether the process is gone: ours reaped at once; one not ours ended
+// within a second, reaped or a zombie left to the appliance's init.
+bool Gone(int pid, bool ours)
+{
+    if (ours) {
+        return kill(pid, 0) != 0 && errno == ESRCH;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (kill(pid, 0) != 0 ||
+            Appliance::ReadFile("/proc/" + std::to_string(pid) + "/stat").find(" Z ") != std::string::npos) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// The caller's work while a tool runs may throw: before the exception
+// leaves the scope that started the tool, the tool is stopped, with what it
+// started, and reaped, not left running to its limit or beyond.
+TEST_F(ToolRunTest, WorkThatThrowsWhileTheToolRunsLeavesNoToolRunning)
+{
+    unlink("/tmp/tool.pid");
+    unlink("/tmp/grandchild.pid");
+    vlibc::ToolRun how;
+    how.timeoutSec = 1;
+    const auto start = std::chrono::steady_clock::now();
+    bool caught = false;
+    try {
+        vlibc::StartedTool tool({"/usr/vexa/bin/slow"}, how);
+        while (!Appliance::Exists("/tmp/grandchild.pid")) {
+            usleep(10000);
+        }
+        throw std::runtime_error("the caller's work failed");
+    } catch (const std::runtime_error &) {
+        caught = true;
+        const int tool = std::stoi(Appliance::ReadFile("/tmp/tool.pid"));
+        const int grandchild = std::stoi(Appliance::ReadFile("/tmp/grandchild.pid"));
+        for (const auto &[pid, ours, what] : {std::tuple{tool, true, "the tool, reaped before the exception left"},
+                                              std::tuple{grandchild, false, "what the tool started"}}) {
+            const bool gone = Gone(pid, ours);
+            EXPECT_TRUE(gone) << what;
+            if (!gone) {
+                kill(pid, SIGKILL);
+            }
+        }
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0)
+        << "stopped at once, not at its limit";
 }
 
 TEST_F(ToolRunTest, AToolThatEndsInTimeIsNotTimedOut)

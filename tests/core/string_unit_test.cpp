@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -150,7 +152,32 @@ TEST(StrTrimBlank, TakesTheFourBlanksOffBothEndsOnly)
         {.text = " \t ", .trimmed = "", .blanks = " \t"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(c.trimmed, vlibc::TrimBlank(c.text, c.blanks)) << testing::PrintToString(std::string(c.text));
+        const std::string_view trimmed = vlibc::TrimBlank(c.text, c.blanks);
+        EXPECT_EQ(c.trimmed, trimmed) << testing::PrintToString(std::string(c.text));
+        // A view into the same bytes, even when nothing is left: a caller
+        // copies its bytes from there.
+        if (!c.text.empty()) {
+            EXPECT_TRUE(trimmed.data() >= c.text.data() && trimmed.data() <= c.text.data() + c.text.size())
+                << testing::PrintToString(std::string(c.text));
+        }
+    }
+}
+
+// The quote-stripping trim of the configuration readers, as
+// VLIBCStrTrimSpace makes it in place, as a view into the same bytes.
+TEST(StrTrimBlank, TheQuotedTrimTakesOnePairOfQuotesAfterTheBlanks)
+{
+    // Each text and what is left of it.
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"  \"a b\"\t\n", "a b"}, {"\"a", "\"a"}, {"\"\"", ""}, {"   ", ""}, {"\"\"x\"\"", "\"x\""}, {"\" a \"", " a "},
+    };
+    for (const auto &[text, left] : cases) {
+        const std::string_view trimmed = vlibc::TrimQuoted(text);
+        EXPECT_EQ(left, trimmed) << testing::PrintToString(std::string(text));
+        EXPECT_TRUE(trimmed.data() >= text.data() && trimmed.data() <= text.data() + text.size());
+        std::string inPlace(text);
+        EXPECT_EQ(static_cast<int>(left.size()), VLIBCStrTrimSpace(inPlace.data(), nullptr, 0));
+        EXPECT_EQ(left, inPlace.c_str());
     }
 }
 

@@ -201,6 +201,67 @@ TEST_F(AccountLinesTest, TheAccountsLinesComeFirstAndWhatStoodInTheirWayGoesOrGe
     }
 }
 
+// A shadow line goes with the account it belongs to: it takes the spare
+// name only with the passwd line of its name that took it; the account's
+// own old line (its passwd line already right, or dropped for its id and
+// put back) makes way for the locked line; the line of an account of the
+// name in another case that keeps its passwd line stays. The files name the
+// same accounts, as the account checkers read them, and a second run
+// changes nothing.
+TEST_F(AccountLinesTest, AShadowLineTakesTheSpareNameOnlyWithItsAccount)
+{
+    const std::string account = "mysql:x:66:66::/var/services/mysql:/bin/false\n";
+    const std::string locked = "mysql:*:10933:0:99999:7:::\n";
+    const std::string root = "root:x:0:0::/root:/bin/sh\n";
+    const std::string rootShadow = "root:*:10933:0:99999:7:::\n";
+    const std::string groups = "root:x:0:\nusers:x:100:\n";
+    const struct {
+        const char *what;
+        Accounts before, after;
+    } cases[] = {
+        {.what = "the account right in passwd, with a password of its own",
+         .before = {account + root, "mysql:$6$s$h:17000:0:99999:7:::\n" + rootShadow, "mysql:x:66:\n" + groups},
+         .after = {account + root, locked + rootShadow, "mysql:x:66:\n" + groups}},
+        {.what = "the account right in passwd with a comment, and a password of its own",
+         .before = {"mysql:x:66:66:database:/var/services/mysql:/bin/false\n", "mysql:$6$s$h:17000:0:99999:7:::\n",
+                    "mysql:x:66:\n"},
+         .after = {"mysql:x:66:66:database:/var/services/mysql:/bin/false\n", locked, "mysql:x:66:\n"}},
+        {.what = "the account's old line dropped for its id",
+         .before = {root + "mysql:x:66:100::/home/m:/bin/sh\n", rootShadow + "mysql:$6$s$h:17000:0:99999:7:::\n",
+                    groups},
+         .after = {account + root, locked + rootShadow, "mysql:x:66:\n" + groups}},
+        {.what = "another account of the name takes the spare name with its shadow line",
+         .before = {root + "mysql:x:500:100::/home/m:/bin/sh\n", rootShadow + "mysql:$6$s$h:17000:0:99999:7:::\n",
+                    groups},
+         .after = {account + root + "<spare>:x:500:100::/home/m:/bin/sh\n",
+                   locked + rootShadow + "<spare>:$6$s$h:17000:0:99999:7:::\n", "mysql:x:66:\n" + groups}},
+        {.what = "an account of the name in another case keeps its line",
+         .before = {account + root + "MySQL:x:501:100::/home/m:/bin/sh\n",
+                    rootShadow + "MySQL:$6$s$h:17000:0:99999:7:::\n", "mysql:x:66:\n" + groups},
+         .after = {account + root + "MySQL:x:501:100::/home/m:/bin/sh\n",
+                   locked + rootShadow + "MySQL:$6$s$h:17000:0:99999:7:::\n", "mysql:x:66:\n" + groups}},
+    };
+    for (const char *home : {"/root", "/home/m", "/var/services/mysql"}) {
+        Appliance::MakeDirs(home);
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.before);
+        ASSERT_EQ(0, UpdateMysqlUser());
+        EXPECT_EQ(c.after, Read("mysql"));
+        const vexasim::RunResult pwck = app.Run({"/usr/sbin/pwck", "-r", kFiles[0], kFiles[1]});
+        EXPECT_EQ(0, pwck.status) << pwck.out << pwck.err;
+        const vexasim::RunResult grpck = app.Run({"/usr/sbin/grpck", "-r", kFiles[2]});
+        EXPECT_EQ(0, grpck.status) << grpck.out << grpck.err;
+
+        const Accounts once = {Appliance::ReadFile(kFiles[0]), Appliance::ReadFile(kFiles[1]),
+                               Appliance::ReadFile(kFiles[2])};
+        ASSERT_EQ(0, UpdateMysqlUser());
+        EXPECT_EQ(once, (Accounts{Appliance::ReadFile(kFiles[0]), Appliance::ReadFile(kFiles[1]),
+                                  Appliance::ReadFile(kFiles[2])}));
+    }
+}
+
 // A tool that fails to rename the account in the way stops the script
 // there: the lines of the id are gone, with their shadow lines, and
 // nothing more is changed. The step goes on, as the script's exit status is

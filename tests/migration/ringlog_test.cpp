@@ -14,6 +14,7 @@
 
 #include "appliance_test.h"
 #include "local_zone.h"
+#include "sync_calls.h"
 #include "vexa/migration.h"
 #include "vexa/ringlog.h"
 #include "vlibc/owner.h"
@@ -162,6 +163,31 @@ TEST_F(RingLogTest, RingsOfEveryLogAreConvertedAndRemoved)
     Appliance::WriteFile("/var/log/messages", "text\n");
     ASSERT_EQ(0, UpdateLogToText());
     EXPECT_EQ("text\n", Appliance::ReadFile("/var/log/messages"));
+}
+
+// The text logs are on the disk, by one sync, before the rings they were
+// converted from go: at the sync every ring is still there.
+TEST_F(RingLogTest, TheTextLogsAreSyncedOnceBeforeTheRingsGo)
+{
+    Event e;
+    const std::string record = Record(e);
+    for (const char *name : {"vexasys", "vexaconn"}) {
+        Appliance::WriteFile(std::string("/var/log/") + name + ".log",
+                             Ring(16, 16 + static_cast<uint32_t>(record.size()), record));
+    }
+    vexasim::SyncCalls calls;
+    std::vector<std::string> seen;
+    calls.onCall = [&seen](const vexasim::SyncCall &c) {
+        if (c.kind == 'S') {
+            seen.push_back(c.path + (Appliance::Exists("/var/log/vexasys.log") ? " sys" : "") +
+                           (Appliance::Exists("/var/log/vexaconn.log") ? " conn" : "") + " " +
+                           Appliance::ReadFile("/var/log/vexalog/vexaconn.log").substr(0, 4));
+        }
+    };
+    ASSERT_EQ(0, UpdateLogToText());
+    EXPECT_EQ(std::vector<std::string>{"/var/log/vexalog sys conn info"}, seen) << calls.Text();
+    EXPECT_FALSE(Appliance::Exists("/var/log/vexasys.log"));
+    EXPECT_FALSE(Appliance::Exists("/var/log/vexaconn.log"));
 }
 
 TEST_F(RingLogTest, RecordsThatDoNotHoldTogetherGiveNoLine)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "sync_calls.h"
 #include "tests/core/bdb_fixture.h"
 #include "tests/shares/share_records.h"
 #include "vexa/migration.h"
@@ -144,6 +145,26 @@ TEST_F(ShareStepTest, RebuildKeepsExactlyTheGoodShareSections)
     EXPECT_EQ(backup, State(kShareDbBak));
     ASSERT_EQ(0, rename(kShareDbBak, kShareDb));
     EXPECT_EQ((std::map<std::string, std::string>{{"old", "/volume1/old [] 0"}}), StoredShares());
+}
+
+// The rebuilt database, written by the record library without a sync, is on
+// the disk before it takes the name, and the name once its folder is synced;
+// so is the backup of the old one before that.
+TEST_F(ShareStepTest, TheRebuiltDatabaseIsSyncedBeforeItTakesTheNameAndItsFolderAfter)
+{
+    Appliance::WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
+    StoreShares({{.name = "old", .path = "/volume1/old"}});
+    vexasim::SyncCalls calls;
+    ASSERT_EQ(0, UpdateShareDBFromSmbConf());
+    for (const char *name : {kShareDbBak, kShareDb}) {
+        SCOPED_TRACE(name);
+        const int renamed = calls.FindRenameTo(name);
+        ASSERT_GE(renamed, 0) << calls.Text();
+        const int data = calls.Find('F', calls.Calls()[static_cast<size_t>(renamed)].path);
+        EXPECT_TRUE(data >= 0 && data < renamed) << calls.Text();
+        EXPECT_GT(calls.Find('F', "/usr/vexa/etc", false, renamed), renamed) << calls.Text();
+    }
+    EXPECT_LT(calls.FindRenameTo(kShareDbBak), calls.FindRenameTo(kShareDb));
 }
 
 // A share database of an older release in each form the rebuild may meet.

@@ -3,6 +3,7 @@
 // the plug-in stages around its write.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -649,6 +650,207 @@ TEST_F(BatchTest, ATaskSavedDuringTheEditsStaysInTheFile)
         Task stored = NewTask();
         ASSERT_EQ(0, VEXASchedTaskLoad(id, stored.get()));
         EXPECT_EQ(7u, stored->runHour) << id;
+    }
+}
+
+// Another writer of the task files and where it comes in the saves of one
+// call: each row run as one call and as the same saves one by one gives the
+// same files, ids, results, loads and plug-in runs.
+TEST_F(BatchTest, InterleavingsGiveWhatTheSavesOneByOneGive)
+{
+    enum class Form {
+        Make, // SaveTasks of new tasks made in one record by the callback
+        List, // SaveTasks of records made before
+        Edit, // EditTasks of ids 1, 2, 1
+    };
+    enum class Other {
+        None,
+        SavesHere,       // a task saved in this process, from the callback
+        SavesInChild,    // a task saved by a forked child, from the callback
+        AppendsSection,  // a section "[9]" appended to both task files, from the callback
+        MakesFolder,     // the "task_create" plug-in folder made, from the callback
+        EditMakesFolder, // the same made by the POST script of the edit of task 1
+        ReadOnly,        // the permanent file's folder read-only throughout
+    };
+    struct Row {
+        const char *name;
+        Form form;
+        Other other = Other::None;
+        bool loadPrevious = false; // the callback loads the task saved before
+        bool defaults = false;     // each new task starts from the default task
+    };
+    const Row rows[] = {
+        {"new tasks", Form::Make},
+        {"a task saved between two", Form::Make, Other::SavesHere},
+        {"a task saved by another process between two", Form::Make, Other::SavesInChild},
+        {"a section written into both files between two", Form::Make, Other::AppendsSection},
+        {"the task saved before loaded", Form::Make, Other::None, true},
+        {"new tasks from the default task", Form::Make, Other::None, false, true},
+        {"the create folder made between two", Form::Make, Other::MakesFolder},
+        {"a read-only folder, tasks made in turn", Form::Make, Other::ReadOnly},
+        {"a read-only folder, tasks made before", Form::List, Other::ReadOnly},
+        {"the create folder made by an edit's script", Form::List, Other::EditMakesFolder},
+        {"edits, a task saved by another process between two", Form::Edit, Other::SavesInChild},
+        {"edits, a section written into both files between two", Form::Edit, Other::AppendsSection},
+        {"edits, the task saved before loaded", Form::Edit, Other::None, true},
+    };
+    struct Seen {
+        std::vector<int> results;
+        std::vector<int32_t> ids;
+        std::vector<std::string> notes; // loads in the callbacks
+        std::string work, perm, crontab, runs;
+        // All of it, to be compared whole.
+        std::string Text() const
+        {
+            std::string text = "results";
+            for (int r : results) {
+                text += " " + std::to_string(r);
+            }
+            text += "\nids";
+            for (int32_t id : ids) {
+                text += " " + std::to_string(id);
+            }
+            text += "\nnotes\n";
+            for (const std::string &note : notes) {
+                text += note + "\n";
+            }
+            return text + "work\n" + work + "perm\n" + perm + "crontab\n" + crontab + "runs\n" + runs;
+        }
+    };
+    const auto saveOtherTask = [] {
+        Task other(VEXASchedTaskAlloc());
+        VEXASchedTaskSetName(other.get(), "Other");
+        VEXASchedTaskSetCmd(other.get(), "/bin/other");
+        return VEXASchedTaskSave(other.get());
+    };
+    const auto run = [&](const Row &row, bool batch) {
+        Plugins(false);
+        if (row.other == Other::EditMakesFolder) {
+            InstallTaskPlugin("task_edit", "[ \"$1\" = --post ] && mkdir -p /usr/libexec/task_create && "
+                                           "cp /usr/libexec/task_edit/hook /usr/libexec/task_create/hook\n");
+        }
+        Lay({.tasks = Section(1) + Section(2)});
+        if (row.other == Other::ReadOnly) {
+            BindReadOnly("/usr/vexa/etc");
+        }
+        Seen seen;
+        const size_t n = 3;
+        seen.results.assign(n, 42);
+        seen.ids.assign(n, 42);
+        // What the caller's code does before the task of index i.
+        const auto before = [&](size_t i, int32_t previous) {
+            if (i == 1 && row.other == Other::SavesHere) {
+                EXPECT_EQ(0, saveOtherTask());
+            } else if (i == 1 && row.other == Other::SavesInChild) {
+                const pid_t child = fork();
+                if (child == 0) {
+                    _exit(saveOtherTask() == 0 ? 0 : 1);
+                }
+                int status = -1;
+                ASSERT_EQ(child, waitpid(child, &status, 0));
+                EXPECT_EQ(0, status);
+            } else if (i == 1 && row.other == Other::AppendsSection) {
+                for (const char *path : {kPerm, kWork}) {
+                    Appliance::WriteFile(path, Appliance::ReadFile(path) + Section(9));
+                }
+            } else if (i == 1 && row.other == Other::MakesFolder) {
+                InstallTaskPlugin("task_create");
+            }
+            if (row.loadPrevious && i > 0) {
+                Task probe = NewTask();
+                const int loaded = VEXASchedTaskLoad(previous, probe.get());
+                seen.notes.push_back(std::to_string(previous) + ": " + std::to_string(loaded) + " " + probe->name +
+                                     " hour " + std::to_string(probe->runHour));
+            }
+        };
+        const auto make = [&](size_t i, VEXA_SCHED_TASK *task) {
+            before(i, task->id);
+            if (row.defaults) {
+                task->backend = VEXA_SCHED_BACKEND_VEXASCHEDULE;
+                EXPECT_EQ(0, VEXASchedTaskLoad(-1, task));
+                seen.notes.push_back(task->name);
+            } else {
+                Task fresh(VEXASchedTaskAlloc());
+                scheduler::CopyTask(task, *fresh);
+                VEXASchedTaskSetName(task, "");
+            }
+            VEXASchedTaskSetCmd(task, ("/bin/job " + std::to_string(i)).c_str());
+            task->runHour = static_cast<uint32_t>(4 + i);
+            return true;
+        };
+        const std::vector<int32_t> editIds = {1, 2, 1};
+        const auto change = [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
+            before(i, i > 0 ? editIds[i - 1] : 0);
+            seen.notes.push_back("loaded " + std::to_string(loaded) + " hour " + std::to_string(task->runHour));
+            task->runHour += 1;
+            return loaded == 0;
+        };
+        Task record = NewTask();
+        if (row.form == Form::Make && batch) {
+            scheduler::SaveTasks(n, record.get(), make, seen.results, seen.ids);
+        } else if (row.form == Form::Make) {
+            for (size_t i = 0; i < n; ++i) {
+                make(i, record.get());
+                seen.results[i] = VEXASchedTaskSave(record.get());
+                seen.ids[i] = record->id;
+            }
+        } else if (row.form == Form::Edit && batch) {
+            scheduler::EditTasks(editIds, record.get(), change, seen.results);
+        } else if (row.form == Form::Edit) {
+            const Task given = NewTask();
+            for (size_t i = 0; i < n; ++i) {
+                scheduler::CopyTask(record.get(), *given);
+                const int loaded = VEXASchedTaskLoad(editIds[i], record.get());
+                seen.results[i] = change(i, loaded, record.get()) ? VEXASchedTaskSave(record.get()) : -1;
+            }
+        } else {
+            std::vector<Task> tasks =
+                row.other == Other::EditMakesFolder
+                    ? Build({{.kind = Item::New}, {.kind = Item::Edit, .id = 1, .hour = 7}, {.kind = Item::New}})
+                    : Build({{.kind = Item::New}, {.kind = Item::New}, {.kind = Item::New}});
+            if (batch) {
+                scheduler::SaveTasks(Pointers(tasks), seen.results);
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    seen.results[i] = VEXASchedTaskSave(tasks[i].get());
+                }
+            }
+            const std::vector<int> ids = Ids(tasks);
+            seen.ids.assign(ids.begin(), ids.end());
+        }
+        if (row.other == Other::ReadOnly) {
+            umount("/usr/vexa/etc");
+        }
+        seen.work = Appliance::ReadFile(kWork);
+        seen.perm = Appliance::ReadFile(kPerm);
+        seen.crontab = Appliance::ReadFile(kCrontab);
+        for (const auto &r : PluginRuns()) {
+            seen.runs += r.at("stage") + " " + r.at("NEW_TASK_ID") + " " + r.at("RESULT") + "\n";
+        }
+        return seen;
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Seen one = run(row, false);
+        const Seen batch = run(row, true);
+        EXPECT_EQ(one.Text(), batch.Text());
+        // What another writer stored stays, once.
+        if (row.other == Other::SavesHere || row.other == Other::SavesInChild) {
+            EXPECT_EQ(1u, CountOf(batch.work, "name=Other\n")) << batch.work;
+        } else if (row.other == Other::AppendsSection) {
+            EXPECT_EQ(1u, CountOf(batch.work, "[9]\n")) << batch.work;
+        } else if (row.other == Other::ReadOnly) {
+            EXPECT_EQ((std::vector<int32_t>{3, 3, 3}), batch.ids) << "no create stored its id";
+        } else if (row.other == Other::MakesFolder || row.other == Other::EditMakesFolder) {
+            EXPECT_NE(std::string::npos, batch.runs.find("--post " + std::to_string(batch.ids.back()) + " 0\n"))
+                << "the last new task's scripts ran: " << batch.runs;
+        }
+        if (row.defaults) {
+            EXPECT_EQ((std::vector<std::string>{"Task 3", "Task 4", "Task 5"}), batch.notes);
+        }
+        if (row.loadPrevious && row.form == Form::Make) {
+            EXPECT_EQ((std::vector<std::string>{"3: 0 Task 3 hour 4", "4: 0 Task 4 hour 5"}), batch.notes);
+        }
     }
 }
 

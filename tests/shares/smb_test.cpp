@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appliance_test.h"
@@ -86,6 +87,19 @@ std::string SectionValue(const char *section, const char *key)
 {
     char value[4096];
     return VLIBCFileGetSectionValue(kSmbConf, section, key, value, sizeof(value)) == 0 ? value : "<absent>";
+}
+
+// Stores the share under the key as another program would, without the
+// store's checks.
+void StoreAroundTheChecks(const char *key, Rec rec)
+{
+    OwnedShare share = sharetest::Alloc(std::move(rec));
+    ASSERT_TRUE(share);
+    vlibc::UniqueMalloc<void> value(VEXAShareDBPack(share.get()));
+    VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
+    ASSERT_NE(nullptr, raw);
+    ASSERT_EQ(0, VLIBCBdbSet(raw, key, std::strlen(key) + 1, value.get(), share.get()->cbPacked));
+    ASSERT_EQ(0, VLIBCBdbClose(raw));
 }
 
 class SmbTest : public vexasim::ApplianceTest {
@@ -289,6 +303,8 @@ TEST_F(SmbTest, TextsThatWouldBreakALineAreRefusedWhenStored)
         {"carriage return in the path", {.name = "b", .path = "/volume1/b\r"}},
         {"line feed in a user list", {.name = "d", .path = "/volume1/d", .write = "alice\ninclude=/x"}},
         {"carriage return in the read list", {.name = "e", .path = "/volume1/e", .read = "bob\r"}},
+        {"a backslash at the end of the path", {.name = "f", .path = "/volume1/f\\"}},
+        {"a backslash and blanks at the end of the path", {.name = "g", .path = "/volume1/g\\ \t"}},
     };
     VEXA_SHARE_DB *db = VEXAShareDBOpen();
     ASSERT_NE(nullptr, db);
@@ -314,17 +330,12 @@ TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
         {.name = "bad", .path = "/volume1/bad", .write = "alice\ninclude=/x"},
         {.name = "bad", .path = "/volume1/bad", .invalid = "eve\n"},
         {.name = "bad", .path = "/volume1/bad", .read = "bob\r"},
+        {.name = "bad", .path = "/volume1/bad\\"},
     };
     StoreShares({{.name = "music", .path = "/volume1/music"}});
     for (const Rec &c : cases) {
         SCOPED_TRACE(c.comment + "|" + c.path + "|" + c.invalid + "|" + c.write + "|" + c.read);
-        OwnedShare bad = sharetest::Alloc(c);
-        ASSERT_TRUE(bad);
-        vlibc::UniqueMalloc<void> value(VEXAShareDBPack(bad.get()));
-        VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
-        ASSERT_NE(nullptr, raw);
-        ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), bad.get()->cbPacked));
-        ASSERT_EQ(0, VLIBCBdbClose(raw));
+        StoreAroundTheChecks("BAD", c);
 
         VLIBCErrorCodeSet(0);
         EXPECT_EQ(-1, Dump());
@@ -335,14 +346,69 @@ TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
     // Quotes, a pair or one alone, are text like any other.
     for (const char *comment : {"a \"word\"", "12\" records", "\"", "say \"hi\"\""}) {
         SCOPED_TRACE(comment);
-        OwnedShare quoted = sharetest::Alloc({.name = "bad", .comment = comment, .path = "/volume1/bad"});
-        vlibc::UniqueMalloc<void> value(VEXAShareDBPack(quoted.get()));
-        VLIBC_BDB *raw = VLIBCBdbOpen(kDbPath, O_RDWR, 0);
-        ASSERT_NE(nullptr, raw);
-        ASSERT_EQ(0, VLIBCBdbSet(raw, "BAD", 4, value.get(), quoted.get()->cbPacked));
-        ASSERT_EQ(0, VLIBCBdbClose(raw));
+        StoreAroundTheChecks("BAD", {.name = "bad", .comment = comment, .path = "/volume1/bad"});
         ASSERT_EQ(0, Dump());
         EXPECT_EQ(comment, SectionValue("bad", "comment"));
+    }
+}
+
+// Samba takes a line whose last character but for blanks is a backslash
+// for one that goes on in the next: a path of another program's record that
+// ends so would take the next line of its section (its guest setting) into
+// the path. Such a record is refused with the reason logged and the file
+// left as it was; backslashes elsewhere in a path are text like any other.
+// testparm, Samba's own reader, reads the file.
+TEST_F(SmbTest, APathEndingInABackslashIsRefusedAndSambaReadsEveryPathAsStored)
+{
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        Appliance::MakeDirs(dir);
+    }
+    // The section of the share in testparm's listing: its lines, blanks
+    // around "=" as testparm writes them, or "" when there is none.
+    const auto testparm = [this](const std::string &share) {
+        const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
+        EXPECT_EQ(0, r.status) << r.out << r.err;
+        const size_t start = r.out.find("[" + share + "]\n");
+        if (start == std::string::npos) {
+            return std::string();
+        }
+        const size_t end = r.out.find("\n\n", start);
+        return r.out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    };
+    struct Case {
+        const char *path;
+        bool refused;
+    } cases[] = {
+        {.path = "/volume1/b\\send", .refused = false}, {.path = "/volume1/\\bsend\\x", .refused = false},
+        {.path = "/volume1/bsend\\", .refused = true},  {.path = "/volume1/bsend\\\\", .refused = true},
+        {.path = "/volume1/bsend\\ ", .refused = true},
+    };
+    StoreShares({{.name = "music", .path = "/volume1/music"}});
+    ASSERT_EQ(0, Dump());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = Appliance::ReadFile(kSmbConf);
+        StoreAroundTheChecks("BSEND", {.name = "bsend", .path = c.path});
+
+        const std::string listed = testparm("bsend");
+        app.ClearLog();
+        VLIBCErrorCodeSet(0);
+        if (c.refused) {
+            EXPECT_EQ(-1, Dump());
+            EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+            EXPECT_EQ(before, Appliance::ReadFile(kSmbConf));
+            EXPECT_TRUE(app.Logged("Share [bsend] refused: its path [" + std::string(c.path) +
+                                   "] ends in a backslash, which would make Samba join the next line of smb.conf "
+                                   "to it"));
+            EXPECT_TRUE(app.Logged("GeneralSectionDump() failed!! key=BSEND"));
+            EXPECT_EQ(listed, testparm("bsend"));
+            continue;
+        }
+        ASSERT_EQ(0, Dump()) << std::hex << VLIBCErrorCodeGet();
+        const std::string section = testparm("bsend");
+        EXPECT_NE(std::string::npos, section.find("\n\tpath = " + std::string(c.path) + "\n")) << section;
+        EXPECT_NE(std::string::npos, section.find("\n\tguest ok = Yes\n")) << section;
+        EXPECT_NE(std::string::npos, testparm("music").find("\n\tpath = /volume1/music\n"));
     }
 }
 
@@ -502,6 +568,11 @@ TEST_F(SmbTest, ReservedSectionsAreKeptFromAnywhereInTheOldFile)
          .old = head + pad + "[printers]  \t\n\tprinting = cups\n" + longLine +
                 "[global]\n\tworkgroup = W\n[home]\n\tpath = /h",
          .reserved = "\n[printers]\n\tprinting = cups\n[global]\n\tworkgroup = W\n[home]\n\tpath = /h\n"},
+        // Samba reads a CR inside a value as part of its line: copied as it
+        // stands, it adds no line.
+        {.name = "a CR inside a value, a line that ends in CR LF",
+         .old = "[global]\n\tserver string = vexa\rnas\r\n[printers]\n\tprinting = c\rups\n",
+         .reserved = "\n[global]\n\tserver string = vexa\rnas\n[printers]\n\tprinting = c\rups\n"},
         {.name = "a header too long",
          .old = "[global]\n\tworkgroup = W\n[" + std::string(1100, 'z') + "]\n",
          .reserved = ""},

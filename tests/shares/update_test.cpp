@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,7 +13,6 @@
 
 #include "appliance_test.h"
 #include "shares/index/index_int.h"
-#include "shares/share/share_int.h"
 #include "tests/shares/fileindex_daemon.h"
 #include "tests/shares/share_records.h"
 #include "vexa/ebox.h"
@@ -21,7 +21,7 @@
 #include "vexa/update.h"
 #include "vlibc/error_state.h"
 #include "vlibc/file.h"
-#include "vlibc/owner.h"
+#include "vlibc/proc.h"
 #include "vlibc/section.h"
 
 namespace {
@@ -161,54 +161,76 @@ TEST_F(UpdateTest, ADatabaseChangedBeforeTheStoreIsWrittenAsItIsNow)
     }
 }
 
-// Two reads that keep the database open at once, as a unit of work inside
-// another would have them: each keeper hands its handle on only when the
-// file is unchanged since its own read, whichever keeper looks first. The
-// change is a write of the same bytes right after the reads, which may fall
-// in the tick of the file's last change, so that only the watch sees it.
-TEST_F(UpdateTest, KeepersAtOnceEachSeeTheChangesSinceTheirRead)
+// A child made by the fork function that closes what it inherited opens
+// files of its own under the numbers the parent used for its own: a share
+// update in the child, after updates in the parent, leaves every one of
+// them open.
+TEST_F(UpdateTest, AnUpdateInAForkedChildLeavesTheChildsFilesOpen)
 {
-    const std::string db = "/usr/vexa/etc/vexashare.db";
-    const auto rewriteInPlace = [&db] {
-        const std::string bytes = Appliance::ReadFile(db);
-        const vlibc::UniqueFd fd(open(db.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        ASSERT_TRUE(fd);
-        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(fd.get(), bytes.data(), bytes.size()));
-    };
-    struct Case {
-        const char *name;
-        bool changed;
-        bool firstLooksFirst;
-    };
-    const Case cases[] = {
-        {.name = "unchanged, the first keeper looks first", .changed = false, .firstLooksFirst = true},
-        {.name = "unchanged, the second keeper looks first", .changed = false, .firstLooksFirst = false},
-        {.name = "changed, the first keeper looks first", .changed = true, .firstLooksFirst = true},
-        {.name = "changed, the second keeper looks first", .changed = true, .firstLooksFirst = false},
-        {.name = "unchanged again", .changed = false, .firstLooksFirst = true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        rewriteInPlace();
-        shares::internal::ShareDbKept first, second;
-        VEXA_SHARE *a = nullptr;
-        VEXA_SHARE *b = nullptr;
-        ASSERT_EQ(0, shares::internal::ShareGetKeeping("photo", &a, &first));
-        const OwnedShare ownedA(a);
-        ASSERT_EQ(0, shares::internal::ShareGetKeeping("photo", &b, &second));
-        const OwnedShare ownedB(b);
-        if (c.changed) {
-            rewriteInPlace();
+    ASSERT_EQ(0, VEXARecycleStatusSet("photo", 1)) << std::hex << VLIBCErrorCodeGet();
+    ASSERT_EQ(0, VEXARecycleStatusSet("photo", 0)) << std::hex << VLIBCErrorCodeGet();
+    Appliance::WriteFile("/tmp/child_file", "the child's\n");
+    // Exit status: 0 all open, 1 a file closed under the child, 2 the
+    // update failed, 3 the files could not be opened.
+    const pid_t pid = VLIBCProcForkEx(VLIBC_FORK_CLOSE_FDS);
+    if (pid == 0) {
+        constexpr int kUpTo = 256;
+        std::vector<int> fds;
+        const int first = open("/tmp/child_file", O_RDONLY | O_CLOEXEC);
+        for (int fd = first; fd >= 0 && fd < kUpTo; fd = dup(first)) {
+            fds.push_back(fd);
         }
-        shares::internal::ShareDbKept &looksFirst = c.firstLooksFirst ? first : second;
-        shares::internal::ShareDbKept &looksLast = c.firstLooksFirst ? second : first;
-        for (shares::internal::ShareDbKept *keeper : {&looksFirst, &looksLast}) {
-            VEXA_SHARE_DB *handle = keeper->Take();
-            EXPECT_EQ(!c.changed, handle != nullptr);
-            if (handle) {
-                VEXAShareDBClose(handle);
+        if (fds.empty() || fds.back() < kUpTo - 1) {
+            _exit(3);
+        }
+        struct stat own {};
+        if (fstat(first, &own) != 0) {
+            _exit(3);
+        }
+        const int rc = VEXARecycleStatusSet("data", 1);
+        // Open under the same number is not enough: a number closed under
+        // the child may have been taken again by what closed it.
+        for (const int fd : fds) {
+            struct stat now {};
+            if (fstat(fd, &now) != 0 || now.st_dev != own.st_dev || now.st_ino != own.st_ino) {
+                _exit(1);
             }
         }
+        _exit(rc == 0 ? 0 : 2);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(0x100, StoredStatus("data"));
+}
+
+// An old [global] value with a CR inside, which Samba reads as part of its
+// line, is carried over as it stands by every regeneration: the updates
+// after it succeed as the first one does, and testparm, Samba's own reader,
+// reads the global section of each new file as it read the old one.
+TEST_F(UpdateTest, ACarriageReturnInAnOldGlobalValueIsCarriedOverByEveryUpdate)
+{
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        Appliance::MakeDirs(dir);
+    }
+    // The global section as testparm lists it, up to the empty line after it.
+    const auto globals = [this] {
+        const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::string out = r.out + "\n";
+        return out.substr(0, out.find("\n\n", out.find("[global]\n")));
+    };
+    Appliance::WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n\tserver string=vexa\rnas\r\n");
+    const std::string before = globals();
+    ASSERT_NE(std::string::npos, before.find("\tserver string = vexa\rnas\n")) << before;
+    for (int on : {1, 0, 1}) {
+        SCOPED_TRACE(on);
+        ASSERT_EQ(0, VEXARecycleStatusSet("data", on)) << std::hex << VLIBCErrorCodeGet();
+        EXPECT_EQ(on ? "yes" : "no", SmbValue("data", "enable recycle bin"));
+        EXPECT_EQ("vexa\rnas", SmbValue("global", "server string"));
+        EXPECT_EQ(before, globals());
     }
 }
 
@@ -364,6 +386,64 @@ TEST_F(UpdateTest, HomeAndAdminOnlySwitches)
     EXPECT_EQ(-1, VEXARecycleStatusSet(nullptr, 1));
     EXPECT_TRUE(app.Logged("Invaild Argument (((void *)0) != szShare)=[0]"));
     EXPECT_EQ(-1, VEXARecycleStatusSet("gone", 1));
+}
+
+// Two programs that update shares at once: each one's changes reach the
+// rights map, which both rewrite whole, and none is put back by the other's
+// rewrite of what it read before. Each process turns the recycle bin on
+// for its own half of the shares, whose sections stand among many others
+// (a large map takes long to rewrite, beside a short smb.conf).
+TEST_F(UpdateTest, TwoProcessesUpdatingSharesAtOnceLoseNoRightsMapChange)
+{
+    const char kMap[] = "/usr/vexa/etc/share_right.map";
+    constexpr int kShares = 100;
+    unlink("/usr/libexec/share_set/hook");
+    std::vector<Rec> recs;
+    std::string map;
+    for (int i = 0; i < 10000; ++i) {
+        map += "[other" + std::to_string(i) + "]\n\tpath=/volumeUSB1/usbshare1/o" + std::to_string(i) +
+               "\n\tdisplay name=other" + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < kShares; ++i) {
+        const std::string name = "usbshare" + std::to_string(i + 10);
+        Appliance::MakeDirs("/volume1/" + name);
+        recs.push_back({.name = name, .path = "/volume1/" + name, .status = 0});
+        map += "[" + name + "]\n\tpath=/volume1/" + name + "\n\tenable recycle bin=no\n";
+    }
+    StoreShares(recs);
+    Appliance::WriteFile(kMap, map);
+
+    pid_t children[2];
+    for (int half = 0; half < 2; ++half) {
+        children[half] = fork();
+        ASSERT_LE(0, children[half]);
+        if (children[half] == 0) {
+            int failed = 0;
+            for (int i = half; i < kShares; i += 2) {
+                failed += VEXARecycleStatusSet(recs[static_cast<size_t>(i)].name.c_str(), 1) != 0;
+            }
+            _exit(failed);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    std::vector<std::string> lost;
+    for (const Rec &r : recs) {
+        char value[16] = "";
+        if (VLIBCFileGetSectionValue(kMap, r.name.c_str(), "enable recycle bin", value, sizeof(value)) != 0 ||
+            std::string(value) != "yes") {
+            lost.push_back(r.name);
+        }
+        EXPECT_EQ("yes", SmbValue(r.name.c_str(), "enable recycle bin")) << r.name;
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " lost, the first " << lost.front();
+    // The other sections are there as they were.
+    char value[64] = "";
+    ASSERT_EQ(0, VLIBCFileGetSectionValue(kMap, "other9999", "path", value, sizeof(value)));
+    EXPECT_STREQ("/volumeUSB1/usbshare1/o9999", value);
 }
 
 } // namespace

@@ -67,6 +67,16 @@ std::string Quoted(const std::string &text)
     return q + "'";
 }
 
+// The sanitizers' runtime must allow the library loaded before it.
+std::string AsanOptions()
+{
+    std::string asan = "verify_asan_link_order=0";
+    if (const char *options = std::getenv("ASAN_OPTIONS")) {
+        asan = std::string(options) + ":" + asan;
+    }
+    return "ASAN_OPTIONS=" + asan;
+}
+
 } // namespace
 
 void InstallKillPoint(const std::string &root)
@@ -78,13 +88,14 @@ void InstallKillPoint(const std::string &root)
 
 RunResult RunKilledAt(const Appliance &app, const std::vector<std::string> &argv, const std::string &at, int count)
 {
-    std::string asan = "verify_asan_link_order=0";
-    if (const char *options = std::getenv("ASAN_OPTIONS")) {
-        asan = std::string(options) + ":" + asan;
-    }
     return app.Run(argv, "", 300,
                    {std::string("LD_PRELOAD=") + kLibrary, "VEXASIM_KILL_AT=" + at,
-                    "VEXASIM_KILL_COUNT=" + std::to_string(count), "ASAN_OPTIONS=" + asan});
+                    "VEXASIM_KILL_COUNT=" + std::to_string(count), AsanOptions()});
+}
+
+RunResult RunWithoutPauses(const Appliance &app, const std::vector<std::string> &argv)
+{
+    return app.Run(argv, "", 300, {std::string("LD_PRELOAD=") + kLibrary, "VEXASIM_SKIP_PAUSES=1", AsanOptions()});
 }
 
 std::string RealTool(const std::string &path)

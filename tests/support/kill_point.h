@@ -27,6 +27,10 @@ void InstallKillPoint(const std::string &root);
 // `at` ("log:TEXT", "sleep:N", "record:TEXT"), reached for the count-th
 // time. A run that reached the point has signaled set and status 137.
 RunResult RunKilledAt(const Appliance &app, const std::vector<std::string> &argv, const std::string &at, int count = 1);
+// Runs the program as Appliance::Run does, with the same library preloaded
+// to make each of its pauses return at once: for runs repeated many times
+// whose waits only give a real partition time to settle.
+RunResult RunWithoutPauses(const Appliance &app, const std::vector<std::string> &argv);
 
 // Replaces the tool at `path`: when its arguments (joined by blanks)
 // contain `match`, it runs the shell text `partial` (its arguments are "$@"),

@@ -9,6 +9,9 @@
 //   VEXASIM_KILL_COUNT=K           at the K-th time the point is reached
 //                                  (default 1)
 //
+// With VEXASIM_SKIP_PAUSES=1 (and no point) it kills nothing: each pause
+// of the process (sleep and clock_nanosleep) returns at once instead.
+//
 // Only the process started with it is killed: the variables and the preload
 // are taken out of the environment at start, so that no program it starts
 // inherits them, and a child it forks without starting another program is
@@ -21,6 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +37,7 @@ struct Point {
     unsigned long number = 0; // seconds
     long count = 1;
     pid_t pid = 0;
+    bool skipPauses = false;
 } gPoint;
 
 template <typename Fn> Fn Next(const char *name)
@@ -56,8 +61,10 @@ __attribute__((constructor)) void ReadPoint()
     }
     gPoint.count = count ? strtol(count, nullptr, 10) : 1;
     gPoint.pid = getpid();
+    gPoint.skipPauses = getenv("VEXASIM_SKIP_PAUSES") != nullptr;
     unsetenv("VEXASIM_KILL_AT");
     unsetenv("VEXASIM_KILL_COUNT");
+    unsetenv("VEXASIM_SKIP_PAUSES");
     unsetenv("LD_PRELOAD");
 }
 
@@ -127,7 +134,19 @@ unsigned int sleep(unsigned int seconds)
     if (gPoint.kind == Kind::Sleep && seconds == gPoint.number && Due()) {
         Die();
     }
+    if (gPoint.skipPauses && getpid() == gPoint.pid) {
+        return 0;
+    }
     return Next<unsigned int (*)(unsigned int)>("sleep")(seconds);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec *request, struct timespec *remain)
+{
+    if (gPoint.skipPauses && getpid() == gPoint.pid) {
+        return 0;
+    }
+    return Next<int (*)(clockid_t, int, const struct timespec *, struct timespec *)>("clock_nanosleep")(
+        clock, flags, request, remain);
 }
 
 void CheckRecord(const void *buf, size_t count)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -155,6 +156,16 @@ void WriteInstalledUbiSystem(Appliance &app, const BootImages &images, const X86
         Appliance::WriteFile("/sys/class/mtd/mtd" + std::to_string(number) + "/writesize",
                              std::to_string(flash.pageSize) + "\n");
     }
+}
+
+void CorruptKernelWrites()
+{
+    Appliance::MakeDirs("/usr/vexa/real");
+    rename("/usr/vexa/bin/nandwrite", "/usr/vexa/real/nandwrite");
+    Appliance::InstallScript("/usr/vexa/bin/nandwrite",
+                             "/usr/vexa/real/nandwrite \"$@\" || exit $?\n"
+                             "[ \"$3\" = /volume1/upd@te/zImage ] || exit 0\n"
+                             "printf '\\001' | dd of=\"$2\" bs=1 count=1 conv=notrunc 2>/dev/null\n");
 }
 
 } // namespace vexasim

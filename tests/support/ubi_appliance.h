@@ -52,4 +52,9 @@ std::string UbiMtdBytes(const std::string &bytes, const UbiFlash &flash = UbiFla
 void WriteInstalledUbiSystem(Appliance &app, const BootImages &images, const X86Release &installed = X86Release{},
                              const UbiFlash &flash = UbiFlash{});
 
+// The flash tool that writes the patch's kernel ("/volume1/upd@te/zImage")
+// clears one bit of its first byte afterwards, as a flash that lost a bit
+// would.
+void CorruptKernelWrites();
+
 } // namespace vexasim

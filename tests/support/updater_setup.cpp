@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "crash_states.h"
 #include "flash_fixtures.h"
 #include "kill_point.h"
 #include "standard_tools.h"
@@ -25,6 +26,7 @@ void AddUpdaterTools(const std::string &root)
     InstallCksumTool(root);
     InstallFlashTools(root);
     InstallKillPoint(root);
+    InstallSyncRecorder(root);
 }
 
 [[maybe_unused]] const bool gAdded = AddRootStep(AddUpdaterTools);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -236,7 +237,7 @@ TEST_F(BootImageTest, BackupAndRestoreTakeATargetVolumeNameAsOneArgument)
     ASSERT_EQ(0, VEXABootInitPatch());
     ASSERT_EQ(0, VEXABootBackupPatch());
     EXPECT_EQ("old kernel\n", Appliance::ReadFile(volume + "/vexab@ckup/zImage"));
-    Appliance::WriteFile(std::string(kBoot) + "/zImage", "broken\n");
+    ASSERT_EQ(0, VEXABootInstallPatch(0));
     ASSERT_EQ(0, VEXABootRestorePatch());
     EXPECT_EQ("old kernel\n", Appliance::ReadFile(std::string(kBoot) + "/zImage"));
     EXPECT_FALSE(Appliance::Exists("/pwned"));
@@ -479,6 +480,179 @@ TEST_F(BootImageTest, RestoreGoesOnPastARowThatFails)
     EXPECT_TRUE(app.Logged("Restore [zImage] fail, remove it from vexaboot"));
     EXPECT_EQ("old ramdisk\n", Appliance::ReadFile(std::string(kBoot) + "/rd.bin"));
     EXPECT_EQ("old vendor\n", Appliance::ReadFile(std::string(kBoot) + "/vendor"));
+}
+
+} // namespace
+
+namespace {
+
+// The folder of saved copies as a stopped run of this update would have left
+// it over the installed images kOld: a copy of each, with the list, and the
+// record naming them (for the names given, or all).
+void WriteStoppedRun(const BootImages &copies, const std::vector<std::string> &listed)
+{
+    std::vector<std::string> names;
+    for (const auto &[name, bytes] : copies) {
+        Appliance::WriteFile(std::string(kSaved) + "/" + name, bytes);
+        names.push_back(name);
+    }
+    vexasim::WriteChecksumList(kSaved, names);
+    names.push_back("checksum.vexa");
+    const RunRecord now = RunRecordOfThisRun();
+    vexasim::WriteRunRecord(kSaved, now.patchBuild, now.installedBuild, {"zImage", "rd.bin", "vendor"},
+                            listed.empty() ? names : listed);
+}
+
+// A record of a stopped run that the partition does not bear out, that
+// vouches for files it does not hold, or a record or copy that is no plain
+// file (never read: a FIFO would block the run for ever, /dev/zero would be
+// read until the memory runs out), over a partition that holds none of the
+// patch's images: it is set aside and the partition saved anew, so that a
+// failed install puts back the images that are installed, all of them. A
+// link whose target differs from the installed image is never kept either;
+// as the record then reads like that of a run stopped while it wrote that
+// image, the run stops and says what to do.
+TEST_F(BootImageTest, ARecordThePartitionDoesNotBearOutIsSetAside)
+{
+    const std::string earlier = "/volume1/earlier";
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        // The partition holds one image that is neither the record's copy
+        // nor the patch's, as a run stopped while it wrote it would leave:
+        // the record can be neither trusted nor set aside.
+        bool stops = false;
+    } cases[] = {
+        {"a record with fewer copies than the images it plans",
+         [] {
+             WriteStoppedRun({{"zImage", kOld.at("zImage")}}, {"zImage"});
+         }},
+        {"a copy reached through a link to an earlier release's kernel",
+         [&] {
+             WriteStoppedRun(kOld, {});
+             Appliance::WriteFile(earlier + "/zImage", "earlier kernel\n");
+             unlink((std::string(kSaved) + "/zImage").c_str());
+             ASSERT_EQ(0, symlink((earlier + "/zImage").c_str(), (std::string(kSaved) + "/zImage").c_str()));
+             const RunRecord now = RunRecordOfThisRun();
+             vexasim::WriteRunRecord(kSaved, now.patchBuild, now.installedBuild, {"zImage", "rd.bin", "vendor"},
+                                     {"zImage", "rd.bin", "vendor", "checksum.vexa"});
+         },
+         true},
+        {"a copy named beside the folder",
+         [] {
+             WriteStoppedRun(kOld, {});
+             Appliance::WriteFile("/volume1/zImage", "earlier kernel\n");
+             unlink((std::string(kSaved) + "/zImage").c_str());
+             const RunRecord now = RunRecordOfThisRun();
+             vexasim::WriteRunRecord(kSaved, now.patchBuild, now.installedBuild, {"zImage", "rd.bin", "vendor"},
+                                     {"../zImage", "rd.bin", "vendor", "checksum.vexa"});
+         }},
+        {"another unit's copies of the same build",
+         [] {
+             BootImages other = kOld;
+             other["vendor"] = "another unit's vendor\n";
+             WriteStoppedRun(other, {});
+         }},
+        {"a whole record whose copy was changed since",
+         [] {
+             WriteStoppedRun(kOld, {});
+             Appliance::WriteFile(std::string(kSaved) + "/rd.bin", "changed ramdisk\n");
+         }},
+        {"a copy linked to /dev/zero",
+         [] {
+             WriteStoppedRun(kOld, {});
+             unlink((std::string(kSaved) + "/zImage").c_str());
+             ASSERT_EQ(0, symlink("/dev/zero", (std::string(kSaved) + "/zImage").c_str()));
+         }},
+        {"a record that is a FIFO",
+         [] {
+             WriteStoppedRun(kOld, {});
+             unlink((std::string(kSaved) + "/run.record").c_str());
+             ASSERT_EQ(0, mkfifo((std::string(kSaved) + "/run.record").c_str(), 0600));
+         }},
+        {"a record linked to /dev/zero",
+         [] {
+             WriteStoppedRun(kOld, {});
+             unlink((std::string(kSaved) + "/run.record").c_str());
+             ASSERT_EQ(0, symlink("/dev/zero", (std::string(kSaved) + "/run.record").c_str()));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Run({"/bin/rm", "-rf", kBoot, kSaved, earlier, "/volume1/zImage"});
+        Appliance::MakeDirs(kBoot, 0777);
+        Appliance::MakeDirs(kSaved);
+        WriteBoot(kOld);
+        const auto before = vexasim::ReadTree(kBoot);
+        WritePatch(kNew);
+        c.arrange();
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
+        ASSERT_EQ(0, VEXABootInitPatch());
+        if (c.stops) {
+            EXPECT_EQ(-1, VEXABootBackupPatch());
+            const std::string message = Appliance::ReadFile("/tmp/update.message");
+            EXPECT_NE(std::string::npos, message.find(std::string("Remove ") + kSaved + "/run.record")) << message;
+            EXPECT_EQ(before, vexasim::ReadTree(kBoot));
+            EXPECT_EQ("earlier kernel\n", Appliance::ReadFile(earlier + "/zImage"));
+            continue;
+        }
+        ASSERT_EQ(0, VEXABootBackupPatch());
+        struct stat st;
+        ASSERT_EQ(0, lstat((std::string(kSaved) + "/run.record").c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "the record of this run replaced it";
+        ASSERT_EQ(0, lstat((std::string(kSaved) + "/zImage").c_str(), &st));
+        ASSERT_TRUE(S_ISREG(st.st_mode)) << "the copy was saved anew";
+        EXPECT_EQ("old kernel\n", Appliance::ReadFile(std::string(kSaved) + "/zImage"));
+        ASSERT_EQ(0, VEXABootInstallPatch(0));
+        EXPECT_EQ(0, VEXABootRestorePatch());
+        EXPECT_EQ(before, vexasim::ReadTree(kBoot));
+        if (Appliance::Exists(earlier)) {
+            EXPECT_EQ("earlier kernel\n", Appliance::ReadFile(earlier + "/zImage"));
+        }
+        app.ClearLog();
+    }
+}
+
+// A stopped run whose record the partition bears out: the images it wrote
+// are the patch's, the one it was writing is cut short, the others are its
+// copies; or a stopped run of another patch, whose images are not known
+// here, that had written two. Its copies are kept, and a failed install puts
+// them all back.
+TEST_F(BootImageTest, ARecordThePartitionBearsOutIsKept)
+{
+    const struct {
+        const char *name;
+        const char *patchBuild; // of the stopped run; nullptr: this patch's
+        BootImages written;     // what the stopped run left on the partition
+    } cases[] = {
+        {"this patch's run", nullptr, {{"zImage", kNew.at("zImage")}, {"rd.bin", "new ram"}}},
+        {"another patch's run", "25500", {{"zImage", "another kernel\n"}, {"rd.bin", "another ramdisk\n"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Run({"/bin/rm", "-rf", kBoot, kSaved});
+        Appliance::MakeDirs(kBoot, 0777);
+        Appliance::MakeDirs(kSaved);
+        WriteBoot(kOld);
+        const auto before = vexasim::ReadTree(kBoot);
+        WritePatch(kNew);
+        WriteStoppedRun(kOld, {});
+        if (c.patchBuild) {
+            vexasim::WriteRunRecord(kSaved, c.patchBuild, RunRecordOfThisRun().installedBuild,
+                                    {"zImage", "rd.bin", "vendor"}, {"zImage", "rd.bin", "vendor", "checksum.vexa"});
+        }
+        for (const auto &[name, bytes] : c.written) {
+            Appliance::WriteFile(std::string(kBoot) + "/" + name, bytes);
+        }
+        ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
+        ASSERT_EQ(0, VEXABootInitPatch());
+        ASSERT_EQ(0, VEXABootBackupPatch());
+        EXPECT_TRUE(app.Logged("are kept for the images the stopped run may have written"));
+        EXPECT_EQ("old kernel\n", Appliance::ReadFile(std::string(kSaved) + "/zImage"));
+        EXPECT_EQ(0, VEXABootRestorePatch());
+        EXPECT_EQ(before, vexasim::ReadTree(kBoot));
+        app.ClearLog();
+    }
 }
 
 } // namespace

@@ -49,6 +49,7 @@ TEST(PlatformSelect, EveryPlatformHasEveryOperation)
         EXPECT_NE(nullptr, ops->SetUp);
         EXPECT_NE(nullptr, ops->InstallBootImages);
         EXPECT_NE(nullptr, ops->RollBack);
+        EXPECT_NE(nullptr, ops->RemoveRunRecord);
         EXPECT_NE(nullptr, ops->Release);
         EXPECT_NE(nullptr, ops->MountInstalledRoot);
     }
@@ -101,6 +102,39 @@ TEST(RunRecord, TheBytesOfARecordAndBack)
 
 // The CRC closing a record, and that of a saved copy, for texts and files of
 // short lengths and, for files, around the reader's chunk of 64 KiB.
+// A planned image the partition did not hold is marked after the images;
+// the records written before the mark are read as before.
+TEST(RunRecord, AMissingImageIsMarkedAndReadBack)
+{
+    RunRecord record;
+    record.patchBuild = "25556";
+    record.installedBuild = "25426";
+    record.planned = {"zImage", "vendor"};
+    record.absent = {"vendor"};
+    record.copies = {{.name = "zImage", .size = 17, .crc = 7}};
+    const std::string lines = "patch=25556\ninstalled=25426\nimage=zImage\nimage=vendor\nnone=vendor\n"
+                              "copy=17 7 zImage\n";
+    EXPECT_EQ(Closed(lines), RunRecordText(record));
+    const std::optional<RunRecord> read = RunRecordParse(Closed(lines));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ((std::vector<std::string>{"vendor"}), read->absent);
+    EXPECT_EQ(1u, read->copies.size());
+    EXPECT_TRUE(RunRecordParse(Closed(kLines))->absent.empty());
+    EXPECT_FALSE(RunRecordParse(Closed("none=vendor\npatch=25556\ninstalled=25426\n")).has_value());
+}
+
+// Only a name of a file directly in the record's folder names a copy.
+TEST(RunRecord, PlainNames)
+{
+    for (const char *name : {"zImage", "mtd_FIS Directory", "rd.bin", "..x"}) {
+        EXPECT_TRUE(IsPlainName(name)) << name;
+    }
+    for (const char *name : {"", ".", "..", "../zImage", "a/b", "/dev/zero"}) {
+        EXPECT_FALSE(IsPlainName(name)) << name;
+    }
+    EXPECT_FALSE(IsPlainName(std::string_view("zImage\0x", 8)));
+}
+
 TEST(RunRecord, TheCrcOfEveryLength)
 {
     std::string bytes;
@@ -130,13 +164,13 @@ TEST(RunRecord, TheCrcOfEveryLength)
         }
         uint64_t size = 1;
         uint32_t crc = 0;
-        ASSERT_TRUE(FileSizeAndCrc(path, &size, &crc));
+        ASSERT_TRUE(FileSizeAndCrc(path, UINT64_MAX, &size, &crc));
         EXPECT_EQ(length, size);
         EXPECT_EQ(vexasim::Crc32Ethernet(bytes.data(), length), crc);
     }
     uint64_t size = 0;
     uint32_t crc = 0;
-    EXPECT_FALSE(FileSizeAndCrc(dir.File("missing"), &size, &crc));
+    EXPECT_FALSE(FileSizeAndCrc(dir.File("missing"), UINT64_MAX, &size, &crc));
 }
 
 // A record cut anywhere, as a write stopped midway leaves it, is none.

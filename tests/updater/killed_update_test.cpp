@@ -9,15 +9,22 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
+#include "crash_states.h"
 #include "flash_fixtures.h"
 #include "kill_point.h"
+#include "mtd_fixtures.h"
 #include "ubi_appliance.h"
 #include "updt/boot.h"
 #include "x86_appliance.h"
@@ -32,9 +39,11 @@ constexpr const char *kProgram = "/volume1/upd@te/updater";
 
 // What the folder of saved copies holds before the first run, beside the
 // installed images: nothing, the copies an earlier release left (without,
-// or with the record of the run on another build that saved them), or a
-// record of this very update cut in the middle over such copies.
-enum class Before { Nothing, StaleCopies, StaleCopiesWithRecord, TornRecord };
+// or with the record of the run on another build that saved them), a
+// record of this very update cut in the middle over such copies, or a whole
+// record of this update over them, which the partition or flash does not
+// bear out.
+enum class Before { Nothing, StaleCopies, StaleCopiesWithRecord, TornRecord, ForeignRecord };
 
 // Where the first run is stopped: by a tool it starts (the tool's path, the
 // text its arguments contain, and the part of its work it does first), or
@@ -81,6 +90,9 @@ void ArrangeSavedCopies(Before before, const std::string &dir, const Files &stal
     if (before == Before::StaleCopiesWithRecord) {
         vexasim::WriteRunRecord(dir, "25426", "24922", planned, names);
     }
+    if (before == Before::ForeignRecord) {
+        vexasim::WriteRunRecord(dir, "25556", "25426", planned, names);
+    }
     if (before == Before::TornRecord) {
         const std::string whole = vexasim::WriteRunRecord(dir, "25556", "25426", planned, names);
         Appliance::WriteFile(dir + "/run.record", whole.substr(0, whole.size() / 2));
@@ -109,6 +121,26 @@ const KillPoint kHdpackMove = {.name = "payload_hdpack_move", .tool = "/bin/mv",
 const KillPoint kConfigurationUpdate = {.name = "configuration_update", .at = "log:UpdateUnlinkManUtil, err:"};
 const KillPoint kCompletion = {.name = "completion_log", .at = "log:Congratulation!!"};
 const KillPoint kDumpRemoval = {.name = "dump_folder_removal", .tool = "/bin/rm", .match = "upd@te/b@ckup"};
+// Stage C begins: the new images are written and verified, the payload
+// not yet staged. A failed staging would still roll them back, so the
+// record of the run is there for the next run to finish from.
+const KillPoint kStagingBegun = {.name = "staging_begun", .at = "record:C:0:"};
+
+// The decompressor writes a part of the archive and fails: the staging
+// ends with 26 after the new boot images were verified, and the rollback
+// puts the installed ones back.
+void FailExtraction()
+{
+    unlink("/usr/bin/xz");
+    Appliance::InstallScript("/usr/bin/xz", "/.vexasim/host/usr/bin/xz \"$@\" | head -c 6000\nexit 1\n");
+}
+
+// The decompressor whole again.
+void HealExtraction()
+{
+    ASSERT_EQ(0, unlink("/usr/bin/xz"));
+    ASSERT_EQ(0, symlink("/.vexasim/host/usr/bin/xz", "/usr/bin/xz"));
+}
 
 // The first run, stopped at the point, and what it left for the second.
 vexasim::RunResult RunKilled(const Appliance &app, const KillPoint &p)
@@ -125,6 +157,19 @@ vexasim::RunResult RunKilled(const Appliance &app, const KillPoint &p)
 std::string Progress()
 {
     return Appliance::ReadFile("/tmp/update.progress");
+}
+
+// A run stopped as stage C begins, then a run whose staging fails: the
+// first leaves its record, the second ends with 26 after its rollback.
+void StopBeforeStagingThenFailStaging(const Appliance &app, const std::string &record)
+{
+    const vexasim::RunResult first = RunKilled(app, kStagingBegun);
+    EXPECT_TRUE(first.signaled) << first.status;
+    EXPECT_TRUE(Appliance::Exists(record)) << "the stopped run left its record";
+    FailExtraction();
+    const vexasim::RunResult second = app.Run({kProgram});
+    EXPECT_EQ(26, second.status) << second.out << second.err;
+    EXPECT_EQ(0u, Progress().rfind("C:-26:", 0)) << Progress();
 }
 
 // What every platform's second run must have staged: the archive extracted
@@ -240,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                               .match = "upd@te/zImage /tmp/bootmnt/zImage ",
                               .partial = "head -c 10 \"$2\" > \"$3\"",
                               .before = Before::StaleCopiesWithRecord},
+                    KillPoint{.name = "write_of_zImage_over_a_foreign_record",
+                              .tool = "/bin/cp",
+                              .match = "upd@te/zImage /tmp/bootmnt/zImage ",
+                              .partial = "head -c 10 \"$2\" > \"$3\"",
+                              .before = Before::ForeignRecord},
                     kBackupOfRdBinBesideATornRecord,
                     KillPoint{.name = "write_of_rd_bin",
                               .tool = "/bin/cp",
@@ -257,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KillPoint{.name = "verification_pause", .at = "sleep:5"},
                     KillPoint{
                         .name = "verification_read_back", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
-                    kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
+                    kStagingBegun, kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
                     KillPoint{.name = "system_migration_copy",
                               .tool = "/bin/cp",
                               .match = "upd@te/rd.bin /tmpRoot/.vexa/patch ",
@@ -293,6 +343,18 @@ TEST_F(X86KillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
     EXPECT_EQ(21, second.status) << second.out << second.err;
     EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
     EXPECT_EQ(before, vexasim::ReadBootPartition(part_->DevPath()));
+}
+
+// A run stopped once the new images were verified, before its payload was
+// staged, leaves its record: the next run keeps the copies it vouches for,
+// and when that run's staging fails, its rollback puts back the images
+// installed before the first run, not the ones the first run wrote.
+TEST_F(X86KillTest, ARollbackAfterARunStoppedBeforeItsStagingRestoresTheImagesBeforeIt)
+{
+    const Files before = vexasim::ReadBootPartition(part_->DevPath());
+    StopBeforeStagingThenFailStaging(app, "/volume1/vexab@ckup/run.record");
+    EXPECT_EQ(before, vexasim::ReadBootPartition(part_->DevPath()));
+    EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
 }
 
 // --- UBI: the patch volume and the MTD partitions -------------------------
@@ -354,6 +416,11 @@ INSTANTIATE_TEST_SUITE_P(
                   .match = "/dev/mtd3",
                   .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\"",
                   .before = Before::StaleCopiesWithRecord},
+        KillPoint{.name = "erase_of_the_zImage_partition_over_a_foreign_record",
+                  .tool = "/usr/vexa/bin/flash_erase",
+                  .match = "/dev/mtd3",
+                  .partial = "/.vexasim/real/usr/vexa/bin/flash_erase \"$@\"",
+                  .before = Before::ForeignRecord},
         kBackupOfRdBinBesideATornRecord,
         KillPoint{
             .name = "write_of_the_rd_bin_partition",
@@ -371,7 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
                   .partial = "head -c 30 \"$2\" > \"$3\""},
         KillPoint{.name = "verification_of_the_volume", .tool = "/usr/bin/cksum", .match = "/tmp/bootmnt/rd.bin"},
         KillPoint{.name = "verification_of_the_MTD_copies", .tool = "/usr/vexa/bin/nanddump", .match = "/dev/mtd4"},
-        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove, kConfigurationUpdate, kCompletion, kDumpRemoval),
+        kStagingBegun, kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove, kConfigurationUpdate, kCompletion,
+        kDumpRemoval),
     PointName);
 
 // As on x86: a run stopped while it copied the new vendor data into the
@@ -384,13 +452,7 @@ TEST_F(UbiKillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
                                                      .match = "upd@te/vendor /tmp/bootmnt/vendor ",
                                                      .partial = "head -c 3 \"$2\" > \"$3\""});
     EXPECT_TRUE(first.signaled) << first.status;
-    // The kernel written to its partition loses a bit of its first byte.
-    Appliance::MakeDirs("/usr/vexa/real");
-    rename("/usr/vexa/bin/nandwrite", "/usr/vexa/real/nandwrite");
-    Appliance::InstallScript("/usr/vexa/bin/nandwrite",
-                             "/usr/vexa/real/nandwrite \"$@\" || exit $?\n"
-                             "[ \"$3\" = /volume1/upd@te/zImage ] || exit 0\n"
-                             "printf '\\001' | dd of=\"$2\" bs=1 count=1 conv=notrunc 2>/dev/null\n");
+    vexasim::CorruptKernelWrites();
     const vexasim::RunResult second = app.Run({kProgram});
     EXPECT_EQ(21, second.status) << second.out << second.err;
     EXPECT_EQ(before, vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
@@ -398,6 +460,18 @@ TEST_F(UbiKillTest, ARollbackAfterAnInterruptedWriteRestoresTheImagesBeforeIt)
         EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
             << file << " in its MTD partition";
     }
+}
+
+TEST_F(UbiKillTest, ARollbackAfterARunStoppedBeforeItsStagingRestoresTheImagesBeforeIt)
+{
+    const Files before = vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch"));
+    StopBeforeStagingThenFailStaging(app, "/volume1/vexab@ckup/run.record");
+    EXPECT_EQ(before, vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
+    for (const auto &[file, bytes] : kUbiOld) {
+        EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
+            << file << " in its MTD partition";
+    }
+    EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
 }
 
 // --- RedBoot: six partitions of one flash chip -------------------------
@@ -555,14 +629,17 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{.name = "write_of_zImage_over_another_flashs_dumps_with_record",
                   .at = "record:P:64:",
                   .before = Before::StaleCopiesWithRecord},
+        KillPoint{.name = "write_of_zImage_over_another_flashs_dumps_with_a_record_of_this_update",
+                  .at = "record:P:64:",
+                  .before = Before::ForeignRecord},
         KillPoint{.name = "erase_of_the_rd_gz_partition", .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
         // The progress records after the first chunk of each image:
         // 60 + 40 x bytes written and verified / twice the three images.
         KillPoint{.name = "write_of_zImage", .at = "record:P:64:"},
         KillPoint{.name = "write_of_rd_gz", .at = "record:P:82:"},
         KillPoint{.name = "verification_of_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
-        KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"}, kPayloadExtraction,
-        kPackagesMove, kIndexdbMove, kHdpackMove,
+        KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"}, kStagingBegun,
+        kPayloadExtraction, kPackagesMove, kIndexdbMove, kHdpackMove,
         KillPoint{.name = "system_migration_copy",
                   .tool = "/bin/cp",
                   .match = "upd@te/zImage /tmpRoot/.vexa/patch ",
@@ -616,8 +693,8 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{.name = "write_of_the_moved_rd_gz", .at = "log:Try to Write MTD Partition(/dev/mtd2)"},
         KillPoint{.name = "verification_of_the_moved_rd_gz", .at = "log:Try to Verify MTD Partition(/dev/mtd2)"},
         KillPoint{.name = "entry_of_rd_gz_rewritten", .at = "log:Finish updating [rd.gz]"},
-        KillPoint{.name = "write_of_vendor", .at = "log:Try to Write MTD Partition(/dev/mtd3)"}, kCompletion,
-        kDumpRemoval),
+        KillPoint{.name = "write_of_vendor", .at = "log:Try to Write MTD Partition(/dev/mtd3)"}, kStagingBegun,
+        kPayloadExtraction, kCompletion, kDumpRemoval),
     PointName);
 
 // As on x86: a run stopped while it wrote the kernel, then a run whose
@@ -638,6 +715,18 @@ TEST_F(RedBootKillTest, ARollbackAfterAnInterruptedWriteRestoresTheFlashBeforeIt
         EXPECT_EQ(20, second.status) << second.out << second.err;
         EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the first run";
     }
+}
+
+// As on x86, with the kernel grown into the ramdisk's blocks by the first
+// run: the rollback puts back the geometry and the bytes of the dumps.
+TEST_F(RedBootKillTest, ARollbackAfterARunStoppedBeforeItsStagingRestoresTheFlashBeforeIt)
+{
+    spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    Prepare();
+    const std::string before = Flash();
+    StopBeforeStagingThenFailStaging(app, std::string(kPatch) + "/b@ckup/run.record");
+    EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the first run";
+    EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
 }
 
 // A volume with room to extract the system archive, but not beside what a
@@ -801,6 +890,478 @@ TEST_F(RedBootKillTest, ARestoreThatFailsKeepsTheDumpsForTheNextRun)
         EXPECT_TRUE(expected == Flash()) << "the flash as after an uninterrupted update";
         ExpectPayloadStagedWhole(tar_);
     }
+}
+
+// --- A power cut at any point ---------------------------------------------
+//
+// The same runs under the crash model of a power cut (crash_states.h): at
+// every point, what lasts on the volume and on the boot partition or patch
+// volume must leave the appliance something to boot from, or the update
+// something to take up again.
+
+using vexasim::CrashState;
+
+// Whether every file of the set is whole in the folder with these bytes.
+bool HoldsSet(const CrashState &state, const std::string &dir, const Files &set)
+{
+    for (const auto &[name, bytes] : set) {
+        if (state.File(dir + "/" + name) != bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the next boot installs from: the staged payload, whole.
+std::string StagedPayloadMissing(const CrashState &state, const std::string &tar)
+{
+    std::string missing;
+    if (state.File("/volume1/VexaUpgrade.tar") != tar) {
+        missing += " VexaUpgrade.tar";
+    }
+    if (state.File("/volume1/VexaUpgradePackages/photo.vpk") != "a package\n") {
+        missing += " VexaUpgradePackages";
+    }
+    if (state.File("/volume1/VexaUpgradeIndexdb.tgz") != "the index database\n") {
+        missing += " VexaUpgradeIndexdb.tgz";
+    }
+    if (state.File("/volume1/VexaUpgradeVexahdpackImg.tgz") != "the hard-disk pack\n") {
+        missing += " VexaUpgradeVexahdpackImg.tgz";
+    }
+    return missing;
+}
+
+// What a run of the same patch stages again: the archive in the update
+// folder, each other file there or under its staged name.
+bool PatchStillStageable(const CrashState &state, const Files &patch)
+{
+    if (state.File(std::string(kPatch) + "/hda1.tgz") != patch.at("hda1.tgz")) {
+        return false;
+    }
+    const std::pair<const char *, const char *> moved[] = {{"packages/photo.vpk", "VexaUpgradePackages/photo.vpk"},
+                                                           {"indexdb.tgz", "VexaUpgradeIndexdb.tgz"},
+                                                           {"vexahdpack_img.tgz", "VexaUpgradeVexahdpackImg.tgz"}};
+    for (const auto &[source, staged] : moved) {
+        const std::string &bytes = patch.at(source);
+        if (state.File(std::string(kPatch) + "/" + source) != bytes &&
+            state.File(std::string("/volume1/") + staged) != bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The judgement of one state of an x86 or UBI run: the boot files hold the
+// installed set, or the new one with the payload to install (or the patch
+// to stage it again), or else the record of the run and the copies it
+// saved are there to put the installed set back.
+std::string JudgeBootState(const CrashState &state, const std::string &bootDir, const Files &installed,
+                           const Files &updated, const std::string &tar, const Files &patch)
+{
+    if (HoldsSet(state, bootDir, installed)) {
+        return "";
+    }
+    if (HoldsSet(state, bootDir, updated)) {
+        const std::string missing = StagedPayloadMissing(state, tar);
+        return missing.empty() || PatchStillStageable(state, patch)
+                   ? ""
+                   : "the new boot images last, the payload to install and the patch to stage it do not:" + missing;
+    }
+    const std::string saved = "/volume1/vexab@ckup";
+    const std::optional<std::string> record = state.File(saved + "/run.record");
+    if (!record || record->empty()) {
+        return "the boot files hold neither set, and the record of the run is gone";
+    }
+    if (!HoldsSet(state, saved, installed)) {
+        return "the boot files hold neither set, and the saved copies are not whole";
+    }
+    return "";
+}
+
+// A run that reported success: the payload lasts when it ends.
+void ExpectPayloadLastsAtTheEnd(const vexasim::SyncRecording &rec, const std::string &tar)
+{
+    const std::vector<CrashState> states = rec.States();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ("", StagedPayloadMissing(states.back(), tar))
+        << "a power cut right after the success: " << states.back().point << "\n"
+        << states.back().Describe();
+}
+
+// Runs the update under the sync recorder, with the exit status it must
+// end with, and judges every state a power cut may leave on the roots.
+std::unique_ptr<vexasim::SyncRecording> RunUnderPowerCuts(const Appliance &app, std::vector<vexasim::SyncRoot> roots,
+                                                          int status,
+                                                          const std::function<std::string(const CrashState &)> &judge,
+                                                          const char *what)
+{
+    auto rec = std::make_unique<vexasim::SyncRecording>(std::move(roots));
+    const vexasim::RunResult run = app.Run({kProgram}, "", 300, rec->RunEnv());
+    rec->Stop();
+    EXPECT_EQ(status, run.status) << run.out << run.err;
+    for (const std::string &failure : rec->Check(judge)) {
+        ADD_FAILURE() << failure;
+    }
+    std::printf("%s: %d syncs\n", what, rec->Syncs());
+    return rec;
+}
+
+Files TreeOfPatch()
+{
+    return vexasim::ReadTree(kPatch);
+}
+
+// --- The next run from each state ---------------------------------------
+//
+// What the appliance runs after the cut: the update again from the patch
+// folder, on the files the state holds. A cut reboots the appliance, so
+// /tmp starts empty, and a fault the test planted for the cut run (a
+// decompressor or a flash that fails) is gone.
+
+// Makes `dir` hold what the state holds under `root` (the path programs
+// reach it by): nothing else, and a torn file empty, the worst a cut may
+// leave of it. The file system's own "lost+found" stays.
+void RestoreRoot(const CrashState &state, const std::string &root, const std::string &dir)
+{
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().filename() != "lost+found") {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+    }
+    const std::string prefix = root + "/";
+    for (auto it = state.entries.lower_bound(prefix);
+         it != state.entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        const std::string path = dir + it->first.substr(root.size());
+        if (it->second.folder) {
+            Appliance::MakeDirs(path);
+        } else if (it->first != std::string(kPatch) + "/updater") {
+            Appliance::WriteFile(path, it->second.torn ? "" : state.File(it->first).value_or(""));
+        }
+    }
+}
+
+// The volume as the state holds it, with the patch folder as the test made
+// it (what a person copies again before running the update again).
+void RestoreVolume(const CrashState &state, const Files &patch)
+{
+    RestoreRoot(state, "/volume1", "/volume1");
+    for (const auto &[name, bytes] : patch) {
+        if (name != "updater") {
+            Appliance::WriteFile(std::string(kPatch) + "/" + name, bytes);
+        }
+    }
+    Appliance::InstallUpdater(std::string(kPatch) + "/updater");
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator("/tmp", ec)) {
+        if (entry.path() != "/tmp/bootmnt") {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+    }
+}
+
+// Runs the update again from each state but the last (the finished run's):
+// `restore` puts the boot files of the state in place, `bootFilesNew` says
+// what of the new images is missing after the run. It must end as an uncut
+// update does, with the copies saved of the images installed before the
+// cut run (or of the new ones, when the state held them whole): a later
+// rollback puts back what they hold.
+void ExpectTheNextRunFinishesFromEachState(Appliance &app, const vexasim::SyncRecording &rec, const Files &patch,
+                                           const std::string &tar, const Files &installed, const Files &updated,
+                                           const std::function<void(const CrashState &)> &restore,
+                                           const std::function<std::string()> &bootFilesNew)
+{
+    std::vector<CrashState> states = rec.States();
+    if (!states.empty()) {
+        states.pop_back();
+    }
+    for (const CrashState &state : states) {
+        SCOPED_TRACE("the next run after a power cut " + state.point);
+        RestoreVolume(state, patch);
+        restore(state);
+        app.ClearLog();
+        const vexasim::RunResult run = vexasim::RunWithoutPauses(app, {kProgram});
+        if (run.status != 0) {
+            std::string log;
+            for (const vexasim::LogLine &line : app.LogLines()) {
+                log += line.message + "\n";
+            }
+            ADD_FAILURE() << "exit " << run.status << "\n"
+                          << run.out << run.err << log << "from the state:\n"
+                          << state.Describe();
+            continue;
+        }
+        EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+        EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
+        EXPECT_EQ("", bootFilesNew());
+        ExpectPayloadStagedWhole(tar);
+        const Files copies = vexasim::ReadTree("/volume1/vexab@ckup");
+        EXPECT_TRUE(copies == installed || (copies == updated && HoldsSet(state, "/tmp/bootmnt", updated)))
+            << "the saved copies are not those of the installed images:\n"
+            << ::testing::PrintToString(copies) << "\nfrom the state:\n"
+            << state.Describe();
+    }
+    std::printf("the next run tried from %zu states\n", states.size());
+}
+
+class X86PowerCutTest : public X86KillTest {
+protected:
+    void SetUp() override
+    {
+        X86KillTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        installed_ = vexasim::ReadBootPartition(part_->DevPath());
+        patch_ = TreeOfPatch();
+    }
+
+    // The update run under power cuts, judged as the next boot finds each
+    // state.
+    std::unique_ptr<vexasim::SyncRecording> Run(int status, const char *what)
+    {
+        return RunUnderPowerCuts(
+            app, {{"/volume1"}, {"/tmp/bootmnt", "", true}}, status,
+            [&](const CrashState &state) {
+                return JudgeBootState(state, "/tmp/bootmnt", installed_, NewBootFiles(spec_.images), tar_, patch_);
+            },
+            what);
+    }
+
+    // The update run again from the states of a recorded run: the boot
+    // partition written as each state holds it.
+    void ExpectTheNextRunFinishes(const vexasim::SyncRecording &rec)
+    {
+        ExpectTheNextRunFinishesFromEachState(
+            app, rec, patch_, tar_, installed_, NewBootFiles(spec_.images),
+            [&](const CrashState &state) {
+                Appliance::MakeDirs("/tmp/bootmnt");
+                ASSERT_EQ(0, mount(part_->DevPath().c_str(), "/tmp/bootmnt", "ext2", MS_SILENT, nullptr))
+                    << std::strerror(errno);
+                RestoreRoot(state, "/tmp/bootmnt", "/tmp/bootmnt");
+                ASSERT_EQ(0, umount("/tmp/bootmnt")) << std::strerror(errno);
+            },
+            [&] {
+                return vexasim::ReadBootPartition(part_->DevPath()) == NewBootFiles(spec_.images)
+                           ? ""
+                           : "the boot partition does not hold the new images";
+            });
+    }
+
+    Files installed_;
+    Files patch_;
+};
+
+// The first update makes the folder of saved copies; a second finds it.
+TEST_F(X86PowerCutTest, EveryStateOfAFirstAndASecondUpdateRecovers)
+{
+    for (const char *what : {"x86 first update", "x86 second update"}) {
+        SCOPED_TRACE(what);
+        const auto rec = Run(0, what);
+        ExpectPayloadLastsAtTheEnd(*rec, tar_);
+        ExpectTheNextRunFinishes(*rec);
+        // The second update starts from the installed new release.
+        installed_ = vexasim::ReadBootPartition(part_->DevPath());
+        tar_ = vexasim::WriteSamplePatch(app, kPatch, spec_);
+        patch_ = TreeOfPatch();
+    }
+}
+
+// Images that never verify are rolled back after the fifth round: until
+// the saved images are lasting on the boot partition again, the record of
+// the run stays.
+TEST_F(X86PowerCutTest, EveryStateOfARollbackRecovers)
+{
+    // The folder of saved copies is there from an earlier update.
+    Appliance::MakeDirs("/volume1/vexab@ckup");
+    CorruptImageCopies();
+    EXPECT_TRUE(HoldsSet(Run(21, "x86 rollback")->States().back(), "/tmp/bootmnt", installed_));
+}
+
+// A staging that fails rolls back images that were verified: the record
+// of the run must last until the restore's copies do.
+TEST_F(X86PowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
+{
+    FailExtraction();
+    const auto rec = Run(26, "x86 rollback after a failed staging");
+    EXPECT_TRUE(HoldsSet(rec->States().back(), "/tmp/bootmnt", installed_));
+    EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
+    HealExtraction();
+    ExpectTheNextRunFinishes(*rec);
+}
+
+class UbiPowerCutTest : public UbiKillTest {
+protected:
+    void SetUp() override
+    {
+        UbiKillTest::SetUp();
+        installed_ = vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch"));
+        patch_ = TreeOfPatch();
+    }
+
+    // The MTD partitions keep no cache: what the flash tools wrote is on
+    // the flash. The patch volume and the target volume are judged.
+    std::unique_ptr<vexasim::SyncRecording> Run(int status, const char *what)
+    {
+        return RunUnderPowerCuts(
+            app, {{"/volume1"}, {"/tmp/bootmnt", vexasim::UbiVolumeDir("ubi0:patch"), false}}, status,
+            [&](const CrashState &state) {
+                return JudgeBootState(state, "/tmp/bootmnt", installed_, NewBootFiles(kUbiNew), tar_, patch_);
+            },
+            what);
+    }
+
+    // The update run again from every state of a recorded run: the patch
+    // volume as the state holds it, and the MTD partitions, which the run
+    // writes whatever they hold, back to the installed images, so that
+    // only the next run can put the new ones there.
+    void ExpectTheNextRunFinishes(const vexasim::SyncRecording &rec)
+    {
+        ExpectTheNextRunFinishesFromEachState(
+            app, rec, patch_, tar_, installed_, NewBootFiles(kUbiNew),
+            [&](const CrashState &state) {
+                RestoreRoot(state, "/tmp/bootmnt", vexasim::UbiVolumeDir("ubi0:patch"));
+                for (const auto &[file, name] : {std::pair<const char *, const char *>{"zImage", "zImage"},
+                                                 {"rd.bin", "rd.gz"},
+                                                 {"vendor", "vendor"}}) {
+                    const vexasim::UbiFlash flash;
+                    vexasim::AddMtdPartition(vexasim::UbiMtdNumber(file), name, flash.partitionSize, flash.eraseSize,
+                                             kUbiOld.at(file));
+                }
+            },
+            [] {
+                std::string missing;
+                if (vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")) != NewBootFiles(kUbiNew)) {
+                    missing += " the patch volume";
+                }
+                for (const auto &[file, bytes] : kUbiNew) {
+                    if (vexasim::MtdContent(vexasim::UbiMtdNumber(file)) != vexasim::UbiMtdBytes(bytes)) {
+                        missing += " " + file + " in its MTD partition";
+                    }
+                }
+                return missing;
+            });
+    }
+
+    Files installed_;
+    Files patch_;
+};
+
+TEST_F(UbiPowerCutTest, EveryStateOfAnUpdateRecovers)
+{
+    const auto rec = Run(0, "UBI update");
+    ExpectPayloadLastsAtTheEnd(*rec, tar_);
+    ExpectTheNextRunFinishes(*rec);
+}
+
+// A kernel that reads back wrong from its partition rolls the update back.
+TEST_F(UbiPowerCutTest, EveryStateOfARollbackRecovers)
+{
+    Appliance::MakeDirs("/volume1/vexab@ckup");
+    vexasim::CorruptKernelWrites();
+    const auto rec = Run(21, "UBI rollback");
+    EXPECT_TRUE(HoldsSet(rec->States().back(), "/tmp/bootmnt", installed_));
+    ASSERT_EQ(0, rename("/usr/vexa/real/nandwrite", "/usr/vexa/bin/nandwrite"));
+    ExpectTheNextRunFinishes(*rec);
+}
+
+TEST_F(UbiPowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
+{
+    FailExtraction();
+    const auto rec = Run(26, "UBI rollback after a failed staging");
+    EXPECT_TRUE(HoldsSet(rec->States().back(), "/tmp/bootmnt", installed_));
+    EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
+    for (const auto &[file, bytes] : kUbiOld) {
+        EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
+            << file << " in its MTD partition";
+    }
+    HealExtraction();
+    ExpectTheNextRunFinishes(*rec);
+}
+
+class RedBootPowerCutTest : public RedBootKillTest {
+protected:
+    void SetUp() override
+    {
+        RedBootKillTest::SetUp();
+        Prepare();
+        for (std::size_t i = 0; i < std::size(kFlash); ++i) {
+            dumps_[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(static_cast<int>(i));
+        }
+    }
+
+    // The flash keeps no cache; what lasts on the volume is judged: a
+    // record of the run stands for whole dumps of the installed flash. The
+    // flash is written only after the record lasts beside the dumps, so
+    // some state holds both. `flashRestored` judges, beside, a state in
+    // force while the flash is written back from the dumps.
+    std::unique_ptr<vexasim::SyncRecording> Run(int status, const char *what,
+                                                const std::function<bool(const CrashState &)> &flashRestored = nullptr)
+    {
+        const std::string dir = std::string(kPatch) + "/b@ckup";
+        const auto recordLasts = [&](const CrashState &state) {
+            const std::optional<std::string> record = state.File(dir + "/run.record");
+            return record && !record->empty();
+        };
+        auto rec = RunUnderPowerCuts(
+            app, {{"/volume1"}}, status,
+            [&](const CrashState &state) {
+                if (recordLasts(state) && !HoldsSet(state, dir, dumps_)) {
+                    return "the record of the run lasts, the dumps it stands for do not";
+                }
+                if (flashRestored && flashRestored(state) && !recordLasts(state)) {
+                    return "the flash is written back from the dumps, and the record of the run is gone";
+                }
+                return "";
+            },
+            what);
+        const std::vector<CrashState> states = rec->States();
+        EXPECT_TRUE(std::any_of(states.begin(), states.end(), recordLasts))
+            << "no power cut leaves the record of the run and the dumps it stands for";
+        return rec;
+    }
+
+    Files dumps_;
+};
+
+TEST_F(RedBootPowerCutTest, EveryStateOfAnUpdateRecovers)
+{
+    ExpectPayloadLastsAtTheEnd(*Run(0, "RedBoot update"), tar_);
+}
+
+// The ramdisk's partition cannot be written: the flash is written back from
+// the dumps.
+TEST_F(RedBootPowerCutTest, EveryStateOfARollbackRecovers)
+{
+    vexasim::InjectMtdFault(2, "write", 3, EIO);
+    Run(20, "RedBoot rollback");
+}
+
+// The staging fails after the flash was written and verified: the dumps
+// are written back. The rollback's writes of the dumps append their
+// partition to a file of the volume that lasts from the start: the state
+// the first append makes is the one in force while the flash is written
+// back (nothing else changes on the volume from the first erase to the
+// end of the restore but what the rollback does once it is done).
+TEST_F(RedBootPowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
+{
+    const std::string before = Flash();
+    FailExtraction();
+    Appliance::WriteFile("/volume1/flash.writes", "");
+    ASSERT_EQ(0, unlink("/bin/dd"));
+    Appliance::InstallScript("/bin/dd", "case \" $* \" in\n"
+                                        "*\" bs=131072 \"*) echo \"$3\" >> /volume1/flash.writes;;\n"
+                                        "esac\n"
+                                        "exec /.vexasim/host/usr/bin/dd \"$@\"\n");
+    int restoring = 0;
+    Run(26, "RedBoot rollback after a failed staging", [&](const CrashState &state) {
+        const bool marked = state.point.find(" flash.writes ") != std::string::npos;
+        restoring += marked ? 1 : 0;
+        return marked;
+    });
+    EXPECT_LT(0, restoring) << "no state is in force while the flash is written back";
+    EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the run";
+    EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
 }
 
 } // namespace

@@ -550,6 +550,80 @@ TEST_F(NormalUpdateTest, AFailedInstallPutsBackThePartitionAsThisRunFoundIt)
     }
 }
 
+// Two I/O errors in one run: the copy of the vendor data (an image the patch
+// need not carry) fails, leaving an empty copy or none, and then the kernel
+// cannot be installed. The restore puts back only what the run replaced or
+// was replacing: the vendor data it never reached stays as it is. A run
+// after that finishes the update.
+TEST_F(NormalUpdateTest, AFailedCopyAndAFailedInstallLeaveWhatTheRunNeverReached)
+{
+    const struct {
+        const char *name;
+        const char *copyOfVendor; // what the failing copy does before its status
+    } cases[] = {
+        {"an I/O error leaves an empty copy", ": > \"$3/vendor\"; exit 1"},
+        {"a full volume leaves no copy", "exit 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        unlink("/bin/cp");
+        Appliance::InstallScript("/bin/cp", std::string("[ \"$2\" = /tmp/bootmnt/vendor ] && { ") + c.copyOfVendor +
+                                                "; }\n"
+                                                "[ \"$2\" = /volume1/upd@te/zImage ] && exit 1\n"
+                                                "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+        EXPECT_EQ(UPDT_EXIT_INSTALL, RunInProcess());
+        EXPECT_EQ(bootBefore_, Boot());
+        RestoreTool("/bin/cp", "cp");
+        ASSERT_EQ(0, RunInProcess()) << "the update by hand";
+        EXPECT_EQ(NewBoot(vexasim::SamplePatchSpec().images), Boot());
+        EXPECT_EQ(bootBefore_.at("vendor"), Appliance::ReadFile("/volume1/vexab@ckup/vendor"))
+            << "the vendor data saved is the installed one";
+    }
+}
+
+// The record of a stopped run of this update whose copies were changed
+// since: over a partition that shows no run acted on it, it is set aside and
+// the update goes on; over one the stopped run had begun to write (the
+// patch's kernel in place, or the kernel cut short) the run stops and says
+// what to do, and doing it finishes the update.
+TEST_F(NormalUpdateTest, ARecordWithChangedCopiesIsNoDeadEnd)
+{
+    const std::string saved = "/volume1/vexab@ckup";
+    const struct {
+        const char *name;
+        std::size_t kernelBytes; // of the patch's kernel on the partition; 0: the old one
+        bool whole;
+    } cases[] = {
+        {"nothing written yet", 0, false},
+        {"the kernel already written", 0, true},
+        {"the kernel cut short", 10, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare();
+        for (const auto &[name, bytes] : bootBefore_) {
+            Appliance::WriteFile(saved + "/" + name, bytes);
+        }
+        vexasim::WriteRunRecord(saved, "25556", "25426", {"zImage", "rd.bin", "vendor"},
+                                {"zImage", "rd.bin", "vendor", "checksum.vexa"});
+        Appliance::WriteFile(saved + "/rd.bin", "a changed ramdisk\n");
+        if (c.whole || c.kernelBytes > 0) {
+            const std::string kernel = Appliance::ReadFile(std::string(kPatch) + "/zImage");
+            ASSERT_EQ(0, mount(part_->DevPath().c_str(), "/tmp/bootmnt", "ext2", 0, nullptr));
+            Appliance::WriteFile("/tmp/bootmnt/zImage", c.whole ? kernel : kernel.substr(0, c.kernelBytes));
+            umount("/tmp/bootmnt");
+            EXPECT_EQ(UPDT_EXIT_BACKUP, RunInProcess());
+            const std::string message = Appliance::ReadFile("/tmp/update.message");
+            EXPECT_NE(std::string::npos, message.find("Remove " + saved + "/run.record")) << message;
+            EXPECT_TRUE(app.Logged("cannot be trusted"));
+            unlink((saved + "/run.record").c_str());
+        }
+        ASSERT_EQ(0, RunInProcess());
+        EXPECT_EQ(NewBoot(vexasim::SamplePatchSpec().images), Boot());
+    }
+}
+
 TEST_F(NormalUpdateTest, ThePatchsBootLoaderScriptRunsFromTheUpdateDirectory)
 {
     Prepare();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "appliance_test.h"
+#include "crash_states.h"
 #include "kill_point.h"
 #include "older_release.h"
 #include "tests/migration/local_zone.h"
@@ -467,6 +468,211 @@ TEST_F(FullDiskTest, AFullDiskKeepsEveryFileWholeAndTheNextRunWithRoomFinishesTh
     // Each run that had room for it wrote its start line whole.
     static const std::regex kLogLines("(<time>\tStart of the update\\.\\.\\.\n)+");
     EXPECT_TRUE(std::regex_match(StateOf(finished, kUpdateLog), kLogLines)) << StateOf(finished, kUpdateLog);
+}
+
+// ---- the configuration update cut by a power failure ----------------------
+
+class PowerCutTest : public FullDiskTest {
+protected:
+    // The old web server's folder, which the certificate leaves.
+    static constexpr const char *kOldServerDir = "/usr/vexa/apache";
+    // The recorder's own entry in /etc, there while a run is recorded.
+    static constexpr const char *kRecorderList = "/etc/ld.so.preload";
+    static constexpr const char *kBackupConf = "/usr/vexa/etc/vexabackup.conf";
+    static constexpr const char *kOldLocalBackup = "/etc/vexalocalbkp.conf";
+    static constexpr const char *kBackupOldDir = "/usr/vexa/etc/vexabackup/";
+
+    void SetUp() override
+    {
+        FullDiskTest::SetUp();
+        // The intermediate certificate the old web server kept.
+        Appliance::WriteFile(std::string(kOldServerDir) + "/conf/server-ca.crt",
+                             "-----BEGIN CERTIFICATE-----\nolder\n");
+    }
+
+    // Why a state is not one the appliance recovers from: a configuration
+    // file cut, or lost (there before the update and after it, not in the
+    // state).
+    static std::string Judge(const vexasim::CrashState &state, const std::set<std::string> &paths, const Files &before,
+                             const Files &after)
+    {
+        std::string why;
+        for (const std::string &path : paths) {
+            // Folders are judged by the files in them; links are never
+            // written by the update.
+            struct stat st;
+            if (path.back() == '/' || (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+                continue;
+            }
+            if (!state.Has(path)) {
+                if (StateOf(before, path) != kAbsent && StateOf(after, path) != kAbsent) {
+                    why += path + " is lost\n";
+                }
+                continue;
+            }
+            const vexasim::CrashState::Entry &e = state.entries.at(path);
+            // Two files are changed in place, as their steps prescribe: the
+            // locale lines are appended to the profile (only the line being
+            // appended may be cut), and the package status is emptied at
+            // every boot (a cut one is emptied again).
+            const std::string old = StateOf(before, path), now = StateOf(after, path);
+            if (e.torn && path != "/etc/profile" && path != "/var/lib/dpkg/status") {
+                why += path + " is cut\n";
+            } else if (!e.torn && !e.folder && state.File(path)->empty() && old != kAbsent && !old.empty() &&
+                       now != kAbsent && !now.empty()) {
+                why += path + " is empty\n";
+            }
+        }
+        return why;
+    }
+
+    // The configuration folders made to hold what the state holds (links,
+    // which the update never writes, stay as they are).
+    static void Restore(const vexasim::CrashState &state)
+    {
+        std::vector<std::string> roots = vexasim::ConfigurationRoots();
+        roots.emplace_back(kOldServerDir);
+        for (const std::string &root : roots) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(root, ec) || std::filesystem::is_symlink(root, ec)) {
+                continue;
+            }
+            std::vector<std::string> folders;
+            for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+                const std::string path = it->path().string();
+                if (it->is_symlink(ec) || path == kRecorderList) {
+                    continue;
+                }
+                if (it->is_directory(ec)) {
+                    folders.push_back(path);
+                } else if (!state.Has(path) || state.entries.at(path).folder) {
+                    std::filesystem::remove(path, ec);
+                }
+            }
+            // The deepest first, so that a folder is empty when its turn comes.
+            std::sort(folders.rbegin(), folders.rend());
+            for (const std::string &folder : folders) {
+                if (!state.Has(folder) || !state.entries.at(folder).folder) {
+                    std::filesystem::remove(folder, ec); // only when empty
+                }
+            }
+            for (auto it = state.entries.lower_bound(root + "/");
+                 it != state.entries.end() && it->first.compare(0, root.size() + 1, root + "/") == 0; ++it) {
+                if (it->first == kRecorderList) {
+                    continue;
+                }
+                if (it->second.folder) {
+                    Appliance::MakeDirs(it->first);
+                } else {
+                    Appliance::WriteFile(it->first, it->second.torn ? "" : *state.File(it->first));
+                }
+            }
+        }
+    }
+};
+
+// The configuration update of an older release, cut by a power failure at
+// any point: every configuration file is whole, its old bytes or bytes a
+// run gives it (none lost, emptied or cut), and the next run from there
+// ends where an uncut run ends.
+TEST_F(PowerCutTest, AtEveryPointEachFileIsWholeAndTheNextRunFinishesTheUpdate)
+{
+    Store store(app);
+    store.Save();
+    const Files before = Picture();
+
+    vexasim::SyncRecording rec({{"/"}});
+    const vexasim::RunResult run = app.Run(kConfigUpdate, "", 600, rec.RunEnv());
+    rec.Stop();
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const Files converted = Picture();
+    const std::set<std::string> paths = PathsOf(before, converted);
+    const auto judge = [&](const vexasim::CrashState &state) {
+        std::string why = Judge(state, paths, before, converted);
+        // The next boot runs the configuration update again from there.
+        // /tmp, a memory file system, starts empty, but for the scheduler's
+        // working copy of its tasks, which the boot makes from the stored
+        // tasks before anything reads them.
+        store.Restore();
+        Restore(state);
+        std::error_code ec;
+        for (const auto &entry : std::filesystem::directory_iterator("/tmp", ec)) {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+        if (Appliance::Exists("/usr/vexa/etc/scheduled_tasks")) {
+            Appliance::WriteFile("/tmp/scheduled_tasks", Appliance::ReadFile("/usr/vexa/etc/scheduled_tasks"));
+        }
+        // A backup conversion stopped before its configuration took its
+        // place fails the next run once, which removes what it made; the
+        // run after it converts.
+        vexasim::RunResult again = app.Run(kConfigUpdate);
+        if (again.status != 0) {
+            again = app.Run(kConfigUpdate);
+        }
+        if (again.status != 0) {
+            why += "the next two runs fail (" + std::to_string(again.status) + ")\n";
+        }
+        // The backup conversion is done once its configuration is in place:
+        // an old file that a cut left in place before it moved stays where
+        // it is, with its settings (now in the configuration too). Its task
+        // then runs the old tool again: the re-pointing of the backup tasks
+        // (build 3202) reads the old file in place, and the conversion, done,
+        // points it at the new tool no more. The same after a stopped run;
+        // left to the backup steps.
+        const bool oldBackupStays = state.Has(kBackupConf) && state.Has(kOldLocalBackup);
+        const Files finished = Picture();
+        for (const std::string &path : PathsOf(converted, finished)) {
+            if (oldBackupStays && (path == kOldLocalBackup || path.starts_with(kBackupOldDir) ||
+                                   path == "/usr/vexa/etc/scheduled_tasks")) {
+                if (StateOf(finished, kOldLocalBackup) == kAbsent) {
+                    why += "after the next run " + std::string(kOldLocalBackup) + " is lost\n";
+                }
+                continue;
+            }
+            if (path != kUpdateLog && path != kRecorderList && StateOf(converted, path) != StateOf(finished, path)) {
+                why += "after the next run " + path + " holds:\n" + StateOf(finished, path) + "\n--- not:\n" +
+                       StateOf(converted, path) + "\n";
+            }
+        }
+        return why;
+    };
+    for (const std::string &failure : rec.Check(judge)) {
+        ADD_FAILURE() << failure.substr(0, failure.find("\n  /"));
+    }
+}
+
+// The account script's own moves: each account file's new text, and each
+// backup copy, is synced before mv gives it its name, so that no state ever
+// names an account file whose lines were not yet written.
+TEST_F(PowerCutTest, TheAccountScriptSyncsEachNewFileBeforeItsMove)
+{
+    vexasim::SyncRecording rec({{"/"}});
+    const vexasim::RunResult run = app.Run(kConfigUpdate, "", 600, rec.RunEnv());
+    rec.Stop();
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const std::vector<vexasim::SyncEvent> events = rec.Events();
+    int moves = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const vexasim::SyncEvent &e = events[i];
+        if (e.kind != 'R' || e.program != "mv" || e.fields.empty() || !e.fields[0].ends_with(".mod")) {
+            continue;
+        }
+        ++moves;
+        bool synced = false;
+        for (size_t j = i; j-- > 0 && !synced;) {
+            const vexasim::SyncEvent &before = events[j];
+            if (before.fields.size() >= 2 && "/" + before.fields[1] == e.fields[0]) {
+                synced = before.kind == 'F';
+                if (before.kind == 'W' || before.kind == 'C') {
+                    break; // written after its last sync
+                }
+            }
+        }
+        EXPECT_TRUE(synced) << e.Text();
+    }
+    // The three backups and at least the three account files.
+    EXPECT_GE(moves, 6);
 }
 
 } // namespace

@@ -748,9 +748,13 @@ TEST_F(RedBootProgramTest, AFlashThatCannotBeWrittenIsRolledBack)
 
 // A "b@ckup" in the update folder with the dumps of another unit's flash:
 // a partition of each name and size, and a dumped directory of the same
-// entries, with or without the record of the run on another build that
-// took them. The run dumps this flash afresh, and the rollback after the
-// kernel fails three times puts back this flash, not the other one.
+// entries, without a record, with the record of the run on another build
+// that took them, or with a whole record of a run on this very build (the
+// other unit's boot loader configuration tells it apart), and with a record
+// of this build that names two of the six dumps, or a record linked to
+// /dev/zero (never read). The run dumps this flash afresh, and the rollback
+// after the kernel fails three times puts back this flash, not the other
+// one.
 TEST_F(RedBootProgramTest, AnotherFlashsDumpsInTheUpdateFolderAreNotWrittenBack)
 {
     std::vector<Part> other = InstalledLayout();
@@ -761,17 +765,32 @@ TEST_F(RedBootProgramTest, AnotherFlashsDumpsInTheUpdateFolderAreNotWrittenBack)
     }
     const std::string otherChip = ChipOf(other);
     const std::string dumps = std::string(vexasim::kSamplePatchDir) + "/b@ckup";
-    for (const bool record : {false, true}) {
-        SCOPED_TRACE(record ? "with the record of the other run" : "without a record");
+    const struct {
+        const char *name;
+        const char *installed; // the build the record names; nullptr: no record; a path: a link there
+        std::size_t listed;    // dumps the record names
+    } cases[] = {
+        {"without a record", nullptr, 0},
+        {"with the record of the other run on another build", "3700", 6},
+        {"with a whole record of a run on this build", "25426", 6},
+        {"with a record of this build naming two of the dumps", "25426", 2},
+        {"with a record linked to /dev/zero", "/dev/zero", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         MakeFlash(InstalledLayout());
         std::vector<std::string> names;
         for (const Part &p : other) {
             names.push_back("mtd_" + p.name);
             Appliance::WriteFile(dumps + "/" + names.back(), otherChip.substr(p.base, p.size));
         }
-        if (record) {
-            vexasim::WriteRunRecord(dumps, "25556", "3700", {"zImage", "rd.gz", "vendor"}, names);
+        if (c.installed && std::string(c.installed) == "/dev/zero") {
+            ASSERT_EQ(0, symlink("/dev/zero", (dumps + "/run.record").c_str()));
+        } else if (c.installed) {
+            names.resize(c.listed);
+            vexasim::WriteRunRecord(dumps, "25556", c.installed, {"zImage", "rd.gz", "vendor"}, names);
         }
+        app.ClearLog();
         vexasim::InjectMtdFault(1, "write", 3, EIO);
         const vexasim::RunResult run = RunUpdater();
         EXPECT_EQ(UPDT_EXIT_FLASH_WRITE, run.status) << run.out << run.err;
@@ -779,6 +798,43 @@ TEST_F(RedBootProgramTest, AnotherFlashsDumpsInTheUpdateFolderAreNotWrittenBack)
         EXPECT_TRUE(ReadChip() == before_) << "the chip is byte-identical to before";
         EXPECT_FALSE(Appliance::Exists(dumps));
     }
+}
+
+// The same dumps of another unit with a whole record of this build, over a
+// flash whose kernel already holds the patch's: the record is neither this
+// flash's nor one no run acted on. The run stops before it writes anything
+// and says what to do; doing it finishes the update.
+TEST_F(RedBootProgramTest, AnotherFlashsDumpsOverAWrittenKernelStopTheRunWithWhatToDo)
+{
+    std::vector<Part> layout = InstalledLayout();
+    layout[1].data = spec_.images["zImage"];
+    MakeFlash(layout);
+    const std::string chip = ReadChip();
+    std::vector<Part> other = InstalledLayout();
+    other[4].data = Pattern("another unit's config", other[4].data.size());
+    const std::string otherChip = ChipOf(other);
+    const std::string dumps = std::string(vexasim::kSamplePatchDir) + "/b@ckup";
+    std::vector<std::string> names;
+    for (const Part &p : other) {
+        names.push_back("mtd_" + p.name);
+        Appliance::WriteFile(dumps + "/" + names.back(), otherChip.substr(p.base, p.size));
+    }
+    vexasim::WriteRunRecord(dumps, "25556", "25426", {"zImage", "rd.gz", "vendor"}, names);
+
+    const vexasim::RunResult first = RunUpdater();
+    EXPECT_EQ(UPDT_EXIT_BACKUP, first.status) << first.out << first.err;
+    EXPECT_TRUE(ReadChip() == chip) << "nothing was written";
+    const std::string message = Appliance::ReadFile("/tmp/update.message");
+    EXPECT_NE(std::string::npos, message.find("Remove " + dumps + "/run.record")) << message;
+    ASSERT_EQ(0, unlink((dumps + "/run.record").c_str()));
+
+    const vexasim::RunResult second = RunUpdater();
+    ASSERT_EQ(0, second.status) << second.out << second.err;
+    std::vector<Part> expected = InstalledLayout();
+    expected[1].data = spec_.images["zImage"];
+    expected[2].data = spec_.images["rd.bin"];
+    expected[3].data = spec_.images["vendor"];
+    EXPECT_TRUE(ReadChip() == ChipOf(expected)) << "the chip holds the new images and entries";
 }
 
 // --- The msys layout ------------------------------------------------------

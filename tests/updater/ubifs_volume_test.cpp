@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -57,18 +58,6 @@ Files VolumeWith(const vexasim::BootImages &images)
     }
     files["checksum.vexa"] = list;
     return files;
-}
-
-// The flash tool that writes the patch's kernel clears one bit of its
-// first byte afterwards, as a flash that lost a bit would.
-void CorruptKernelWrites()
-{
-    Appliance::MakeDirs("/usr/vexa/real");
-    rename("/usr/vexa/bin/nandwrite", "/usr/vexa/real/nandwrite");
-    Appliance::InstallScript("/usr/vexa/bin/nandwrite",
-                             "/usr/vexa/real/nandwrite \"$@\" || exit $?\n"
-                             "[ \"$3\" = /volume1/upd@te/zImage ] || exit 0\n"
-                             "printf '\\001' | dd of=\"$2\" bs=1 count=1 conv=notrunc 2>/dev/null\n");
 }
 
 class UbiVolumeTest : public vexasim::ApplianceTest {
@@ -327,7 +316,14 @@ TEST_F(UbiVolumeTest, RestorePutsBackWhatWasSaved)
     } cases[] = {
         {"every image saved", nullptr, 0, {}, {{"zImage", kOld.at("zImage")}, {"rd.bin", kOld.at("rd.bin")}}, {}},
         {"no saved copy of rd.bin: taken out of the volume, its partition left as it is",
-         [] { unlink("/volume1/vexab@ckup/rd.bin"); },
+         [] {
+             // The record lists no copy of it (the copy is not read either).
+             std::vector<RunRecord::Copy> &copies = gBootWrites.record->copies;
+             copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                         [](const RunRecord::Copy &copy) { return copy.name == "rd.bin"; }),
+                          copies.end());
+             unlink("/volume1/vexab@ckup/rd.bin");
+         },
          0,
          {{"zImage", kOld.at("zImage")}, {"vendor", kOld.at("vendor")}},
          {{"zImage", kOld.at("zImage")}, {"rd.bin", kNew.at("rd.bin")}},
@@ -382,7 +378,7 @@ TEST_F(UbiVolumeTest, StagePatch)
     } cases[] = {
         {"the images installed and verified", nullptr, false, 0, false, After::New, true, {}},
         {"one byte of an MTD copy differs",
-         [] { CorruptKernelWrites(); },
+         [] { vexasim::CorruptKernelWrites(); },
          false,
          UPDT_EXIT_VERIFY,
          true,
@@ -390,7 +386,7 @@ TEST_F(UbiVolumeTest, StagePatch)
          true,
          {"Checksum of [zImage] and MTD [/dev/mtd3] are not match.", "failed to verify images"}},
         {"a group update backs up and installs but does not verify",
-         [] { CorruptKernelWrites(); },
+         [] { vexasim::CorruptKernelWrites(); },
          true,
          0,
          false,
@@ -464,6 +460,10 @@ TEST_F(UbiVolumeTest, StagePatch)
         EXPECT_FALSE(Mounted());
         if (c.code == 0) {
             EXPECT_EQ(0u, Appliance::ReadFile("/tmp/update.progress").rfind("P:100:", 0));
+            // A failed staging would still roll the images back: the record
+            // stays until the run says none can follow.
+            EXPECT_TRUE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
+            gUbiPlatform.RemoveRunRecord();
         }
         if (rollback) {
             if (Appliance::Exists("/usr/vexa/real/nandwrite")) {
@@ -557,7 +557,7 @@ TEST_F(UbiUpdateTest, TheProgramUpdatesTheAppliance)
 TEST_F(UbiUpdateTest, AnMtdCopyDifferingInOneByteIsRolledBack)
 {
     Appliance::WriteFile("/volume1/VexaUpgrade.tar.gz", "staged by an earlier run\n");
-    CorruptKernelWrites();
+    vexasim::CorruptKernelWrites();
     const vexasim::RunResult run = app.Run({kProgram});
     EXPECT_EQ(UPDT_EXIT_VERIFY, run.status) << run.out << run.err;
     EXPECT_EQ(0u, Progress().rfind("P:-21:", 0)) << Progress();
@@ -601,6 +601,31 @@ TEST_F(UbiUpdateTest, AFailedInstallPutsBackTheVolumeAndPartitionsAsThisRunFound
             EXPECT_TRUE(MtdHolds(file, kOld.at(file))) << file;
         }
         EXPECT_FALSE(Appliance::Exists(saved + "/run.record")) << "the restore ended the run";
+    }
+}
+
+// A whole record of this very update that lists a copy of the kernel only,
+// in a folder that also holds an earlier release's ramdisk and vendor data
+// (copies it does not list): it is no record of this run's plan, and the
+// volume is saved anew, so that a failed installation puts back what this
+// run found and nothing the record never vouched for.
+TEST_F(UbiUpdateTest, CopiesTheRecordDoesNotListAreNeverRestored)
+{
+    vexasim::WriteInstalledUbiSystem(app, kOld);
+    const std::string saved = "/volume1/vexab@ckup";
+    app.Run({"/bin/rm", "-rf", saved});
+    vexasim::WriteEarlierReleaseCopies(saved);
+    Appliance::WriteFile(saved + "/zImage", kOld.at("zImage"));
+    vexasim::WriteRunRecord(saved, "25556", "25426", {"zImage", "rd.bin", "vendor"}, {"zImage"});
+    const Files before = vexasim::ReadTree(Volume());
+    vexasim::InjectMtdFault(4, "erase", 1, EIO);
+
+    const vexasim::RunResult run = app.Run({kProgram});
+    EXPECT_EQ(UPDT_EXIT_INSTALL, run.status) << run.out << run.err;
+    EXPECT_TRUE(app.Logged("is set aside"));
+    EXPECT_EQ(before, vexasim::ReadTree(Volume()));
+    for (const char *file : {"zImage", "rd.bin", "vendor"}) {
+        EXPECT_TRUE(MtdHolds(file, kOld.at(file))) << file;
     }
 }
 

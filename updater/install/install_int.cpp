@@ -1,13 +1,19 @@
-// The paths, the copy command and the checksum-list lines of the boot-image
-// functions.
+// The paths, the copy command, the checksum-list lines of the boot-image
+// functions, and what a restore does with each row of the table.
 #include "install_int.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "checksum/checksum_int.h"
 #include "run/run_int.h"
+#include "vlibc/log.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
 namespace updater::internal {
 
@@ -26,9 +32,27 @@ std::string BackupPath(const char *szFile)
     return BackupDir() + "/" + szFile;
 }
 
+bool SyncBootFiles()
+{
+    if (vlibc::SyncFileSystemOf(VEXA_BOOT_MOUNT_POINT) != 0) {
+        VLIBC_LOG("fail to sync %s [%m]", VEXA_BOOT_MOUNT_POINT);
+        return false;
+    }
+    return true;
+}
+
 int RunCopyCommand(const std::string &src, const std::string &dst)
 {
     return VLIBCExec("/bin/cp", "-f", src.c_str(), dst.c_str(), nullptr);
+}
+
+int CopyBootFile(const std::string &src, const std::string &dst)
+{
+    const int ret = RunCopyCommand(src, dst);
+    if (ret != 0) {
+        return ret;
+    }
+    return SyncBootFiles() ? 0 : -1;
 }
 
 std::string CopyCommand(const std::string &src, const std::string &dst)
@@ -65,6 +89,48 @@ bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<st
         }
     }
     return true;
+}
+
+bool HoldsPatchImage(const char *szFile)
+{
+    uint64_t size = 0, patchSize = 0;
+    uint32_t crc = 0, patchCrc = 0;
+    return FileSizeAndCrc(PatchPath(szFile), UINT64_MAX, &patchSize, &patchCrc) &&
+           FileSizeAndCrc(BootPath(szFile), patchSize, &size, &crc) && size == patchSize && crc == patchCrc;
+}
+
+RowRestore RowRestoreOf(const RunRecord &record, int i)
+{
+    const UPDT_PART_ENTRY &row = gPartTable[i];
+    if (row.flag != 1) {
+        return RowRestore::Leave;
+    }
+    const bool begun = i < gBootWrites.rowsBegun;
+    const bool mayHaveWritten = begun || gBootWrites.stoppedRunKept;
+    if (RunRecordCopyOf(record, row.szFile) != nullptr) {
+        return mayHaveWritten ? RowRestore::FromCopy : RowRestore::Leave;
+    }
+    if (std::find(record.absent.begin(), record.absent.end(), row.szFile) != record.absent.end()) {
+        return mayHaveWritten ? RowRestore::Remove : RowRestore::Leave;
+    }
+    // No copy of what was there: the new image is taken out where this run
+    // wrote it, or where it stands whole; an image the run never reached is
+    // still the installed one.
+    return begun || (gBootWrites.stoppedRunKept && HoldsPatchImage(row.szFile)) ? RowRestore::Remove
+                                                                                : RowRestore::Leave;
+}
+
+bool RemoveBootFile(const char *szFile)
+{
+    return unlink(BootPath(szFile).c_str()) == 0 || errno == ENOENT;
+}
+
+bool RestoreBootList(const RunRecord &record)
+{
+    if (RunRecordCopyOf(record, VEXA_CHECKSUM_LIST) == nullptr) {
+        return RemoveBootFile(VEXA_CHECKSUM_LIST);
+    }
+    return CopyBootFile(BackupPath(VEXA_CHECKSUM_LIST), BootPath(VEXA_CHECKSUM_LIST)) == 0;
 }
 
 bool WriteLines(vlibc::ScratchFile &scratch, const std::vector<std::string> &lines)

@@ -30,6 +30,10 @@ struct PlatformOps {
     // Puts the installed boot images back after a failed verification or
     // staging (the run sequence skips it for a group update).
     void (*RollBack)();
+    // Removes the record of the run once no rollback can follow any more:
+    // the payload is staged (or a repair run or a group update stages
+    // none) and the images the record protected are lasting.
+    void (*RemoveRunRecord)();
     // Gives back what stage P kept to the end of the run.
     void (*Release)();
     // Mounts the installed system's root on "/tmpRoot": 0, or non-zero
@@ -73,7 +77,8 @@ extern int gPartCount;
 // Kernel, ramdisk and vendor data: the x86 and UBI layout.
 extern const UPDT_PART_ENTRY gX86PartTemplate[kX86PartTemplateRows];
 
-// Copies a template into the table: 0, or -1 when it does not fit.
+// Copies a template into the table: 0, or -1 when it does not fit. The
+// table's writes (gBootWrites) start afresh with it.
 int PartTableLoad(const UPDT_PART_ENTRY *pTemplate, int count);
 
 // --- What the boot partition's and the UBI volume's functions share ---------
@@ -91,6 +96,15 @@ int RunCopyCommand(const std::string &src, const std::string &dst);
 // The command line of that copy, for the log.
 std::string CopyCommand(const std::string &src, const std::string &dst);
 
+// One sync of the mounted boot partition (or patch volume), after the tools
+// wrote its files: true when it lasts. A failure is logged.
+bool SyncBootFiles();
+// The copy of one file of the boot partition (or patch volume), lasting
+// before the next is written: a cut then leaves at most the one being
+// written cut short, the trace a later run takes for a stopped run's. 0 or
+// the copy's status (-1 when the sync failed).
+int CopyBootFile(const std::string &src, const std::string &dst);
+
 // The rows the patch carries that are images (the list itself is not one).
 bool IsCarriedImage(const UPDT_PART_ENTRY &row);
 
@@ -101,6 +115,10 @@ bool IsLineOf(const char *szLine, const char *szName);
 // the list cannot be read.
 bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines);
 
+// Whether the file of the boot partition (or patch volume) holds the
+// patch's image of that name, byte for byte.
+bool HoldsPatchImage(const char *szFile);
+
 // Writes the lines into the scratch file and closes its descriptor: true
 // when every byte was written.
 bool WriteLines(vlibc::ScratchFile &scratch, const std::vector<std::string> &lines);
@@ -109,11 +127,12 @@ bool WriteLines(vlibc::ScratchFile &scratch, const std::vector<std::string> &lin
 //
 // Written and synced beside the copies a run saved ("vexab@ckup" on the
 // target volume, "b@ckup" of the update directory) after they are complete
-// and before any boot image is written; removed when the new images are
-// verified or a rollback has put the copies back. A later run keeps the
-// copies only on the word of this record: a missing or torn one means that
-// nothing was written, the partition or flash still holds what it holds,
-// and it is saved afresh.
+// and before any boot image is written; removed once the new images are
+// verified and lasting and the payload is staged (a failed staging still
+// rolls them back), or once a rollback has put the copies back. A later
+// run keeps the copies only on the word of this record: a missing or torn
+// one means that nothing was written, the partition or flash still holds
+// what it holds, and it is saved afresh.
 
 inline constexpr const char *kRunRecordName = "run.record";
 
@@ -123,6 +142,11 @@ struct RunRecord {
     std::string installedBuild;
     // The images the run meant to write (file names of its rows).
     std::vector<std::string> planned;
+    // Of those, the ones the partition did not hold when the run saved it:
+    // a restore removes what the run added there. A planned image that is
+    // neither copied nor absent is one whose copy failed (an image that
+    // need not be carried): nothing can put it back.
+    std::vector<std::string> absent;
     // The copies in the record's folder, with their size and CRC-32.
     struct Copy {
         std::string name;
@@ -132,6 +156,21 @@ struct RunRecord {
     std::vector<Copy> copies;
 };
 
+// How far this run got with writing the boot images of the table, so that
+// a restore puts back only what the run replaced or was replacing, and only
+// from the copies its record lists: the rows below rowsBegun were begun (an
+// install goes in table order); a stopped run whose record was kept may
+// have written any of its rows. The record is the one the backup wrote (or
+// kept); a restore works from it rather than from the file.
+struct BootWrites {
+    int rowsBegun = 0;
+    bool stoppedRunKept = false;
+    std::optional<RunRecord> record;
+};
+extern BootWrites gBootWrites;
+// Notes that the install begins to write row i.
+void BootWriteBegun(int i);
+
 // The record's bytes, closed by a line with the CRC-32 of all before it.
 std::string RunRecordText(const RunRecord &record);
 // The record of those bytes; none when they are not one whole record.
@@ -139,8 +178,18 @@ std::optional<RunRecord> RunRecordParse(std::string_view text);
 // A record of this run's builds, without images or copies.
 RunRecord RunRecordOfThisRun();
 std::string RunRecordPath(const std::string &dir);
-// The size and CRC-32 of a file's bytes: false when it cannot be read.
-bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc);
+
+// Opens a file of the record's folder only when it is a plain file itself:
+// no link is followed, and a FIFO or a device is never read (nor waited
+// for). *pSize, when given, receives its size.
+vlibc::UniqueFd OpenPlainFile(const std::string &path, uint64_t *pSize);
+// A name of a file directly in its folder: not empty, no "/", no "." or "..".
+bool IsPlainName(std::string_view name);
+// The size and CRC-32 of a plain file's bytes (OpenPlainFile): false when
+// it cannot be read or holds more than `limit` bytes.
+bool FileSizeAndCrc(const std::string &path, uint64_t limit, uint64_t *pSize, uint32_t *pCrc);
+// The CRC-32 of the first `length` bytes of a device or file.
+bool DeviceCrc(const char *szDevice, uint64_t length, uint32_t *pCrc);
 
 // Fills in the size and CRC of a copy (a file of dir by name) as read back
 // and syncs it: true when it was read whole and is on the disk.
@@ -151,12 +200,36 @@ bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy);
 bool RunRecordWrite(const std::string &dir, const RunRecord &record);
 
 enum class StoppedRun {
-    None,          // no whole record of a run on this installed build
+    None,          // no whole record, as a plain file, of a run on this installed build
     CopiesWhole,   // a run stopped after saving: its copies are as it saved them
-    CopiesDamaged, // a run stopped after saving, and its copies were changed since
+    CopiesDamaged, // a record whose copies were changed since, or lie outside its folder
 };
-// What the record in dir says, logged; *pRecord holds it for CopiesWhole.
-StoppedRun RunRecordCheck(const std::string &dir, RunRecord *pRecord);
+// The record in dir, read as a plain file of bounded size; none, logged,
+// when it is missing, no plain file or not one whole record.
+std::optional<RunRecord> RunRecordRead(const std::string &dir);
+// What the record in dir says, logged; *pRecord holds it for CopiesWhole
+// and CopiesDamaged. A copy larger than maxCopy (what the partition it
+// came from can hold) is not read.
+StoppedRun RunRecordCheck(const std::string &dir, uint64_t maxCopy, RunRecord *pRecord);
+// The copy of that name the record lists, or nullptr.
+const RunRecord::Copy *RunRecordCopyOf(const RunRecord &record, const std::string &name);
+// What a restore does with row i of the table, by the record of the run
+// (gBootWrites): put back the copy the record lists, remove what the run
+// added, or leave an image the run never began to write, or has no copy
+// of, as it is.
+enum class RowRestore { Leave, FromCopy, Remove };
+RowRestore RowRestoreOf(const RunRecord &record, int i);
+// Removes a file of the boot partition (or patch volume): true when it is
+// gone.
+bool RemoveBootFile(const char *szFile);
+// Puts back the checksum list the record lists a copy of; a partition that
+// had none gets none back: true when done.
+bool RestoreBootList(const RunRecord &record);
+// The CRC-32 the record uses, of a text.
+uint32_t TextCrc(std::string_view text);
+// A record that can be neither trusted nor set aside: logs why, tells the
+// user what to do (the message file) and gives false.
+bool RunRecordRefuse(const std::string &dir, const char *szWhy);
 // Removes the record and syncs the folder: true when it is gone.
 bool RunRecordRemove(const std::string &dir);
 

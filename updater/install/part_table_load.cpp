@@ -1,5 +1,6 @@
 // The boot-image table of the running update, loaded from the platform's
 // template at the start of a normal update.
+#include <algorithm>
 #include <cstring>
 
 #include "install_int.h"
@@ -9,6 +10,7 @@ namespace updater::internal {
 
 UPDT_PART_ENTRY gPartTable[kPartTableMax];
 int gPartCount;
+BootWrites gBootWrites;
 
 // The ramdisk's partition is "rd.gz", its file in the patch "rd.bin".
 const UPDT_PART_ENTRY gX86PartTemplate[kX86PartTemplateRows] = {
@@ -24,7 +26,13 @@ int PartTableLoad(const UPDT_PART_ENTRY *pTemplate, int count)
     std::memset(gPartTable, 0, sizeof(gPartTable));
     std::memcpy(gPartTable, pTemplate, sizeof(UPDT_PART_ENTRY) * static_cast<size_t>(count));
     gPartCount = count;
+    gBootWrites = {};
     return 0;
+}
+
+void BootWriteBegun(int i)
+{
+    gBootWrites.rowsBegun = std::max(gBootWrites.rowsBegun, i + 1);
 }
 
 } // namespace updater::internal

@@ -5,8 +5,10 @@
 // the flash no longer holds what the copies were taken from.
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,11 +16,12 @@
 
 #include "install_int.h"
 #include "run/run_int.h"
+#include "status/status_int.h"
 #include "updt/analysis.h"
 #include "vlibc/file.h"
-#include "vlibc/file_read.h"
 #include "vlibc/log.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 namespace updater::internal {
 namespace {
@@ -27,8 +30,12 @@ constexpr std::string_view kPatchKey = "patch=";
 constexpr std::string_view kInstalledKey = "installed=";
 constexpr std::string_view kPlannedKey = "image=";
 constexpr std::string_view kCopyKey = "copy=";
+constexpr std::string_view kAbsentKey = "none=";
 constexpr std::string_view kEndKey = "end=";
 constexpr std::size_t kReadChunk = 65536;
+// A record of up to 16 rows with their copies is a few hundred bytes: a
+// larger file is no record of this program's.
+constexpr uint64_t kRecordMax = 16384;
 
 // The CRC-32 of zlib and gzip: reflected, polynomial 0xEDB88320, all ones
 // in and out. The 12.5 MB of a RedBoot flash's copies are read back whole
@@ -78,37 +85,97 @@ bool ParseCopy(std::string_view text, RunRecord::Copy *pCopy)
 
 // The folder's own entry made durable: a rename or unlink in it survives a
 // power cut only then.
-bool SyncFolder(const std::string &dir)
-{
-    const vlibc::UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd && fsync(fd.get()) == 0;
-}
-
-// The size and CRC of an open file's bytes from where it stands.
-bool SizeAndCrcOf(FILE *file, uint64_t *pSize, uint32_t *pCrc)
+// The size and CRC of an open file's bytes from where it stands, read up to
+// one byte past `limit`: false when it cannot be read or holds more.
+bool SizeAndCrcOf(int fd, uint64_t limit, uint64_t *pSize, uint32_t *pCrc)
 {
     std::string buf(kReadChunk, '\0');
     uint32_t crc = 0;
     uint64_t size = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(buf.data(), 1, buf.size(), file)) > 0) {
-        crc = CrcUpdate(crc, buf.data(), got);
-        size += got;
-    }
-    if (std::ferror(file)) {
-        return false;
+    for (;;) {
+        const ssize_t got = read(fd, buf.data(), buf.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        crc = CrcUpdate(crc, buf.data(), static_cast<std::size_t>(got));
+        size += static_cast<uint64_t>(got);
+        if (size > limit) {
+            errno = EFBIG;
+            return false;
+        }
     }
     *pSize = size;
     *pCrc = crc;
     return true;
 }
 
+bool Listed(const std::vector<std::string> &names, const std::string &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
 
-bool FileSizeAndCrc(const std::string &path, uint64_t *pSize, uint32_t *pCrc)
+vlibc::UniqueFd OpenPlainFile(const std::string &path, uint64_t *pSize)
 {
-    const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
-    return file && SizeAndCrcOf(file.get(), pSize, pCrc);
+    // A FIFO opened without O_NONBLOCK waits for a writer that never comes;
+    // a link may lead to a device or to a file outside the folder.
+    vlibc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || fstat(fd.get(), &st) != 0) {
+        return vlibc::UniqueFd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return vlibc::UniqueFd();
+    }
+    if (pSize != nullptr) {
+        *pSize = static_cast<uint64_t>(st.st_size);
+    }
+    return fd;
+}
+
+bool IsPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+bool FileSizeAndCrc(const std::string &path, uint64_t limit, uint64_t *pSize, uint32_t *pCrc)
+{
+    uint64_t size = 0;
+    const vlibc::UniqueFd fd = OpenPlainFile(path, &size);
+    return fd && size <= limit && SizeAndCrcOf(fd.get(), limit, pSize, pCrc);
+}
+
+bool DeviceCrc(const char *szDevice, uint64_t length, uint32_t *pCrc)
+{
+    const vlibc::UniqueFd fd(open(szDevice, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        return false;
+    }
+    std::string buf(kReadChunk, '\0');
+    uint32_t crc = 0;
+    for (uint64_t done = 0; done < length;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buf.size(), length - done));
+        const ssize_t got = read(fd.get(), buf.data(), want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        crc = CrcUpdate(crc, buf.data(), static_cast<std::size_t>(got));
+        done += static_cast<uint64_t>(got);
+    }
+    *pCrc = crc;
+    return true;
 }
 
 std::string RunRecordText(const RunRecord &record)
@@ -118,6 +185,9 @@ std::string RunRecordText(const RunRecord &record)
     text.append(kInstalledKey).append(record.installedBuild).append("\n");
     for (const std::string &name : record.planned) {
         text.append(kPlannedKey).append(name).append("\n");
+    }
+    for (const std::string &name : record.absent) {
+        text.append(kAbsentKey).append(name).append("\n");
     }
     for (const RunRecord::Copy &copy : record.copies) {
         text.append(kCopyKey)
@@ -162,6 +232,8 @@ std::optional<RunRecord> RunRecordParse(std::string_view text)
             installed = true;
         } else if (installed && line.substr(0, kPlannedKey.size()) == kPlannedKey) {
             record.planned.emplace_back(line.substr(kPlannedKey.size()));
+        } else if (installed && line.substr(0, kAbsentKey.size()) == kAbsentKey) {
+            record.absent.emplace_back(line.substr(kAbsentKey.size()));
         } else if (installed && line.substr(0, kCopyKey.size()) == kCopyKey) {
             RunRecord::Copy copy;
             if (!ParseCopy(line.substr(kCopyKey.size()), &copy)) {
@@ -193,8 +265,8 @@ bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy)
 {
     const std::string path = dir + "/" + pCopy->name;
     // The copies are complete on the disk before the record says so.
-    const vlibc::UniqueFile file(std::fopen(path.c_str(), "rbe"));
-    if (!file || !SizeAndCrcOf(file.get(), &pCopy->size, &pCopy->crc) || fsync(fileno(file.get())) != 0) {
+    const vlibc::UniqueFd fd = OpenPlainFile(path, nullptr);
+    if (!fd || !SizeAndCrcOf(fd.get(), UINT64_MAX, &pCopy->size, &pCopy->crc) || fsync(fd.get()) != 0) {
         VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
         return false;
     }
@@ -205,50 +277,115 @@ bool RunRecordWrite(const std::string &dir, const RunRecord &record)
 {
     const std::string path = RunRecordPath(dir);
     vlibc::ScratchFile scratch(path + ".XXXXXX");
-    if (!scratch.Ok() || !scratch.Write(RunRecordText(record)) || fsync(scratch.Fd()) != 0 || !scratch.CloseFd() ||
-        rename(scratch.c_str(), path.c_str()) != 0) {
+    // Synced and closed before the rename, where a lost write still shows.
+    if (!scratch.Ok() || !scratch.Write(RunRecordText(record)) || fsync(scratch.Fd()) != 0 || !scratch.CloseFd()) {
+        VLIBC_LOG("fail to write the record of the run %s [%m]", path.c_str());
+        return false;
+    }
+    if (vlibc::LastingRename(-1, scratch.c_str(), path.c_str()) != 0) {
         VLIBC_LOG("fail to write the record of the run %s [%m]", path.c_str());
         return false;
     }
     scratch.Keep();
-    if (!SyncFolder(dir)) {
-        VLIBC_LOG("fail to write the record of the run %s [%m]", path.c_str());
-        return false;
-    }
     return true;
 }
 
-StoppedRun RunRecordCheck(const std::string &dir, RunRecord *pRecord)
+std::optional<RunRecord> RunRecordRead(const std::string &dir)
 {
     const std::string path = RunRecordPath(dir);
-    const std::optional<std::string> text = vlibc::ReadFile(path.c_str());
-    if (!text) {
-        return StoppedRun::None;
+    uint64_t size = 0;
+    const vlibc::UniqueFd fd = OpenPlainFile(path, &size);
+    if (!fd) {
+        if (errno != ENOENT) {
+            VLIBC_LOG("%s is no plain file: no run is taken to have stopped [%m]", path.c_str());
+        }
+        return std::nullopt;
     }
-    std::optional<RunRecord> record = RunRecordParse(*text);
+    std::string text(static_cast<std::size_t>(std::min(size, kRecordMax)) + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    std::optional<RunRecord> record = got <= kRecordMax ? RunRecordParse(text) : std::nullopt;
     if (!record) {
         VLIBC_LOG("%s is not a whole record: no run is taken to have stopped", path.c_str());
+    }
+    return record;
+}
+
+StoppedRun RunRecordCheck(const std::string &dir, uint64_t maxCopy, RunRecord *pRecord)
+{
+    std::optional<RunRecord> record = RunRecordRead(dir);
+    if (!record) {
         return StoppedRun::None;
     }
+    const std::string path = RunRecordPath(dir);
     const RunRecord now = RunRecordOfThisRun();
     if (record->installedBuild != now.installedBuild) {
         VLIBC_LOG("%s is the record of a run on build [%s], this system is build [%s]: its copies are not taken",
                   path.c_str(), record->installedBuild.c_str(), now.installedBuild.c_str());
         return StoppedRun::None;
     }
-    for (const RunRecord::Copy &copy : record->copies) {
+    *pRecord = std::move(*record);
+    // Each name once, each copy a file of the folder itself: a record that
+    // vouches for a file elsewhere vouches for nothing this run saved.
+    std::vector<std::string> seen;
+    for (const RunRecord::Copy &copy : pRecord->copies) {
+        if (!IsPlainName(copy.name) || Listed(seen, copy.name) || Listed(pRecord->absent, copy.name)) {
+            VLIBC_LOG("%s names the copy [%s] more than once or outside its folder", path.c_str(), copy.name.c_str());
+            return StoppedRun::CopiesDamaged;
+        }
+        seen.push_back(copy.name);
+    }
+    for (const RunRecord::Copy &copy : pRecord->copies) {
         uint64_t size = 0;
         uint32_t crc = 0;
-        if (!FileSizeAndCrc(dir + "/" + copy.name, &size, &crc) || size != copy.size || crc != copy.crc) {
-            VLIBC_LOG("the copy %s/%s is not the one the stopped run of build [%s] saved", dir.c_str(),
-                      copy.name.c_str(), record->patchBuild.c_str());
+        const std::string file = dir + "/" + copy.name;
+        if (copy.size > maxCopy || !FileSizeAndCrc(file, copy.size, &size, &crc) || size != copy.size ||
+            crc != copy.crc) {
+            VLIBC_LOG("the copy %s is not the one the stopped run of build [%s] saved", file.c_str(),
+                      pRecord->patchBuild.c_str());
             return StoppedRun::CopiesDamaged;
         }
     }
-    VLIBC_LOG("an update to build [%s] stopped before it finished: the copies it saved in %s are kept",
-              record->patchBuild.c_str(), dir.c_str());
-    *pRecord = std::move(*record);
+    VLIBC_LOG("an update to build [%s] stopped before it finished: its record %s vouches for its copies",
+              pRecord->patchBuild.c_str(), path.c_str());
     return StoppedRun::CopiesWhole;
+}
+
+uint32_t TextCrc(std::string_view text)
+{
+    return CrcOfText(text);
+}
+
+const RunRecord::Copy *RunRecordCopyOf(const RunRecord &record, const std::string &name)
+{
+    for (const RunRecord::Copy &copy : record.copies) {
+        if (copy.name == name) {
+            return &copy;
+        }
+    }
+    return nullptr;
+}
+
+bool RunRecordRefuse(const std::string &dir, const char *szWhy)
+{
+    const std::string path = RunRecordPath(dir);
+    VLIBC_LOG("%s cannot be trusted: %s", path.c_str(), szWhy);
+    const std::string text = "The update stopped: the record of an interrupted update, " + path +
+                             ", cannot be trusted (" + szWhy + "). Remove " + path +
+                             " and start the update again: the installed images are then saved anew.";
+    VLIBC_LOG("%s", text.c_str());
+    ExtraMsgSet(text.c_str());
+    return false;
 }
 
 bool RunRecordRemove(const std::string &dir)
@@ -258,7 +395,7 @@ bool RunRecordRemove(const std::string &dir)
         VLIBC_LOG("fail to remove the record of the run %s [%m]", path.c_str());
         return false;
     }
-    if (!SyncFolder(dir) && errno != ENOENT) {
+    if (vlibc::SyncFolderOf(path.c_str()) != 0 && errno != ENOENT) {
         VLIBC_LOG("fail to remove the record of the run %s [%m]", path.c_str());
         return false;
     }

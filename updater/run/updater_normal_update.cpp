@@ -236,6 +236,9 @@ int RunNormalUpdate(const char *szProgramPath)
     bool stagedWhole = false;
     if (code == UPDT_EXIT_OK) {
         stagedWhole = true;
+        // No rollback can follow: the record of the run protected the
+        // installed boot images up to here.
+        gRun.platform->RemoveRunRecord();
         code = UpdateConfiguration();
     }
     if (code == UPDT_EXIT_OK) {

@@ -248,6 +248,15 @@ int StagePayload(const UPDT_PATCH_VERSION *pPatch)
         Move(PatchPath("vexahdpack_img.tgz"), VolumePath(UPDT_STAGED_HDPACK)) != 0) {
         VLIBC_LOG("mv vexahdpack_img.tgz to %s/VexaUpgradeVexahdpackImg.tgz fail.", gRun.szTargetVolume);
     }
+    // What xz wrote and mv moved, and the marker, are in the page cache
+    // only: the next boot installs from them once the run reports success,
+    // so they are made lasting here, by one sync of the volume for all.
+    if (vlibc::SyncFileSystemOf(gRun.szTargetVolume) != 0) {
+        VLIBC_LOG("fail to sync the staged payload on %s [%m]", gRun.szTargetVolume);
+        UPDTRemoveUpgradeFiles();
+        VLIBC_LOG("Fail to move/extract hda1 and packages!!");
+        return UPDT_EXIT_STAGING;
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "mtd/mtd_int.h"
 #include "pm_gpio_int.h"
 #include "vlibc/owner.h"
+#include "vlibc/str.h"
 
 namespace platform::internal {
 
@@ -23,16 +24,6 @@ namespace {
 
 // How long the power button must be held to switch a unit that is on off.
 constexpr uint64_t kHoldOffMs = 4000;
-
-std::string_view Trim(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
 
 uint64_t NowMs()
 {
@@ -138,7 +129,7 @@ public:
     bool PoweredOn() const
     {
         std::string text;
-        return !ReadText(dir_ + "/power", text) || Trim(text) != "off";
+        return !ReadText(dir_ + "/power", text) || vlibc::TrimBlank(text) != "off";
     }
     bool SetPowered(bool on) const { return WriteText(dir_ + "/power", on ? "on\n" : "off\n"); }
 
@@ -253,21 +244,17 @@ std::string PmInfoValue(std::string_view text, std::string_view key)
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || Trim(line.substr(0, eq)) != key) {
+        if (eq == std::string_view::npos || vlibc::TrimBlank(line.substr(0, eq)) != key) {
             continue;
         }
-        std::string_view value = Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        return std::string(value);
+        return std::string(vlibc::TrimQuoted(line.substr(eq + 1)));
     }
     return {};
 }
 
 bool ParseRegisterText(std::string_view text, uint32_t &value)
 {
-    const std::string digits(Trim(text));
+    const std::string digits(vlibc::TrimBlank(text));
     if (digits.empty() || digits[0] == '-' || digits[0] == '+') {
         return false;
     }

@@ -1,6 +1,7 @@
 // The dump of every flash partition, taken before anything is written so
 // that a rollback can put the flash back as it was.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
 using namespace updater::internal;
 
@@ -21,27 +23,23 @@ namespace {
 // would save what that run half wrote, and a rollback would restore that.
 // The dumped directory then stands for the flash as it was, so that a
 // rollback also puts back the geometry and data lengths of its entries.
-// -1: the record is whole but its dumps are not; 0: no stopped run; 1:
-// its dumps are kept.
+// -1: the record can be neither trusted nor set aside; 0: no stopped run
+// (or its record set aside); 1: its dumps are kept.
 int KeepStoppedRunsDumps(UPDT_FIS_ENTRY *pEntries, int cEntries)
 {
     RunRecord record;
-    switch (RunRecordCheck(DumpDir(), &record)) {
-    case StoppedRun::None:
+    switch (StoppedRunsDumps(pEntries, cEntries, &record)) {
+    case StoppedDumps::SaveAnew:
         return 0;
-    case StoppedRun::CopiesDamaged:
+    case StoppedDumps::Refuse:
         return -1;
-    case StoppedRun::CopiesWhole:
+    case StoppedDumps::Keep:
         break;
     }
     std::vector<UPDT_FIS_ENTRY> before(static_cast<size_t>(cEntries));
-    FILE *fp = std::fopen(DumpPath("FIS Directory").c_str(), "rbe");
-    if (fp == nullptr) {
-        return -1;
-    }
-    const size_t got = std::fread(before.data(), sizeof(UPDT_FIS_ENTRY), before.size(), fp);
-    std::fclose(fp);
-    if (got != before.size()) {
+    const vlibc::UniqueFd fd = OpenPlainFile(DumpPath("FIS Directory"), nullptr);
+    const std::size_t want = before.size() * sizeof(UPDT_FIS_ENTRY);
+    if (!fd || read(fd.get(), before.data(), want) != static_cast<ssize_t>(want)) {
         return -1;
     }
     for (int i = 0; i < cEntries; ++i) {
@@ -74,8 +72,10 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
     const std::string dir = DumpDir();
     // The step runs /bin/rm -rf itself, the command its log line names.
     VLIBC_LOG_TEXT("szCmd=[/bin/rm -rf %s; /bin/mkdir %s]", dir.c_str(), dir.c_str());
+    // The dumps and the record last in the new folder only once the folder
+    // itself lasts in the update directory.
     if (!RunRecordRemove(dir) || VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr) != 0 ||
-        mkdir(dir.c_str(), 0755) != 0) {
+        mkdir(dir.c_str(), 0755) != 0 || vlibc::SyncFolderOf(dir.c_str()) != 0) {
         VLIBC_LOG_FN("failed to make %s, errno = %d", dir.c_str(), errno);
         return -1;
     }
@@ -91,11 +91,13 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
         // The dump taken before is read back for the record while dd takes
         // this one: the 12.5 MB of a flash's dumps are read in the time the
         // updater would only wait.
-        vlibc::ToolRun how;
+        const std::vector<std::string> dd = {"/bin/dd", std::string("if=") + dev, "of=" + DumpPath(name), "bs=16384"};
+        VLIBC_LOG_FN("command=[%s]", vlibc::ToolCommandText(dd).c_str());
+        vlibc::StartedTool dumping(dd, {});
         if (!record.copies.empty()) {
-            how.whileRunning = [&] { taken = RunRecordTakeCopy(dir, &record.copies.back()) && taken; };
+            taken = RunRecordTakeCopy(dir, &record.copies.back()) && taken;
         }
-        if (!RunLogged(__func__, {"/bin/dd", std::string("if=") + dev, "of=" + DumpPath(name), "bs=16384"}, how)) {
+        if (dumping.Wait() != 0) {
             return -1;
         }
         record.copies.push_back({.name = UPDT_PARTITION_DUMP_PREFIX + name});

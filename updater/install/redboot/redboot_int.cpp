@@ -183,10 +183,10 @@ int FlashProgress(int shown)
     return UPDTProgressSet(UPDT_STAGE_PATCH, value) == UPDT_STATUS_OK ? value : -1;
 }
 
-bool RunLogged(const char *func, const std::vector<std::string> &argv, const vlibc::ToolRun &how)
+bool RunLogged(const char *func, const std::vector<std::string> &argv)
 {
     VLIBC_LOG_FN_AS(func, "command=[%s]", vlibc::ToolCommandText(argv).c_str());
-    return vlibc::RunTool(argv, how) == 0;
+    return vlibc::RunTool(argv) == 0;
 }
 
 std::string RowSource(const UPDT_PART_ENTRY &row)
@@ -212,6 +212,108 @@ std::string MSysDevice(int index)
 bool MSysWrite(const char *func, const std::string &source, int index)
 {
     return RunLogged(func, {"/bin/dd", "if=" + source, "of=" + MSysDevice(index), "bs=16384"});
+}
+
+namespace {
+
+bool Planned(const RunRecord &record, const std::string &name)
+{
+    return std::any_of(record.planned.begin(), record.planned.end(),
+                       [&](const std::string &p) { return strcasecmp(p.c_str(), name.c_str()) == 0; });
+}
+
+// Whether the dumps are those of every entry, once each, and the record
+// plans exactly the rows this run plans to write.
+bool ListsEveryDump(const RunRecord &record, const UPDT_FIS_ENTRY *pEntries, int cEntries)
+{
+    if (record.copies.size() != static_cast<size_t>(cEntries)) {
+        return false;
+    }
+    for (int i = 0; i < cEntries; ++i) {
+        if (RunRecordCopyOf(record, UPDT_PARTITION_DUMP_PREFIX + EntryName(pEntries[i])) == nullptr) {
+            return false;
+        }
+    }
+    // The rows whose image is to be written, as the plan decides them from
+    // the patch and the installed build before any partition grows.
+    std::vector<std::string> plan;
+    for (int r = 0; r < gPartCount; ++r) {
+        if (ImageWanted(gPartTable[r], false)) {
+            plan.emplace_back(gPartTable[r].szName);
+        }
+    }
+    std::vector<std::string> planned = record.planned;
+    std::sort(plan.begin(), plan.end());
+    std::sort(planned.begin(), planned.end());
+    return plan == planned;
+}
+
+// The fixed partitions no run writes unless it plans to (the boot loader's
+// configuration, the vendor data when the patch has none) hold what the
+// dumps say: the flash directory's own partition changes with every entry
+// rewritten and is left out.
+bool FixedPartitionsAsDumped(const RunRecord &record, const UPDT_FIS_ENTRY *pEntries, int cEntries)
+{
+    for (int i = 0; i < cEntries; ++i) {
+        const std::string name = EntryName(pEntries[i]);
+        if (!UPDTIsFixedRedBootPartition(name.c_str()) || strcasecmp(name.c_str(), "FIS Directory") == 0 ||
+            Planned(record, name)) {
+            continue;
+        }
+        const RunRecord::Copy *pDump = RunRecordCopyOf(record, UPDT_PARTITION_DUMP_PREFIX + name);
+        const char *dev = SzUPDTGetDeviceByName(name.c_str());
+        uint32_t crc = 0;
+        if (pDump == nullptr || dev == nullptr || !DeviceCrc(dev, pDump->size, &crc) || crc != pDump->crc) {
+            VLIBC_LOG_FN("the partition [%s] is not as its dump in %s has it", name.c_str(), DumpDir().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a partition the record plans already begins with the patch's
+// image: a run has written it.
+bool AnyPlannedWritten(const RunRecord &record)
+{
+    for (const std::string &name : record.planned) {
+        const int r = FindRow(name);
+        const char *dev = r < 0 ? nullptr : SzUPDTGetDeviceByName(gPartTable[r].szName);
+        uint64_t size = 0;
+        uint32_t crc = 0, onFlash = 0;
+        if (dev != nullptr && FileSizeAndCrc(PatchPath(gPartTable[r].szFile), UINT64_MAX, &size, &crc) &&
+            DeviceCrc(dev, size, &onFlash) && onFlash == crc) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+StoppedDumps StoppedRunsDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries, RunRecord *pRecord)
+{
+    uint64_t flash = 0;
+    for (int i = 0; i < cEntries; ++i) {
+        flash += pEntries[i].ulSize;
+    }
+    const StoppedRun state = RunRecordCheck(DumpDir(), flash, pRecord);
+    if (state == StoppedRun::None) {
+        return StoppedDumps::SaveAnew;
+    }
+    const bool listed = ListsEveryDump(*pRecord, pEntries, cEntries);
+    if (state == StoppedRun::CopiesWhole && listed && FixedPartitionsAsDumped(*pRecord, pEntries, cEntries)) {
+        return StoppedDumps::Keep;
+    }
+    const char *szWhy = state != StoppedRun::CopiesWhole ? "its dumps are not those it lists"
+                        : !listed                        ? "it does not list a dump of each partition of this flash"
+                                                         : "its dumps are not of this flash";
+    if (AnyPlannedWritten(*pRecord)) {
+        RunRecordRefuse(DumpDir(), szWhy);
+        return StoppedDumps::Refuse;
+    }
+    VLIBC_LOG_FN("%s is set aside (%s): the flash holds none of the patch's images and is dumped anew",
+                 RunRecordPath(DumpDir()).c_str(), szWhy);
+    return StoppedDumps::SaveAnew;
 }
 
 } // namespace updater::internal

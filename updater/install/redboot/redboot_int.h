@@ -65,6 +65,17 @@ bool ResizeWhereNeeded(const char *func);
 enum class FlashRestore { Restored, NoWholeDumps, Failed };
 FlashRestore RestoreFlashFromDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries);
 
+// What the record of a stopped run in the dump folder is worth on this
+// flash. Keep: it lists a whole dump of every entry, plans exactly the
+// images this run writes, and the fixed partitions the run did not plan to write (the
+// boot loader's configuration) still hold their dumps, so the dumps are
+// this unit's. SaveAnew: none, or one the flash shows no run acted on (no
+// planned partition holds the patch's image), which is set aside. Refuse:
+// neither, and the user is told what to do (logged). *pRecord holds a kept
+// record.
+enum class StoppedDumps { Keep, SaveAnew, Refuse };
+StoppedDumps StoppedRunsDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries, RunRecord *pRecord);
+
 // Rewrites the directory entry of that name through the flash driver
 // (failures logged under func): true on success.
 bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uint32_t size, uint32_t length);
@@ -79,9 +90,9 @@ bool WriteFisEntry(const char *func, const std::string &name, uint32_t base, uin
 int FlashProgress(int shown = -1);
 
 // Runs the program (element 0) with its arguments, each passed as one
-// argument without a shell, as `how` asks, and waits: true when it exited
-// with 0. The command is logged first as "function(line): command=[..]".
-bool RunLogged(const char *func, const std::vector<std::string> &argv, const vlibc::ToolRun &how = {});
+// argument without a shell, and waits: true when it exited with 0. The
+// command is logged first as "function(line): command=[..]".
+bool RunLogged(const char *func, const std::vector<std::string> &argv);
 
 // Whether the row's image is to be written: the patch carries it and, for
 // the boot loader, the installed build is not past the one whose boot

@@ -42,7 +42,7 @@ bool DumpWhole(const std::string &name, uint64_t size)
 bool ReadDumpedDirectory(const UPDT_FIS_ENTRY *pEntries, int cEntries, std::vector<UPDT_FIS_ENTRY> &before)
 {
     RunRecord record;
-    if (RunRecordCheck(DumpDir(), &record) != StoppedRun::CopiesWhole) {
+    if (StoppedRunsDumps(pEntries, cEntries, &record) != StoppedDumps::Keep) {
         VLIBC_LOG_FN("no record of a stopped run vouches for the partition dumps in %s", DumpDir().c_str());
         return false;
     }

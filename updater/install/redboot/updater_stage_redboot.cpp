@@ -117,10 +117,15 @@ int StagePatch(bool *pblRollback)
         *pblRollback = true;
         return UPDT_EXIT_FLASH_WRITE;
     }
-    // Every partition written was read back against its image.
-    RunRecordRemove(DumpDir());
     UPDTProgressSet(UPDT_STAGE_PATCH, 100);
     return UPDT_EXIT_OK;
+}
+
+// Every partition written was read back against its image, and the flash
+// keeps no cache.
+void RemoveRunRecord()
+{
+    RunRecordRemove(DumpDir());
 }
 
 void RollBack()
@@ -146,6 +151,7 @@ const PlatformOps gRedBootPlatform = {
     .SetUp = SetUp,
     .InstallBootImages = StagePatch,
     .RollBack = RollBack,
+    .RemoveRunRecord = RemoveRunRecord,
     .Release = Release,
     .MountInstalledRoot = MountRootPartition,
     .rootOnSystemPartition = true,

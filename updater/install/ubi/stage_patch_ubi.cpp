@@ -16,12 +16,16 @@
 namespace updater::internal {
 namespace {
 
+// Whether the volume's new images were made lasting at the end of stage P:
+// until they are, the record of the run stays for the next run.
+bool gVolumeLasts;
+
 // The saved images put back into the volume and the MTD partitions; once
 // they are, no run is in progress any more.
 int RestoreSavedImages()
 {
     const int result = VEXAUbifsVolumeRestorePatch();
-    if (result == 0) {
+    if (result == 0 && SyncBootFiles()) {
         RunRecordRemove(BackupDir());
     }
     return result;
@@ -42,6 +46,7 @@ void SetUp()
 int StagePatch(bool *pblRollback)
 {
     *pblRollback = false;
+    gVolumeLasts = false;
     if (UPDTMountUbifsVolume(UPDT_UBIFS_PATCH_VOLUME, VEXA_BOOT_MOUNT_POINT) != 0) {
         VLIBC_LOG("Fail to mount [%s]", UPDT_UBIFS_PATCH_VOLUME);
         return UPDT_EXIT_VERIFY;
@@ -70,12 +75,19 @@ int StagePatch(bool *pblRollback)
         *pblRollback = true;
         return Leave(UPDT_EXIT_VERIFY);
     }
-    RunRecordRemove(BackupDir());
+    gVolumeLasts = SyncBootFiles();
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
     UPDTUmount(VEXA_BOOT_MOUNT_POINT);
     UPDTProgressSet(UPDT_STAGE_PATCH, 80);
     UPDTProgressSet(UPDT_STAGE_PATCH, 100);
     return UPDT_EXIT_OK;
+}
+
+void RemoveRunRecord()
+{
+    if (gVolumeLasts) {
+        RunRecordRemove(BackupDir());
+    }
 }
 
 void RollBack()
@@ -106,6 +118,7 @@ const PlatformOps gUbiPlatform = {
     .SetUp = SetUp,
     .InstallBootImages = StagePatch,
     .RollBack = RollBack,
+    .RemoveRunRecord = RemoveRunRecord,
     .Release = ReleaseNothing,
     .MountInstalledRoot = MountRootVolume,
     .rootOnSystemPartition = false,

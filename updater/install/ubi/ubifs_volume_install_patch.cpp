@@ -25,10 +25,11 @@ int UbifsVolumeInstallPatch()
             return -1;
         }
         const std::string image = PatchPath(row.szFile);
+        BootWriteBegun(i);
         if (HasMtdCopy(row.szName) && !WriteImageToMtd(row.szName, image)) {
             return -1;
         }
-        if (RunCopyCommand(image, BootPath(row.szFile)) != 0) {
+        if (CopyBootFile(image, BootPath(row.szFile)) != 0) {
             VLIBC_LOG("fail to install patch.");
             return -1;
         }
@@ -38,7 +39,7 @@ int UbifsVolumeInstallPatch()
     // fixed name another program could have placed or linked.
     vlibc::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
     const bool written = WriteLines(scratch, newList);
-    const int ret = written ? RunCopyCommand(scratch.Path(), volumeList) : -1;
+    const int ret = written ? CopyBootFile(scratch.Path(), volumeList) : -1;
     if (ret != 0) {
         VLIBC_LOG("Fail to do command [%s], ret = %d [%m]", CopyCommand(scratch.Path(), volumeList).c_str(), ret);
         return -1;

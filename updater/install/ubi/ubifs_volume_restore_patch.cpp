@@ -1,5 +1,7 @@
 // Puts the saved images back into the MTD partitions and the volume: what
-// was there before the update, and nothing the update added.
+// was there before the update, and nothing the update added, from the
+// copies the record of the run lists and only where the run replaced or was
+// replacing an image.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +14,13 @@ using namespace updater::internal;
 
 namespace {
 
-bool RestoreImage(const UPDT_PART_ENTRY &row)
+bool RestoreImage(const RunRecord &record, int i)
 {
-    const std::string saved = BackupPath(row.szFile);
-    const std::string target = BootPath(row.szFile);
-    struct stat st;
-    if (lstat(saved.c_str(), &st) != 0) {
+    const UPDT_PART_ENTRY &row = gPartTable[i];
+    switch (RowRestoreOf(record, i)) {
+    case RowRestore::Leave:
+        return true;
+    case RowRestore::Remove:
         // Nothing to write to the partition: it keeps what it has, and the
         // log says that the volume no longer has a file for it.
         if (HasMtdCopy(row.szName)) {
@@ -26,41 +29,35 @@ bool RestoreImage(const UPDT_PART_ENTRY &row)
             VLIBC_LOG("No saved copy of [%s]: removed from the volume, MTD [%s] left as it is", row.szFile,
                       szDevice ? szDevice : "");
         }
-        return unlink(target.c_str()) == 0 || errno == ENOENT;
+        return RemoveBootFile(row.szFile);
+    case RowRestore::FromCopy:
+        break;
     }
+    const std::string saved = BackupPath(row.szFile);
     if (HasMtdCopy(row.szName) && !WriteImageToMtd(row.szName, saved)) {
         return false;
     }
-    return RunCopyCommand(saved, target) == 0;
-}
-
-// The list saved with the images describes them; a volume that had none
-// gets none back.
-bool RestoreList()
-{
-    const std::string saved = BackupPath(VEXA_CHECKSUM_LIST);
-    const std::string target = BootPath(VEXA_CHECKSUM_LIST);
-    struct stat st;
-    if (lstat(saved.c_str(), &st) != 0) {
-        return unlink(target.c_str()) == 0 || errno == ENOENT;
-    }
-    return RunCopyCommand(saved, target) == 0;
+    return CopyBootFile(saved, BootPath(row.szFile)) == 0;
 }
 
 } // namespace
 
 int VEXAUbifsVolumeRestorePatch(void)
 {
+    const std::optional<RunRecord> &record = gBootWrites.record;
+    if (!record) {
+        VLIBC_LOG("Fail to restore: no record of this run lists its copies");
+        return -1;
+    }
     // One image that cannot be put back must not leave the others new.
     int result = 0;
     for (int i = 0; i < gPartCount; ++i) {
-        const UPDT_PART_ENTRY &row = gPartTable[i];
-        if (row.flag == 1 && !RestoreImage(row)) {
-            VLIBC_LOG("Fail to restore [%s]", row.szFile);
+        if (!RestoreImage(*record, i)) {
+            VLIBC_LOG("Fail to restore [%s]", gPartTable[i].szFile);
             result = -1;
         }
     }
-    if (!RestoreList()) {
+    if (!RestoreBootList(*record)) {
         VLIBC_LOG("Fail to restore [%s]", VEXA_CHECKSUM_LIST);
         result = -1;
     }

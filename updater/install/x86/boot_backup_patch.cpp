@@ -1,14 +1,18 @@
 // Saves the installed images that the patch replaces, with the partition's
 // checksum list, on the target volume, and records the run that saved them.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "install/install_int.h"
+#include "run/run_int.h"
 #include "vlibc/file_copy.h"
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
+#include "vlibc/rewrite.h"
 
 using namespace updater::internal;
 
@@ -17,12 +21,6 @@ namespace {
 bool Has(const std::vector<std::string> &names, const std::string &name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool HasCopy(const RunRecord &record, const std::string &name)
-{
-    return std::any_of(record.copies.begin(), record.copies.end(),
-                       [&](const RunRecord::Copy &copy) { return copy.name == name; });
 }
 
 // Copies of an earlier run must not outlive this backup: a restore would
@@ -35,6 +33,169 @@ void RemoveStaleCopies()
     unlink(BackupPath(VEXA_CHECKSUM_LIST).c_str());
 }
 
+// The most a copy of a file of the partition can hold: the partition.
+uint64_t PartitionBytes()
+{
+    struct statvfs sv;
+    if (statvfs(VEXA_BOOT_MOUNT_POINT, &sv) != 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
+}
+
+// What one file of the partition holds, against the record: the copy the
+// run saved of it (or, for a file the partition did not have, none), the
+// patch's new one, something else, or (no copy to tell by) unknown.
+enum class Holds { Copy, New, Other, Unknown };
+
+struct Tally {
+    int news = 0;
+    int others = 0;
+    // Of the others, those the record has a copy of: one such image cut
+    // short is the trace of a run stopped while it wrote it.
+    int othersCopied = 0;
+    void Count(Holds holds, bool copied)
+    {
+        news += holds == Holds::New ? 1 : 0;
+        others += holds == Holds::Other ? 1 : 0;
+        othersCopied += holds == Holds::Other && copied ? 1 : 0;
+    }
+};
+
+Holds HoldsOf(const std::string &path, const RunRecord::Copy *pCopy, bool absent, uint64_t newSize, uint32_t newCrc,
+              uint64_t limit)
+{
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    const bool present = FileSizeAndCrc(path, limit, &size, &crc);
+    if (!present && errno == ENOENT && absent) {
+        return Holds::Copy;
+    }
+    if (present && pCopy != nullptr && size == pCopy->size && crc == pCopy->crc) {
+        return Holds::Copy;
+    }
+    if (present && size == newSize && crc == newCrc) {
+        return Holds::New;
+    }
+    return pCopy == nullptr && !absent ? Holds::Unknown : Holds::Other;
+}
+
+// The list a normal install writes: the patch's lines of its images.
+std::string NewList()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < gPartCount; ++i) {
+        if (IsCarriedImage(gPartTable[i])) {
+            ChecksumLinesOf(PatchPath(VEXA_CHECKSUM_LIST), gPartTable[i].szFile, &lines);
+        }
+    }
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line;
+    }
+    return text;
+}
+
+// What the partition shows of the stopped run's work: every image (and the
+// list, written after them) is its copy or the new one, but for the one
+// being written when the run stopped.
+Tally PartitionAgainst(const RunRecord &record, uint64_t limit)
+{
+    Tally tally;
+    for (int i = 0; i < gPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gPartTable[i];
+        if (!IsCarriedImage(row)) {
+            continue;
+        }
+        // A patch image that cannot be read matches nothing.
+        uint64_t newSize = 0;
+        uint32_t newCrc = 0;
+        if (!FileSizeAndCrc(PatchPath(row.szFile), limit, &newSize, &newCrc)) {
+            newSize = UINT64_MAX;
+        }
+        const RunRecord::Copy *pCopy = RunRecordCopyOf(record, row.szFile);
+        tally.Count(HoldsOf(BootPath(row.szFile), pCopy, Has(record.absent, row.szFile), newSize, newCrc, limit),
+                    pCopy != nullptr);
+    }
+    const std::string list = NewList();
+    const RunRecord::Copy *pList = RunRecordCopyOf(record, VEXA_CHECKSUM_LIST);
+    tally.Count(HoldsOf(BootPath(VEXA_CHECKSUM_LIST), pList, pList == nullptr, list.size(), TextCrc(list), limit),
+                pList != nullptr);
+    return tally;
+}
+
+// Whether the record holds what a restore of this run needs: a copy, or
+// the mark of a missing file, of each image this run plans that must be
+// carried, and copies and marks of its own planned images (and the list)
+// only. A record of this very patch plans exactly the images this run does.
+bool CoversThisPlan(const RunRecord &record, bool samePatch)
+{
+    std::vector<std::string> plan;
+    for (int i = 0; i < gPartCount; ++i) {
+        const UPDT_PART_ENTRY &row = gPartTable[i];
+        if (row.flag != 1) {
+            continue;
+        }
+        plan.emplace_back(row.szFile);
+        if (row.required && RunRecordCopyOf(record, row.szFile) == nullptr && !Has(record.absent, row.szFile)) {
+            return false;
+        }
+    }
+    std::vector<std::string> planned = record.planned;
+    std::sort(plan.begin(), plan.end());
+    std::sort(planned.begin(), planned.end());
+    if (samePatch && plan != planned) {
+        return false;
+    }
+    return std::all_of(record.copies.begin(), record.copies.end(),
+                       [&](const RunRecord::Copy &copy) {
+                           return Has(planned, copy.name) || copy.name == VEXA_CHECKSUM_LIST;
+                       }) &&
+           std::all_of(record.absent.begin(), record.absent.end(),
+                       [&](const std::string &name) { return Has(planned, name); });
+}
+
+enum class Verdict { Keep, SaveAnew, Refuse };
+
+// A run that stopped after saving may have written any of the images it
+// meant to: its copies are then the only ones of what was installed. They
+// are kept only as far as the partition proves the record its own: every
+// image and the list is its copy, the patch's, or the one being written
+// when the run stopped. The images of a run of another patch are not known
+// here: its record stands on its copies, or falls when the partition shows
+// it never acted. A record the partition shows no run acted on is set aside
+// and the partition saved anew; one that is neither stops the run.
+Verdict StoppedRunVerdict(const std::string &dir, RunRecord *pStopped)
+{
+    const uint64_t limit = PartitionBytes();
+    const StoppedRun state = RunRecordCheck(dir, limit, pStopped);
+    if (state == StoppedRun::None) {
+        return Verdict::SaveAnew;
+    }
+    const bool samePatch = pStopped->patchBuild == RunRecordOfThisRun().patchBuild;
+    const Tally tally = PartitionAgainst(*pStopped, limit);
+    const bool covers = CoversThisPlan(*pStopped, samePatch);
+    // A run of this patch acted on the partition when it holds one of the
+    // patch's images, or one image, and only one, cut short; several that
+    // are neither copy nor new are no trace of one run.
+    const bool acted =
+        samePatch ? tally.news > 0 || (tally.others == 1 && tally.othersCopied == 1) : tally.news + tally.others > 0;
+    if (state == StoppedRun::CopiesWhole && covers && (samePatch ? tally.others <= 1 : acted)) {
+        VLIBC_LOG("the copies in %s are kept for the images the stopped run may have written", dir.c_str());
+        return Verdict::Keep;
+    }
+    const char *szWhy = state != StoppedRun::CopiesWhole ? "its copies are not those it lists"
+                        : !covers                        ? "it does not list the images this update writes"
+                                  : "the partition holds images that are neither its copies nor the patch's";
+    if (acted) {
+        RunRecordRefuse(dir, szWhy);
+        return Verdict::Refuse;
+    }
+    VLIBC_LOG("%s is set aside (%s): the partition shows no run acted on it and is saved anew",
+              RunRecordPath(dir).c_str(), szWhy);
+    return Verdict::SaveAnew;
+}
+
 } // namespace
 
 int VEXABootBackupPatch(void)
@@ -45,27 +206,34 @@ int VEXABootBackupPatch(void)
         VLIBC_LOG("fail to create %s.", dir.c_str());
         return -1;
     }
+    // The record and the copies last in the folder only once the folder
+    // itself lasts in the volume: a new one is synced into its parent.
+    if (vlibc::SyncFolderOf(dir.c_str()) != 0) {
+        VLIBC_LOG("fail to create %s. [%m]", dir.c_str());
+        return -1;
+    }
 
-    // A run that stopped after saving may have written any of the images it
-    // meant to: its copies are the only ones of what was installed, and the
-    // images it did not mean to write are still the installed ones.
     RunRecord stopped;
-    const StoppedRun state = RunRecordCheck(dir, &stopped);
-    if (state == StoppedRun::CopiesDamaged) {
+    const Verdict verdict = StoppedRunVerdict(dir, &stopped);
+    if (verdict == Verdict::Refuse) {
         VLIBC_LOG("fail to backup images. %s holds neither the installed images nor a whole copy of them", dir.c_str());
         return -1;
     }
-    const bool keep = state == StoppedRun::CopiesWhole;
+    const bool keep = verdict == Verdict::Keep;
     RunRecord record = RunRecordOfThisRun();
     if (keep) {
         record.planned = stopped.planned;
+        record.absent = stopped.absent;
         record.copies = stopped.copies;
     } else if (!RunRecordRemove(dir)) {
+        RunRecordRefuse(dir, "it cannot be removed");
         return -1;
     } else {
         RemoveStaleCopies();
     }
+    gBootWrites.stoppedRunKept = keep;
 
+    // The images a kept run did not plan are still the installed ones.
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
         if (row.flag != 1 || Has(record.planned, row.szFile)) {
@@ -73,16 +241,21 @@ int VEXABootBackupPatch(void)
         }
         record.planned.emplace_back(row.szFile);
         const std::string src = BootPath(row.szFile);
+        struct stat st;
+        if (!row.required && lstat(src.c_str(), &st) != 0 && errno == ENOENT) {
+            record.absent.emplace_back(row.szFile);
+            continue;
+        }
         if (RunCopyCommand(src, dir) != 0) {
             if (row.required) {
                 VLIBC_LOG("fail to backup images. %s", CopyCommand(src, dir).c_str());
                 return -1;
             }
+            // What a failed copy left is no copy: nothing may restore it.
+            unlink(BackupPath(row.szFile).c_str());
             continue;
         }
-        if (!HasCopy(record, row.szFile)) {
-            record.copies.push_back({.name = row.szFile});
-        }
+        record.copies.push_back({.name = row.szFile});
     }
 
     // The list describes the images saved with it: a restore that put the
@@ -111,5 +284,6 @@ int VEXABootBackupPatch(void)
         VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());
         return -1;
     }
+    gBootWrites.record = std::move(record);
     return 0;
 }

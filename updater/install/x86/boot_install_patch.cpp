@@ -49,7 +49,8 @@ int VEXABootInstallPatch(int blRepair)
             VLIBC_LOG("Fail to get update [%s] to checksum.vexa.", row.szFile);
             return -1;
         }
-        if (RunCopyCommand(PatchPath(row.szFile), BootPath(row.szFile)) != 0) {
+        BootWriteBegun(i);
+        if (CopyBootFile(PatchPath(row.szFile), BootPath(row.szFile)) != 0) {
             VLIBC_LOG("fail to install patch.");
             return -1;
         }
@@ -58,7 +59,7 @@ int VEXABootInstallPatch(int blRepair)
     if (!blRepair) {
         vlibc::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
         const bool written = WriteLines(scratch, newList);
-        const int ret = written ? RunCopyCommand(scratch.Path(), bootList) : -1;
+        const int ret = written ? CopyBootFile(scratch.Path(), bootList) : -1;
         if (ret != 0) {
             VLIBC_LOG("Cmd [%s] fail, ret = %d [%m]", CopyCommand(scratch.Path(), bootList).c_str(), ret);
             return -1;

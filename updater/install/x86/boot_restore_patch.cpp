@@ -1,5 +1,6 @@
 // Puts the saved images back on the boot partition: what was there before
-// the update, and nothing the update added.
+// the update, and nothing the update added, from the copies the record of
+// the run lists and only where the run replaced or was replacing an image.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,36 +13,42 @@ using namespace updater::internal;
 
 namespace {
 
-// The saved copy over the target, or, without one, the target removed.
-bool RestoreOne(const char *szFile)
+// The saved copy over the target, or, where the run added the target, the
+// target removed.
+bool RestoreOne(RowRestore how, const char *szFile)
 {
-    const std::string saved = BackupPath(szFile);
-    const std::string target = BootPath(szFile);
-    struct stat st;
-    if (lstat(saved.c_str(), &st) != 0) {
-        return unlink(target.c_str()) == 0 || errno == ENOENT;
+    switch (how) {
+    case RowRestore::Leave:
+        return true;
+    case RowRestore::Remove:
+        VLIBC_LOG("No saved copy of [%s]: remove the target", szFile);
+        return RemoveBootFile(szFile);
+    case RowRestore::FromCopy:
+        break;
     }
-    return RunCopyCommand(saved, target) == 0;
+    return CopyBootFile(BackupPath(szFile), BootPath(szFile)) == 0;
 }
 
 } // namespace
 
 int VEXABootRestorePatch(void)
 {
+    const std::optional<RunRecord> &record = gBootWrites.record;
+    if (!record) {
+        VLIBC_LOG("Restore fail: no record of this run lists its copies");
+        return -1;
+    }
     int result = 0;
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
-        if (row.flag != 1) {
-            continue;
-        }
-        if (!RestoreOne(row.szFile)) {
+        if (!RestoreOne(RowRestoreOf(*record, i), row.szFile)) {
             VLIBC_LOG("Restore [%s] fail, remove it from vexaboot", row.szFile);
             result = -1;
         }
     }
     // The list saved with the images describes them; a partition that had
     // none gets none back.
-    if (!RestoreOne(VEXA_CHECKSUM_LIST)) {
+    if (!RestoreBootList(*record)) {
         VLIBC_LOG("Restore [%s] fail, remove it from vexaboot", VEXA_CHECKSUM_LIST);
         result = -1;
     }

@@ -58,10 +58,11 @@ private:
     bool held_ = false;
 };
 
-// The saved images put back; once they are, no run is in progress any more.
+// The saved images put back; once they are, and last on the partition (cp
+// wrote them), no run is in progress any more.
 void RestoreSavedImages()
 {
-    if (VEXABootRestorePatch() == 0) {
+    if (VEXABootRestorePatch() == 0 && SyncBootFiles()) {
         RunRecordRemove(BackupDir());
     }
 }
@@ -129,12 +130,17 @@ int StagePatch(bool *pblRollback)
     if (code != UPDT_EXIT_OK) {
         return code;
     }
-    RunRecordRemove(BackupDir());
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
     hold.Release();
     UPDTProgressSet(UPDT_STAGE_PATCH, 80);
     UPDTProgressSet(UPDT_STAGE_PATCH, 100);
     return UPDT_EXIT_OK;
+}
+
+// The install synced the new images before they were verified.
+void RemoveRunRecord()
+{
+    RunRecordRemove(BackupDir());
 }
 
 void RollBack()
@@ -154,6 +160,7 @@ const PlatformOps gX86Platform = {
     .SetUp = SetUp,
     .InstallBootImages = StagePatch,
     .RollBack = RollBack,
+    .RemoveRunRecord = RemoveRunRecord,
     .Release = ReleaseNothing,
     .MountInstalledRoot = MountRootPartition,
     .rootOnSystemPartition = true,
