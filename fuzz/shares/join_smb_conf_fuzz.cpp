@@ -1,8 +1,10 @@
 // smb.conf as an administrator, an older release or another program left
 // it, rewritten for a join and for a leave: whatever it held, a rewrite
-// that succeeds leaves a "[global]" whose pairs the file can hold, and whose
-// comment lines (read as keys beginning with ';' or '#') give keys its old
-// "[global]" had: none moved in from the lines after it.
+// that succeeds leaves a "[global]" whose pairs the file can hold (those
+// kept as they stood, a CR inside one included; the workgroup it set with
+// no line break at all), and whose comment lines (read as keys beginning
+// with ';' or '#') give keys its old "[global]" had: none moved in from
+// the lines after it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,9 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 if (!VLIBCSzHashGetValue(before.get(), key)) {
                     std::abort();
                 }
-            } else if (!SmbTextIsSafe(key) || (value && !SmbTextIsSafe(value))) {
+            } else if (!SmbLineTextIsSafe(key) || (value && !SmbLineTextIsSafe(value))) {
                 std::abort();
             }
+        }
+        const char *workgroup = VLIBCSzHashGetValue(after.get(), "workgroup");
+        if (!workgroup || !SmbTextIsSafe(workgroup)) {
+            std::abort();
         }
     }
     fuzz::ForgetLog();

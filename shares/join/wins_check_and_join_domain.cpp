@@ -52,7 +52,9 @@ int WINICheckAndJoinDomain(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
     const bool clustered = clustering && strcasecmp(clustering, "yes") == 0;
     const char *netbios = clustered ? VLIBCSzHashGetValue(global.get(), "netbios name") : nullptr;
 
-    if (!JoinNamesAreValid(*pJoin) || (netbios && !SmbTextIsSafe(netbios))) {
+    // The "netbios name" goes into smb.ads as smb.conf has it: a CR inside
+    // it is part of what Samba reads on its line there and here.
+    if (!JoinNamesAreValid(*pJoin) || (netbios && !SmbLineTextIsSafe(netbios))) {
         VLIBWinsState1Set(kStageCheckAndJoin, kErrorSystem);
         return -1;
     }

@@ -6,7 +6,6 @@
 #include "join_int.h"
 #include "vlibc/lock.h"
 #include "vlibc/log.h"
-#include "vlibc/section.h"
 #include "vlibc/unicode.h"
 
 using namespace shares::internal;
@@ -27,9 +26,11 @@ struct SmbLock {
     }
 };
 
+// A value the rewrite sets, from the request or a tool's answer: one that
+// would add lines of its own to smb.conf is refused.
 bool Set(vlibc::OwnedHash &hash, const char *key, const std::string &value)
 {
-    return VLIBCSzHashSetValue(hash.ptr(), key, value.c_str()) >= 0;
+    return SmbTextIsSafe(value) && VLIBCSzHashSetValue(hash.ptr(), key, value.c_str()) >= 0;
 }
 
 } // namespace
@@ -109,12 +110,15 @@ int ErrWINISmbConfModify1(VEXA_WIN_JOIN *pJoin, int blAds, int blLdapSigning)
     } else {
         VLIBCSzHashRemoveKey(hash.get(), "password server");
     }
-    // A name of the request must not add lines of its own to smb.conf.
-    if (!ok || !SmbHashIsSafe(hash.get())) {
+    if (!ok) {
         VLIBC_ERR(VEXA_ERR_WINS_BAD_NAME);
         return -1;
     }
-    if (VLIBCFileSetSection(kSmbConfPath, kSmbGlobalSection, nullptr, hash.get(), kPairFormat) != 1) {
+    // The pairs kept from the old "[global]" are written back as they
+    // stand: a CR inside one of its values is part of what Samba reads on
+    // that line, and refusing it would fail every join and leave until the
+    // file was edited by hand.
+    if (SmbSectionSet(kSmbConfPath, kSmbGlobalSection, nullptr, hash.get(), kPairFormat, VLIBC_HERE) != 1) {
         VLIBC_LOG_TEXT("(%d) VLIBCFileSetSection failed [%X]!!", __LINE__, static_cast<unsigned>(VLIBCErrorCodeGet()));
         return -1;
     }

@@ -87,6 +87,57 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash, bool (*isSafe)(std::string_view t
     return true;
 }
 
+namespace {
+
+// The file read into the model, changed by `change` (1 changed, 0 nothing
+// to change, -1) and rewritten when it changed.
+template <typename Change>
+int SmbSectionChange(const char *szFile, const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
+                     vlibc::Where where, Change change)
+{
+    // The core writers refuse a CR anywhere, as they must for a caller's
+    // text they know nothing of; an old line of a Samba file may hold one
+    // inside its value, which Samba reads as part of that line.
+    if (!szFile || !szSection || !SmbTextIsSafe(szSection) || (szNewSection && !SmbTextIsSafe(szNewSection)) ||
+        !SmbHashIsSafe(pHash, SmbLineTextIsSafe)) {
+        vlibc::RecordError(VLIBC_ERR_BAD_ARGUMENT, where);
+        return -1;
+    }
+    vlibc::UniqueFile in;
+    vlibc::Rewrite rw;
+    if (rw.OpenExisting(szFile, in, where) != 0) {
+        return -1;
+    }
+    vlibc::SectionFile file;
+    if (file.Read(in.get()) != 0) {
+        vlibc::RecordError(VLIBC_ERR_READ, where);
+        return -1;
+    }
+    const int ret = change(file);
+    if (ret <= 0) {
+        return ret;
+    }
+    file.Write(rw.Out());
+    return rw.Commit(where) == 0 ? 1 : -1;
+}
+
+} // namespace
+
+int SmbSectionSet(const char *szFile, const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
+                  const char *szFormat, vlibc::Where where)
+{
+    return SmbSectionChange(szFile, szSection, szNewSection, pHash, where, [&](vlibc::SectionFile &file) {
+        return file.Set(szSection, szNewSection, pHash, szFormat);
+    });
+}
+
+int SmbSectionAdd(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat,
+                  vlibc::Where where)
+{
+    return SmbSectionChange(szFile, szSection, nullptr, pHash, where,
+                            [&](vlibc::SectionFile &file) { return file.Add(szSection, pHash, szFormat); });
+}
+
 ShareTexts ShareTextsOf(const VEXA_SHARE &share)
 {
     const auto text = [](const char *sz) { return sz ? std::string_view(sz) : std::string_view(); };

@@ -7,6 +7,7 @@
 #include "vexa/share.h"
 #include "vlibc/hash.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 namespace shares::internal {
 
@@ -52,6 +53,20 @@ bool SmbHashIsSafe(const VLIBC_SZ_HASH *pHash, bool (*isSafe)(std::string_view t
 // one line: no LF and no NUL. A CR inside it is part of what Samba reads
 // on that line (it ends no line), so copied as it stands it adds none.
 bool SmbLineTextIsSafe(std::string_view text);
+// The section writers of the Samba files, as VLIBCFileSetSection replaces
+// every section of the name (its header renamed to szNewSection when one is
+// given; 1, or 0 when none matched) and VLIBCFileAddSection adds one at the
+// end (1, or 0 when the file has it already), the file rewritten through a
+// temporary file; on 0 it is left as it was. Their pairs are those a
+// rewrite of a section keeps and sets: each text the caller set is
+// SmbTextIsSafe, checked by the caller, and those kept from the old file
+// are written back as they stand, so every pair need only be
+// SmbLineTextIsSafe (the names SmbTextIsSafe). -1 (VLIBC_ERR_BAD_ARGUMENT
+// for a text refused, or the rewrite's codes), recorded at `where`.
+int SmbSectionSet(const char *szFile, const char *szSection, const char *szNewSection, const VLIBC_SZ_HASH *pHash,
+                  const char *szFormat, vlibc::Where where);
+int SmbSectionAdd(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat,
+                  vlibc::Where where);
 // Every text of the share record (name, comment, path, the three lists) is
 // SmbTextIsSafe, and the path SmbBareValueIsSafe: checked when a share is
 // stored and again when smb.conf is written, since the database may have

@@ -156,6 +156,15 @@ TEST_F(JoinTest, SmbAdsIsWrittenExactlyForEachJoin)
          .dcList = "10.0.0.1",
          .expected = "[global]\nsecurity=domain\nworkgroup=EXAMPLE\nrealm=*\nclustering=yes\n"
                      "client NTLMv2 auth=no\npassword server=10.0.0.1\n"},
+        // Samba reads a CR inside a value as part of its line, in smb.conf
+        // as in smb.ads: the name goes over as smb.conf has it.
+        {.name = "ads, clustering, a CR inside the netbios name",
+         .global = "[global]\n\tclustering=yes\n\tnetbios name=NAS\rONE\r\n",
+         .ads = 1,
+         .signing = 0,
+         .dcList = "",
+         .expected = "[global]\nsecurity=ads\nworkgroup=EXAMPLE\nclustering=yes\nnetbios name=NAS\rONE\n"
+                     "realm=EXAMPLE.COM\n"},
     };
     for (const Case &c : cases) {
         Appliance::WriteFile(kSmbConf, c.global);
@@ -165,7 +174,7 @@ TEST_F(JoinTest, SmbAdsIsWrittenExactlyForEachJoin)
         EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smb.ads")) << c.name;
     }
     const std::vector<vexasim::FakeCall> calls = app.Calls(kNetRecorder);
-    ASSERT_EQ(3u, calls.size());
+    ASSERT_EQ(4u, calls.size());
     EXPECT_EQ((std::vector<std::string>{"rpc", "join", "-U", "admin", "-s", "/usr/vexa/etc/smb.ads"}), calls[2].args);
     EXPECT_EQ(std::string(kPassword) + "\n", calls[2].stdinText) << "the password unescaped, on standard input";
     EXPECT_EQ("0", calls[2].env.at("PASSWD_FD"));
@@ -354,6 +363,91 @@ TEST_F(JoinTest, GlobalSectionAfterEachJoin)
             EXPECT_EQ(want, got) << c.name << " " << key;
         }
         EXPECT_NE(std::string::npos, text.find("[share]\n\tpath=/volume1/share\n")) << c.name;
+    }
+}
+
+// An old "[global]" line with a CR inside its value (or its key), which
+// Samba reads as part of that line, is written back as it stands by every
+// rewrite, beside what the rewrite sets.
+TEST_F(JoinTest, ACarriageReturnInsideAnOldGlobalLineIsKeptByEveryRewrite)
+{
+    struct Case {
+        const char *name;
+        const char *security; // before the rewrite
+        int mode;
+        int ads;
+        const char *securityAfter;
+        const char *workgroupAfter;
+    } cases[] = {
+        {.name = "ads join",
+         .security = "user",
+         .mode = VEXA_WIN_JOIN_DOMAIN,
+         .ads = 1,
+         .securityAfter = "ads",
+         .workgroupAfter = "EXAMPLE"},
+        {.name = "rpc join",
+         .security = "user",
+         .mode = VEXA_WIN_JOIN_DOMAIN,
+         .ads = 0,
+         .securityAfter = "domain",
+         .workgroupAfter = "EXAMPLE"},
+        {.name = "leave while joined",
+         .security = "ads",
+         .mode = VEXA_WIN_JOIN_WORKGROUP,
+         .ads = 0,
+         .securityAfter = "user",
+         .workgroupAfter = "OFFICE"},
+        {.name = "workgroup while not joined",
+         .security = "user",
+         .mode = VEXA_WIN_JOIN_WORKGROUP,
+         .ads = 0,
+         .securityAfter = "user",
+         .workgroupAfter = "OFFICE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kSmbConf, std::string("[global]\n\tsecurity=") + c.security +
+                                           "\n\trealm=EXAMPLE.COM\n\tworkgroup=WORKGROUP\n"
+                                           "\tserver string=vexa\rnas\r\n\tvexa\rkey=kept\n"
+                                           "[share]\n\tpath=/volume1/share\n");
+        domaintest::Request request(c.mode, 0, c.mode == VEXA_WIN_JOIN_WORKGROUP ? "office" : "EXAMPLE.COM", "admin",
+                                    "pw", "", c.mode == VEXA_WIN_JOIN_WORKGROUP ? "" : "EXAMPLE.COM",
+                                    c.mode == VEXA_WIN_JOIN_WORKGROUP ? "" : "EXAMPLE");
+        ASSERT_EQ(0, ErrWINISmbConfModify1(&request.req, c.ads, 0)) << std::hex << VLIBCErrorCodeGet();
+        const std::string text = Appliance::ReadFile(kSmbConf);
+        EXPECT_NE(std::string::npos, text.find("\tserver string=vexa\rnas\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("\tvexa\rkey=kept\n")) << text;
+        EXPECT_NE(std::string::npos, text.find(std::string("\tsecurity=") + c.securityAfter + "\n")) << text;
+        EXPECT_NE(std::string::npos, text.find(std::string("\tworkgroup=") + c.workgroupAfter + "\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("[share]\n\tpath=/volume1/share\n")) << text;
+    }
+}
+
+// The workgroup the rewrite makes of the request's name, which would break
+// its line with a CR or a LF, is refused as before, though the old section
+// holds a CR that is carried over: the file is left as it was.
+TEST_F(JoinTest, ANewWorkgroupThatWouldBreakALineIsRefusedBesideAnOldCarriageReturn)
+{
+    const std::string before = "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\tserver string=vexa\rnas\n";
+    struct Case {
+        const char *name;
+        int mode;
+        const char *request; // the request's name
+    } cases[] = {
+        {.name = "workgroup with a CR", .mode = VEXA_WIN_JOIN_WORKGROUP, .request = "off\rice"},
+        {.name = "workgroup with a LF", .mode = VEXA_WIN_JOIN_WORKGROUP, .request = "office\n[homes]"},
+        {.name = "rpc domain without a NetBIOS name, named with a CR",
+         .mode = VEXA_WIN_JOIN_DOMAIN,
+         .request = "EX\rAMPLE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kSmbConf, before);
+        domaintest::Request request(c.mode, 0, c.request, "admin", "pw");
+        VLIBCErrorCodeSet(0);
+        EXPECT_EQ(-1, ErrWINISmbConfModify1(&request.req, 0, 0));
+        EXPECT_EQ(VEXA_ERR_WINS_BAD_NAME, VLIBCErrorCodeGet());
+        EXPECT_EQ(before, Appliance::ReadFile(kSmbConf));
     }
 }
 

@@ -99,6 +99,46 @@ TEST_F(WinJoinTest, ALeaveKeepingServicesWritesAWorkgroupAndPausesNothing)
     EXPECT_EQ("success", State("VEXAWinJoin1"));
 }
 
+// An old [global] value with a CR inside, which Samba reads as part of its
+// line, is carried over as it stands by a leave and by the join after it:
+// each succeeds, and testparm, Samba's own reader, reads the value back
+// beside the new workgroup.
+TEST_F(WinJoinTest, ACarriageReturnInAnOldGlobalValueIsCarriedOverByALeaveAndAJoin)
+{
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        Appliance::MakeDirs(dir);
+    }
+    // The global section as testparm lists it, up to the empty line after it.
+    const auto globals = [this] {
+        const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
+        EXPECT_EQ(0, r.status) << r.err;
+        const std::string out = r.out + "\n";
+        return out.substr(0, out.find("\n\n", out.find("[global]\n")));
+    };
+    Appliance::WriteFile(kSmbConf, "[global]\n\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n"
+                                   "\tserver string=vexa\rnas\r\n\tnetbios name=NAS\n[share]\n\tpath=/volume1/share\n");
+    ASSERT_NE(std::string::npos, globals().find("\tserver string = vexa\rnas\n"));
+
+    Request leave(VEXA_WIN_JOIN_WORKGROUP, 1, "office", "", "");
+    ASSERT_EQ(0, VEXAWinJoin1(&leave.req)) << State("winstate_error");
+    EXPECT_EQ("user", Global("security"));
+    EXPECT_EQ("OFFICE", Global("workgroup"));
+    EXPECT_EQ("vexa\rnas", Global("server string"));
+    std::string listed = globals();
+    EXPECT_NE(std::string::npos, listed.find("\tserver string = vexa\rnas\n")) << listed;
+    EXPECT_NE(std::string::npos, listed.find("\tworkgroup = OFFICE\n")) << listed;
+
+    Request join(VEXA_WIN_JOIN_DOMAIN, 1, "EXAMPLE", "admin", kPassword, "10.0.0.1");
+    ASSERT_EQ(0, VEXAWinJoin1(&join.req)) << State("winstate_error");
+    EXPECT_EQ("domain", Global("security"));
+    EXPECT_EQ("EXAMPLE", Global("workgroup"));
+    EXPECT_EQ("vexa\rnas", Global("server string"));
+    listed = globals();
+    EXPECT_NE(std::string::npos, listed.find("\tserver string = vexa\rnas\n")) << listed;
+    EXPECT_NE(std::string::npos, listed.find("\tworkgroup = EXAMPLE\n")) << listed;
+    EXPECT_NE(std::string::npos, Appliance::ReadFile(kSmbConf).find("[share]\n\tpath=/volume1/share\n"));
+}
+
 TEST_F(WinJoinTest, AWorkgroupNameSmbConfCannotHoldChangesNothing)
 {
     for (const char *name : {"WORK*GROUP", "A:B", "WORK\nGROUP"}) {
