@@ -6,7 +6,6 @@
 #include "smb/smb_int.h"
 #include "vexa/wins.h"
 #include "vlibc/log.h"
-#include "vlibc/section.h"
 #include "vlibc/str.h"
 
 using namespace shares::internal;
@@ -106,18 +105,14 @@ int VLIBWinsSetAdvConf(const VEXA_WIN_ADVCONF *pConf, int kind)
     if ((kind & VEXA_WINS_ADVCONF_FILE_SHARING) && !SetFileSharing(*pConf, hash)) {
         return -1;
     }
-    // Keys kept from the old section are checked as well: the file is
-    // rewritten whole, and a line that cannot be written back safely stops
-    // the rewrite before anything changes.
-    if (!SmbHashIsSafe(hash.get())) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        return -1;
-    }
     // The section is replaced in place: the file's other sections belong to
-    // other writers and stay as they are.
-    const int rc = VLIBCFileSetSection(kSmbInfoConfPath, kSmbGlobalSection, nullptr, hash.get(), kPairFormat);
+    // other writers and stay as they are. The pairs kept from the old
+    // section are written back as they stand (a CR inside a value is part
+    // of what Samba reads on its line); the texts set here were checked
+    // above.
+    const int rc = SmbSectionSet(kSmbInfoConfPath, kSmbGlobalSection, nullptr, hash.get(), kPairFormat, VLIBC_HERE);
     if (rc == 0) {
-        return VLIBCFileAddSection(kSmbInfoConfPath, kSmbGlobalSection, hash.get(), kPairFormat) == 1 ? 0 : -1;
+        return SmbSectionAdd(kSmbInfoConfPath, kSmbGlobalSection, hash.get(), kPairFormat, VLIBC_HERE) == 1 ? 0 : -1;
     }
     return rc == 1 ? 0 : -1;
 }

@@ -214,11 +214,6 @@ TEST_F(WinsTest, TextsThatWouldBreakTheFileAreRefusedAndTheFileKept)
         {.name = "line feed in veto files", .veto = "/a/\n[homes]\ninclude=/x", .nics = "", .file = nullptr, .kind = 3},
         {.name = "carriage return in veto files", .veto = "/a/\r/b/", .nics = "", .file = nullptr, .kind = 1},
         {.name = "carriage return in register nic", .veto = "", .nics = "eth0\r", .file = nullptr, .kind = 2},
-        {.name = "an old key with a carriage return inside",
-         .veto = "",
-         .nics = "",
-         .file = "[global]\n    comment=x\ry\n",
-         .kind = 1},
         {.name = "kind 0", .veto = "", .nics = "", .file = nullptr, .kind = 0},
         {.name = "kind 4", .veto = "", .nics = "", .file = nullptr, .kind = 4},
     };
@@ -252,6 +247,23 @@ TEST_F(WinsTest, QuotesAreWrittenAndReadBack)
     ASSERT_EQ(0, VLIBWinsSetAdvConf(&conf, 1)) << std::hex << VLIBCErrorCodeGet();
     EXPECT_EQ("\"/a/", Value("global", "veto files"));
     EXPECT_EQ("\"x", Value("global", "comment"));
+}
+
+// A CR inside an old line of the section, in its value or its key, is part
+// of what Samba reads on that line: it is written back as it stands beside
+// the options set, where a CR in a new text is refused (above).
+TEST_F(WinsTest, ACarriageReturnInsideAnOldLineIsWrittenBackAsItStands)
+{
+    Appliance::WriteFile(kSmbInfo, "[global]\n    comment=x\ry\r\n    a\rb=c\n[homes]\n    x=y\n");
+    VEXA_WIN_ADVCONF conf = {};
+    conf.logLevel = 2;
+    ASSERT_EQ(0, VLIBWinsSetAdvConf(&conf, 1)) << std::hex << VLIBCErrorCodeGet();
+    EXPECT_EQ("x\ry", Value("global", "comment"));
+    EXPECT_EQ("c", Value("global", "a\rb"));
+    EXPECT_EQ("2", Value("global", "log level"));
+    const std::string text = Appliance::ReadFile(kSmbInfo);
+    EXPECT_NE(std::string::npos, text.find("    comment=x\ry\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("[homes]\n    x=y\n")) << text;
 }
 
 TEST_F(WinsTest, ASectionlessFileGetsTheSection)
