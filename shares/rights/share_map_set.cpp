@@ -45,18 +45,16 @@ bool EnsureMap(const char *szMap)
 }
 
 // Writes the section under its name: in place of the section of szOld
-// (renamed to szName) when there is one, else appended. The texts are
-// checked here once more, since the map is read as lines like smb.conf.
+// (renamed to szName) when there is one, else appended. The pairs copied
+// from the share's section of smb.conf go into the map as they stand there,
+// as the regeneration of smb.conf carries its old lines: a CR inside a
+// value is part of what Samba reads on that line. The map is read as lines
+// like smb.conf: the names are checked, as the caller checked the texts it
+// set.
 bool Put(const char *szMap, const char *szOld, const char *szName, const VLIBC_SZ_HASH *pHash)
 {
-    if (!SmbTextIsSafe(szName) || !SmbHashIsSafe(pHash)) {
-        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
-        VLIBC_LOG("Failed to set section on %s:[%s], ret=%d, vexaerr=0x%04X", szMap, szName, -1,
-                  static_cast<unsigned>(VLIBCErrorCodeGet()));
-        return false;
-    }
     const char *rename = std::strcmp(szOld, szName) != 0 ? szName : nullptr;
-    int rc = VLIBCFileSetSection(szMap, szOld, rename, pHash, kMapFormat);
+    int rc = SmbSectionSet(szMap, szOld, rename, pHash, kMapFormat, VLIBC_HERE);
     if (rc == 1) {
         return true;
     }
@@ -65,7 +63,7 @@ bool Put(const char *szMap, const char *szOld, const char *szName, const VLIBC_S
                   static_cast<unsigned>(VLIBCErrorCodeGet()));
         return false;
     }
-    rc = VLIBCFileAddSection(szMap, szName, pHash, kMapFormat);
+    rc = SmbSectionAdd(szMap, szName, pHash, kMapFormat, VLIBC_HERE);
     if (rc != 1) {
         VLIBC_LOG("Failed to add section on %s:[%s], ret=%d, vexaerr=0x%04X", szMap, szName, rc,
                   static_cast<unsigned>(VLIBCErrorCodeGet()));
@@ -132,6 +130,14 @@ int ShareMapSetIn(const char *szMap, const char *szSmbConf, const char *szOldNam
     const bool external = IsExternalPath(path);
     if (!Taken(section, path)) {
         return 0; // an internal share: its rights stay with the volume
+    }
+    // The share's name becomes a header and the "display name" of the map:
+    // a caller's text, which must not end its line.
+    if (!SmbTextIsSafe(section)) {
+        VLIBC_ERR(VLIBC_ERR_BAD_ARGUMENT);
+        VLIBC_LOG("Failed to set section on %s:[%s], ret=%d, vexaerr=0x%04X", szMap, section, -1,
+                  static_cast<unsigned>(VLIBCErrorCodeGet()));
+        return -1;
     }
     if (!EnsureMap(szMap)) {
         return -1;

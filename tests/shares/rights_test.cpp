@@ -161,30 +161,53 @@ TEST_F(RightsTest, WhatCannotBeWrittenIsRefusedAndTheMapKept)
         const char *smbConf;
         const char *guid;
         int code;
+        const char *share = "usbshare1";
     } cases[] = {
         {.name = "no section in smb.conf",
          .smbConf = "[other]\n\tpath=/x\n",
          .guid = nullptr,
          .code = VLIBC_ERR_NOT_FOUND},
-        {.name = "carriage return inside a value from smb.conf",
-         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=x\ry\n",
-         .guid = nullptr,
-         .code = VLIBC_ERR_BAD_ARGUMENT},
         {.name = "line break in the GUID",
          .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
          .guid = "G1\n[global]",
          .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "carriage return in the GUID",
+         .smbConf = "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n",
+         .guid = "G\r1",
+         .code = VLIBC_ERR_BAD_ARGUMENT},
+        {.name = "carriage return in the share's name",
+         .smbConf = "[usb\rshare1]\n\tpath=/volumeUSB1/usbshare1\n",
+         .guid = nullptr,
+         .code = VLIBC_ERR_BAD_ARGUMENT,
+         .share = "usb\rshare1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Appliance::WriteFile(kSmbConf, c.smbConf);
         VLIBCErrorCodeSet(0);
-        EXPECT_EQ(-1, VEXAShareMapSet("usbshare1", nullptr, c.guid));
+        EXPECT_EQ(-1, VEXAShareMapSet(c.share, nullptr, c.guid));
         EXPECT_EQ(c.code, VLIBCErrorCodeGet());
         EXPECT_EQ(before, Appliance::ReadFile(kMap));
     }
     EXPECT_EQ(-1, VEXAShareMapSet(nullptr, nullptr, nullptr));
     EXPECT_EQ(VLIBC_ERR_BAD_ARGUMENT, VLIBCErrorCodeGet());
+}
+
+// A CR inside a value of the share's section of smb.conf is part of what
+// Samba reads on that line: the map takes it as smb.conf has it, when the
+// share's sections are made and when they are brought up to date.
+TEST_F(RightsTest, ACarriageReturnInsideAValueOfSmbConfReachesTheMapAsItStands)
+{
+    Appliance::WriteFile(kSmbConf, "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tcomment=x\ry\r\n");
+    OwnedShare share = Share("usbshare1", "/volumeUSB1/usbshare1");
+    for (const char *guid : {"G1", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(guid ? guid : "the GUID the map holds");
+        ASSERT_EQ(0, VEXAShareMapSet("usbshare1", share.get(), guid)) << std::hex << VLIBCErrorCodeGet();
+        EXPECT_EQ("x\ry", Value("G1", "comment"));
+        EXPECT_EQ("/volumeUSB1/usbshare1", Value("G1", "path"));
+        EXPECT_EQ("G1", Value("usbshare1", "guid"));
+        EXPECT_NE(std::string::npos, Appliance::ReadFile(kMap).find("\tcomment=x\ry\n"));
+    }
 }
 
 // A double quote, alone or in pairs, breaks no line: the map takes it and
