@@ -25,6 +25,11 @@ inline constexpr const char *kBackupLast = "/usr/vexa/etc/backup.last";
 // as the configuration is there.
 inline constexpr const char *kBackupConfWork = "/usr/vexa/etc/vexabackup.conf.converting";
 inline constexpr const char *kBackupOldConfDir = "/usr/vexa/etc/vexabackup/";
+// The old files that the conversion moves away once the configuration is in
+// place, one path a line. It is on the disk before the configuration takes
+// its place and goes once they moved: a run that finds the configuration
+// and this record moves what it names, which a stop left where it was.
+inline constexpr const char *kBackupMoves = "/usr/vexa/etc/vexabackup.conf.moves";
 
 // One kind of backup task: its task file, the tool that runs a task of it
 // with its option, and its task type in the task scheduler (a LUN task is

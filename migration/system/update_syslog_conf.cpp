@@ -72,13 +72,30 @@ bool UpdateClient()
     return ok;
 }
 
+// The notification settings, which follow the server settings.
+constexpr struct {
+    const char *from;
+    const char *to;
+} kNotifyMoves[] = {
+    {"/var/packages/DazezoZevede/etc/notify.conf", "/etc/vexasyslog/notify.conf"},
+    {"/var/packages/DazezoZevede/etc/notify.filter", "/etc/vexasyslog/notify.filter"},
+};
+
 bool UpdateServer()
 {
     bool ok = true;
     if (IsDir(kPackageDir) && (Exists(kOldServer) || !Exists(kServer))) {
-        ok = MakeSyslogDir() && Move(kOldServer, kServer) &&
-             Move("/var/packages/DazezoZevede/etc/notify.conf", "/etc/vexasyslog/notify.conf") &&
-             Move("/var/packages/DazezoZevede/etc/notify.filter", "/etc/vexasyslog/notify.filter");
+        ok = MakeSyslogDir() && Move(kOldServer, kServer);
+        for (const auto &move : kNotifyMoves) {
+            ok = ok && Move(move.from, move.to);
+        }
+    } else if (IsDir(kPackageDir)) {
+        // The server settings in their place mark the half done, and a stop
+        // right after their move left the notification settings in the
+        // package, whose removal below would take them: they follow now.
+        for (const auto &move : kNotifyMoves) {
+            ok = ok && (!Exists(move.from) || Move(move.from, move.to));
+        }
     }
     if (vlibc::RemoveTree(kOldServerFiles, VLIBC_HERE) != 0) {
         MIGRATION_LOG("failed to rm (%s)" VLIBC_ERR_SUFFIX, kOldServerFiles, VLIBC_ERR_ARGS);

@@ -679,6 +679,78 @@ TEST_F(BackupConvertTest, ARunStoppedPartWayIsConvertedWholeByTheRunsAfterIt)
     }
 }
 
+TEST_F(BackupConvertTest, OldFilesAStopLeftBesideTheConfigurationMoveAndTheirTasksRunTheNewToolAgain)
+{
+    constexpr const char *kMoves = "/usr/vexa/etc/vexabackup.conf.moves";
+    const int daily = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");
+    const int offsite = SaveTask("Offsite", "/usr/vexa/bin/vexanetbkp -a 'Offsite'");
+    ASSERT_LT(0, daily);
+    ASSERT_LT(0, offsite);
+    Appliance::WriteFile("/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n\ttask_id=\"k\"\n\tschedule_id=\"" +
+                                                       std::to_string(daily) + "\"\n");
+    Appliance::WriteFile("/etc/vexanetbkp.conf",
+                         "[Offsite]\n\tbkp_ip=\"192.0.2.7\"\n\tbkp_module=\"m\"\n\ttask_id=\"k\"\n"
+                         "\tdest_directory=\"d\"\n\tschedule_id=\"" +
+                             std::to_string(offsite) + "\"\n");
+    std::vector<std::string> files = ConvertFiles();
+    files.emplace_back(kMoves);
+    // The tasks run the old tools, then the new one, as the two steps of
+    // the update leave them.
+    ASSERT_EQ(0, UpdateBackupSchedCommands());
+    const auto before = Snapshot(files);
+    ASSERT_EQ(0, UpdateBackupConfConvert());
+    const auto whole = Snapshot(files);
+    EXPECT_EQ("<none>", whole.at(kMoves));
+    EXPECT_EQ("/usr/vexa/bin/vexabackup --backup 1", std::string(LoadTask(daily)->cmd));
+
+    struct Case {
+        const char *name;
+        std::vector<const char *> inPlace; // the old files the stop left
+    } cases[] = {
+        {.name = "both old files in place", .inPlace = {"vexalocalbkp.conf", "vexanetbkp.conf"}},
+        {.name = "the network file in place, the local one moved", .inPlace = {"vexanetbkp.conf"}},
+        {.name = "both moved, the record not yet gone", .inPlace = {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[path, content] : whole) {
+            if (content == "<none>") {
+                unlink(path.c_str());
+            } else {
+                Appliance::WriteFile(path, content);
+            }
+        }
+        for (const char *name : c.inPlace) {
+            const std::string moved = std::string("/usr/vexa/etc/vexabackup/") + name;
+            Appliance::WriteFile(std::string("/etc/") + name, Appliance::ReadFile(moved));
+            ASSERT_EQ(0, unlink(moved.c_str()));
+        }
+        Appliance::WriteFile(kMoves, "/etc/vexalocalbkp.conf\n/etc/vexanetbkp.conf\n");
+        // The next update points the tasks of the old files in place at the
+        // old tools again before the conversion's turn.
+        ASSERT_EQ(0, UpdateBackupSchedCommands());
+        EXPECT_EQ(0, UpdateBackupConfConvert());
+        EXPECT_EQ(whole, Snapshot(files));
+        // Done: a run after it changes nothing.
+        ASSERT_EQ(0, UpdateBackupSchedCommands());
+        EXPECT_EQ(0, UpdateBackupConfConvert());
+        EXPECT_EQ(whole, Snapshot(files));
+    }
+
+    // The record of a conversion that never took its place moves nothing:
+    // the conversion starts again from the old files and writes its own.
+    for (const auto &[path, content] : before) {
+        if (content == "<none>") {
+            unlink(path.c_str());
+        } else {
+            Appliance::WriteFile(path, content);
+        }
+    }
+    Appliance::WriteFile(kMoves, "/etc/vexalocalbkp.conf\n");
+    EXPECT_EQ(0, UpdateBackupConfConvert());
+    EXPECT_EQ(whole, Snapshot(files));
+}
+
 TEST_F(BackupConvertTest, AFolderInThePlaceOfTheConfigurationFailsBeforeAnyTaskChanges)
 {
     const int id = SaveTask("Daily", "/usr/vexa/bin/vexalocalbkp -a 'Daily'");

@@ -260,6 +260,29 @@ TEST_F(SyslogStepTest, AServerMoveThatFailsFailsTheStep)
     EXPECT_EQ("level=err\n", Appliance::ReadFile("/var/packages/DazezoZevede/etc/notify.filter"));
 }
 
+TEST_F(SyslogStepTest, NotificationSettingsAStopLeftInThePackageFollowTheServerSettings)
+{
+    // A stop right after the server settings moved: the notification
+    // settings are still in the package, which the step uninstalls.
+    Appliance::WriteFile("/etc/vexasyslog/client.conf", "server=10.0.0.1\n", 0600);
+    Appliance::WriteFile("/etc/vexasyslog/server.conf", "port=514\n");
+    Appliance::MakeDirs("/var/packages/DazezoZevede/etc");
+    Appliance::WriteFile("/var/packages/DazezoZevede/etc/notify.conf", "mail=yes\n");
+    Appliance::WriteFile("/var/packages/DazezoZevede/etc/notify.filter", "level=err\n");
+    ASSERT_EQ(0, UpdateSyslogConf());
+    EXPECT_EQ("port=514\n", Appliance::ReadFile("/etc/vexasyslog/server.conf"));
+    EXPECT_EQ("mail=yes\n", Appliance::ReadFile("/etc/vexasyslog/notify.conf"));
+    EXPECT_EQ("level=err\n", Appliance::ReadFile("/etc/vexasyslog/notify.filter"));
+    EXPECT_FALSE(Appliance::Exists("/var/packages/DazezoZevede/etc/notify.conf"));
+    EXPECT_FALSE(Appliance::Exists("/var/packages/DazezoZevede/etc/notify.filter"));
+    // The stop came after the first of them: the other follows alone.
+    Appliance::WriteFile("/var/packages/DazezoZevede/etc/notify.filter", "level=warn\n");
+    ASSERT_EQ(0, UpdateSyslogConf());
+    EXPECT_EQ("mail=yes\n", Appliance::ReadFile("/etc/vexasyslog/notify.conf"));
+    EXPECT_EQ("level=warn\n", Appliance::ReadFile("/etc/vexasyslog/notify.filter"));
+    EXPECT_FALSE(app.Logged("failed"));
+}
+
 class PgsqlDumpTest : public SystemStepTest {
 protected:
     static constexpr const char *kData = "/volume1/@database/pgsql";

@@ -5,8 +5,9 @@
 //
 // Two ways, both exact (no timing):
 // - RunKilledAt: the program runs with a preloaded library that kills it
-//   when it logs a given text, begins a pause of given seconds, or is about
-//   to write a given text to a file (kill_point_preload.cpp).
+//   when it logs a given text, begins a pause of given seconds, is about to
+//   write a given text to a file, or has just renamed a file onto a given
+//   path (kill_point_preload.cpp).
 // - InstallKillingTool: a tool that the program starts kills it (every
 //   process named "updater" among the tool's ancestors, the forked
 //   extraction child included) after doing a given part of its work.
@@ -24,8 +25,9 @@ namespace vexasim {
 void InstallKillPoint(const std::string &root);
 
 // Runs the program as Appliance::Run does, preloaded with the kill point
-// `at` ("log:TEXT", "sleep:N", "record:TEXT"), reached for the count-th
-// time. A run that reached the point has signaled set and status 137.
+// `at` ("log:TEXT", "sleep:N", "record:TEXT", "renamed:PATH"), reached for
+// the count-th time. A run that reached the point has signaled set and
+// status 137.
 RunResult RunKilledAt(const Appliance &app, const std::vector<std::string> &argv, const std::string &at, int count = 1);
 // Runs the program as Appliance::Run does, with the same library preloaded
 // to make each of its pauses return at once: for runs repeated many times

@@ -6,6 +6,9 @@
 //   VEXASIM_KILL_AT=sleep:N        when it begins a pause of N seconds
 //   VEXASIM_KILL_AT=record:TEXT    when it is about to write TEXT to a file
 //                                  (a progress record "P:64:", say)
+//   VEXASIM_KILL_AT=renamed:PATH   right after it renamed a file onto PATH
+//                                  (the path as it passed it), before
+//                                  whatever it does next
 //   VEXASIM_KILL_COUNT=K           at the K-th time the point is reached
 //                                  (default 1)
 //
@@ -29,11 +32,11 @@
 
 namespace {
 
-enum class Kind { None, Log, Sleep, Record };
+enum class Kind { None, Log, Sleep, Record, Renamed };
 
 struct Point {
     Kind kind = Kind::None;
-    char text[512] = "";      // the logged or written text
+    char text[512] = "";      // the logged or written text, or the path
     unsigned long number = 0; // seconds
     long count = 1;
     pid_t pid = 0;
@@ -58,6 +61,9 @@ __attribute__((constructor)) void ReadPoint()
     } else if (at && strncmp(at, "record:", 7) == 0) {
         gPoint.kind = Kind::Record;
         snprintf(gPoint.text, sizeof(gPoint.text), "%s", at + 7);
+    } else if (at && strncmp(at, "renamed:", 8) == 0) {
+        gPoint.kind = Kind::Renamed;
+        snprintf(gPoint.text, sizeof(gPoint.text), "%s", at + 8);
     }
     gPoint.count = count ? strtol(count, nullptr, 10) : 1;
     gPoint.pid = getpid();
@@ -166,6 +172,15 @@ ssize_t pwrite(int fd, const void *buf, size_t count, off_t offset)
 {
     CheckRecord(buf, count);
     return Next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite")(fd, buf, count, offset);
+}
+
+int rename(const char *from, const char *to)
+{
+    const int result = Next<int (*)(const char *, const char *)>("rename")(from, to);
+    if (result == 0 && gPoint.kind == Kind::Renamed && strcmp(to, gPoint.text) == 0 && Due()) {
+        Die();
+    }
+    return result;
 }
 
 } // extern "C"

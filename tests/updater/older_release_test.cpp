@@ -480,12 +480,15 @@ protected:
     static constexpr const char *kRecorderList = "/etc/ld.so.preload";
     static constexpr const char *kBackupConf = "/usr/vexa/etc/vexabackup.conf";
     static constexpr const char *kOldLocalBackup = "/etc/vexalocalbkp.conf";
-    static constexpr const char *kBackupOldDir = "/usr/vexa/etc/vexabackup/";
 
     void SetUp() override
     {
         FullDiskTest::SetUp();
-        // The intermediate certificate the old web server kept.
+        WriteOldCertificate();
+    }
+    // The intermediate certificate the old web server kept.
+    static void WriteOldCertificate()
+    {
         Appliance::WriteFile(std::string(kOldServerDir) + "/conf/server-ca.crt",
                              "-----BEGIN CERTIFICATE-----\nolder\n");
     }
@@ -613,23 +616,8 @@ TEST_F(PowerCutTest, AtEveryPointEachFileIsWholeAndTheNextRunFinishesTheUpdate)
         if (again.status != 0) {
             why += "the next two runs fail (" + std::to_string(again.status) + ")\n";
         }
-        // The backup conversion is done once its configuration is in place:
-        // an old file that a cut left in place before it moved stays where
-        // it is, with its settings (now in the configuration too). Its task
-        // then runs the old tool again: the re-pointing of the backup tasks
-        // (build 3202) reads the old file in place, and the conversion, done,
-        // points it at the new tool no more. The same after a stopped run;
-        // left to the backup steps.
-        const bool oldBackupStays = state.Has(kBackupConf) && state.Has(kOldLocalBackup);
         const Files finished = Picture();
         for (const std::string &path : PathsOf(converted, finished)) {
-            if (oldBackupStays && (path == kOldLocalBackup || path.starts_with(kBackupOldDir) ||
-                                   path == "/usr/vexa/etc/scheduled_tasks")) {
-                if (StateOf(finished, kOldLocalBackup) == kAbsent) {
-                    why += "after the next run " + std::string(kOldLocalBackup) + " is lost\n";
-                }
-                continue;
-            }
             if (path != kUpdateLog && path != kRecorderList && StateOf(converted, path) != StateOf(finished, path)) {
                 why += "after the next run " + path + " holds:\n" + StateOf(finished, path) + "\n--- not:\n" +
                        StateOf(converted, path) + "\n";
@@ -639,6 +627,35 @@ TEST_F(PowerCutTest, AtEveryPointEachFileIsWholeAndTheNextRunFinishesTheUpdate)
     };
     for (const std::string &failure : rec.Check(judge)) {
         ADD_FAILURE() << failure.substr(0, failure.find("\n  /"));
+    }
+}
+
+// The configuration update stopped right after the new backup configuration
+// took its place, before the old local backup file moved away: the next run
+// moves it, points its scheduled tasks at the new tool again (the steps
+// before the conversion pointed them at the old one, the file being in
+// place) and ends where an uncut run ends.
+TEST_F(PowerCutTest, AStopOnceTheBackupConfigurationIsInPlaceIsFinishedByTheNextRun)
+{
+    Store store(app);
+    store.Save();
+    ASSERT_EQ(0, app.Run(kConfigUpdate).status);
+    const Files converted = Picture();
+    store.Restore();
+    WriteOldCertificate();
+
+    const vexasim::RunResult first = vexasim::RunKilledAt(app, kConfigUpdate, std::string("renamed:") + kBackupConf);
+    ASSERT_TRUE(first.signaled) << "exit " << first.status << "\n" << first.err;
+    ASSERT_TRUE(Appliance::Exists(kBackupConf));
+    ASSERT_TRUE(Appliance::Exists(kOldLocalBackup)) << "the stop came after the old file moved";
+
+    const vexasim::RunResult again = app.Run(kConfigUpdate);
+    EXPECT_EQ(0, again.status) << again.out << again.err;
+    const Files finished = Picture();
+    for (const std::string &path : PathsOf(converted, finished)) {
+        if (path != kUpdateLog) {
+            EXPECT_EQ(StateOf(converted, path), StateOf(finished, path)) << path;
+        }
     }
 }
 
