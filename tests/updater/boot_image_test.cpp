@@ -553,6 +553,13 @@ TEST_F(BootImageTest, ARecordThePartitionDoesNotBearOutIsSetAside)
              other["vendor"] = "another unit's vendor\n";
              WriteStoppedRun(other, {});
          }},
+        // No image is the record's copy or the patch's, as after images
+        // that never verified, but the partition's list describes them all.
+        {"copies of another release under a record of this update",
+         [] {
+             WriteStoppedRun(
+                 {{"zImage", "earlier kernel\n"}, {"rd.bin", "earlier ramdisk\n"}, {"vendor", "earlier vendor\n"}}, {});
+         }},
         {"a whole record whose copy was changed since",
          [] {
              WriteStoppedRun(kOld, {});
@@ -613,19 +620,50 @@ TEST_F(BootImageTest, ARecordThePartitionDoesNotBearOutIsSetAside)
     }
 }
 
+// The patch's image as a write that never verifies leaves it.
+std::string WrittenWrong(const char *file)
+{
+    return kNew.at(file) + "\n";
+}
+
+// The list a normal install of kNew writes: the patch's lines of its images.
+std::string NewList()
+{
+    std::string list;
+    for (const char *name : {"zImage", "rd.bin", "vendor"}) {
+        list += vexasim::ChecksumLineFor(kPatch, name).Text() + "\n";
+    }
+    return list;
+}
+
 // A stopped run whose record the partition bears out: the images it wrote
 // are the patch's, the one it was writing is cut short, the others are its
-// copies; or a stopped run of another patch, whose images are not known
-// here, that had written two. Its copies are kept, and a failed install puts
-// them all back.
+// copies; images it wrote wrong, which no list on the partition describes,
+// while it wrote them or rolled them back; or a stopped run of another
+// patch, whose images are not known here, that had written two. Its copies
+// are kept, and a failed install puts them all back.
 TEST_F(BootImageTest, ARecordThePartitionBearsOutIsKept)
 {
     const struct {
         const char *name;
         const char *patchBuild; // of the stopped run; nullptr: this patch's
         BootImages written;     // what the stopped run left on the partition
+        bool newList = false;   // the stopped run installed the list of the patch's images
     } cases[] = {
         {"this patch's run", nullptr, {{"zImage", kNew.at("zImage")}, {"rd.bin", "new ram"}}},
+        {"this patch's run writing images that never verify",
+         nullptr,
+         {{"zImage", WrittenWrong("zImage")}, {"rd.bin", "new ram"}}},
+        {"this patch's run writing the list after images that never verified",
+         nullptr,
+         {{"zImage", WrittenWrong("zImage")},
+          {"rd.bin", WrittenWrong("rd.bin")},
+          {"vendor", WrittenWrong("vendor")},
+          {"checksum.vexa", ""}}},
+        {"this patch's run rolling back images that never verified",
+         nullptr,
+         {{"rd.bin", "old ram"}, {"vendor", WrittenWrong("vendor")}},
+         true},
         {"another patch's run", "25500", {{"zImage", "another kernel\n"}, {"rd.bin", "another ramdisk\n"}}},
     };
     for (const auto &c : cases) {
@@ -643,6 +681,9 @@ TEST_F(BootImageTest, ARecordThePartitionBearsOutIsKept)
         }
         for (const auto &[name, bytes] : c.written) {
             Appliance::WriteFile(std::string(kBoot) + "/" + name, bytes);
+        }
+        if (c.newList) {
+            Appliance::WriteFile(std::string(kBoot) + "/checksum.vexa", NewList());
         }
         ASSERT_EQ(0, PartTableLoad(gX86PartTemplate, kX86PartTemplateRows));
         ASSERT_EQ(0, VEXABootInitPatch());

@@ -315,8 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kConfigurationUpdate, kCompletion, kDumpRemoval),
     PointName);
 
-// The images a later run writes into the boot partition come out with a
-// byte more, so that every read-back fails and the run rolls back.
+// The images a later run writes into the boot partition (or the patch
+// volume) come out with a byte more, so that every read-back fails and the
+// run rolls back.
 void CorruptImageCopies()
 {
     unlink("/bin/cp");
@@ -325,6 +326,13 @@ void CorruptImageCopies()
                                         "  { cat \"$2\"; echo; } > \"$3\"; exit 0;;\n"
                                         "esac\n"
                                         "exec /.vexasim/host/usr/bin/cp \"$@\"\n");
+}
+
+// The copy tool whole again.
+void HealImageCopies()
+{
+    ASSERT_EQ(0, unlink("/bin/cp"));
+    ASSERT_EQ(0, symlink("/.vexasim/host/usr/bin/cp", "/bin/cp"));
 }
 
 // A run stopped while it wrote the new kernel leaves a partition that no
@@ -356,6 +364,64 @@ TEST_F(X86KillTest, ARollbackAfterARunStoppedBeforeItsStagingRestoresTheImagesBe
     EXPECT_EQ(before, vexasim::ReadBootPartition(part_->DevPath()));
     EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
 }
+
+// The first run stopped by the tool of the kill point, its pauses skipped:
+// the five rounds of images that never verify wait for nothing.
+void RunKilledWithoutPauses(const Appliance &app, const KillPoint &p)
+{
+    vexasim::InstallKillingTool(p.tool, p.match, p.partial);
+    const vexasim::RunResult run = vexasim::RunWithoutPauses(app, {kProgram});
+    vexasim::RestoreTool(p.tool);
+    EXPECT_TRUE(run.signaled) << "the first run was not stopped in its rollback: exit " << run.status << "\n"
+                              << run.err;
+}
+
+// The copies of the saved images (and of the saved list) back into the
+// boot partition or patch volume: stopped before the first wrote anything,
+// or each cut short.
+const KillPoint kRollbackBegun = {
+    .name = "rollback_begun", .tool = "/bin/cp", .match = "/volume1/vexab@ckup/zImage /tmp/bootmnt/zImage "};
+const KillPoint kRestoreOfZImage = {.name = "restore_of_zImage",
+                                    .tool = "/bin/cp",
+                                    .match = "/volume1/vexab@ckup/zImage /tmp/bootmnt/zImage ",
+                                    .partial = "head -c 10 \"$2\" > \"$3\""};
+const KillPoint kRestoreOfRdBin = {.name = "restore_of_rd_bin",
+                                   .tool = "/bin/cp",
+                                   .match = "/volume1/vexab@ckup/rd.bin /tmp/bootmnt/rd.bin ",
+                                   .partial = "head -c 10 \"$2\" > \"$3\""};
+const KillPoint kRestoreOfVendor = {.name = "restore_of_vendor",
+                                    .tool = "/bin/cp",
+                                    .match = "/volume1/vexab@ckup/vendor /tmp/bootmnt/vendor ",
+                                    .partial = "head -c 3 \"$2\" > \"$3\""};
+const KillPoint kRestoreOfTheList = {.name = "restore_of_the_list",
+                                     .tool = "/bin/cp",
+                                     .match = "/volume1/vexab@ckup/checksum.vexa /tmp/bootmnt/checksum.vexa ",
+                                     .partial = "head -c 30 \"$2\" > \"$3\""};
+
+// A run whose images never verify, stopped in the rollback after its fifth
+// round, then a run with a copy tool that works: the second finishes the
+// update, and the copies it leaves are of the images installed before the
+// first run, not the ones it wrote wrong.
+class KilledX86RollbackTest : public X86KillTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledX86RollbackTest, TheNextRunCompletesTheUpdate)
+{
+    const Files installed = vexasim::ReadBootPartition(part_->DevPath());
+    CorruptImageCopies();
+    RunKilledWithoutPauses(app, GetParam());
+    HealImageCopies();
+    const vexasim::RunResult second = vexasim::RunWithoutPauses(app, {kProgram});
+    ASSERT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+    EXPECT_EQ(NewBootFiles(spec_.images), vexasim::ReadBootPartition(part_->DevPath()));
+    EXPECT_EQ(installed, vexasim::ReadTree("/volume1/vexab@ckup"));
+    ExpectPayloadStagedWhole(tar_);
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, KilledX86RollbackTest,
+                         testing::Values(kRollbackBegun, kRestoreOfZImage, kRestoreOfRdBin, kRestoreOfVendor,
+                                         kRestoreOfTheList),
+                         PointName);
 
 // --- UBI: the patch volume and the MTD partitions -------------------------
 
@@ -473,6 +539,46 @@ TEST_F(UbiKillTest, ARollbackAfterARunStoppedBeforeItsStagingRestoresTheImagesBe
     }
     EXPECT_FALSE(Appliance::Exists("/volume1/vexab@ckup/run.record"));
 }
+
+// As on x86, with images that come out wrong in the volume: the rollback
+// stopped while it writes a saved image back into its MTD partition or into
+// the volume.
+class KilledUbiRollbackTest : public UbiKillTest, public testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledUbiRollbackTest, TheNextRunCompletesTheUpdate)
+{
+    const Files installed = vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch"));
+    CorruptImageCopies();
+    const vexasim::RunResult first = RunKilled(app, GetParam());
+    EXPECT_TRUE(first.signaled) << "the first run was not stopped in its rollback: exit " << first.status << "\n"
+                                << first.err;
+    HealImageCopies();
+    const vexasim::RunResult second = app.Run({kProgram});
+    ASSERT_EQ(0, second.status) << second.out << second.err;
+    EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+    EXPECT_EQ(NewBootFiles(kUbiNew), vexasim::ReadTree(vexasim::UbiVolumeDir("ubi0:patch")));
+    for (const auto &[file, bytes] : kUbiNew) {
+        EXPECT_TRUE(vexasim::MtdContent(vexasim::UbiMtdNumber(file)) == vexasim::UbiMtdBytes(bytes))
+            << file << " in its MTD partition";
+    }
+    EXPECT_EQ(installed, vexasim::ReadTree("/volume1/vexab@ckup"));
+    ExpectPayloadStagedWhole(tar_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KillPoints, KilledUbiRollbackTest,
+    testing::Values(KillPoint{.name = "rollback_begun", .at = "log:failed to verify images"},
+                    KillPoint{.name = "restore_of_the_zImage_partition",
+                              .tool = "/usr/vexa/bin/nandwrite",
+                              .match = "vexab@ckup/zImage",
+                              .partial = "head -c 5 \"$3\" > /tmp/part.bin; /.vexasim/real/usr/vexa/bin/nandwrite "
+                                         "\"$1\" \"$2\" /tmp/part.bin"},
+                    kRestoreOfZImage, kRestoreOfRdBin,
+                    KillPoint{.name = "restore_of_the_vendor_partition",
+                              .tool = "/usr/vexa/bin/nandwrite",
+                              .match = "vexab@ckup/vendor"},
+                    kRestoreOfVendor, kRestoreOfTheList),
+    PointName);
 
 // --- RedBoot: six partitions of one flash chip -------------------------
 
@@ -1175,7 +1281,10 @@ TEST_F(X86PowerCutTest, EveryStateOfARollbackRecovers)
     // The folder of saved copies is there from an earlier update.
     Appliance::MakeDirs("/volume1/vexab@ckup");
     CorruptImageCopies();
-    EXPECT_TRUE(HoldsSet(Run(21, "x86 rollback")->States().back(), "/tmp/bootmnt", installed_));
+    const auto rec = Run(21, "x86 rollback");
+    EXPECT_TRUE(HoldsSet(rec->States().back(), "/tmp/bootmnt", installed_));
+    HealImageCopies();
+    ExpectTheNextRunFinishes(*rec);
 }
 
 // A staging that fails rolls back images that were verified: the record
@@ -1262,6 +1371,18 @@ TEST_F(UbiPowerCutTest, EveryStateOfARollbackRecovers)
     const auto rec = Run(21, "UBI rollback");
     EXPECT_TRUE(HoldsSet(rec->States().back(), "/tmp/bootmnt", installed_));
     ASSERT_EQ(0, rename("/usr/vexa/real/nandwrite", "/usr/vexa/bin/nandwrite"));
+    ExpectTheNextRunFinishes(*rec);
+}
+
+// Images that come out wrong in the volume roll the update back too: the
+// rollback finds each of them neither the saved copy nor the patch's.
+TEST_F(UbiPowerCutTest, EveryStateOfARollbackOfImagesWrittenWrongRecovers)
+{
+    Appliance::MakeDirs("/volume1/vexab@ckup");
+    CorruptImageCopies();
+    const auto rec = Run(21, "UBI rollback of images written wrong");
+    EXPECT_TRUE(HoldsSet(rec->States().back(), "/tmp/bootmnt", installed_));
+    HealImageCopies();
     ExpectTheNextRunFinishes(*rec);
 }
 

@@ -72,9 +72,11 @@ bool IsLineOf(const char *szLine, const char *szName)
     return tokens.size() == 3 && tokens[2] == szName;
 }
 
-bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines)
+namespace {
+
+// The lines of an open list that describe the file szName.
+bool LinesOfName(const vlibc::UniqueFile &file, const char *szName, std::vector<std::string> *pLines)
 {
-    const vlibc::UniqueFile file(std::fopen(list.c_str(), "re"));
     if (!file) {
         return false;
     }
@@ -89,6 +91,29 @@ bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<st
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines)
+{
+    return LinesOfName(vlibc::UniqueFile(std::fopen(list.c_str(), "re")), szName, pLines);
+}
+
+bool PlainChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines)
+{
+    vlibc::UniqueFd fd = OpenPlainFile(list, nullptr);
+    vlibc::UniqueFile file(fd ? fdopen(fd.get(), "re") : nullptr);
+    if (file) {
+        fd.release();
+    }
+    return LinesOfName(file, szName, pLines);
+}
+
+bool LineDescribes(const std::string &line, uint64_t size, uint32_t crc)
+{
+    const std::vector<std::string> tokens = ChecksumDataTokens(line);
+    return tokens.size() >= 2 && tokens[0] == std::to_string(crc) && tokens[1] == std::to_string(size);
 }
 
 bool HoldsPatchImage(const char *szFile)

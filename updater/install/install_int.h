@@ -114,6 +114,12 @@ bool IsLineOf(const char *szLine, const char *szName);
 // The lines of a checksum list that describe the file szName. False when
 // the list cannot be read.
 bool ChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines);
+// The same of a list read only as a plain file (OpenPlainFile): a link or a
+// FIFO in its place is never followed or waited for, and describes nothing.
+bool PlainChecksumLinesOf(const std::string &list, const char *szName, std::vector<std::string> *pLines);
+// Whether a line of a checksum list gives these size and CRC-32 (the
+// Ethernet/zlib one that the list's tool prints) for its file.
+bool LineDescribes(const std::string &line, uint64_t size, uint32_t crc);
 
 // Whether the file of the boot partition (or patch volume) holds the
 // patch's image of that name, byte for byte.

@@ -54,23 +54,33 @@ struct Tally {
     // Of the others, those the record has a copy of: one such image cut
     // short is the trace of a run stopped while it wrote it.
     int othersCopied = 0;
-    void Count(Holds holds, bool copied)
+    // Of the others, the images the partition's own list describes as they
+    // are: images of a set of the partition's own, which no run of the
+    // record wrote.
+    int othersListed = 0;
+    void Count(Holds holds, bool copied, bool listed)
     {
         news += holds == Holds::New ? 1 : 0;
         others += holds == Holds::Other ? 1 : 0;
         othersCopied += holds == Holds::Other && copied ? 1 : 0;
+        othersListed += holds == Holds::Other && listed ? 1 : 0;
     }
 };
 
+// *pListed tells, of a file that is present, whether one of `lines` (the
+// lines of the partition's list that name it) gives its size and CRC.
 Holds HoldsOf(const std::string &path, const RunRecord::Copy *pCopy, bool absent, uint64_t newSize, uint32_t newCrc,
-              uint64_t limit)
+              uint64_t limit, const std::vector<std::string> &lines, bool *pListed)
 {
     uint64_t size = 0;
     uint32_t crc = 0;
     const bool present = FileSizeAndCrc(path, limit, &size, &crc);
+    *pListed = false;
     if (!present && errno == ENOENT && absent) {
         return Holds::Copy;
     }
+    *pListed = present && std::any_of(lines.begin(), lines.end(),
+                                      [&](const std::string &line) { return LineDescribes(line, size, crc); });
     if (present && pCopy != nullptr && size == pCopy->size && crc == pCopy->crc) {
         return Holds::Copy;
     }
@@ -97,11 +107,12 @@ std::string NewList()
 }
 
 // What the partition shows of the stopped run's work: every image (and the
-// list, written after them) is its copy or the new one, but for the one
-// being written when the run stopped.
+// list, written after them) is its copy or the new one, but for those it
+// was writing or restoring when it stopped, and those it wrote wrong.
 Tally PartitionAgainst(const RunRecord &record, uint64_t limit)
 {
     Tally tally;
+    bool listed = false;
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
         if (!IsCarriedImage(row)) {
@@ -113,14 +124,18 @@ Tally PartitionAgainst(const RunRecord &record, uint64_t limit)
         if (!FileSizeAndCrc(PatchPath(row.szFile), limit, &newSize, &newCrc)) {
             newSize = UINT64_MAX;
         }
+        std::vector<std::string> lines;
+        PlainChecksumLinesOf(BootPath(VEXA_CHECKSUM_LIST), row.szFile, &lines);
         const RunRecord::Copy *pCopy = RunRecordCopyOf(record, row.szFile);
-        tally.Count(HoldsOf(BootPath(row.szFile), pCopy, Has(record.absent, row.szFile), newSize, newCrc, limit),
-                    pCopy != nullptr);
+        const Holds holds = HoldsOf(BootPath(row.szFile), pCopy, Has(record.absent, row.szFile), newSize, newCrc, limit,
+                                    lines, &listed);
+        tally.Count(holds, pCopy != nullptr, listed);
     }
     const std::string list = NewList();
     const RunRecord::Copy *pList = RunRecordCopyOf(record, VEXA_CHECKSUM_LIST);
-    tally.Count(HoldsOf(BootPath(VEXA_CHECKSUM_LIST), pList, pList == nullptr, list.size(), TextCrc(list), limit),
-                pList != nullptr);
+    const Holds holds =
+        HoldsOf(BootPath(VEXA_CHECKSUM_LIST), pList, pList == nullptr, list.size(), TextCrc(list), limit, {}, &listed);
+    tally.Count(holds, pList != nullptr, listed);
     return tally;
 }
 
@@ -160,11 +175,12 @@ enum class Verdict { Keep, SaveAnew, Refuse };
 // A run that stopped after saving may have written any of the images it
 // meant to: its copies are then the only ones of what was installed. They
 // are kept only as far as the partition proves the record its own: every
-// image and the list is its copy, the patch's, or the one being written
-// when the run stopped. The images of a run of another patch are not known
-// here: its record stands on its copies, or falls when the partition shows
-// it never acted. A record the partition shows no run acted on is set aside
-// and the partition saved anew; one that is neither stops the run.
+// image and the list is its copy, the patch's, the one being written or
+// restored when the run stopped, or one it wrote that never verified. The
+// images of a run of another patch are not known here: its record stands
+// on its copies, or falls when the partition shows it never acted. A record
+// the partition shows no run acted on is set aside and the partition saved
+// anew; one that is neither stops the run.
 Verdict StoppedRunVerdict(const std::string &dir, RunRecord *pStopped)
 {
     const uint64_t limit = PartitionBytes();
@@ -175,12 +191,18 @@ Verdict StoppedRunVerdict(const std::string &dir, RunRecord *pStopped)
     const bool samePatch = pStopped->patchBuild == RunRecordOfThisRun().patchBuild;
     const Tally tally = PartitionAgainst(*pStopped, limit);
     const bool covers = CoversThisPlan(*pStopped, samePatch);
+    // Several files that are neither copy nor new are the stopped run's own
+    // writes when the partition's list describes none of them: rounds whose
+    // images never verify leave each image so, and a rollback of them those
+    // it has not restored yet, beside the one it cuts short. A set of images
+    // that no run of the record wrote comes with a list that describes it.
+    const bool writtenByTheRun = tally.others > 1 && tally.othersListed == 0;
     // A run of this patch acted on the partition when it holds one of the
-    // patch's images, or one image, and only one, cut short; several that
-    // are neither copy nor new are no trace of one run.
-    const bool acted =
-        samePatch ? tally.news > 0 || (tally.others == 1 && tally.othersCopied == 1) : tally.news + tally.others > 0;
-    if (state == StoppedRun::CopiesWhole && covers && (samePatch ? tally.others <= 1 : acted)) {
+    // patch's images, one image, and only one, cut short, or several it
+    // wrote.
+    const bool acted = samePatch ? tally.news > 0 || (tally.others == 1 && tally.othersCopied == 1) || writtenByTheRun
+                                 : tally.news + tally.others > 0;
+    if (state == StoppedRun::CopiesWhole && covers && (samePatch ? tally.others <= 1 || writtenByTheRun : acted)) {
         VLIBC_LOG("the copies in %s are kept for the images the stopped run may have written", dir.c_str());
         return Verdict::Keep;
     }
