@@ -810,6 +810,75 @@ TEST_F(RedBootKillTest, ADirectoryLeftOverlappingWithoutWholeDumpsIsRefusedUntou
     }
 }
 
+// A run stopped while it wrote the kernel (its partition partly written, or
+// erased), then a dump it took damaged: the kernel's partition holds
+// neither what the record says it held nor the patch's image. Dumped anew,
+// the cut partition would be taken for the installed kernel, and a rollback
+// would write it back. The next run refuses before it writes anything and
+// says what to do; doing it finishes the update. A run stopped before the
+// kernel's erase left the flash as the record describes it: its dumps are
+// taken anew and the update completes.
+TEST_F(RedBootKillTest, DamagedDumpsBesideAPartitionCutShortAreRefused)
+{
+    const std::string dumps = std::string(kPatch) + "/b@ckup";
+    const std::string expected = UninterruptedFlash();
+    struct Case {
+        const char *name;
+        const char *at;     // where the first run is stopped
+        std::string damage; // shell text run on the appliance after it
+        bool refused;
+    } cases[] = {
+        {.name = "the kernel partly written, a dump a byte short",
+         .at = "record:P:64:",
+         .damage = "truncate -s -1 " + dumps + "/mtd_rd.gz",
+         .refused = true},
+        {.name = "the kernel partly written, a byte of its own dump changed",
+         .at = "record:P:64:",
+         .damage = "printf X | dd of=" + dumps + "/mtd_zImage bs=1 seek=100 conv=notrunc status=none",
+         .refused = true},
+        {.name = "the kernel erased, its dump missing",
+         .at = "log:Try to Write MTD Partition(/dev/mtd1)",
+         .damage = "rm " + dumps + "/mtd_zImage",
+         .refused = true},
+        {.name = "nothing written yet, a dump missing",
+         .at = "log:Try to Erase MTD Partition(/dev/mtd1)",
+         .damage = "rm " + dumps + "/mtd_rd.gz",
+         .refused = false},
+    };
+    bool prepared = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!prepared) {
+            Prepare();
+        }
+        prepared = false;
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, c.at);
+        EXPECT_TRUE(first.signaled) << first.status;
+        ASSERT_EQ(0, app.Run({"/bin/sh", "-c", c.damage}).status) << c.damage;
+        const std::string stopped = Flash();
+        const Files left = vexasim::ReadTree(dumps);
+
+        const vexasim::RunResult second = vexasim::RunWithoutPauses(app, {kProgram});
+        if (c.refused) {
+            EXPECT_EQ(15, second.status) << second.out << second.err;
+            EXPECT_EQ(0u, Progress().rfind("P:-15:", 0)) << Progress();
+            const std::string message =
+                Appliance::Exists("/tmp/update.message") ? Appliance::ReadFile("/tmp/update.message") : "";
+            EXPECT_NE(std::string::npos, message.find("Remove " + dumps + "/run.record")) << message;
+            EXPECT_TRUE(stopped == Flash()) << "the second run wrote nothing";
+            EXPECT_EQ(left, vexasim::ReadTree(dumps));
+            ASSERT_EQ(0, unlink((dumps + "/run.record").c_str()));
+            const vexasim::RunResult third = vexasim::RunWithoutPauses(app, {kProgram});
+            ASSERT_EQ(0, third.status) << third.out << third.err;
+        } else {
+            ASSERT_EQ(0, second.status) << second.out << second.err;
+        }
+        EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+        EXPECT_TRUE(expected == Flash()) << "the flash as after an uninterrupted update";
+        ExpectPayloadStagedWhole(tar_);
+    }
+}
+
 // The restore itself stopped: at the kernel's erase its entry still
 // overlaps the ramdisk, at the ramdisk's the directory is the old one over
 // a ramdisk whose first blocks hold the kernel, and at its end the flash is
