@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -177,6 +179,42 @@ struct RootModel {
     }
 };
 
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The bytes of a file that keeps no cache, kept in the stash under a name
+// of their hash and size (and a number should two differ with the same).
+std::string StashBytes(const std::string &bytes)
+{
+    char base[64];
+    std::snprintf(base, sizeof(base), "flash-%016zx-%zu", std::hash<std::string>{}(bytes), bytes.size());
+    for (int n = 0;; ++n) {
+        const std::string name = n == 0 ? std::string(base) : std::string(base) + "." + std::to_string(n);
+        const std::string path = std::string(syncrec::kStash) + "/" + name;
+        if (access(path.c_str(), F_OK) != 0) {
+            Appliance::WriteFile(path, bytes, 0600);
+            return name;
+        }
+        if (ReadBytes(path) == bytes) {
+            return name;
+        }
+    }
+}
+
+// Bytes written at `offset`, as a write past the end extends a file.
+void Land(std::string *pFile, uint64_t offset, const std::string &bytes)
+{
+    if (pFile->size() < offset + bytes.size()) {
+        pFile->resize(offset + bytes.size(), '\0');
+    }
+    pFile->replace(offset, bytes.size(), bytes);
+}
+
 std::string Key(const CrashState &state)
 {
     std::string key;
@@ -212,10 +250,7 @@ std::optional<std::string> CrashState::File(const std::string &path) const
     if (it->second.stash.empty()) {
         return std::string();
     }
-    std::ifstream in(std::string(syncrec::kStash) + "/" + it->second.stash, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return ReadBytes(std::string(syncrec::kStash) + "/" + it->second.stash);
 }
 
 std::vector<std::string> CrashState::List(const std::string &folder) const
@@ -249,8 +284,9 @@ SyncRecording::SyncRecording(std::vector<SyncRoot> roots) : roots_(std::move(roo
         if (root.walk.empty()) {
             root.walk = root.path;
         }
-        rootsText += root.path + "\t" + root.walk + "\t" + (root.mountPoint ? "1" : "0") + "\n";
-        recRoots.push_back({root.path, root.walk, root.mountPoint});
+        rootsText += root.path + "\t" + root.walk + "\t" + (root.mountPoint ? "1" : "0") + "\t" +
+                     (root.noCache ? "1" : "0") + "\n";
+        recRoots.push_back({root.path, root.walk, root.mountPoint, root.noCache});
     }
     Appliance::WriteFile(syncrec::kRoots, rootsText);
     // What the roots hold before the run is lasting.
@@ -322,12 +358,26 @@ std::vector<CrashState> SyncRecording::States() const
 {
     const std::vector<SyncEvent> events = Events();
     std::vector<RootModel> models(roots_.size());
+    // The bytes of each root that keeps no cache, as of the event replayed,
+    // and their name in the stash once kept.
+    std::vector<std::optional<std::string>> flash(roots_.size());
+    std::vector<std::string> flashStash(roots_.size());
+    std::vector<syncrec::Root> recRoots;
+    for (const SyncRoot &root : roots_) {
+        recRoots.push_back({root.path, root.walk, root.mountPoint, root.noCache});
+    }
+    const auto noCache = [&](int root) {
+        return root >= 0 && root < static_cast<int>(roots_.size()) && roots_[root].noCache;
+    };
     // A file system that was not mounted at the start holds, until the run
     // mounts it, what it holds then: nothing changes an unmounted one.
     for (const SyncEvent &e : events) {
         if ((e.kind == 'B' || e.kind == 'S' || e.kind == 'M') && e.fields.size() >= 3) {
             for (const auto &[root, entries] : ReadManifest(e.fields.back())) {
-                if (root >= 0 && root < static_cast<int>(models.size()) && !models[root].known) {
+                if (noCache(root) && e.kind == 'B' && !entries.empty()) {
+                    flash[root] = ReadBytes(std::string(syncrec::kStash) + "/" + entries.front().stash);
+                } else if (root >= 0 && root < static_cast<int>(models.size()) && !noCache(root) &&
+                           !models[root].known) {
                     models[root].SyncAll(entries);
                 }
             }
@@ -336,11 +386,36 @@ std::vector<CrashState> SyncRecording::States() const
     std::vector<CrashState> states;
     std::string lastKey;
     bool first = true;
+    const auto emit = [&](const std::string &point) {
+        CrashState state;
+        state.point = point;
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            if (flash[i]) {
+                if (flashStash[i].empty()) {
+                    flashStash[i] = StashBytes(*flash[i]);
+                }
+                state.entries[roots_[i].path] = {.folder = false, .torn = false, .stash = flashStash[i]};
+            } else if (models[i].known) {
+                models[i].Build(roots_[i].path, models[i].rootIno, 0, &state);
+            }
+        }
+        std::string key = Key(state);
+        if (first || key != lastKey) {
+            states.push_back(std::move(state));
+            lastKey = std::move(key);
+        }
+        first = false;
+    };
+    const auto notFollowed = [&](const SyncEvent &e) {
+        throw std::runtime_error("crash states: a file that keeps no cache was changed by a call the recorder does "
+                                 "not follow: " +
+                                 e.Text());
+    };
     for (const SyncEvent &e : events) {
         bool changed = false;
         if ((e.kind == 'B' || e.kind == 'S' || e.kind == 'M') && e.fields.size() >= 3) {
             for (const auto &[root, entries] : ReadManifest(e.fields.back())) {
-                if (root >= 0 && root < static_cast<int>(models.size())) {
+                if (root >= 0 && root < static_cast<int>(models.size()) && !noCache(root)) {
                     models[root].SyncAll(entries);
                 }
             }
@@ -354,26 +429,39 @@ std::vector<CrashState> SyncRecording::States() const
             changed = true;
         } else if (e.kind == 'W' && e.fields.size() >= 3) {
             const int root = std::atoi(e.fields[0].c_str());
+            if (noCache(root)) {
+                notFollowed(e);
+            }
             if (root >= 0 && root < static_cast<int>(models.size())) {
                 changed = models[root].dirty.insert(std::stoul(e.fields[2])).second;
             }
+        } else if (e.kind == 'C' || e.kind == 'R' || e.kind == 'U') {
+            for (const std::string &path : e.fields) {
+                if (noCache(syncrec::RootOf(recRoots, path))) {
+                    notFollowed(e);
+                }
+            }
+        } else if (e.kind == 'X' && e.fields.size() >= 6) {
+            // A cut in the middle of the write leaves its first half.
+            const int root = std::atoi(e.fields[0].c_str());
+            if (!noCache(root) || !flash[root]) {
+                throw std::runtime_error("crash states: bytes landed in a file that keeps no cache and was not there "
+                                         "at the start: " +
+                                         e.Text());
+            }
+            const uint64_t offset = std::stoull(e.fields[3]);
+            const std::string bytes = ReadBytes(std::string(syncrec::kDir) + "/" + e.fields.back());
+            Land(&*flash[root], offset, bytes.substr(0, bytes.size() / 2));
+            flashStash[root].clear();
+            emit(first ? std::string("at the start") : "in the middle of " + e.Text());
+            Land(&*flash[root], offset, bytes);
+            flashStash[root].clear();
+            changed = true;
         }
         if (!changed) {
             continue;
         }
-        CrashState state;
-        state.point = first ? std::string("at the start") : "after " + e.Text();
-        for (std::size_t i = 0; i < models.size(); ++i) {
-            if (models[i].known) {
-                models[i].Build(roots_[i].path, models[i].rootIno, 0, &state);
-            }
-        }
-        std::string key = Key(state);
-        if (first || key != lastKey) {
-            states.push_back(std::move(state));
-            lastKey = std::move(key);
-        }
-        first = false;
+        emit(first ? std::string("at the start") : "after " + e.Text());
     }
     return states;
 }

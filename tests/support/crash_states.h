@@ -2,8 +2,9 @@
 // the standard crash model: data written since the file's last fsync (or
 // its file system's last syncfs, sync or unmount) is lost, and a create,
 // rename or removal is undone until its folder is synced (or its file
-// system). Call inside an appliance (except InstallSyncRecorder, which
-// builds a root).
+// system). A flash chip's image, which keeps no cache, is followed write by
+// write instead (SyncRoot::noCache). Call inside an appliance (except
+// InstallSyncRecorder, which builds a root).
 //
 //   vexasim::SyncRecording rec({{"/volume1"}, {"/tmp/bootmnt", "", true}});
 //   app.Run({kProgram}, "", 300, rec.RunEnv());
@@ -31,15 +32,24 @@ void InstallSyncRecorder(const std::string &root);
 // A file system the record follows: the path programs reach it by, the
 // folder its files are in when that is another (a volume bound on the
 // path), and whether it is there only while mounted.
+//
+// Or, with noCache, one file that keeps no cache: a flash chip's image
+// (path and walk name the file). Each write lands on it at once, so the
+// record has a state after each write a program of the appliance makes to
+// it, and one with the first half of that write landed, as a cut in its
+// middle leaves it (a partition partly erased, or partly written over its
+// erased blocks). Its writes are followed through write, pwrite and
+// writev; another change (a truncation, a rename) makes States() throw.
 struct SyncRoot {
     std::string path;
     std::string walk = "";
     bool mountPoint = false;
+    bool noCache = false;
 };
 
 // One logged event: its kind ('W' write, 'F' fsync, 'S' syncfs/sync/
-// unmount, 'C' create, 'R' rename, 'U' removal), the process and program,
-// and its fields as logged.
+// unmount, 'C' create, 'R' rename, 'U' removal, 'X' bytes landed in a file
+// that keeps no cache), the process and program, and its fields as logged.
 struct SyncEvent {
     char kind = '?';
     int pid = 0;
@@ -57,7 +67,8 @@ public:
         std::string stash; // kept bytes; "" for none
     };
 
-    // Where the cut fell: "at the start", or after an event.
+    // Where the cut fell: "at the start", after an event, or in the middle
+    // of a write to a file that keeps no cache.
     std::string point;
     std::map<std::string, Entry> entries; // by path, as programs reach it
 

@@ -31,11 +31,14 @@ inline constexpr const char *kLibrary = "/.vexasim/lib/sync_recorder.so";
 
 // A file system the record follows: the path the programs reach it by, the
 // folder that holds its files (another one for a volume bound there), and
-// whether it is only there while mounted (the boot partition).
+// whether it is only there while mounted (the boot partition). A root that
+// keeps no cache is one file, a flash chip's image: each write to it lasts
+// as it is made, and is recorded with its bytes ("X").
 struct Root {
     std::string path;
     std::string walk;
     bool mountPoint = false;
+    bool noCache = false;
 };
 
 inline std::vector<Root> ReadRoots()
@@ -50,12 +53,14 @@ inline std::vector<Root> ReadRoots()
         line[std::strcspn(line, "\n")] = '\0';
         char *walk = std::strchr(line, '\t');
         char *mounted = walk ? std::strchr(walk + 1, '\t') : nullptr;
-        if (!walk || !mounted) {
+        char *noCache = mounted ? std::strchr(mounted + 1, '\t') : nullptr;
+        if (!walk || !mounted || !noCache) {
             continue;
         }
         *walk++ = '\0';
         *mounted++ = '\0';
-        roots.push_back({line, walk, std::strcmp(mounted, "1") == 0});
+        *noCache++ = '\0';
+        roots.push_back({line, walk, std::strcmp(mounted, "1") == 0, std::strcmp(noCache, "1") == 0});
     }
     std::fclose(file);
     return roots;

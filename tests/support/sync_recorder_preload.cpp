@@ -11,6 +11,8 @@
 //   S  syncfs, sync or umount, with a manifest of the whole file system
 //   M  a root mounted, with a manifest of what it holds (not a sync)
 //   C  a file, folder, scratch file or link created; R a rename; U a removal
+//   X  bytes written into a root that keeps no cache (a flash chip's image):
+//      where, how many, and the bytes themselves, kept beside the log
 //
 // A manifest lists each inode with its path and the bytes it held then,
 // kept aside in /.vexasim/sync/stash (sync_manifest.h), so that the
@@ -30,6 +32,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,6 +47,7 @@ namespace {
 struct Recorder {
     int log = -1;
     std::vector<Root> roots;
+    bool anyNoCache = false;
     char program[64] = "";
     bool busy = false; // the recorder's own calls are not events
 } gRec;
@@ -55,6 +60,16 @@ struct FdSeen {
     off_t logSize = -1;
 };
 FdSeen gSeen[1024];
+
+// The root that keeps no cache a descriptor's file is (-1: none), as found
+// for its inode: every write of every program asks.
+struct FdNoCache {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int root = -1;
+    std::string rel;
+};
+FdNoCache gNoCache[1024];
 
 template <typename Fn> Fn Next(const char *name)
 {
@@ -80,6 +95,9 @@ __attribute__((constructor)) void Start()
         gRec.log = high;
     }
     gRec.roots = ReadRoots();
+    for (const Root &root : gRec.roots) {
+        gRec.anyNoCache = gRec.anyNoCache || root.noCache;
+    }
     char comm[64] = "";
     const int fd = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -194,6 +212,53 @@ void Wrote(int fd)
     }
 }
 
+// The root that keeps no cache fd's file is, with the file's path in it;
+// -1 for any other file, or while no such root is recorded.
+int NoCacheRoot(int fd, std::string *pRel)
+{
+    if (!gRec.anyNoCache || !Active() || fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1;
+    }
+    FdNoCache fresh;
+    FdNoCache &seen = fd < static_cast<int>(std::size(gNoCache)) ? gNoCache[fd] : fresh;
+    if (seen.dev != st.st_dev || seen.ino != st.st_ino || seen.dev == 0) {
+        const std::string path = FdPath(fd);
+        const int root = RootOf(gRec.roots, path);
+        const bool noCache = root >= 0 && gRec.roots[root].noCache;
+        seen = {st.st_dev, st.st_ino, noCache ? root : -1, noCache ? RelativeIn(gRec.roots[root], path) : ""};
+    }
+    *pRel = seen.rel;
+    return seen.root;
+}
+
+// Where a write() through fd lands.
+off_t WriteOffset(int fd)
+{
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND)) {
+        return fstat(fd, &st) == 0 ? st.st_size : -1;
+    }
+    return lseek(fd, 0, SEEK_CUR);
+}
+
+// Bytes that landed in a root that keeps no cache: where, and the bytes.
+void Landed(int fd, int root, const std::string &rel, off_t at, const std::string &bytes)
+{
+    const int saved = errno;
+    struct stat st;
+    const unsigned long ino = fstat(fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
+    Log("X",
+        std::to_string(root) + "\t" + rel + "\t" + std::to_string(ino) + "\t" + std::to_string(at) + "\t" +
+            std::to_string(bytes.size()),
+        &bytes);
+    errno = saved;
+}
+
 void Named(const char *kind, const std::string &path)
 {
     if (Active() && RootOf(gRec.roots, path) >= 0) {
@@ -210,7 +275,8 @@ void Synced(int fd)
     }
     const std::string path = FdPath(fd);
     const int root = RootOf(gRec.roots, path);
-    if (root < 0) {
+    // A root that keeps no cache has nothing to make lasting.
+    if (root < 0 || gRec.roots[root].noCache) {
         Log("F", "-\t" + path);
         return;
     }
@@ -240,7 +306,7 @@ void SyncedAll(const char *how, int only, const char *kind = "S")
             continue;
         }
         const Root &r = gRec.roots[i];
-        if (!IsMounted(r)) {
+        if (!IsMounted(r) || r.noCache) {
             lines += std::to_string(i) + "\t-\n";
             continue;
         }
@@ -279,22 +345,25 @@ bool Exists(const std::string &path)
 }
 
 // Around an open: a file created, then a file opened for writing.
+// In a root that keeps no cache an open for writing changes nothing by
+// itself: only a truncation is logged (as a write the check cannot follow).
 struct OpenWatch {
     std::string path;
     bool creates = false;
     bool writes = false;
-    OpenWatch(int dirfd, const char *p, bool create, bool write)
+    OpenWatch(int dirfd, const char *p, bool create, bool write, bool truncate)
     {
         if (!Active() || !p) {
             return;
         }
         path = AbsPath(dirfd, p);
-        if (RootOf(gRec.roots, path) < 0) {
+        const int root = RootOf(gRec.roots, path);
+        if (root < 0) {
             path.clear();
             return;
         }
         creates = create && !Exists(path);
-        writes = write;
+        writes = gRec.roots[root].noCache ? truncate : write;
     }
     void After(int fd)
     {
@@ -326,7 +395,7 @@ extern "C" {
         va_start(ap, flags);                                                                                           \
         const int mode = OpenMode(flags, ap);                                                                          \
         va_end(ap);                                                                                                    \
-        OpenWatch watch(dirfd, path, flags &O_CREAT, WritesFlags(flags));                                              \
+        OpenWatch watch(dirfd, path, flags &O_CREAT, WritesFlags(flags), flags &O_TRUNC);                              \
         const int fd = Next<int (*)(int, const char *, int, ...)>(#name)(dirfd, path, flags, mode);                    \
         watch.After(fd);                                                                                               \
         return fd;                                                                                                     \
@@ -338,7 +407,7 @@ extern "C" {
         va_start(ap, flags);                                                                                           \
         const int mode = OpenMode(flags, ap);                                                                          \
         va_end(ap);                                                                                                    \
-        OpenWatch watch(AT_FDCWD, path, flags &O_CREAT, WritesFlags(flags));                                           \
+        OpenWatch watch(AT_FDCWD, path, flags &O_CREAT, WritesFlags(flags), flags &O_TRUNC);                           \
         const int fd = Next<int (*)(const char *, int, ...)>(#name)(path, flags, mode);                                \
         watch.After(fd);                                                                                               \
         return fd;                                                                                                     \
@@ -378,7 +447,7 @@ int creat64(const char *path, mode_t mode)
 #define VEXASIM_FOPEN(name)                                                                                            \
     FILE *name(const char *path, const char *mode)                                                                     \
     {                                                                                                                  \
-        OpenWatch watch(AT_FDCWD, path, mode && !strchr(mode, 'r'), ModeWrites(mode));                                 \
+        OpenWatch watch(AT_FDCWD, path, mode && !strchr(mode, 'r'), ModeWrites(mode), mode && strchr(mode, 'w'));      \
         FILE *file = Next<FILE *(*)(const char *, const char *)>(#name)(path, mode);                                   \
         watch.After(file ? fileno(file) : -1);                                                                         \
         return file;                                                                                                   \
@@ -405,23 +474,65 @@ int mkstemp(char *templ) VEXASIM_MKSTEMP(mkstemp, templ) int mkstemp64(char *tem
 
                         ssize_t write(int fd, const void *buf, size_t count)
 {
-    Wrote(fd);
-    return RealWrite(fd, buf, count);
+    std::string rel;
+    const int root = NoCacheRoot(fd, &rel);
+    if (root < 0) {
+        Wrote(fd);
+        return RealWrite(fd, buf, count);
+    }
+    const off_t at = WriteOffset(fd);
+    const ssize_t n = RealWrite(fd, buf, count);
+    if (n > 0) {
+        Landed(fd, root, rel, at, std::string(static_cast<const char *>(buf), static_cast<size_t>(n)));
+    }
+    return n;
 }
 ssize_t pwrite(int fd, const void *buf, size_t count, off_t offset)
 {
-    Wrote(fd);
-    return Next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite")(fd, buf, count, offset);
+    std::string rel;
+    const int root = NoCacheRoot(fd, &rel);
+    if (root < 0) {
+        Wrote(fd);
+    }
+    const ssize_t n = Next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite")(fd, buf, count, offset);
+    if (root >= 0 && n > 0) {
+        Landed(fd, root, rel, offset, std::string(static_cast<const char *>(buf), static_cast<size_t>(n)));
+    }
+    return n;
 }
 ssize_t pwrite64(int fd, const void *buf, size_t count, off64_t offset)
 {
-    Wrote(fd);
-    return Next<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64")(fd, buf, count, offset);
+    std::string rel;
+    const int root = NoCacheRoot(fd, &rel);
+    if (root < 0) {
+        Wrote(fd);
+    }
+    const ssize_t n = Next<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64")(fd, buf, count, offset);
+    if (root >= 0 && n > 0) {
+        Landed(fd, root, rel, static_cast<off_t>(offset),
+               std::string(static_cast<const char *>(buf), static_cast<size_t>(n)));
+    }
+    return n;
 }
 ssize_t writev(int fd, const struct iovec *iov, int n)
 {
-    Wrote(fd);
-    return Next<ssize_t (*)(int, const struct iovec *, int)>("writev")(fd, iov, n);
+    std::string rel;
+    const int root = NoCacheRoot(fd, &rel);
+    if (root < 0) {
+        Wrote(fd);
+        return Next<ssize_t (*)(int, const struct iovec *, int)>("writev")(fd, iov, n);
+    }
+    const off_t at = WriteOffset(fd);
+    const ssize_t done = Next<ssize_t (*)(int, const struct iovec *, int)>("writev")(fd, iov, n);
+    if (done > 0) {
+        std::string bytes;
+        for (int i = 0; i < n && bytes.size() < static_cast<size_t>(done); ++i) {
+            const size_t take = std::min(iov[i].iov_len, static_cast<size_t>(done) - bytes.size());
+            bytes.append(static_cast<const char *>(iov[i].iov_base), take);
+        }
+        Landed(fd, root, rel, at, bytes);
+    }
+    return done;
 }
 ssize_t copy_file_range(int in, off64_t *inOff, int out, off64_t *outOff, size_t len, unsigned int flags)
 {

@@ -1,6 +1,7 @@
 // The crash-state check itself (crash_states.h): the recorder follows the
 // programs a run starts, and each state it builds keeps exactly what was
 // made lasting, under the crash model it stands for.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ protected:
     }
 
     // Runs the shell text under the recorder: its states, the start's first.
-    std::vector<CrashState> StatesOf(const std::string &script, int *pSyncs = nullptr)
+    std::vector<CrashState> StatesOf(const std::string &script, int *pSyncs = nullptr,
+                                     std::vector<vexasim::SyncRoot> roots = {{"/volume1"}})
     {
-        vexasim::SyncRecording rec({{"/volume1"}});
+        vexasim::SyncRecording rec(std::move(roots));
         const vexasim::RunResult run = app.Run({"/bin/sh", "-c", script}, "", 60, rec.RunEnv());
         rec.Stop();
         EXPECT_EQ(0, run.status) << run.err;
@@ -130,6 +132,32 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrashStatesCaseTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// A file that keeps no cache (a flash chip's image) holds each write as it
+// lands, whatever is synced, and a cut in the middle of a write leaves its
+// first half; its states come in order with those of the volume. A change
+// the recorder does not follow (a truncation) is no record to judge.
+TEST_F(CrashStatesTest, AFileThatKeepsNoCacheHoldsEachWriteAsItLands)
+{
+    Appliance::WriteFile("/chip.img", "........");
+    const std::vector<vexasim::SyncRoot> roots = {{"/volume1"}, {.path = "/chip.img", .noCache = true}};
+    std::vector<std::string> seen;
+    for (const CrashState &state : StatesOf("printf ABCD | dd of=/chip.img bs=2 conv=notrunc status=none && "
+                                            "echo new > /volume1/new && sync && "
+                                            "printf EF | dd of=/chip.img bs=2 seek=3 conv=notrunc status=none",
+                                            nullptr, roots)) {
+        seen.push_back(Show(state, "/chip.img") + " " + Show(state, "/volume1/new"));
+    }
+    EXPECT_EQ((std::vector<std::string>{"........ absent", "A....... absent", "AB...... absent", "ABC..... absent",
+                                        "ABCD.... absent", "ABCD.... new\n", "ABCD..E. new\n", "ABCD..EF new\n"}),
+              seen);
+
+    vexasim::SyncRecording rec(roots);
+    const vexasim::RunResult run = app.Run({"/bin/sh", "-c", "printf AB > /chip.img"}, "", 60, rec.RunEnv());
+    rec.Stop();
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_THROW(rec.States(), std::runtime_error);
+}
 
 TEST_F(CrashStatesTest, CountsTheSyncsOfEveryProgram)
 {

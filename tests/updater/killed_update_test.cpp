@@ -916,6 +916,75 @@ TEST_F(RedBootKillTest, ADirectoryLeftOverlappingWithoutWholeDumpsIsRefusedUntou
     }
 }
 
+// A run stopped while it wrote the kernel (its partition partly written, or
+// erased), then a dump it took damaged: the kernel's partition holds
+// neither what the record says it held nor the patch's image. Dumped anew,
+// the cut partition would be taken for the installed kernel, and a rollback
+// would write it back. The next run refuses before it writes anything and
+// says what to do; doing it finishes the update. A run stopped before the
+// kernel's erase left the flash as the record describes it: its dumps are
+// taken anew and the update completes.
+TEST_F(RedBootKillTest, DamagedDumpsBesideAPartitionCutShortAreRefused)
+{
+    const std::string dumps = std::string(kPatch) + "/b@ckup";
+    const std::string expected = UninterruptedFlash();
+    struct Case {
+        const char *name;
+        const char *at;     // where the first run is stopped
+        std::string damage; // shell text run on the appliance after it
+        bool refused;
+    } cases[] = {
+        {.name = "the kernel partly written, a dump a byte short",
+         .at = "record:P:64:",
+         .damage = "truncate -s -1 " + dumps + "/mtd_rd.gz",
+         .refused = true},
+        {.name = "the kernel partly written, a byte of its own dump changed",
+         .at = "record:P:64:",
+         .damage = "printf X | dd of=" + dumps + "/mtd_zImage bs=1 seek=100 conv=notrunc status=none",
+         .refused = true},
+        {.name = "the kernel erased, its dump missing",
+         .at = "log:Try to Write MTD Partition(/dev/mtd1)",
+         .damage = "rm " + dumps + "/mtd_zImage",
+         .refused = true},
+        {.name = "nothing written yet, a dump missing",
+         .at = "log:Try to Erase MTD Partition(/dev/mtd1)",
+         .damage = "rm " + dumps + "/mtd_rd.gz",
+         .refused = false},
+    };
+    bool prepared = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!prepared) {
+            Prepare();
+        }
+        prepared = false;
+        const vexasim::RunResult first = vexasim::RunKilledAt(app, {kProgram}, c.at);
+        EXPECT_TRUE(first.signaled) << first.status;
+        ASSERT_EQ(0, app.Run({"/bin/sh", "-c", c.damage}).status) << c.damage;
+        const std::string stopped = Flash();
+        const Files left = vexasim::ReadTree(dumps);
+
+        const vexasim::RunResult second = vexasim::RunWithoutPauses(app, {kProgram});
+        if (c.refused) {
+            EXPECT_EQ(15, second.status) << second.out << second.err;
+            EXPECT_EQ(0u, Progress().rfind("P:-15:", 0)) << Progress();
+            const std::string message =
+                Appliance::Exists("/tmp/update.message") ? Appliance::ReadFile("/tmp/update.message") : "";
+            EXPECT_NE(std::string::npos, message.find("Remove " + dumps + "/run.record")) << message;
+            EXPECT_TRUE(stopped == Flash()) << "the second run wrote nothing";
+            EXPECT_EQ(left, vexasim::ReadTree(dumps));
+            ASSERT_EQ(0, unlink((dumps + "/run.record").c_str()));
+            const vexasim::RunResult third = vexasim::RunWithoutPauses(app, {kProgram});
+            ASSERT_EQ(0, third.status) << third.out << third.err;
+        } else {
+            ASSERT_EQ(0, second.status) << second.out << second.err;
+        }
+        EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
+        EXPECT_TRUE(expected == Flash()) << "the flash as after an uninterrupted update";
+        ExpectPayloadStagedWhole(tar_);
+    }
+}
+
 // The restore itself stopped: at the kernel's erase its entry still
 // overlaps the ramdisk, at the ramdisk's the directory is the old one over
 // a ramdisk whose first blocks hold the kernel, and at its end the flash is
@@ -1167,15 +1236,13 @@ void RestoreVolume(const CrashState &state, const Files &patch)
 }
 
 // Runs the update again from each state but the last (the finished run's):
-// `restore` puts the boot files of the state in place, `bootFilesNew` says
-// what of the new images is missing after the run. It must end as an uncut
-// update does, with the copies saved of the images installed before the
-// cut run (or of the new ones, when the state held them whole): a later
-// rollback puts back what they hold.
-void ExpectTheNextRunFinishesFromEachState(Appliance &app, const vexasim::SyncRecording &rec, const Files &patch,
-                                           const std::string &tar, const Files &installed, const Files &updated,
-                                           const std::function<void(const CrashState &)> &restore,
-                                           const std::function<std::string()> &bootFilesNew)
+// `restore` puts the boot files of the state in place. It must end as an
+// uncut update does: `unlikeAnUncutRun` says what of the boot files (and of
+// the copies saved beside them) is not as an uncut update leaves it, "" when
+// all is.
+void ExpectTheNextRunEndsAsAnUncutOne(Appliance &app, const vexasim::SyncRecording &rec, const Files &patch,
+                                      const std::string &tar, const std::function<void(const CrashState &)> &restore,
+                                      const std::function<std::string(const CrashState &)> &unlikeAnUncutRun)
 {
     std::vector<CrashState> states = rec.States();
     if (!states.empty()) {
@@ -1199,15 +1266,30 @@ void ExpectTheNextRunFinishesFromEachState(Appliance &app, const vexasim::SyncRe
         }
         EXPECT_EQ(0u, Progress().rfind("R:0:", 0)) << Progress();
         EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
-        EXPECT_EQ("", bootFilesNew());
+        EXPECT_EQ("", unlikeAnUncutRun(state)) << "from the state:\n" << state.Describe();
         ExpectPayloadStagedWhole(tar);
-        const Files copies = vexasim::ReadTree("/volume1/vexab@ckup");
-        EXPECT_TRUE(copies == installed || (copies == updated && HoldsSet(state, "/tmp/bootmnt", updated)))
-            << "the saved copies are not those of the installed images:\n"
-            << ::testing::PrintToString(copies) << "\nfrom the state:\n"
-            << state.Describe();
     }
     std::printf("the next run tried from %zu states\n", states.size());
+}
+
+// The same on the boot partition or the patch volume: `bootFilesNew` says
+// what of the new images is missing after the run, and the copies must be
+// those saved of the images installed before the cut run (or of the new
+// ones, when the state held them whole): a later rollback puts back what
+// they hold.
+void ExpectTheNextRunFinishesFromEachState(Appliance &app, const vexasim::SyncRecording &rec, const Files &patch,
+                                           const std::string &tar, const Files &installed, const Files &updated,
+                                           const std::function<void(const CrashState &)> &restore,
+                                           const std::function<std::string()> &bootFilesNew)
+{
+    ExpectTheNextRunEndsAsAnUncutOne(app, rec, patch, tar, restore, [&](const CrashState &state) {
+        std::string unlike = bootFilesNew();
+        const Files copies = vexasim::ReadTree("/volume1/vexab@ckup");
+        if (!(copies == installed || (copies == updated && HoldsSet(state, "/tmp/bootmnt", updated)))) {
+            unlike += "\nthe saved copies are not those of the installed images:\n" + ::testing::PrintToString(copies);
+        }
+        return unlike;
+    });
 }
 
 class X86PowerCutTest : public X86KillTest {
@@ -1400,22 +1482,71 @@ TEST_F(UbiPowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
     ExpectTheNextRunFinishes(*rec);
 }
 
+// The flash as the appliance finds it when it starts again after the cut:
+// the chip as the state holds it, and each partition where the directory on
+// the chip puts it (the driver's table of partitions is made from the
+// directory at boot, whatever the cut run had set), nothing locked and no
+// fault planted.
+void RestoreFlash(const CrashState &state)
+{
+    const std::optional<std::string> chip = state.File(kChip);
+    ASSERT_TRUE(chip && chip->size() == kChipSize) << "the state holds no whole chip";
+    unlink((std::string(kChip) + ".locked").c_str());
+    Appliance::WriteFile(kChip, *chip, 0600);
+    const FlashPart &directory = kFlash[std::size(kFlash) - 1];
+    for (std::size_t i = 0; i < std::size(kFlash); ++i) {
+        bool found = false;
+        for (uint32_t at = directory.base; at + 256 <= directory.base + directory.size && (*chip)[at] != '\xFF';
+             at += 256) {
+            if (chip->compare(at, 16, std::string(kFlash[i].name).append(16 - std::strlen(kFlash[i].name), '\0')) !=
+                0) {
+                continue;
+            }
+            uint32_t base = 0, size = 0;
+            std::memcpy(&base, chip->data() + at + 16, 4);
+            std::memcpy(&size, chip->data() + at + 24, 4);
+            vexasim::AddMtdWindow(static_cast<int>(i), kFlash[i].name, kChip, base, size, kBlock);
+            found = true;
+            break;
+        }
+        ASSERT_TRUE(found) << "the directory on the chip has no entry of " << kFlash[i].name;
+    }
+}
+
 class RedBootPowerCutTest : public RedBootKillTest {
 protected:
-    void SetUp() override
+    // A fresh flash, patch and volume, and what an uncut update makes of
+    // the flash: its chip, and the dumps a run would take of it.
+    void Begin()
     {
-        RedBootKillTest::SetUp();
         Prepare();
-        for (std::size_t i = 0; i < std::size(kFlash); ++i) {
-            dumps_[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(static_cast<int>(i));
-        }
+        installedChip_ = Appliance::ReadFile(kChip);
+        const vexasim::RunResult uncut = vexasim::RunWithoutPauses(app, {kProgram});
+        ASSERT_EQ(0, uncut.status) << uncut.out << uncut.err;
+        updatedChip_ = Appliance::ReadFile(kChip);
+        updatedFlash_ = Flash();
+        updatedDumps_ = Dumps();
+        Prepare();
+        dumps_ = Dumps();
+        patch_ = TreeOfPatch();
     }
 
-    // The flash keeps no cache; what lasts on the volume is judged: a
-    // record of the run stands for whole dumps of the installed flash. The
-    // flash is written only after the record lasts beside the dumps, so
-    // some state holds both. `flashRestored` judges, beside, a state in
-    // force while the flash is written back from the dumps.
+    static Files Dumps()
+    {
+        Files dumps;
+        for (std::size_t i = 0; i < std::size(kFlash); ++i) {
+            dumps[std::string("mtd_") + kFlash[i].name] = vexasim::MtdContent(static_cast<int>(i));
+        }
+        return dumps;
+    }
+
+    // The volume and the flash's chip, which keeps no cache, are judged: a
+    // record of the run stands for whole dumps of the installed flash, and
+    // a flash that holds neither the installed images nor the new ones is
+    // one the record and the dumps are there to put back. The flash is
+    // written only after the record lasts beside the dumps, so some state
+    // holds both. `flashRestored` judges, beside, a state in force while the
+    // flash is written back from the dumps.
     std::unique_ptr<vexasim::SyncRecording> Run(int status, const char *what,
                                                 const std::function<bool(const CrashState &)> &flashRestored = nullptr)
     {
@@ -1425,15 +1556,31 @@ protected:
             return record && !record->empty();
         };
         auto rec = RunUnderPowerCuts(
-            app, {{"/volume1"}}, status,
-            [&](const CrashState &state) {
+            app, {{"/volume1"}, {.path = kChip, .noCache = true}}, status,
+            [&](const CrashState &state) -> std::string {
                 if (recordLasts(state) && !HoldsSet(state, dir, dumps_)) {
                     return "the record of the run lasts, the dumps it stands for do not";
                 }
                 if (flashRestored && flashRestored(state) && !recordLasts(state)) {
                     return "the flash is written back from the dumps, and the record of the run is gone";
                 }
-                return "";
+                const std::optional<std::string> chip = state.File(kChip);
+                if (!chip) {
+                    return "the state holds no chip";
+                }
+                if (*chip == installedChip_ || recordLasts(state)) {
+                    return "";
+                }
+                if (*chip != updatedChip_) {
+                    return "the flash holds neither the installed images nor the new ones, and the record of the run "
+                           "is gone";
+                }
+                const std::string missing = StagedPayloadMissing(state, tar_);
+                return missing.empty() || PatchStillStageable(state, patch_)
+                           ? ""
+                           : "the new images are on the flash, the payload to install and the patch to stage it do "
+                             "not last:" +
+                                 missing;
             },
             what);
         const std::vector<CrashState> states = rec->States();
@@ -1442,20 +1589,78 @@ protected:
         return rec;
     }
 
+    // The update run again from every state of a recorded run, with the
+    // flash as the state holds it: it ends with the flash an uncut update
+    // leaves, and the dumps it worked from (kept aside as it removes them)
+    // are those of the installed flash, or of the new one when the state
+    // held it whole: had it rolled back, it would have put back a flash
+    // that boots.
+    void ExpectTheNextRunFinishes(const vexasim::SyncRecording &rec)
+    {
+        const std::string kept = "/.vexasim/kept-dumps";
+        ASSERT_EQ(0, unlink("/bin/rm"));
+        Appliance::InstallScript("/bin/rm", "if [ \"$*\" = \"-rf /volume1/upd@te/b@ckup\" ]; then\n"
+                                            "  /.vexasim/host/usr/bin/rm -rf /.vexasim/kept-dumps\n"
+                                            "  /.vexasim/host/usr/bin/cp -a \"$2\" /.vexasim/kept-dumps\n"
+                                            "fi\n"
+                                            "exec /.vexasim/host/usr/bin/rm \"$@\"\n");
+        ExpectTheNextRunEndsAsAnUncutOne(
+            app, rec, patch_, tar_,
+            [&](const CrashState &state) {
+                std::filesystem::remove_all(kept);
+                RestoreFlash(state);
+            },
+            [&](const CrashState &state) {
+                std::string unlike;
+                if (updatedFlash_ != Flash()) {
+                    unlike += "the flash directory, the chip and the partitions are not as after an uncut update\n";
+                }
+                const Files dumps = vexasim::ReadTree(kept);
+                if (dumps != dumps_ && (dumps != updatedDumps_ || state.File(kChip) != updatedChip_)) {
+                    unlike += "the run worked from dumps of neither the installed flash nor the new one it found\n";
+                }
+                return unlike;
+            });
+        ASSERT_EQ(0, unlink("/bin/rm"));
+        ASSERT_EQ(0, symlink("/.vexasim/host/usr/bin/rm", "/bin/rm"));
+    }
+
+    std::string installedChip_;
+    std::string updatedChip_;
+    std::string updatedFlash_;
+    Files updatedDumps_;
     Files dumps_;
+    Files patch_;
 };
 
 TEST_F(RedBootPowerCutTest, EveryStateOfAnUpdateRecovers)
 {
-    ExpectPayloadLastsAtTheEnd(*Run(0, "RedBoot update"), tar_);
+    Begin();
+    const auto rec = Run(0, "RedBoot update");
+    ExpectPayloadLastsAtTheEnd(*rec, tar_);
+    ExpectTheNextRunFinishes(*rec);
+}
+
+// A kernel two blocks larger than its partition: the ramdisk's partition
+// moves up for it, and the directory is rewritten an entry at a time. A cut
+// between the two entries leaves them overlapping, which the next run puts
+// back from the dumps before it updates.
+TEST_F(RedBootPowerCutTest, EveryStateOfAGrownKernelUpdateRecovers)
+{
+    spec_.images["zImage"] = Pattern("larger zImage", 0xA000);
+    Begin();
+    const auto rec = Run(0, "RedBoot update with a grown kernel");
+    ExpectPayloadLastsAtTheEnd(*rec, tar_);
+    ExpectTheNextRunFinishes(*rec);
 }
 
 // The ramdisk's partition cannot be written: the flash is written back from
 // the dumps.
 TEST_F(RedBootPowerCutTest, EveryStateOfARollbackRecovers)
 {
+    Begin();
     vexasim::InjectMtdFault(2, "write", 3, EIO);
-    Run(20, "RedBoot rollback");
+    ExpectTheNextRunFinishes(*Run(20, "RedBoot rollback"));
 }
 
 // The staging fails after the flash was written and verified: the dumps
@@ -1466,6 +1671,7 @@ TEST_F(RedBootPowerCutTest, EveryStateOfARollbackRecovers)
 // end of the restore but what the rollback does once it is done).
 TEST_F(RedBootPowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
 {
+    Begin();
     const std::string before = Flash();
     FailExtraction();
     Appliance::WriteFile("/volume1/flash.writes", "");
@@ -1475,7 +1681,7 @@ TEST_F(RedBootPowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
                                         "esac\n"
                                         "exec /.vexasim/host/usr/bin/dd \"$@\"\n");
     int restoring = 0;
-    Run(26, "RedBoot rollback after a failed staging", [&](const CrashState &state) {
+    const auto rec = Run(26, "RedBoot rollback after a failed staging", [&](const CrashState &state) {
         const bool marked = state.point.find(" flash.writes ") != std::string::npos;
         restoring += marked ? 1 : 0;
         return marked;
@@ -1483,6 +1689,10 @@ TEST_F(RedBootPowerCutTest, EveryStateOfARollbackAfterAFailedStagingRecovers)
     EXPECT_LT(0, restoring) << "no state is in force while the flash is written back";
     EXPECT_TRUE(before == Flash()) << "the flash directory, the chip and the partitions as before the run";
     EXPECT_FALSE(Appliance::Exists(std::string(kPatch) + "/b@ckup"));
+    HealExtraction();
+    ASSERT_EQ(0, unlink("/bin/dd"));
+    ASSERT_EQ(0, symlink("/.vexasim/host/usr/bin/dd", "/bin/dd"));
+    ExpectTheNextRunFinishes(*rec);
 }
 
 } // namespace

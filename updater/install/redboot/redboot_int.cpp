@@ -271,6 +271,26 @@ bool FixedPartitionsAsDumped(const RunRecord &record, const UPDT_FIS_ENTRY *pEnt
     return true;
 }
 
+// Whether every partition still holds what the record says it held when
+// its dump was taken: the stopped run wrote nothing, or put back all it
+// wrote, so that dumps taken anew are the ones it took. A partition it
+// erased, or wrote whole or in part, holds other bytes (logged).
+bool FlashAsRecorded(const RunRecord &record, const UPDT_FIS_ENTRY *pEntries, int cEntries)
+{
+    for (int i = 0; i < cEntries; ++i) {
+        const std::string name = EntryName(pEntries[i]);
+        const RunRecord::Copy *pDump = RunRecordCopyOf(record, UPDT_PARTITION_DUMP_PREFIX + name);
+        const char *dev = SzUPDTGetDeviceByName(name.c_str());
+        uint32_t crc = 0;
+        if (pDump == nullptr || dev == nullptr || !DeviceCrc(dev, pDump->size, &crc) || crc != pDump->crc) {
+            VLIBC_LOG_FN("the partition [%s] no longer holds what %s says it held: the stopped run wrote it",
+                         name.c_str(), RunRecordPath(DumpDir()).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether a partition the record plans already begins with the patch's
 // image: a run has written it.
 bool AnyPlannedWritten(const RunRecord &record)
@@ -301,18 +321,26 @@ StoppedDumps StoppedRunsDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries, RunR
         return StoppedDumps::SaveAnew;
     }
     const bool listed = ListsEveryDump(*pRecord, pEntries, cEntries);
-    if (state == StoppedRun::CopiesWhole && listed && FixedPartitionsAsDumped(*pRecord, pEntries, cEntries)) {
+    // The record is this flash's when the partitions no run writes unless
+    // it plans to hold what it says they held.
+    const bool thisFlash = FixedPartitionsAsDumped(*pRecord, pEntries, cEntries);
+    if (state == StoppedRun::CopiesWhole && listed && thisFlash) {
         return StoppedDumps::Keep;
     }
     const char *szWhy = state != StoppedRun::CopiesWhole ? "its dumps are not those it lists"
                         : !listed                        ? "it does not list a dump of each partition of this flash"
                                                          : "its dumps are not of this flash";
-    if (AnyPlannedWritten(*pRecord)) {
+    // A record of this flash whose dumps cannot be kept still says what
+    // each partition held: one that holds something else was written by the
+    // stopped run, whole or cut short, and dumped anew it would be taken for
+    // the installed one. Of another flash's record, only a partition that
+    // holds the patch's image whole shows a run's work.
+    if (thisFlash ? !FlashAsRecorded(*pRecord, pEntries, cEntries) : AnyPlannedWritten(*pRecord)) {
         RunRecordRefuse(DumpDir(), szWhy);
         return StoppedDumps::Refuse;
     }
-    VLIBC_LOG_FN("%s is set aside (%s): the flash holds none of the patch's images and is dumped anew",
-                 RunRecordPath(DumpDir()).c_str(), szWhy);
+    VLIBC_LOG_FN("%s is set aside (%s): the flash %s and is dumped anew", RunRecordPath(DumpDir()).c_str(), szWhy,
+                 thisFlash ? "holds what the record says it held" : "holds none of the patch's images");
     return StoppedDumps::SaveAnew;
 }
 

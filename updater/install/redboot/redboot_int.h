@@ -69,10 +69,12 @@ FlashRestore RestoreFlashFromDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries)
 // flash. Keep: it lists a whole dump of every entry, plans exactly the
 // images this run writes, and the fixed partitions the run did not plan to write (the
 // boot loader's configuration) still hold their dumps, so the dumps are
-// this unit's. SaveAnew: none, or one the flash shows no run acted on (no
-// planned partition holds the patch's image), which is set aside. Refuse:
-// neither, and the user is told what to do (logged). *pRecord holds a kept
-// record.
+// this unit's. SaveAnew: none, or one the flash shows no run acted on,
+// which is set aside: of this unit, every partition holds what the record
+// says it held; of another, no planned partition holds the patch's image.
+// Refuse: neither (a partition of this unit the stopped run wrote, whole or
+// cut short, beside dumps that cannot be kept), and the user is told what
+// to do (logged). *pRecord holds a kept record.
 enum class StoppedDumps { Keep, SaveAnew, Refuse };
 StoppedDumps StoppedRunsDumps(const UPDT_FIS_ENTRY *pEntries, int cEntries, RunRecord *pRecord);
 
