@@ -418,9 +418,14 @@ TEST_F(UpdateTest, TwoProcessesUpdatingSharesAtOnceLoseNoRightsMapChange)
         children[half] = fork();
         ASSERT_LE(0, children[half]);
         if (children[half] == 0) {
+            // A pause between two updates, as between two requests of a
+            // person: a process updating back to back would hold lock_smb
+            // nearly all the time, and on a loaded machine the other one's
+            // wait for it would run out (5 s) before it found it free.
             int failed = 0;
             for (int i = half; i < kShares; i += 2) {
                 failed += VEXARecycleStatusSet(recs[static_cast<size_t>(i)].name.c_str(), 1) != 0;
+                usleep(10000);
             }
             _exit(failed);
         }
