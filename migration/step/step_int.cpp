@@ -54,14 +54,18 @@ bool StorableButForInnerCrs(const char *szSection, const VLIBC_SZ_HASH *pHash)
     return vlibc::SectionFile::CanStore(szSection, seen.get());
 }
 
-} // namespace
-
-int SetReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat)
+// The file read into the model, changed by `change` (1 changed, 0 nothing
+// to change, -1) and rewritten when it changed; the texts of the section
+// are checked first, as the core writers check them but for the carriage
+// returns inside them.
+template <typename Change>
+int ChangeReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, Change change)
 {
     VLIBC_CHECK_ARG(((void *)0) != szFile, -1);
     VLIBC_CHECK_ARG(((void *)0) != szSection, -1);
     VLIBC_CHECK_ARG(((void *)0) != pHash, -1);
     VLIBC_CHECK_ARG(StorableButForInnerCrs(szSection, pHash), -1);
+
     vlibc::UniqueFile in;
     vlibc::Rewrite rw;
     if (rw.OpenExisting(szFile, in, VLIBC_HERE) != 0) {
@@ -72,16 +76,31 @@ int SetReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HAS
         VLIBC_ERR(VLIBC_ERR_READ);
         return -1;
     }
-    const int ret = file.Set(szSection, nullptr, pHash, szFormat);
-    if (ret == 0) {
-        VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
-        return 0;
-    }
-    if (ret < 0) {
-        return -1;
+    const int ret = change(file);
+    if (ret <= 0) {
+        return ret < 0 ? -1 : 0;
     }
     file.Write(rw.Out());
     return rw.Commit(VLIBC_HERE) == 0 ? 1 : -1;
+}
+
+} // namespace
+
+int SetReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat)
+{
+    return ChangeReadSection(szFile, szSection, pHash, [&](vlibc::SectionFile &file) {
+        const int ret = file.Set(szSection, nullptr, pHash, szFormat);
+        if (ret == 0) {
+            VLIBC_ERR(VLIBC_ERR_NOT_FOUND);
+        }
+        return ret;
+    });
+}
+
+int AddReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat)
+{
+    return ChangeReadSection(szFile, szSection, pHash,
+                             [&](vlibc::SectionFile &file) { return file.Add(szSection, pHash, szFormat); });
 }
 
 LocalZoneReadOnce::LocalZoneReadOnce()

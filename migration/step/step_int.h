@@ -41,6 +41,11 @@ int EditFileText(const char *szPath, const std::function<bool(std::string &text)
 // the blanks at either end of a text, which the readers would trim off.
 // 1; 0 when no header matches (VLIBC_ERR_NOT_FOUND, the file as it was); -1.
 int SetReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
+// VLIBCFileAddSection the same way, for pairs that a step read from a
+// section of the same file and puts under a new name: the section is added
+// at the end in one rewrite of the existing file. 1; 0 when the file has the
+// section already (the file as it was); -1.
+int AddReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 
 // As "sed -i -e /pattern/d ..." with fixed basic regular expressions: every
 // line in which one of them matches goes, the others stay byte for byte (a
