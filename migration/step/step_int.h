@@ -1,6 +1,7 @@
 // What every migration step shares: the log line of the steps, which names
-// the module the steps have always been logged under, and the rewrite of a
-// whole configuration file through an edit of its text.
+// the module the steps have always been logged under, the rewrite of a
+// whole configuration file through an edit of its text, and the writers of
+// a section whose pairs the step read from the same file.
 #pragma once
 
 #include <functional>
