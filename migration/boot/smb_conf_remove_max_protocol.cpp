@@ -45,7 +45,10 @@ int SmbConfRemoveMaxProtocol(const char *szFile)
         return 0;
     }
     VLIBCSzHashRemoveKey(global.get(), kMaxProtocol);
-    if (VLIBCFileSetSection(szFile, kGlobal, nullptr, global.get(), "\t%s=%s\n") != 1) {
+    // What is left is the section as it was read: each value goes back as
+    // it stands, one with a carriage return inside included, which Samba
+    // reads as part of its line.
+    if (migration::internal::SetReadSection(szFile, kGlobal, global.get(), "\t%s=%s\n") != 1) {
         MIGRATION_LOG("VLIBCFileSetSection(%s, %s) fail" VLIBC_ERR_SUFFIX, szFile, kGlobal, VLIBC_ERR_ARGS);
         return -1;
     }

@@ -48,7 +48,9 @@ int UpdateSmsProviderConf(void)
             return -1;
         }
     }
-    if (VLIBCFileSetSection(kSmsConf, kSection, nullptr, section.get(), kPairFormat) < 1) {
+    // The other pairs go back as they were read, a carriage return inside a
+    // value included.
+    if (migration::internal::SetReadSection(kSmsConf, kSection, section.get(), kPairFormat) < 1) {
         MIGRATION_LOG("Failed to set section value [%s] from %s in %s" VLIBC_ERR_SUFFIX, kPairs[0][0], kSection,
                       kSmsConf, VLIBC_ERR_ARGS);
         return -1;

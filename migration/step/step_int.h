@@ -1,6 +1,7 @@
 // What every migration step shares: the log line of the steps, which names
-// the module the steps have always been logged under, and the rewrite of a
-// whole configuration file through an edit of its text.
+// the module the steps have always been logged under, the rewrite of a
+// whole configuration file through an edit of its text, and the writers of
+// a section whose pairs the step read from the same file.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vlibc/hash.h"
 #include "vlibc/log.h"
 
 namespace migration::internal {
@@ -27,6 +29,24 @@ inline constexpr const char *kStepModule = "updater_lib.cpp";
 // ENOENT when it does not exist), -2 when it could not be rewritten; the
 // file is then untouched.
 int EditFileText(const char *szPath, const std::function<bool(std::string &text)> &edit);
+
+// VLIBCFileSetSection for a section that the step read from the same file
+// (VLIBCFileGetSection) and changed with texts of its own making: the
+// section is replaced in one rewrite, and the pairs it read are written back
+// as they stand. The core writers refuse a carriage return anywhere, as they
+// must for a caller's text they know nothing of; but a CR inside an old key
+// or value ends no line, for the section readers as for Samba, and reads
+// back as it stood, so a step that refused it would fail on that file at
+// every run. Everything else those writers refuse is still refused (-1,
+// VLIBC_ERR_BAD_ARGUMENT), and with it a line feed anywhere and a CR among
+// the blanks at either end of a text, which the readers would trim off.
+// 1; 0 when no header matches (VLIBC_ERR_NOT_FOUND, the file as it was); -1.
+int SetReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
+// VLIBCFileAddSection the same way, for pairs that a step read from a
+// section of the same file and puts under a new name: the section is added
+// at the end in one rewrite of the existing file. 1; 0 when the file has the
+// section already (the file as it was); -1.
+int AddReadSection(const char *szFile, const char *szSection, const VLIBC_SZ_HASH *pHash, const char *szFormat);
 
 // As "sed -i -e /pattern/d ..." with fixed basic regular expressions: every
 // line in which one of them matches goes, the others stay byte for byte (a

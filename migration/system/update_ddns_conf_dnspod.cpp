@@ -29,12 +29,14 @@ int UpdateDDNSConfDNSPod(void)
                        "provider");
         return 0;
     }
-    int added = VLIBCFileAddSection(kSystemDdnsConf, kDdnsDnsPodChina, intl.get(), kSystemDdnsPairFormat);
+    // The account's other pairs go over as they were read, a carriage
+    // return inside a value included, which ends no line for the readers.
+    int added = AddReadSection(kSystemDdnsConf, kDdnsDnsPodChina, intl.get(), kSystemDdnsPairFormat);
     if (added == 0) {
         // A Chinese-domain section without a pair stands there already: it
         // takes the account, or the account would be lost with the removal
         // of the international section below.
-        added = VLIBCFileSetSection(kSystemDdnsConf, kDdnsDnsPodChina, nullptr, intl.get(), kSystemDdnsPairFormat);
+        added = SetReadSection(kSystemDdnsConf, kDdnsDnsPodChina, intl.get(), kSystemDdnsPairFormat);
     }
     if (added < 1) {
         MIGRATION_LOG_INFO("UpdateDDNSConfDNSPod for %s Failed\n", kDdnsDnsPodChina);

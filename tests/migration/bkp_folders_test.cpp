@@ -101,6 +101,36 @@ TEST_F(BkpFoldersWalkTest, TheWalkLeavesWhatTheConversionOfEachSectionLeaves)
     }
 }
 
+// A carriage return inside an old value ends no line for the readers of
+// the task file: its section is converted all the same, every value as it
+// stands, the share list that holds one included. One that the readers
+// would trim off the end of a value is still refused: that section keeps
+// its share list, the others are converted.
+TEST_F(BkpFoldersWalkTest, ACarriageReturnInsideAnOldValueIsCarriedOver)
+{
+    Appliance::WriteFile(kFile, "[A]\n\tbkp_shares=\"mu\rsic,photo\"\n"
+                                "[B]\n\tbkp_shares=\"b\"\n\tdest_share=\"US\rB\"\n"
+                                "[C]\n\tbkp_shares=\"c\"\n"
+                                "[D]\n\tbkp_shares=\"d\"\n\tnote=\" x\r\"\n"
+                                "[B]\n\tbkp_shares=\"other\"\n"); // replaced by the first B's conversion
+    const Sections converted = {
+        {"A", {{"bkp_folders", "\"/mu\rsic:/photo\""}}},
+        {"B", {{"bkp_folders", "\"/b\""}, {"dest_share", "\"US\rB\""}}},
+        {"C", {{"bkp_folders", "\"/c\""}}},
+        {"D", {{"bkp_shares", "\"d\""}, {"note", "\" x\r\""}}},
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        app.ClearLog();
+        EXPECT_EQ(0, UpdateBkpSharesToFolders(kFile));
+        EXPECT_EQ(converted, RawSections(kFile));
+        EXPECT_FALSE(app.Logged("Fail to convert"));
+        char folders[64] = "";
+        ASSERT_EQ(0, VLIBCFileGetSectionValue(kFile, "A", "bkp_folders", folders, sizeof(folders)));
+        EXPECT_STREQ("/mu\rsic:/photo", folders);
+    }
+}
+
 TEST_F(BkpFoldersWalkTest, AFileThatCannotBeRewrittenIsAFailedConversion)
 {
     // A task file on a file system with no room for its rewrite: nothing is

@@ -230,6 +230,71 @@ TEST_F(BootStepTest, MaxProtocolLeavesBothSambaConfigurations)
     EXPECT_EQ(-1, SmbConfRemoveMaxProtocol("/usr/vexa/etc/missing.conf"));
 }
 
+// An old [global] line whose value holds a carriage return, which Samba
+// reads as part of that line, is written back as it stands once "max
+// protocol" is gone, and Samba's own reader reads the file back; a CR that
+// the section readers would trim off the end of a value is still refused.
+TEST_F(BootStepTest, MaxProtocolGoesAndACarriageReturnInsideAnOldValueStays)
+{
+    constexpr const char *kSmbDefaults = "/usr/vexa/etc.defaults/smb.conf";
+    constexpr const char *kSmbConf = "/usr/vexa/etc/smb.conf";
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        Appliance::MakeDirs(dir);
+    }
+    struct Case {
+        const char *name;
+        const char *conf;
+        int result;
+        const char *after;
+        const char *listed = nullptr; // a line testparm lists afterwards
+    } cases[] = {
+        {.name = "a CR inside a value",
+         .conf = "[global]\n\tserver string = vexa\rnas\n\tmax protocol=SMB2\n[music]\n\tpath=/volume1/music\n",
+         .result = 0,
+         .after = "[global]\n\tserver string=vexa\rnas\n[music]\n\tpath=/volume1/music\n",
+         .listed = "\tserver string = vexa\rnas\n"},
+        {.name = "a CR inside a quoted value",
+         .conf = "[global]\n\tmax protocol=SMB2\n\tserver string=\"a\rb\"\n# kept\n",
+         .result = 0,
+         .after = "[global]\n\tserver string=a\rb\n# kept\n",
+         .listed = "\tserver string = a\rb\n"},
+        {.name = "a CR inside a key",
+         .conf = "[global]\n\tmax protocol=SMB2\n\tvexa\rnote = 1\n",
+         .result = 0,
+         .after = "[global]\n\tvexa\rnote=1\n"},
+        {.name = "lines that end in CR LF",
+         .conf = "[global]\r\n\tworkgroup = WG\r\n\tmax protocol = SMB2\r\n",
+         .result = 0,
+         .after = "[global]\n\tworkgroup=WG\n",
+         .listed = "\tworkgroup = WG\n"},
+        {.name = "a CR the readers would trim off the end of a quoted value",
+         .conf = "[global]\n\tmax protocol=SMB2\n\tserver string=\"vexa\r\"\n",
+         .result = -1,
+         .after = "[global]\n\tmax protocol=SMB2\n\tserver string=\"vexa\r\"\n"},
+        {.name = "a CR the readers would trim off the start of a quoted key",
+         .conf = "[global]\n\tmax protocol=SMB2\n\t\"\rnote\" = 1\n",
+         .result = -1,
+         .after = "[global]\n\tmax protocol=SMB2\n\t\"\rnote\" = 1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kSmbDefaults, "[global]\n\tmax protocol=SMB2\n");
+        Appliance::WriteFile(kSmbConf, c.conf);
+        for (int run = 0; run < 2; ++run) {
+            app.ClearLog();
+            EXPECT_EQ(c.result, MigrateRemoveSmbMaxProtocol()) << "run " << run;
+            EXPECT_EQ("[global]\n", Appliance::ReadFile(kSmbDefaults));
+            EXPECT_EQ(c.after, Appliance::ReadFile(kSmbConf)) << "run " << run;
+            EXPECT_EQ(c.result != 0, app.Logged("VLIBCFileSetSection(/usr/vexa/etc/smb.conf, global) fail"));
+        }
+        if (c.listed) {
+            const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_NE(std::string::npos, r.out.find(c.listed)) << r.out;
+        }
+    }
+}
+
 TEST_F(BootStepTest, DomainMembershipComesFromTheSambaSecurity)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include "appliance_test.h"
 #include "vexa/migration.h"
 #include "vexa/migration_service.h"
+#include "vlibc/section.h"
 
 namespace {
 
@@ -236,6 +237,26 @@ TEST_F(ServiceStepTest, AnOrangeSmsAccountMovesToTheDefaultProvider)
             EXPECT_EQ(std::string::npos, Appliance::ReadFile("/usr/vexa/etc/vexasms.conf").find("[Orange]"));
         }
     }
+}
+
+// The pairs of the account that the step does not change go back as they
+// were read: a carriage return inside a value ends no line for the readers
+// of the file, so it stays, and the step does not fail on it at every run.
+TEST_F(ServiceStepTest, AnOrangeSmsAccountKeepsACarriageReturnInsideAnOldValue)
+{
+    Appliance::WriteFile("/usr/vexa/etc/vexasms.conf", "[vexasms]\n\tsms_enable=\"yes\"\n\tserver=\"Orange\"\n"
+                                                       "\tuser=\"me\"\n\tpasswd=\"secret\"\n\tsender=\"vexa\rnas\"\n");
+    ASSERT_EQ(0, UpdateSmsProviderConf());
+    const std::string after = Appliance::ReadFile("/usr/vexa/etc/vexasms.conf");
+    EXPECT_NE(std::string::npos, after.find("\tsender=\"vexa\rnas\"\n")) << after;
+    EXPECT_NE(std::string::npos, after.find("\tserver=\"clickatell\"\n")) << after;
+    EXPECT_NE(std::string::npos, after.find("\tsms_enable=\"no\"\n")) << after;
+    EXPECT_EQ(std::string::npos, after.find("secret")) << after;
+    char sender[32] = "";
+    ASSERT_EQ(0, VLIBCFileGetSectionValue("/usr/vexa/etc/vexasms.conf", "vexasms", "sender", sender, sizeof(sender)));
+    EXPECT_STREQ("vexa\rnas", sender);
+    ASSERT_EQ(0, UpdateSmsProviderConf());
+    EXPECT_EQ(after, Appliance::ReadFile("/usr/vexa/etc/vexasms.conf"));
 }
 
 TEST_F(ServiceStepTest, SmsSettingsWithoutTheirSectionFail)

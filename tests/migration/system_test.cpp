@@ -9,6 +9,7 @@
 
 #include "appliance_test.h"
 #include "vexa/migration.h"
+#include "vlibc/section.h"
 
 namespace {
 
@@ -88,6 +89,32 @@ TEST_F(SystemStepTest, TheDnsPodAccountMovesToTheChineseDomain)
         ASSERT_EQ(0, UpdateDDNSConfDNSPod());
         EXPECT_EQ(once, Appliance::ReadFile(kDdns));
         app.ClearLog();
+    }
+}
+
+// The account's pairs go over as they were read: a carriage return inside
+// an old value ends no line for the readers of the file, so it moves with
+// the account, into a new section or into an empty one that stands there.
+TEST_F(SystemStepTest, TheDnsPodAccountMovesWithACarriageReturnInsideAnOldValue)
+{
+    const std::string intl = "[dnspod.com]\n\tprovider=dnspod.com\n\tusername=me\rtoo\n";
+    for (const std::string &conf : {intl, "[dnspod.cn]\n" + intl}) {
+        SCOPED_TRACE(conf);
+        Appliance::WriteFile(kDdns, conf);
+        app.ClearLog();
+        ASSERT_EQ(0, UpdateDDNSConfDNSPod());
+        const std::string once = Appliance::ReadFile(kDdns);
+        EXPECT_EQ(std::string::npos, once.find("[dnspod.com]")) << once;
+        const size_t cn = once.find("[dnspod.cn]\n");
+        ASSERT_NE(std::string::npos, cn) << once;
+        EXPECT_NE(std::string::npos, once.find("\tusername=me\rtoo\n", cn)) << once;
+        EXPECT_NE(std::string::npos, once.find("\tprovider=dnspod.cn\n", cn)) << once;
+        EXPECT_TRUE(app.Logged("UpdateDDNSConfDNSPod for dnspod.cn Success"));
+        char user[32] = "";
+        ASSERT_EQ(0, VLIBCFileGetSectionValue(kDdns, "dnspod.cn", "username", user, sizeof(user)));
+        EXPECT_STREQ("me\rtoo", user);
+        ASSERT_EQ(0, UpdateDDNSConfDNSPod());
+        EXPECT_EQ(once, Appliance::ReadFile(kDdns));
     }
 }
 
