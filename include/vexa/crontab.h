@@ -80,5 +80,13 @@ int SchedulesGet(std::span<const char *const> commands, const std::function<void
 // a failed rewrite fails every command and leaves the file as it was. 0
 // when every command's line is gone, else -1.
 int SchedulesRemove(std::span<const char *const> commands, std::span<int> results);
+// VEXAScheduleSetNoHup(pSchedule, 1) and then VEXAScheduleRemoveNoHup
+// (szCommand) as one change of "/etc/crontab": the schedule's line added
+// after the last line and the command's first line taken out, in one
+// rewrite, without a signal to crond. A stop leaves the old line or the new
+// one, never both: a job moved to a new command is not doubled by the run
+// after a stop that moves it again. 0, or -1 with the file as it was (a
+// refused schedule, or a crontab that cannot be read or written).
+int ScheduleMoveNoHup(const char *szCommand, const VEXASCHEDULE &schedule);
 
 } // namespace scheduler

@@ -28,9 +28,6 @@ namespace migration::internal {
 
 namespace {
 
-// The scheduler's working copy of its task file: one section per task,
-// headed by the task's id.
-constexpr const char *kStoredTasks = "/tmp/scheduled_tasks";
 constexpr const char *kPairFormat = "\t%s=\"%s\"\n";
 // What the readers of a section value take at most, its NUL included.
 constexpr size_t kValueSize = 1024;
@@ -82,15 +79,6 @@ bool FillTask(VEXA_SCHED_TASK *task, const BackupJob &job, const LineTimes &s)
            VEXASchedTaskSetCanEditName(task, 0) == 0 && VEXASchedTaskSetCanEditOwner(task, 0) == 0;
 }
 
-// The id a section's schedule_id names, when it is a number that could be
-// a task's; -1 otherwise.
-int32_t IdOfText(const std::string &text)
-{
-    char *end = nullptr;
-    const long id = std::strtol(text.c_str(), &end, 10);
-    return *end || id <= 0 || id > INT32_MAX ? -1 : static_cast<int32_t>(id);
-}
-
 // A destination already in the words of the new release stays.
 bool DestTypeIsWord(const BackupJobSection &s)
 {
@@ -123,30 +111,9 @@ std::vector<bool> StoredIds(const std::vector<int32_t> &ids)
 std::map<std::pair<std::string, std::string>, int32_t> StoredTasksByNameAndCommand()
 {
     std::map<std::pair<std::string, std::string>, int32_t> byName;
-    vlibc::OwnedList sections(VLIBCSzListAlloc(1024));
-    if (!sections || VLIBCFileIsRegFile(kStoredTasks) != 1 || VLIBCFileEnumSection(kStoredTasks, sections.ptr()) <= 0) {
-        return byName;
-    }
-    std::vector<int32_t> ids;
-    for (int i = 0; i < sections->count; ++i) {
-        const int32_t id = IdOfText(VLIBCSzListGet(sections.get(), i));
-        if (id > 0) {
-            ids.push_back(id);
-        }
-    }
-    if (ids.empty()) {
-        return byName;
-    }
-    // Only the name and command of each are kept: one record for all.
-    const OwnedTask task(VEXASchedTaskAlloc());
-    if (!task) {
-        return byName;
-    }
-    scheduler::LoadTasks(ids, task.get(), [&](size_t i, int result) {
-        if (result == 0) {
-            // The first of the same name and command, by the task file's order.
-            byName.emplace(std::make_pair(std::string(task->name), std::string(task->cmd)), ids[i]);
-        }
+    ForEachStoredTask([&](int32_t id, const VEXA_SCHED_TASK &task) {
+        // The first of the same name and command, by the task file's order.
+        byName.emplace(std::make_pair(std::string(task.name), std::string(task.cmd)), id);
     });
     return byName;
 }
@@ -237,8 +204,8 @@ void KeepStoredIds(JobRun &run)
     std::vector<size_t> of;
     for (size_t i = 0; i < run.jobs.size(); ++i) {
         const std::optional<std::string> &text = run.jobs[i].section.scheduleId;
-        if (!run.failed[i] && text && !text->empty() && IdOfText(*text) > 0) {
-            asked.push_back(IdOfText(*text));
+        if (!run.failed[i] && text && !text->empty() && TaskIdOfText(*text) > 0) {
+            asked.push_back(TaskIdOfText(*text));
             of.push_back(i);
         }
     }
@@ -248,73 +215,75 @@ void KeepStoredIds(JobRun &run)
     }
 }
 
-// The jobs that need a task: a stored task of the same name and command is
-// theirs already; the others are returned, to get a new one.
+// The jobs whose tasks are saved: those that need a new one, and those whose
+// task a run stopped after it saved the new tasks made already (a stored
+// task of the same name and command), which keep it. Such a task is saved
+// again, over itself: the stopped run may have saved it before the crontab
+// got its line.
 std::vector<size_t> AdoptStoredTasks(JobRun &run)
 {
-    std::vector<size_t> toCreate;
+    std::vector<size_t> toSave;
     for (size_t i = 0; i < run.jobs.size(); ++i) {
         if (run.HasLine(i) && run.ids[i] < 0) {
-            toCreate.push_back(i);
+            toSave.push_back(i);
         }
     }
-    if (toCreate.empty()) {
-        return toCreate;
+    if (toSave.empty()) {
+        return toSave;
     }
     const auto stored = StoredTasksByNameAndCommand();
-    std::vector<size_t> still;
-    for (size_t i : toCreate) {
+    for (size_t i : toSave) {
         const auto it = stored.find({run.jobs[i].section.name, StoredCommand(run.jobs[i])});
         if (it != stored.end()) {
             run.ids[i] = it->second;
-        } else {
-            still.push_back(i);
         }
     }
-    return still;
+    return toSave;
 }
 
-// A new task for each of those jobs. One record of the defaults, read once
-// (its allocation asks the task file for the next free id, and nothing is
-// saved before the batch), and each new task made from it in one record
-// lent to the batch.
-void CreateTasks(JobRun &run, const std::vector<size_t> &toCreate)
+// The task of each of those jobs saved: a new one, or over the stored task
+// it keeps. One record of the defaults, read once (its allocation asks the
+// task file for the next free id, and nothing is saved before the batch),
+// and each task made from it in one record lent to the batch.
+void SaveJobTasks(JobRun &run, const std::vector<size_t> &toSave)
 {
-    if (toCreate.empty()) {
+    if (toSave.empty()) {
         return;
     }
     const OwnedTask defaults(VEXASchedTaskAlloc());
     const OwnedTask record(defaults ? static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))) : nullptr);
     if (!record) {
-        for (size_t i : toCreate) {
+        for (size_t i : toSave) {
             MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             run.failed[i] = true;
         }
         return;
     }
-    std::vector<int> saves(toCreate.size(), -1);
-    std::vector<int32_t> newIds(toCreate.size(), -1);
+    std::vector<int> saves(toSave.size(), -1);
+    std::vector<int32_t> savedIds(toSave.size(), -1);
     scheduler::SaveTasks(
-        toCreate.size(), record.get(),
+        toSave.size(), record.get(),
         [&](size_t k, VEXA_SCHED_TASK *task) {
+            const size_t i = toSave[k];
             scheduler::CopyTask(task, *defaults.get());
-            if (!FillTask(task, run.jobs[toCreate[k]], run.schedules[toCreate[k]])) {
+            if (!FillTask(task, run.jobs[i], run.schedules[i]) ||
+                (run.ids[i] > 0 && VEXASchedTaskSetID(task, run.ids[i]) != 0)) {
                 MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                run.failed[toCreate[k]] = true;
+                run.failed[i] = true;
                 return false;
             }
             return true;
         },
-        saves, newIds);
-    for (size_t k = 0; k < toCreate.size(); ++k) {
-        const size_t i = toCreate[k];
+        saves, savedIds);
+    for (size_t k = 0; k < toSave.size(); ++k) {
+        const size_t i = toSave[k];
         if (run.failed[i]) {
             // Left out, and logged, before the save.
         } else if (saves[k] != 0) {
             MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             run.failed[i] = true;
         } else {
-            run.ids[i] = newIds[k];
+            run.ids[i] = savedIds[k];
         }
     }
 }
@@ -400,7 +369,7 @@ void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std:
     JobRun run(jobs);
     ReadLines(run);
     KeepStoredIds(run);
-    CreateTasks(run, AdoptStoredTasks(run));
+    SaveJobTasks(run, AdoptStoredTasks(run));
     StoreIds(szFile, run);
     RemoveLines(run);
     for (size_t i = 0; i < jobs.size(); ++i) {

@@ -1,15 +1,22 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "sched_int.h"
+#include "vlibc/file.h"
+#include "vlibc/list.h"
 #include "vlibc/owner.h"
+#include "vlibc/section.h"
 
 namespace migration::internal {
 
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+// The scheduler's working copy of its task file, the one it reads: one
+// section per task, headed by the task's id.
+constexpr const char *kStoredTasks = "/tmp/scheduled_tasks";
 
 // What follows the five time fields and the user of a job line, without
 // the line break and the blanks at either end; empty for anything else.
@@ -61,6 +68,40 @@ std::string WeekText(int mask)
         week += (mask & (1 << day)) ? '1' : '0';
     }
     return week;
+}
+
+int32_t TaskIdOfText(const std::string &text)
+{
+    char *end = nullptr;
+    const long id = std::strtol(text.c_str(), &end, 10);
+    return *end || id <= 0 || id > INT32_MAX ? -1 : static_cast<int32_t>(id);
+}
+
+void ForEachStoredTask(const std::function<void(int32_t id, const VEXA_SCHED_TASK &task)> &fn)
+{
+    vlibc::OwnedList sections(VLIBCSzListAlloc(1024));
+    if (!sections || VLIBCFileIsRegFile(kStoredTasks) != 1 || VLIBCFileEnumSection(kStoredTasks, sections.ptr()) <= 0) {
+        return;
+    }
+    std::vector<int32_t> ids;
+    for (int i = 0; i < sections->count; ++i) {
+        const int32_t id = TaskIdOfText(VLIBCSzListGet(sections.get(), i));
+        if (id > 0) {
+            ids.push_back(id);
+        }
+    }
+    if (ids.empty()) {
+        return;
+    }
+    const OwnedTask task(VEXASchedTaskAlloc());
+    if (!task) {
+        return;
+    }
+    scheduler::LoadTasks(ids, task.get(), [&](size_t i, int result) {
+        if (result == 0) {
+            fn(ids[i], *task.get());
+        }
+    });
 }
 
 } // namespace migration::internal

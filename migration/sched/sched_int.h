@@ -1,8 +1,9 @@
 // What the schedule steps share: the crontab lines of the older release's
-// jobs, found by a text their command holds, and the week text of a
-// weekday mask.
+// jobs, found by a text their command holds, the week text of a weekday
+// mask, and the tasks already stored, which a step stopped part way made.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "vexa/sched_backend.h"
@@ -24,6 +25,17 @@ int CrontabCommandsHolding(const char *szText, std::vector<std::string> &command
 std::string WeekText(int mask);
 
 using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
+
+// The id a text names (a section's name, a schedule_id), when it is a
+// number that could be a task's; -1 otherwise.
+int32_t TaskIdOfText(const std::string &text);
+
+// Every ordinary task of the scheduler's task file, loaded in turn into one
+// record and handed to fn with its id, in the file's order; a section that
+// does not load is passed over, and so is the whole file when it cannot be
+// read. A step that moves old jobs into tasks looks here for the tasks a
+// run of it stopped part way already made, so as to make none twice.
+void ForEachStoredTask(const std::function<void(int32_t id, const VEXA_SCHED_TASK &task)> &fn);
 
 // What a backup task's section holds for its schedule: the first section
 // of its name, as the one-section readers read it.
@@ -51,8 +63,9 @@ struct BackupJob {
 // save of the new tasks, one write of the task file and one removal of the
 // lines: results[i] 0 or -1 (logged). A line goes only once its task and
 // the task's id are stored; a stored task of the same name and command is
-// taken for the job's own, so a run stopped before the ids were stored makes
-// no second task on the next run.
+// taken for the job's own and saved again, so a run stopped before the ids
+// were stored makes no second task on the next run, and the task has its
+// line in the crontab.
 void BackupJobsToTasks(const char *szFile, std::span<const BackupJob> jobs, std::span<int> results);
 
 } // namespace migration::internal

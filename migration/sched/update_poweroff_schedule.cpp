@@ -31,9 +31,11 @@ int UpdatePoweroffSchedule(void)
             continue;
         }
         std::snprintf(schedule.command, sizeof(schedule.command), "%s", "/usr/vexa/bin/vexa_poweroff_feasible_check");
-        // The new line is written before the old one goes, so that a
-        // failure leaves the power-off time in the crontab.
-        if (VEXAScheduleSetNoHup(&schedule, 1) != 0 || VEXAScheduleRemoveNoHup(job.c_str()) != 0) {
+        // The new line comes and the old one goes in one rewrite: a stop
+        // leaves the power-off time in the crontab once, under the old
+        // command or the new one, and a line already moved is not moved
+        // again by the next run.
+        if (scheduler::ScheduleMoveNoHup(job.c_str(), schedule) != 0) {
             MIGRATION_LOG("Failed to get poweroff task");
             return -1;
         }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,14 @@
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
 #include "vlibc/owner.h"
+#include "vlibc/rewrite.h"
 
 using namespace migration::internal;
 
 namespace {
 
 constexpr const char *kSmartTasks = "/usr/vexa/etc/smarttasks.info";
+constexpr const char *kSmartApp = "VEXA.KVT.TaskScheduler.SMART";
 
 struct SmartTest {
     char disk[16];
@@ -83,12 +86,35 @@ bool FillTask(VEXA_SCHED_TASK *task, const SmartTest &t, const DISK_TOPOLOGY &to
            VEXASchedTaskSetSimpleEditForm(task, 0) == 0 && VEXASchedTaskSetCanEditName(task, 1) == 0 &&
            VEXASchedTaskSetCanEditOwner(task, 0) == 0 && VEXASchedTaskSetCanRunAppSameTime(task, 1) == 0 &&
            VEXASchedTaskSetCanRunFromUI(task, 1) == 0 && VEXASchedTaskSetListable(task, 1) == 0 &&
-           VEXASchedTaskSetApp(task, "VEXA.KVT.TaskScheduler.SMART") == 0 &&
+           VEXASchedTaskSetApp(task, kSmartApp) == 0 &&
            VEXASchedTaskSetAppName(task, "#smart:smart_toolbar_smart_test#") == 0 &&
            VEXASchedTaskSetAppArgs(task, args.c_str()) == 0 &&
            VEXASchedTaskSetAction(task, quick ? "\"#smart:smart_desc_quick_sel#\""
                                               : "\"#smart:smart_desc_extend_sel#\"") == 0 &&
            VEXASchedTaskSetCmd(task, cmd.c_str()) == 0;
+}
+
+// What a SMART task runs, and when: the test of one line of the list.
+std::string TestOf(const VEXA_SCHED_TASK &task)
+{
+    return std::string(task.cmd) + '\n' + task.week + '\n' + std::to_string(task.type) + '\n' +
+           std::to_string(task.runHour) + ':' + std::to_string(task.runMin);
+}
+
+// The stored SMART tasks by their test, each test's in the task file's
+// order. The list goes only after its tests are saved, so a run stopped
+// after it saved some finds them here on the next run, with the list; a
+// task of the same test that came from elsewhere would run the same test at
+// the same time, and is taken all the same rather than doubled.
+std::multimap<std::string, int32_t> StoredSmartTasks()
+{
+    std::multimap<std::string, int32_t> byTest;
+    ForEachStoredTask([&](int32_t id, const VEXA_SCHED_TASK &task) {
+        if (std::strcmp(task.app, kSmartApp) == 0) {
+            byTest.emplace(TestOf(task), id);
+        }
+    });
+    return byTest;
 }
 
 // What the list held and what became of it.
@@ -97,7 +123,10 @@ struct Moved {
     int saved = 0; // tests saved as tasks
 };
 
-// Every test of the list saved as a new task: false after a failure.
+// Every test of the list saved as a task: a new one, or over the stored task
+// of the same test that a stopped run made (each taken for one line only,
+// so that a test listed twice still has two), which may not have its line
+// in the crontab yet. False after a failure.
 bool MoveTests(FILE *in, Moved *pMoved)
 {
     vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree> task(VEXASchedTaskAlloc());
@@ -105,6 +134,7 @@ bool MoveTests(FILE *in, Moved *pMoved)
         MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
         return false;
     }
+    std::multimap<std::string, int32_t> stored = StoredSmartTasks();
     char line[4096];
     while (std::fgets(line, sizeof(line), in)) {
         if (line[std::strspn(line, " \t\r\n")] == '\0') {
@@ -124,7 +154,12 @@ bool MoveTests(FILE *in, Moved *pMoved)
             MIGRATION_LOG("Skip the SMART test [%s]: not a test of a disk of this appliance", line);
             continue;
         }
-        if (!FillTask(task.get(), t, topology) || VEXASchedTaskSave(task.get()) != 0) {
+        bool filled = FillTask(task.get(), t, topology);
+        if (const auto it = stored.find(TestOf(*task.get())); filled && it != stored.end()) {
+            filled = VEXASchedTaskSetID(task.get(), it->second) == 0;
+            stored.erase(it);
+        }
+        if (!filled || VEXASchedTaskSave(task.get()) != 0) {
             MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             return false;
         }
@@ -133,13 +168,21 @@ bool MoveTests(FILE *in, Moved *pMoved)
     return true;
 }
 
+// The list removed for good: its folder synced after the removal, so that
+// a power cut cannot bring back a list whose tests are tasks. False when
+// the removal may not last.
+bool RemoveList()
+{
+    return unlink(kSmartTasks) != 0 || vlibc::SyncFolderOf(kSmartTasks) == 0;
+}
+
 } // namespace
 
 int UpdateSmartTestSchedule(void)
 {
     vlibc::UniqueFile in(std::fopen(kSmartTasks, "re"));
     if (!in) {
-        unlink(kSmartTasks);
+        RemoveList();
         return 0;
     }
     Moved moved;
@@ -162,7 +205,7 @@ int UpdateSmartTestSchedule(void)
         }
     }
     in.reset();
-    unlink(kSmartTasks);
+    ok = RemoveList() && ok;
     if (!ok) {
         MIGRATION_LOG("Failed to move smarttasks.info to task scheduler");
         return -1;

@@ -83,7 +83,8 @@ bool CrontabCommandIsOneLine(std::string_view command)
     return !vlibc::HasLineBreak(command);
 }
 
-int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where)
+int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where,
+                    LinePlace place)
 {
     bool found = false;
     bool endsWithBreak = true;
@@ -95,7 +96,7 @@ int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const 
             const std::string_view text(buf.get(), static_cast<size_t>(n));
             if (!found && command && CrontabLineIsFor(text, *command)) {
                 found = true;
-                if (line && (!WriteAll(out, line) || !WriteAll(out, "\n"))) {
+                if (line && place == LinePlace::InPlace && (!WriteAll(out, line) || !WriteAll(out, "\n"))) {
                     vlibc::RecordError(VEXA_SCHEDULE_ERR_WRITE, where);
                     return -1;
                 }
@@ -112,7 +113,7 @@ int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const 
             return -1;
         }
     }
-    if (!found && line) {
+    if (line && (!found || place == LinePlace::AtEnd)) {
         if ((!endsWithBreak && !WriteAll(out, "\n")) || !WriteAll(out, line) || !WriteAll(out, "\n")) {
             vlibc::RecordError(VEXA_SCHEDULE_ERR_WRITE, where);
             return -1;

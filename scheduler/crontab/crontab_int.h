@@ -36,6 +36,10 @@ bool CrontabCommandIsOneLine(std::string_view command);
 // The line of a schedule, without its line break.
 std::string CrontabLineBuild(const VEXASCHEDULE &schedule);
 
+// Whether crond can run the schedule: a day, hours and minute in range, and
+// a command of one line within its field.
+bool CrontabScheduleIsValid(const VEXASCHEDULE &schedule);
+
 // What reading a line found wrong; the caller logs it in its own name.
 enum class LineFault {
     None,
@@ -56,12 +60,19 @@ struct LineParse {
 // touched; nothing is written when the line is refused).
 LineParse CrontabLineParse(std::string_view line, VEXASCHEDULE *pSchedule);
 
+// Where CrontabCopyEdit puts the line.
+enum class LinePlace {
+    InPlace, // in place of the command's first line (appended when there is none)
+    AtEnd,   // after the last line, the command's first line dropped
+};
+
 // Copies the crontab from `in` (NULL: an empty file) to `out`; the first
 // line of the command, when `command` is given, is replaced by `line` or
-// dropped when `line` is NULL; a line that replaced nothing is appended.
-// 1 when a line of the command was found, 0 when not, -1 when reading or
-// writing failed (the error recorded at `where`).
-int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where);
+// dropped when `line` is NULL (or placed AtEnd); a line that replaced
+// nothing is appended. 1 when a line of the command was found, 0 when not,
+// -1 when reading or writing failed (the error recorded at `where`).
+int CrontabCopyEdit(FILE *in, FILE *out, const std::string_view *command, const char *line, vlibc::Where where,
+                    LinePlace place = LinePlace::InPlace);
 
 // SIGHUP to the process of crond's pid file when the file is a regular
 // file: 0, also without a pid file; -1 when the signal was not sent.

@@ -158,6 +158,14 @@ std::string CrontabLineBuild(const VEXASCHEDULE &schedule)
     return line;
 }
 
+bool CrontabScheduleIsValid(const VEXASCHEDULE &s)
+{
+    const size_t len = strnlen(s.command, sizeof(s.command));
+    return (s.weekdayMask & 0x7F) != 0 && s.startHour >= 0 && s.startHour <= 23 && s.endHour >= 0 && s.endHour <= 23 &&
+           s.hourStep >= 0 && s.hourStep <= 23 && s.startHour <= s.endHour && s.minute >= 0 && s.minute <= 59 &&
+           len < sizeof(s.command) && CrontabCommandIsOneLine(std::string_view(s.command, len));
+}
+
 LineParse CrontabLineParse(std::string_view line, VEXASCHEDULE *pSchedule)
 {
     LineParse result;

@@ -12,16 +12,6 @@ using namespace scheduler::internal;
 
 namespace {
 
-// A schedule that crond can run: a day, hours and minute in range, and a
-// command of one line within its field.
-bool ScheduleIsValid(const VEXASCHEDULE &s)
-{
-    const size_t len = strnlen(s.command, sizeof(s.command));
-    return (s.weekdayMask & 0x7F) != 0 && s.startHour >= 0 && s.startHour <= 23 && s.endHour >= 0 && s.endHour <= 23 &&
-           s.hourStep >= 0 && s.hourStep <= 23 && s.startHour <= s.endHour && s.minute >= 0 && s.minute <= 59 &&
-           len < sizeof(s.command) && CrontabCommandIsOneLine(std::string_view(s.command, len));
-}
-
 // The line added after the last line of the file; a missing file is made.
 int AppendLine(const std::string &line)
 {
@@ -44,7 +34,7 @@ int VEXAScheduleSetNoHup(const VEXASCHEDULE *pSchedule, int fAppend)
         VLIBC_ERR(VEXA_SCHEDULE_ERR_BAD_ARGUMENT);
         return -1;
     }
-    if (!ScheduleIsValid(*pSchedule)) {
+    if (!CrontabScheduleIsValid(*pSchedule)) {
         VLIBC_LOG_FN("time or command error %d,%d,%d,%d,%.*s", pSchedule->startHour, pSchedule->minute,
                      pSchedule->hourStep, pSchedule->endHour,
                      static_cast<int>(strnlen(pSchedule->command, sizeof(pSchedule->command))), pSchedule->command);

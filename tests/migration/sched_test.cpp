@@ -1,6 +1,7 @@
 // The schedule steps on the crontab, task files and SMART test list of an
 // older release: jobs become scheduled tasks or newer jobs, each step run
 // twice, and no old job goes before its replacement is written.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "backup_fixture.h"
 #include "storage/external/external_int.h"
+#include "sync_calls.h"
 #include "tests/scheduler/crond_fixture.h"
 #include "vexa/migration.h"
 #include "vexa/migration_sched.h"
@@ -616,6 +618,151 @@ TEST_F(SmartScheduleTest, TheOldJobsStayWhenATestCouldNotBeSaved)
     EXPECT_EQ(crontab, Appliance::ReadFile("/etc/crontab"));
     // The list goes in every case; the test keeps running from the crontab.
     EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smarttasks.info"));
+}
+
+// The list's removal is lasting before the step reports success: its folder
+// is synced once the list is gone, so that a power cut cannot bring back a
+// list whose tests are tasks already; a list without tests likewise.
+TEST_F(SmartScheduleTest, TheListsRemovalIsSyncedBeforeTheStepEnds)
+{
+    for (const char *list : {"sda\tquick\t7f\t2:00\n", "\n"}) {
+        SCOPED_TRACE(list);
+        Appliance::WriteFile("/usr/vexa/etc/smarttasks.info", list);
+        vexasim::SyncCalls calls;
+        // The step's last call: the folder synced with the list gone.
+        bool syncedGone = false;
+        calls.onCall = [&syncedGone](const vexasim::SyncCall &c) {
+            syncedGone =
+                c.kind == 'F' && c.path == "/usr/vexa/etc" && !Appliance::Exists("/usr/vexa/etc/smarttasks.info");
+        };
+        ASSERT_EQ(0, UpdateSmartTestSchedule());
+        EXPECT_FALSE(Appliance::Exists("/usr/vexa/etc/smarttasks.info"));
+        EXPECT_TRUE(syncedGone) << calls.Text();
+    }
+}
+
+// ---- steps stopped part way -------------------------------------------------
+
+void Restore(const std::map<std::string, std::string> &files)
+{
+    for (const auto &[path, text] : files) {
+        if (text == "<none>") {
+            unlink(path.c_str());
+        } else {
+            Appliance::WriteFile(path, text);
+        }
+    }
+}
+
+// The step stopped before each of the syncs and renames that an uncut run of
+// it makes (as a kill there stops it: what it wrote stays), then run again
+// as the next boot runs it, the scheduler's working copy made from the
+// stored tasks: a line for each stop after which the files end otherwise
+// than after the uncut run.
+std::vector<std::string> StopsThatEndOtherwise(int (*step)(), const std::vector<std::string> &paths)
+{
+    const auto start = Snapshot(paths);
+    std::vector<vexasim::SyncCall> uncutCalls;
+    {
+        vexasim::SyncCalls calls;
+        if (step() != 0) {
+            return {"the uncut run fails"};
+        }
+        uncutCalls = calls.Calls();
+    }
+    const auto uncut = Snapshot(paths);
+    std::vector<std::string> otherwise;
+    for (size_t stop = 0; stop < uncutCalls.size(); ++stop) {
+        const std::string at = "stopped before " + uncutCalls[stop].Text() + " (call " + std::to_string(stop) + ")";
+        Restore(start);
+        const pid_t child = fork();
+        if (child == 0) {
+            vexasim::SyncCalls calls;
+            size_t n = 0;
+            calls.onCall = [&n, stop](const vexasim::SyncCall &) {
+                if (n++ == stop) {
+                    _exit(0);
+                }
+            };
+            step();
+            _exit(1);
+        }
+        int status = -1;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            otherwise.push_back(at + ": the stop was not reached");
+            continue;
+        }
+        if (Appliance::Exists("/usr/vexa/etc/scheduled_tasks")) {
+            Appliance::WriteFile("/tmp/scheduled_tasks", Appliance::ReadFile("/usr/vexa/etc/scheduled_tasks"));
+        }
+        const int again = step();
+        const auto finished = Snapshot(paths);
+        if (again != 0) {
+            otherwise.push_back(at + ": the next run fails");
+        }
+        for (const auto &[path, text] : uncut) {
+            if (finished.at(path) != text) {
+                otherwise.push_back(at + ": " + path + " holds\n" + finished.at(path) + "--- not\n" + text);
+            }
+        }
+    }
+    return otherwise;
+}
+
+class StoppedStepTest : public SmartScheduleTest {};
+
+// Every step that moves a job to a new place stopped anywhere: the next run
+// makes no second task or line of a job that the stopped run moved, and
+// ends where an uncut run ends.
+TEST_F(StoppedStepTest, TheNextRunEndsWhereAnUncutRunEnds)
+{
+    const struct {
+        const char *name;
+        int (*step)();
+        std::string crontab;
+        std::vector<std::pair<std::string, std::string>> files = {};
+    } cases[] = {
+        {.name = "SMART tests",
+         .step = UpdateSmartTestSchedule,
+         .crontab = "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n"
+                    "0\t1\t*\t*\t*\troot\t/bin/other\n"
+                    "15\t3\t*\t*\t1,5\troot\t/usr/vexa/bin/smartctl -t long /dev/sdb\n",
+         .files = {{"/usr/vexa/etc/smarttasks.info", "sda\tquick\t7f\t2:00\nsdb\textend\t22\t3:15\n"
+                                                     "sda\tquick\t7f\t2:00\n"}}},
+        {.name = "power-off jobs",
+         .step = UpdatePoweroffSchedule,
+         .crontab = "0\t23\t*\t*\t1,2\troot\t/sbin/poweroff\n"
+                    "0\t1\t*\t*\t*\troot\t/bin/other\n"
+                    "30\t22\t*\t*\t6\troot\t/sbin/poweroff\n"},
+        {.name = "the automatic update",
+         .step = UpdateAutoUpdateSchedule,
+         .crontab = "10\t4\t*\t*\t*\troot\t/usr/bin/php /usr/vexa/bin/autoupdate.php\n"
+                    "0\t1\t*\t*\t*\troot\t/bin/other\n"},
+        {.name = "backup jobs",
+         .step = UpdateBackupSchedToTask,
+         .crontab = "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"Daily\"\n"
+                    "0\t1\t*\t*\t*\troot\t/bin/other\n"
+                    "30\t4\t*\t*\t1\troot\t/usr/vexa/bin/vexanetbkp -a \"Weekly\"\n",
+         .files = {{"/etc/vexalocalbkp.conf", "[Daily]\n\tdest_share=\"USB\"\n"},
+                   {"/etc/vexanetbkp.conf", "[Weekly]\n\tbkp_ip=\"192.0.2.7\"\n"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("/usr/vexa/etc/scheduled_tasks");
+        Appliance::WriteFile("/tmp/scheduled_tasks", "");
+        Appliance::WriteFile("/etc/crontab", std::string(kShell) + c.crontab);
+        std::vector<std::string> paths = kSchedulerFiles;
+        for (const auto &[path, text] : c.files) {
+            Appliance::WriteFile(path, text);
+            paths.push_back(path);
+        }
+        for (const std::string &failure : StopsThatEndOtherwise(c.step, paths)) {
+            ADD_FAILURE() << failure;
+        }
+        for (const auto &[path, text] : c.files) {
+            unlink(path.c_str());
+        }
+    }
 }
 
 } // namespace

@@ -193,4 +193,75 @@ TEST_F(CrontabBatchTest, ARemovalThatCannotRewriteLeavesTheFile)
     EXPECT_TRUE(filetest::TempFilesIn("/etc").empty());
 }
 
+// A line moved to a new command leaves what adding the new line and then
+// removing the old one leaves, in one rewrite and without a signal: there
+// is no state with both lines. A schedule crond cannot run, and a missing
+// crontab, change nothing.
+TEST_F(CrontabBatchTest, AMoveLeavesWhatTheAppendAndTheRemovalLeave)
+{
+    const auto schedule = [](int mask, int hour, const char *command) {
+        VEXASCHEDULE s = {};
+        s.weekdayMask = mask;
+        s.startHour = hour;
+        s.endHour = hour;
+        s.minute = 30;
+        std::snprintf(s.command, sizeof(s.command), "%s", command);
+        return s;
+    };
+    const struct {
+        const char *name;
+        const char *command;
+        VEXASCHEDULE schedule;
+        int ret;
+    } cases[] = {
+        {.name = "the first of a command's lines",
+         .command = "/bin/job",
+         .schedule = schedule(34, 2, "/bin/check"),
+         .ret = 0},
+        {.name = "the last line, without its break",
+         .command = " /bin/last\t",
+         .schedule = schedule(1, 6, "/bin/check"),
+         .ret = 0},
+        {.name = "a command without a line",
+         .command = "/bin/none",
+         .schedule = schedule(127, 1, "/bin/check"),
+         .ret = 0},
+        {.name = "to the same command", .command = "/bin/job", .schedule = schedule(127, 3, "/bin/job"), .ret = 0},
+        {.name = "a schedule of no day", .command = "/bin/job", .schedule = schedule(0, 2, "/bin/check"), .ret = -1},
+    };
+    Crond crond;
+    ASSERT_TRUE(crond.Ready());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Appliance::WriteFile(kCrontab, kFile, 0600);
+        if (c.ret == 0) {
+            ASSERT_EQ(0, VEXAScheduleSetNoHup(&c.schedule, 1));
+            ASSERT_EQ(0, VEXAScheduleRemoveNoHup(c.command));
+        }
+        const std::string twoCalls = Appliance::ReadFile(kCrontab);
+
+        Appliance::WriteFile(kCrontab, kFile, 0600);
+        app.ClearLog();
+        EXPECT_EQ(c.ret, scheduler::ScheduleMoveNoHup(c.command, c.schedule));
+        EXPECT_EQ(twoCalls, Appliance::ReadFile(kCrontab));
+        EXPECT_EQ(c.ret == 0 ? 0644u : 0600u, filetest::StatOf(kCrontab).st_mode & 07777);
+        EXPECT_EQ(c.ret != 0, app.Logged("VEXAScheduleSetNoHup(")) << "the line the append logs";
+        EXPECT_TRUE(filetest::TempFilesIn("/etc").empty());
+    }
+    EXPECT_EQ(0, crond.Hups());
+    // The first case, spelt out: the job's line of Monday and Friday leaves
+    // its place, its times come last under the new command.
+    Appliance::WriteFile(kCrontab, kFile, 0600);
+    ASSERT_EQ(0, scheduler::ScheduleMoveNoHup("/bin/job", cases[0].schedule));
+    const std::string moved = Appliance::ReadFile(kCrontab);
+    EXPECT_EQ(std::string::npos, moved.find("30\t2\t*\t*\t1,5\troot\t/bin/job\n"));
+    EXPECT_NE(std::string::npos, moved.find("45\t4\t*\t*\t*\troot\t/bin/job\n"));
+    EXPECT_TRUE(moved.ends_with("5\t6\t*\t*\t0\troot\t/bin/last\n30\t2\t*\t*\t1,5\troot\t/bin/check\n")) << moved;
+
+    unlink(kCrontab);
+    const VEXASCHEDULE s = schedule(127, 1, "/bin/check");
+    EXPECT_EQ(-1, scheduler::ScheduleMoveNoHup("/bin/job", s));
+    EXPECT_FALSE(Appliance::Exists(kCrontab));
+}
+
 } // namespace

@@ -659,6 +659,65 @@ TEST_F(PowerCutTest, AStopOnceTheBackupConfigurationIsInPlaceIsFinishedByTheNext
     }
 }
 
+// The configuration update stopped once the first, or both, of the two
+// tests of the old SMART list are tasks, before the list goes: the next run
+// makes no second task of either, removes the list and ends where an uncut
+// run ends.
+TEST_F(PowerCutTest, AStopOnceTheSmartTestsAreTasksMakesNoSecondTask)
+{
+    constexpr const char *kSmartList = "/usr/vexa/etc/smarttasks.info";
+    constexpr const char *kStoredTasks = "/usr/vexa/etc/scheduled_tasks";
+    // The disks the tests name are the appliance's own.
+    Appliance::WriteFile("/etc.defaults/vexainfo.conf", Appliance::ReadFile("/etc.defaults/vexainfo.conf") +
+                                                            "usbportcfg=\"0x0\"\ninternalportcfg=\"0xff\"\n");
+    Appliance::WriteFile(kSmartList, "sda\tquick\t7f\t2:00\nsdb\textend\t22\t3:15\n");
+    Appliance::WriteFile("/etc/crontab", Appliance::ReadFile("/etc/crontab") +
+                                             "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/smartctl -t short /dev/sda\n"
+                                             "15\t3\t*\t*\t1,5\troot\t/usr/vexa/bin/smartctl -t long /dev/sdb\n");
+    const auto smartTasks = [] {
+        const std::string text = Appliance::Exists(kStoredTasks) ? Appliance::ReadFile(kStoredTasks) : "";
+        int n = 0;
+        for (size_t at = text.find("app=VEXA.KVT.TaskScheduler.SMART\n"); at != std::string::npos;
+             at = text.find("app=VEXA.KVT.TaskScheduler.SMART\n", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    Store store(app);
+    store.Save();
+    ASSERT_EQ(0, app.Run(kConfigUpdate).status);
+    const Files converted = Picture();
+    ASSERT_EQ(2, smartTasks());
+    ASSERT_EQ(kAbsent, StateOf(converted, kSmartList));
+
+    for (const int saved : {1, 2}) {
+        SCOPED_TRACE(std::to_string(saved) + " saved");
+        store.Restore();
+        WriteOldCertificate();
+        const vexasim::RunResult first =
+            vexasim::RunKilledAt(app, kConfigUpdate, std::string("renamed:") + kStoredTasks, saved);
+        ASSERT_TRUE(first.signaled) << "exit " << first.status << "\n" << first.err;
+        ASSERT_EQ(saved, smartTasks());
+        ASSERT_TRUE(Appliance::Exists(kSmartList));
+
+        // The next boot: /tmp starts empty but for the scheduler's working
+        // copy, made from the stored tasks.
+        std::error_code ec;
+        for (const auto &entry : std::filesystem::directory_iterator("/tmp", ec)) {
+            std::filesystem::remove_all(entry.path(), ec);
+        }
+        Appliance::WriteFile("/tmp/scheduled_tasks", Appliance::ReadFile(kStoredTasks));
+        const vexasim::RunResult again = app.Run(kConfigUpdate);
+        EXPECT_EQ(0, again.status) << again.out << again.err;
+        const Files finished = Picture();
+        for (const std::string &path : PathsOf(converted, finished)) {
+            if (path != kUpdateLog) {
+                EXPECT_EQ(StateOf(converted, path), StateOf(finished, path)) << path;
+            }
+        }
+    }
+}
+
 // The account script's own moves: each account file's new text, and each
 // backup copy, is synced before mv gives it its name, so that no state ever
 // names an account file whose lines were not yet written.
