@@ -1,6 +1,7 @@
 // A scheduled backup task re-pointed to the new backup tool, which runs a
 // task of the new configuration by its number; many of them with one load
 // and one save of the task file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -28,9 +29,9 @@ std::string NewCommand(int iTask)
 
 int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
 {
-    // Each task is loaded into one record, a copy of the defaults (their
-    // allocation reads the task file for the next free id, once), as a load
-    // into the defaults leaves it; those that load are saved, all at once.
+    // Each task is loaded into a copy of the defaults (their allocation
+    // reads the task file for the next free id, once), as a load into the
+    // defaults leaves it; those that load are saved.
     const OwnedTask defaults(changes.empty() ? nullptr : VEXASchedTaskAlloc());
     std::vector<int32_t> ids;
     std::vector<TaskCommandChange *> of;
@@ -49,27 +50,39 @@ int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
         ids.push_back(static_cast<int32_t>(change.lScheduleId));
         of.push_back(&change);
     }
-    if (!ids.empty()) {
-        std::vector<int> results(ids.size(), -1);
-        scheduler::EditTasks(
-            ids, defaults.get(),
-            [&](size_t i, int loaded, VEXA_SCHED_TASK *task) {
-                TaskCommandChange &change = *of[i];
-                if (loaded != 0) {
-                    change.stage = TaskCommandChange::kNotLoaded;
-                    return false;
-                }
-                if (VEXASchedTaskSetCmd(task, NewCommand(change.iTask).c_str()) != 0) {
-                    change.stage = TaskCommandChange::kNotSet;
-                    return false;
-                }
+    // A run of tasks at a time: loaded with one read of the task file, each
+    // given its command, and saved with one write.
+    const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> records = TaskRunRecords(ids.size());
+    for (size_t start = 0; start < ids.size() && !records.empty(); start += records.size()) {
+        const size_t count = std::min(records.size(), ids.size() - start);
+        std::vector<VEXA_SCHED_TASK *> into;
+        for (size_t k = 0; k < count; ++k) {
+            scheduler::CopyTask(records[k].get(), *defaults.get());
+            into.push_back(records[k].get());
+        }
+        std::vector<int> loaded(count, -1);
+        scheduler::LoadTasks(std::span<const int32_t>(ids).subspan(start, count), into, loaded);
+        std::vector<VEXA_SCHED_TASK *> tasks;
+        std::vector<TaskCommandChange *> changed;
+        for (size_t k = 0; k < count; ++k) {
+            TaskCommandChange &change = *of[start + k];
+            if (loaded[k] != 0) {
+                change.stage = TaskCommandChange::kNotLoaded;
+            } else if (VEXASchedTaskSetCmd(into[k], NewCommand(change.iTask).c_str()) != 0) {
+                change.stage = TaskCommandChange::kNotSet;
+            } else {
                 change.stage = TaskCommandChange::kNotSaved;
-                return true;
-            },
-            results);
-        for (size_t i = 0; i < ids.size(); ++i) {
-            if (of[i]->stage == TaskCommandChange::kNotSaved && results[i] == 0) {
-                of[i]->stage = TaskCommandChange::kDone;
+                tasks.push_back(into[k]);
+                changed.push_back(&change);
+            }
+        }
+        std::vector<int> results(tasks.size(), -1);
+        if (!tasks.empty()) {
+            scheduler::SaveTasks(tasks, results);
+        }
+        for (size_t k = 0; k < tasks.size(); ++k) {
+            if (results[k] == 0) {
+                changed[k]->stage = TaskCommandChange::kDone;
             }
         }
     }

@@ -243,47 +243,50 @@ std::vector<size_t> AdoptStoredTasks(JobRun &run)
 
 // The task of each of those jobs saved: a new one, or over the stored task
 // it keeps. One record of the defaults, read once (its allocation asks the
-// task file for the next free id, and nothing is saved before the batch),
-// and each task made from it in one record lent to the batch.
+// task file for the next free id, and nothing is saved before the first
+// run), each task made from it; the tasks made and saved a run at a time.
 void SaveJobTasks(JobRun &run, const std::vector<size_t> &toSave)
 {
     if (toSave.empty()) {
         return;
     }
     const OwnedTask defaults(VEXASchedTaskAlloc());
-    const OwnedTask record(defaults ? static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))) : nullptr);
-    if (!record) {
+    const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> records =
+        defaults ? TaskRunRecords(toSave.size()) : std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>>();
+    if (records.empty()) {
         for (size_t i : toSave) {
             MIGRATION_LOG("Failed to new task. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
             run.failed[i] = true;
         }
         return;
     }
-    std::vector<int> saves(toSave.size(), -1);
-    std::vector<int32_t> savedIds(toSave.size(), -1);
-    scheduler::SaveTasks(
-        toSave.size(), record.get(),
-        [&](size_t k, VEXA_SCHED_TASK *task) {
+    for (size_t start = 0; start < toSave.size(); start += records.size()) {
+        std::vector<VEXA_SCHED_TASK *> tasks;
+        std::vector<size_t> of;
+        for (size_t k = start; k < std::min(toSave.size(), start + records.size()); ++k) {
             const size_t i = toSave[k];
+            VEXA_SCHED_TASK *task = records[k - start].get();
             scheduler::CopyTask(task, *defaults.get());
             if (!FillTask(task, run.jobs[i], run.schedules[i]) ||
                 (run.ids[i] > 0 && VEXASchedTaskSetID(task, run.ids[i]) != 0)) {
                 MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
                 run.failed[i] = true;
-                return false;
+                continue;
             }
-            return true;
-        },
-        saves, savedIds);
-    for (size_t k = 0; k < toSave.size(); ++k) {
-        const size_t i = toSave[k];
-        if (run.failed[i]) {
-            // Left out, and logged, before the save.
-        } else if (saves[k] != 0) {
-            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-            run.failed[i] = true;
-        } else {
-            run.ids[i] = savedIds[k];
+            tasks.push_back(task);
+            of.push_back(i);
+        }
+        std::vector<int> saves(tasks.size(), -1);
+        if (!tasks.empty()) {
+            scheduler::SaveTasks(tasks, saves);
+        }
+        for (size_t k = 0; k < tasks.size(); ++k) {
+            if (saves[k] != 0) {
+                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                run.failed[of[k]] = true;
+            } else {
+                run.ids[of[k]] = tasks[k]->id;
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ constexpr std::string_view kBlanks = " \t";
 // The scheduler's working copy of its task file, the one it reads: one
 // section per task, headed by the task's id.
 constexpr const char *kStoredTasks = "/tmp/scheduled_tasks";
+// Tasks made, saved or loaded at a time (some 1.1 MB of records).
+constexpr size_t kTaskRun = 32;
 
 // What follows the five time fields and the user of a job line, without
 // the line break and the blanks at either end; empty for anything else.
@@ -93,15 +96,41 @@ void ForEachStoredTask(const std::function<void(int32_t id, const VEXA_SCHED_TAS
     if (ids.empty()) {
         return;
     }
-    const OwnedTask task(VEXASchedTaskAlloc());
-    if (!task) {
+    // A run of tasks loaded with one read of the task file: fn reads what
+    // it needs and stores nothing.
+    const OwnedTask given(VEXASchedTaskAlloc());
+    const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> records = TaskRunRecords(ids.size());
+    if (!given || records.empty()) {
         return;
     }
-    scheduler::LoadTasks(ids, task.get(), [&](size_t i, int result) {
-        if (result == 0) {
-            fn(ids[i], *task.get());
+    for (size_t start = 0; start < ids.size(); start += records.size()) {
+        const size_t count = std::min(records.size(), ids.size() - start);
+        std::vector<VEXA_SCHED_TASK *> into;
+        for (size_t k = 0; k < count; ++k) {
+            scheduler::CopyTask(records[k].get(), *given.get());
+            into.push_back(records[k].get());
         }
-    });
+        std::vector<int> results(count, -1);
+        scheduler::LoadTasks(std::span<const int32_t>(ids).subspan(start, count), into, results);
+        for (size_t k = 0; k < count; ++k) {
+            if (results[k] == 0) {
+                fn(ids[start + k], *into[k]);
+            }
+        }
+    }
+}
+
+std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> TaskRunRecords(size_t tasks)
+{
+    std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> records;
+    for (size_t k = 0; k < std::min(tasks, kTaskRun); ++k) {
+        records.emplace_back(static_cast<VEXA_SCHED_TASK *>(std::malloc(sizeof(VEXA_SCHED_TASK))));
+        if (!records.back()) {
+            records.clear();
+            break;
+        }
+    }
+    return records;
 }
 
 } // namespace migration::internal

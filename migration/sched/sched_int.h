@@ -26,6 +26,13 @@ std::string WeekText(int mask);
 
 using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 
+// Records for the tasks a step saves, a run of them at a time: each run is
+// made first and then saved with one write of the scheduler's files, so
+// that many tasks cost a write per run, not one per task, and no more
+// memory than the run's records (a task record is some 35 KB). Empty when
+// even one record cannot be had.
+std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> TaskRunRecords(size_t tasks);
+
 // The id a text names (a section's name, a schedule_id), when it is a
 // number that could be a task's; -1 otherwise.
 int32_t TaskIdOfText(const std::string &text);
