@@ -525,6 +525,14 @@ TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATim
             Appliance::WriteFile(path, content);
         }
     };
+    // More changes than the re-pointing takes at a time: the three tasks in
+    // turn, a stale id at the 33rd.
+    std::vector<std::pair<long, int>> many;
+    std::vector<int> manyResults;
+    for (int i = 0; i < 70; ++i) {
+        many.push_back({i == 32 ? 42 : -1 - (i % 3), i + 1});
+        manyResults.push_back(i == 32 ? -1 : 0);
+    }
     struct Case {
         const char *name;
         std::vector<std::pair<long, int>> changes; // schedule id (below 0: stored[-1 - id]), task
@@ -546,6 +554,11 @@ TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATim
          .changes = {{-2, 1}, {-2, 2}},
          .results = {0, 0},
          .commandOfB = "/usr/vexa/bin/vexabackup --backup 2"},
+        {.name = "many changes: a stale id among them fails alone, the last change of each task wins",
+         .changes = many,
+         .results = manyResults,
+         .commandOfB = "/usr/vexa/bin/vexabackup --backup 68",
+         .logged = {"Not a valid schedule id. [42]"}},
         {.name = "a task file that cannot be written fails every task and stays as it was",
          .changes = {{-1, 1}, {-2, 2}},
          .readOnly = true,

@@ -224,6 +224,15 @@ std::vector<std::string> SortedLog(const std::vector<vexasim::LogLine> &lines)
 TEST_F(SchedStepTest, TheStepLeavesWhatTheOneTaskFunctionLeavesForEachSection)
 {
     const std::string daily = "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"";
+    // More jobs than the step takes at a time, with a line that does not
+    // read, a section without pairs and a kept task among them.
+    JobTree many{.crontab = "", .local = "", .stored = {{"J50", "/usr/vexa/bin/vexalocalbkp -a 'J50'"}}};
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = "J" + std::to_string(i);
+        many.crontab +=
+            i == 33 ? "0\t25\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"" + name + "\"\n" : daily + name + "\"\n";
+        many.local += "[" + name + "]\n" + (i == 40 ? "" : i == 50 ? "\tschedule_id=\"1\"\n" : "\tk=\"1\"\n");
+    }
     struct Case {
         const char *name;
         JobTree tree;
@@ -245,6 +254,7 @@ TEST_F(SchedStepTest, TheStepLeavesWhatTheOneTaskFunctionLeavesForEachSection)
                   .local = "[Bad]\n\tk=\"1\"\n[A]\n\tk=\"1\"\n"}},
         {.name = "a section named twice: read from the first",
          .tree = {.crontab = daily + "A\"\n", .local = "[A]\n\tk=\"1\"\n[B]\n\tk=\"1\"\n[A]\n\tk=\"2\"\n"}},
+        {.name = "more jobs than a run of saves", .tree = many},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
