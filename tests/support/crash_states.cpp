@@ -86,12 +86,15 @@ struct RootModel {
     struct Child {
         unsigned long ino;
         bool folder;
+        bool operator==(const Child &) const = default;
     };
     unsigned long rootIno = 0;
     bool known = false;
     std::map<unsigned long, std::map<std::string, Child>> folders;
     std::map<unsigned long, std::string> files;
     std::set<unsigned long> dirty;
+
+    bool operator==(const RootModel &) const = default;
 
     // The listing of each folder in entries (the children present in them).
     void TakeListings(const std::vector<ManifestEntry> &entries, bool onlyFirst)
@@ -318,10 +321,14 @@ int SyncRecording::Syncs() const
         std::count_if(events.begin(), events.end(), [](const SyncEvent &e) { return e.kind == 'F' || e.kind == 'S'; }));
 }
 
-std::vector<CrashState> SyncRecording::States() const
+namespace {
+
+// The models of the roots through the events of a run: `each` sees every
+// event with the models after it, and whether it may have changed them.
+void Replay(const std::vector<SyncEvent> &events, std::size_t roots,
+            const std::function<void(const SyncEvent &, const std::vector<RootModel> &, bool)> &each)
 {
-    const std::vector<SyncEvent> events = Events();
-    std::vector<RootModel> models(roots_.size());
+    std::vector<RootModel> models(roots);
     // A file system that was not mounted at the start holds, until the run
     // mounts it, what it holds then: nothing changes an unmounted one.
     for (const SyncEvent &e : events) {
@@ -333,9 +340,6 @@ std::vector<CrashState> SyncRecording::States() const
             }
         }
     }
-    std::vector<CrashState> states;
-    std::string lastKey;
-    bool first = true;
     for (const SyncEvent &e : events) {
         bool changed = false;
         if ((e.kind == 'B' || e.kind == 'S' || e.kind == 'M') && e.fields.size() >= 3) {
@@ -358,8 +362,50 @@ std::vector<CrashState> SyncRecording::States() const
                 changed = models[root].dirty.insert(std::stoul(e.fields[2])).second;
             }
         }
+        each(e, models, changed);
+    }
+}
+
+// Whether an 'F' event synced a folder.
+bool IsFolderSync(const SyncEvent &e)
+{
+    const int root = std::atoi(e.fields[0].c_str());
+    const auto manifest = ReadManifest(e.fields.back());
+    const auto entries = manifest.find(root);
+    return entries != manifest.end() && !entries->second.empty() && entries->second.front().folder;
+}
+
+} // namespace
+
+std::vector<SyncEvent> SyncRecording::IdleSyncs() const
+{
+    std::vector<SyncEvent> idle;
+    std::vector<RootModel> before;
+    Replay(Events(), roots_.size(), [&](const SyncEvent &e, const std::vector<RootModel> &models, bool) {
+        // A sync of a file system the record does not follow ("-") tells
+        // nothing; an unmount is no sync the program chose. A folder synced
+        // with nothing changed in it may make last a removal that an earlier
+        // run, stopped before its own sync, made there: the record, which
+        // takes what the roots held at its start as lasting, cannot tell.
+        const bool followed = e.fields.size() >= 3 && e.fields[0] != "-";
+        const bool sync = e.kind == 'S' ? e.fields.size() >= 3 && e.fields[1] != "umount"
+                                        : e.kind == 'F' && followed && !IsFolderSync(e);
+        if (sync && followed && !before.empty() && models == before) {
+            idle.push_back(e);
+        }
+        before = models;
+    });
+    return idle;
+}
+
+std::vector<CrashState> SyncRecording::States() const
+{
+    std::vector<CrashState> states;
+    std::string lastKey;
+    bool first = true;
+    Replay(Events(), roots_.size(), [&](const SyncEvent &e, const std::vector<RootModel> &models, bool changed) {
         if (!changed) {
-            continue;
+            return;
         }
         CrashState state;
         state.point = first ? std::string("at the start") : "after " + e.Text();
@@ -374,7 +420,7 @@ std::vector<CrashState> SyncRecording::States() const
             lastKey = std::move(key);
         }
         first = false;
-    }
+    });
     return states;
 }
 
