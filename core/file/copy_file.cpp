@@ -18,7 +18,7 @@ namespace vlibc {
 
 using core::internal::FailWith;
 
-int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
+int CopyFile(const char *src, const char *dst, CopyMode how, Where where, Lasting lasting)
 {
     if (!src || !dst || !*src || !*dst) {
         return FailWith(VLIBC_ERR_BAD_ARGUMENT, EINVAL, where);
@@ -61,6 +61,7 @@ int CopyFile(const char *src, const char *dst, CopyMode how, Where where)
     }
 
     Rewrite rewrite;
+    rewrite.SetLasting(lasting);
     int begun;
     if (how == CopyMode::Preserve) {
         begun = rewrite.BeginNew(target.c_str(), from.st_mode, from.st_uid, from.st_gid, where);

@@ -94,6 +94,7 @@ int Rewrite::Open(const char *path, Where where)
 {
     Abandon();
     copyFailed_ = false;
+    syncedAt_ = -1;
     path_ = path;
     std::string name = path_ + ".XXXXXX";
     if (name.size() >= PATH_MAX) {
@@ -213,17 +214,37 @@ int Rewrite::CopyFrom(int fd, off_t offset, off_t length, bool *pReadFailed)
     return 0;
 }
 
-int Rewrite::Commit(Where where)
+bool Rewrite::Flush()
 {
-    if (!out_ || copyFailed_) {
+    return out_ && !copyFailed_ && !ferror(out_.get()) && fflush(out_.get()) == 0;
+}
+
+int Rewrite::Sync(Where where)
+{
+    const int fd = out_ ? fileno(out_.get()) : -1;
+    // Owner and mode before the sync, so that they last with the data.
+    if (!Flush() || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0 || fsync(fd) != 0) {
         RecordError(VLIBC_ERR_WRITE, where);
         Abandon();
         return -1;
     }
-    FILE *out = out_.get();
-    const int fd = fileno(out);
-    // Owner and mode before the sync, so that they last with the data.
-    if (ferror(out) || fflush(out) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0 || fsync(fd) != 0) {
+    syncedAt_ = lseek(fd, 0, SEEK_CUR);
+    return 0;
+}
+
+int Rewrite::Commit(Where where)
+{
+    if (!Flush()) {
+        RecordError(VLIBC_ERR_WRITE, where);
+        Abandon();
+        return -1;
+    }
+    const int fd = fileno(out_.get());
+    // Every write moves the file's offset: one where Sync left it wrote
+    // nothing after the sync.
+    const bool synced = syncedAt_ >= 0 && lseek(fd, 0, SEEK_CUR) == syncedAt_;
+    if (!synced &&
+        (fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0 || (lasting_ == Lasting::AtCommit && fsync(fd) != 0))) {
         RecordError(VLIBC_ERR_WRITE, where);
         Abandon();
         return -1;
@@ -244,7 +265,7 @@ int Rewrite::Commit(Where where)
     temp_.clear();
     // Until its folder is synced the rename may be undone by a power cut,
     // bringing the old file back after the new one was relied on.
-    if (SyncFolderOf(path_.c_str()) != 0) {
+    if (lasting_ == Lasting::AtCommit && SyncFolderOf(path_.c_str()) != 0) {
         int saved = errno;
         RecordError(VLIBC_ERR_RENAME, where);
         errno = saved;

@@ -22,7 +22,9 @@ enum class CopyMode {
 // the source itself, is refused. 0, or -1 with errno set and the error
 // recorded (VLIBC_ERR_NO_SOURCE no source, VLIBC_ERR_NOT_REGULAR not a regular file, VLIBC_ERR_OPEN, VLIBC_ERR_READ,
 // VLIBC_ERR_WRITE, VLIBC_ERR_RENAME).
-int CopyFile(const char *src, const char *dst, CopyMode mode, Where where);
+// The copy lasts as `lasting` says (vlibc/rewrite.h): synced by the copy
+// itself, or by the caller's sync of its file system at a barrier.
+int CopyFile(const char *src, const char *dst, CopyMode mode, Where where, Lasting lasting = Lasting::AtCommit);
 
 // Moves src to dst, or into the folder dst under its base name, as "mv -f":
 // a rename, and across file systems a preserving copy after which the

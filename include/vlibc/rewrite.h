@@ -48,6 +48,14 @@ int LastingNewFile(int fd, const char *path);
 // lasts. The barrier after files a tool wrote, one for many files.
 int SyncFileSystemOf(const char *path);
 
+// How the new file of a rewrite comes to last. AtCommit: the commit syncs
+// its data, renames it into place and syncs the folder. AtBarrier: the
+// commit only renames it, for a file among others that the caller makes
+// lasting together, by one sync of their file system (SyncFileSystemOf)
+// before anything relies on any of them; until then a power cut may leave
+// the old file, none, or the new one cut short.
+enum class Lasting { AtCommit, AtBarrier };
+
 // The rewrite of a file: the new content goes to a temporary file
 // "<path>.XXXXXX" in the same folder, which is flushed, given the old file's
 // owner and mode, synced and renamed over the old file, and the folder is
@@ -90,15 +98,25 @@ public:
     // the file ends before them) and *pReadFailed telling whether reading
     // the file failed; Commit then fails too.
     int CopyFrom(int fd, off_t offset, off_t length, bool *pReadFailed = nullptr);
-    // Flush, owner, mode, sync, close, rename and the folder's sync. 0, or -1
-    // with the error recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the
-    // rename or the folder's sync).
+    // How the commit makes the new file last (AtCommit unless set).
+    void SetLasting(Lasting lasting) { lasting_ = lasting; }
+    // Flush, owner, mode and the sync of the data now, for a writer that
+    // tells a failed sync from a failed close or rename. 0, or -1 with the
+    // error recorded (VLIBC_ERR_WRITE) and the rewrite abandoned. The commit
+    // after it does not sync the data again, unless more was written since.
+    int Sync(Where where);
+    // Flush, owner, mode, sync, close, rename and the folder's sync (with
+    // Lasting::AtBarrier the rename alone, no sync). 0, or -1 with the error
+    // recorded (VLIBC_ERR_WRITE, or VLIBC_ERR_RENAME for the rename or the
+    // folder's sync).
     int Commit(Where where);
     // Drops the temporary file; the old file is left as it was.
     void Abandon();
 
 private:
     int Open(const char *path, Where where);
+    // The stream flushed, nothing lost before: true when so.
+    bool Flush();
 
     std::string path_;
     std::string temp_;
@@ -106,6 +124,9 @@ private:
     std::unique_ptr<char[]> buffer_;
     UniqueFile out_;
     bool copyFailed_ = false;
+    Lasting lasting_ = Lasting::AtCommit;
+    // Where the temporary file stood when Sync made it lasting; -1 for never.
+    off_t syncedAt_ = -1;
     mode_t mode_ = 0;
     uid_t uid_ = 0;
     gid_t gid_ = 0;

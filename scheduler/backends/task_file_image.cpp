@@ -33,13 +33,9 @@ int WriteSynced(vlibc::Rewrite &rewrite, const vlibc::SectionFile &file)
     if (rewrite.Buffer(kStreamBuffer, VLIBC_HERE) != 0) {
         return -1;
     }
-    FILE *out = rewrite.Out();
-    file.Write(out);
-    if (std::ferror(out) || std::fflush(out) != 0 || fsync(fileno(out)) != 0) {
-        VLIBC_ERR(VLIBC_ERR_WRITE);
-        return -1;
-    }
-    return 0;
+    file.Write(rewrite.Out());
+    // Synced once, here: the commit after it only renames.
+    return rewrite.Sync(VLIBC_HERE);
 }
 
 // A task's id written by its section's name or its "id" key: the decimal

@@ -85,9 +85,10 @@ void WriteShortZone(const char *szShort)
         rewrite.Abandon();
         return;
     }
-    if (fsync(fileno(rewrite.Out())) != 0) {
+    // Synced here, where its failure has a message of its own; the commit
+    // then only renames.
+    if (rewrite.Sync(VLIBC_HERE) != 0) {
         ZONE_LOG("fsync failed");
-        rewrite.Abandon();
         return;
     }
     if (rewrite.Commit(VLIBC_HERE) != 0) {
@@ -111,7 +112,7 @@ int WriteClockFile(const char *szZone, int blDaylight)
     const char *failed = nullptr;
     if (fflush(rewrite.Out()) != 0) {
         failed = "fflush failed";
-    } else if (fsync(fileno(rewrite.Out())) != 0) {
+    } else if (rewrite.Sync(VLIBC_HERE) != 0) {
         failed = "fsync failed";
     } else if (rewrite.Commit(VLIBC_HERE) != 0) {
         failed = "fclose failed";

@@ -400,6 +400,56 @@ TEST_F(RewriteTest, ACommitSyncsTheDataBeforeTheRenameAndTheFolderAfterIt)
     EXPECT_EQ("text\n", Read("/etc/rw/new"));
 }
 
+// A writer that syncs the data itself, to tell a failed sync from a failed
+// rename, syncs it once: the commit then renames and syncs the folder. What
+// is written after that sync is synced by the commit.
+TEST_F(RewriteTest, ASyncBeforeTheCommitServesAsItsDataSync)
+{
+    Appliance::MakeDirs("/etc/rw");
+    for (const bool more : {false, true}) {
+        SCOPED_TRACE(more ? "written after the sync" : "nothing after the sync");
+        const char *path = "/etc/rw/synced";
+        unlink(path);
+        SyncCalls calls;
+        vlibc::Rewrite rewrite;
+        ASSERT_EQ(0, rewrite.BeginNew(path, 0640, getuid(), getgid(), VLIBC_HERE));
+        fputs("one\n", rewrite.Out());
+        ASSERT_EQ(0, rewrite.Sync(VLIBC_HERE));
+        if (more) {
+            fputs("two\n", rewrite.Out());
+        }
+        ASSERT_EQ(0, rewrite.Commit(VLIBC_HERE));
+        EXPECT_EQ("", CommitOrder(calls, path, "/etc/rw")) << calls.Text();
+        const int renamed = calls.FindRenameTo(path);
+        const std::string temp = calls.Calls()[static_cast<size_t>(renamed)].path;
+        int dataSyncs = 0;
+        for (const vexasim::SyncCall &c : calls.Calls()) {
+            dataSyncs += c.kind == 'F' && c.path == temp;
+        }
+        EXPECT_EQ(more ? 2 : 1, dataSyncs) << calls.Text();
+        EXPECT_EQ(more ? "one\ntwo\n" : "one\n", Read(path));
+        struct stat st;
+        ASSERT_EQ(0, stat(path, &st));
+        EXPECT_EQ(0640u, st.st_mode & 07777);
+    }
+}
+
+// A copy made lasting with others at a barrier syncs nothing of its own: it
+// only takes its name, whole, and the caller's one sync of the file system
+// makes it last.
+TEST_F(RewriteTest, ACopyForABarrierOnlyTakesItsName)
+{
+    Appliance::MakeDirs("/etc/rw");
+    Write("/etc/rw/source", "bytes\n");
+    SyncCalls calls;
+    ASSERT_EQ(0, vlibc::CopyFile("/etc/rw/source", "/etc/rw/copy", vlibc::CopyMode::Plain, VLIBC_HERE,
+                                 vlibc::Lasting::AtBarrier));
+    EXPECT_EQ(0, calls.Count('F')) << calls.Text();
+    EXPECT_EQ(0, calls.Count('S')) << calls.Text();
+    EXPECT_GE(calls.FindRenameTo("/etc/rw/copy"), 0) << calls.Text();
+    EXPECT_EQ("bytes\n", Read("/etc/rw/copy"));
+}
+
 // The commits for writers outside the rewrite, and what each syncs in which
 // order: the data, the rename, the folders it changed; a new file's data and
 // folder; one sync of the file system at a barrier, no file synced on its own.

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "appliance_test.h"
 #include "backends/backends_int.h"
 #include "crond_fixture.h"
+#include "sync_calls.h"
+#include "sync_calls_wrappers.h"
 #include "task_fixture.h"
 #include "vexa/sched_backend.h"
 #include "vexa/vexaschedsetter.h"
@@ -175,6 +178,31 @@ TEST_F(TaskFileTest, FilesAreReplacedByRename)
     EXPECT_NE(std::string::npos, Appliance::ReadFile(kPerm).find("name=Renamed\n"));
     EXPECT_EQ(Appliance::ReadFile(kPerm), Appliance::ReadFile(kWork));
     EXPECT_EQ("keep\n", Appliance::ReadFile("/etc/victim"));
+}
+
+// Both new files are on the disk before either takes its name, each synced
+// once: a second sync of the same bytes is a wait for the disk for nothing.
+TEST_F(TaskFileTest, EachNewFileIsSyncedOnceBeforeEitherRename)
+{
+    Files(Section("1"));
+    Task task = NewTask();
+    ASSERT_EQ(1, vexaschedule_get_by_id(1, task.get()));
+    VEXASchedTaskSetName(task.get(), "Renamed");
+    vexasim::SyncCalls calls;
+    ASSERT_EQ(1, vexaschedule_section_write(1, task.get()));
+    const int first = std::min(calls.FindRenameTo(kPerm), calls.FindRenameTo(kWork));
+    for (const char *path : {kPerm, kWork}) {
+        SCOPED_TRACE(path);
+        const int renamed = calls.FindRenameTo(path);
+        ASSERT_GE(renamed, 0) << calls.Text();
+        const std::string temp = calls.Calls()[static_cast<size_t>(renamed)].path;
+        int syncs = 0;
+        for (const vexasim::SyncCall &c : calls.Calls()) {
+            syncs += c.kind == 'F' && c.path == temp;
+        }
+        EXPECT_EQ(1, syncs) << calls.Text();
+        EXPECT_LT(calls.Find('F', temp), first) << calls.Text();
+    }
 }
 
 // A write that succeeds leaves the last error as it was, for a new task's

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "appliance_test.h"
+#include "sync_calls.h"
+#include "sync_calls_wrappers.h"
 #include "tests/core/helper_processes.h"
 #include "vexa/time_settings.h"
 #include "vlibc/error_state.h"
@@ -106,6 +108,27 @@ TEST_F(TimeTest, SwitchingTheZoneSetsEveryFileAndTheProcess)
     struct tm local;
     ASSERT_NE(nullptr, localtime_r(&noon, &local));
     EXPECT_EQ(16, local.tm_hour);
+}
+
+// Each file the switch writes is on the disk before it takes its name, and
+// synced once: a second sync of the same bytes is a wait for the disk for
+// nothing.
+TEST_F(TimeTest, EachFileOfTheSwitchIsSyncedOnceBeforeItsRename)
+{
+    vexasim::SyncCalls calls;
+    ASSERT_EQ(1, VEXAZoneSet("Dubai"));
+    for (const char *path : {"/etc/localtime", "/etc/vexainfo.conf", "/etc/TZ", "/etc/sysconfig/clock"}) {
+        SCOPED_TRACE(path);
+        const int renamed = calls.FindRenameTo(path);
+        ASSERT_GE(renamed, 0) << calls.Text();
+        const std::string temp = calls.Calls()[static_cast<size_t>(renamed)].path;
+        int syncs = 0;
+        for (const vexasim::SyncCall &c : calls.Calls()) {
+            syncs += c.kind == 'F' && c.path == temp;
+        }
+        EXPECT_EQ(1, syncs) << calls.Text();
+        EXPECT_LT(calls.Find('F', temp), renamed) << calls.Text();
+    }
 }
 
 // The flag is the C library's: whether the zone knows daylight-saving time

@@ -88,12 +88,15 @@ struct RootModel {
     struct Child {
         unsigned long ino;
         bool folder;
+        bool operator==(const Child &) const = default;
     };
     unsigned long rootIno = 0;
     bool known = false;
     std::map<unsigned long, std::map<std::string, Child>> folders;
     std::map<unsigned long, std::string> files;
     std::set<unsigned long> dirty;
+
+    bool operator==(const RootModel &) const = default;
 
     // The listing of each folder in entries (the children present in them).
     void TakeListings(const std::vector<ManifestEntry> &entries, bool onlyFirst)
@@ -354,20 +357,37 @@ int SyncRecording::Syncs() const
         std::count_if(events.begin(), events.end(), [](const SyncEvent &e) { return e.kind == 'F' || e.kind == 'S'; }));
 }
 
-std::vector<CrashState> SyncRecording::States() const
+namespace {
+
+// The bytes of each root that keeps no cache, as of the event replayed, and
+// how many times they changed (so that a reader can keep what it made of
+// them until they change again).
+struct Flash {
+    std::vector<std::optional<std::string>> bytes;
+    std::vector<int> version;
+};
+
+// The models of the roots through the events of a run: `each` sees every
+// event with the models after it, and whether it may have changed them; a
+// write into a root that keeps no cache is seen twice, with its first half
+// landed (`half`) and then whole.
+void Replay(const std::vector<SyncEvent> &events, const std::vector<SyncRoot> &roots,
+            const std::function<void(const SyncEvent &, const std::vector<RootModel> &, const Flash &, bool changed,
+                                     bool half)> &each)
 {
-    const std::vector<SyncEvent> events = Events();
-    std::vector<RootModel> models(roots_.size());
-    // The bytes of each root that keeps no cache, as of the event replayed,
-    // and their name in the stash once kept.
-    std::vector<std::optional<std::string>> flash(roots_.size());
-    std::vector<std::string> flashStash(roots_.size());
+    std::vector<RootModel> models(roots.size());
+    Flash flash{std::vector<std::optional<std::string>>(roots.size()), std::vector<int>(roots.size(), 0)};
     std::vector<syncrec::Root> recRoots;
-    for (const SyncRoot &root : roots_) {
+    for (const SyncRoot &root : roots) {
         recRoots.push_back({root.path, root.walk, root.mountPoint, root.noCache});
     }
     const auto noCache = [&](int root) {
-        return root >= 0 && root < static_cast<int>(roots_.size()) && roots_[root].noCache;
+        return root >= 0 && root < static_cast<int>(roots.size()) && roots[root].noCache;
+    };
+    const auto notFollowed = [&](const SyncEvent &e) {
+        throw std::runtime_error("crash states: a file that keeps no cache was changed by a call the recorder does "
+                                 "not follow: " +
+                                 e.Text());
     };
     // A file system that was not mounted at the start holds, until the run
     // mounts it, what it holds then: nothing changes an unmounted one.
@@ -375,7 +395,7 @@ std::vector<CrashState> SyncRecording::States() const
         if ((e.kind == 'B' || e.kind == 'S' || e.kind == 'M') && e.fields.size() >= 3) {
             for (const auto &[root, entries] : ReadManifest(e.fields.back())) {
                 if (noCache(root) && e.kind == 'B' && !entries.empty()) {
-                    flash[root] = ReadBytes(std::string(syncrec::kStash) + "/" + entries.front().stash);
+                    flash.bytes[root] = ReadBytes(std::string(syncrec::kStash) + "/" + entries.front().stash);
                 } else if (root >= 0 && root < static_cast<int>(models.size()) && !noCache(root) &&
                            !models[root].known) {
                     models[root].SyncAll(entries);
@@ -383,34 +403,6 @@ std::vector<CrashState> SyncRecording::States() const
             }
         }
     }
-    std::vector<CrashState> states;
-    std::string lastKey;
-    bool first = true;
-    const auto emit = [&](const std::string &point) {
-        CrashState state;
-        state.point = point;
-        for (std::size_t i = 0; i < models.size(); ++i) {
-            if (flash[i]) {
-                if (flashStash[i].empty()) {
-                    flashStash[i] = StashBytes(*flash[i]);
-                }
-                state.entries[roots_[i].path] = {.folder = false, .torn = false, .stash = flashStash[i]};
-            } else if (models[i].known) {
-                models[i].Build(roots_[i].path, models[i].rootIno, 0, &state);
-            }
-        }
-        std::string key = Key(state);
-        if (first || key != lastKey) {
-            states.push_back(std::move(state));
-            lastKey = std::move(key);
-        }
-        first = false;
-    };
-    const auto notFollowed = [&](const SyncEvent &e) {
-        throw std::runtime_error("crash states: a file that keeps no cache was changed by a call the recorder does "
-                                 "not follow: " +
-                                 e.Text());
-    };
     for (const SyncEvent &e : events) {
         bool changed = false;
         if ((e.kind == 'B' || e.kind == 'S' || e.kind == 'M') && e.fields.size() >= 3) {
@@ -444,25 +436,92 @@ std::vector<CrashState> SyncRecording::States() const
         } else if (e.kind == 'X' && e.fields.size() >= 6) {
             // A cut in the middle of the write leaves its first half.
             const int root = std::atoi(e.fields[0].c_str());
-            if (!noCache(root) || !flash[root]) {
+            if (!noCache(root) || !flash.bytes[root]) {
                 throw std::runtime_error("crash states: bytes landed in a file that keeps no cache and was not there "
                                          "at the start: " +
                                          e.Text());
             }
             const uint64_t offset = std::stoull(e.fields[3]);
             const std::string bytes = ReadBytes(std::string(syncrec::kDir) + "/" + e.fields.back());
-            Land(&*flash[root], offset, bytes.substr(0, bytes.size() / 2));
-            flashStash[root].clear();
-            emit(first ? std::string("at the start") : "in the middle of " + e.Text());
-            Land(&*flash[root], offset, bytes);
-            flashStash[root].clear();
+            Land(&*flash.bytes[root], offset, bytes.substr(0, bytes.size() / 2));
+            ++flash.version[root];
+            each(e, models, flash, true, true);
+            Land(&*flash.bytes[root], offset, bytes);
+            ++flash.version[root];
             changed = true;
         }
-        if (!changed) {
-            continue;
-        }
-        emit(first ? std::string("at the start") : "after " + e.Text());
+        each(e, models, flash, changed, false);
     }
+}
+
+// Whether an 'F' event synced a folder.
+bool IsFolderSync(const SyncEvent &e)
+{
+    const int root = std::atoi(e.fields[0].c_str());
+    const auto manifest = ReadManifest(e.fields.back());
+    const auto entries = manifest.find(root);
+    return entries != manifest.end() && !entries->second.empty() && entries->second.front().folder;
+}
+
+} // namespace
+
+std::vector<SyncEvent> SyncRecording::IdleSyncs() const
+{
+    std::vector<SyncEvent> idle;
+    std::vector<RootModel> before;
+    Replay(Events(), roots_,
+           [&](const SyncEvent &e, const std::vector<RootModel> &models, const Flash &, bool, bool half) {
+               if (half) {
+                   return;
+               }
+               // A sync of a file system the record does not follow ("-") tells
+               // nothing; an unmount is no sync the program chose. A folder synced
+               // with nothing changed in it may make last a removal that an earlier
+               // run, stopped before its own sync, made there: the record, which
+               // takes what the roots held at its start as lasting, cannot tell.
+               const bool followed = e.fields.size() >= 3 && e.fields[0] != "-";
+               const bool sync = e.kind == 'S' ? e.fields.size() >= 3 && e.fields[1] != "umount"
+                                               : e.kind == 'F' && followed && !IsFolderSync(e);
+               if (sync && followed && !before.empty() && models == before) {
+                   idle.push_back(e);
+               }
+               before = models;
+           });
+    return idle;
+}
+
+std::vector<CrashState> SyncRecording::States() const
+{
+    std::vector<CrashState> states;
+    std::string lastKey;
+    bool first = true;
+    // The stash name of each root's bytes that keep no cache, and the
+    // version of the bytes it holds.
+    std::vector<std::pair<int, std::string>> stashed(roots_.size(), {-1, ""});
+    Replay(Events(), roots_,
+           [&](const SyncEvent &e, const std::vector<RootModel> &models, const Flash &flash, bool changed, bool half) {
+               if (!changed) {
+                   return;
+               }
+               CrashState state;
+               state.point = first ? std::string("at the start") : (half ? "in the middle of " : "after ") + e.Text();
+               for (std::size_t i = 0; i < models.size(); ++i) {
+                   if (flash.bytes[i]) {
+                       if (stashed[i].first != flash.version[i]) {
+                           stashed[i] = {flash.version[i], StashBytes(*flash.bytes[i])};
+                       }
+                       state.entries[roots_[i].path] = {.folder = false, .torn = false, .stash = stashed[i].second};
+                   } else if (models[i].known) {
+                       models[i].Build(roots_[i].path, models[i].rootIno, 0, &state);
+                   }
+               }
+               std::string key = Key(state);
+               if (first || key != lastKey) {
+                   states.push_back(std::move(state));
+                   lastKey = std::move(key);
+               }
+               first = false;
+           });
     return states;
 }
 

@@ -100,6 +100,11 @@ public:
     // The syncs made (fsync, fdatasync, syncfs, sync, unmount of a root),
     // and those of one kind of program.
     int Syncs() const;
+    // The syncs of files and file systems that made nothing last that was
+    // not lasting already (a second sync of what one before it synced, with
+    // nothing written, made, renamed or removed in between): each costs a
+    // wait for the disk and buys nothing. Unmounts and folders are left out.
+    std::vector<SyncEvent> IdleSyncs() const;
     // Every state a cut may leave, the start's first; consecutive equal
     // states once.
     std::vector<CrashState> States() const;

@@ -1177,8 +1177,38 @@ std::unique_ptr<vexasim::SyncRecording> RunUnderPowerCuts(const Appliance &app, 
     for (const std::string &failure : rec->Check(judge)) {
         ADD_FAILURE() << failure;
     }
+    // Each sync makes something last: a second sync of what one before it
+    // synced is a wait for the disk that buys nothing.
+    for (const vexasim::SyncEvent &idle : rec->IdleSyncs()) {
+        ADD_FAILURE() << "a sync that makes nothing last: " << idle.Text();
+    }
     std::printf("%s: %d syncs\n", what, rec->Syncs());
     return rec;
+}
+
+// The copies a run saves beside its record (the folder `dir`, in the
+// volume) last by one sync of the volume, the barrier before the record
+// takes its name: none is synced on its own.
+void ExpectTheCopiesLastByOneBarrier(const vexasim::SyncRecording &rec, const std::string &dir)
+{
+    const std::vector<vexasim::SyncEvent> events = rec.Events();
+    const std::string record = "/volume1/" + dir + "/run.record";
+    const auto named = std::find_if(events.begin(), events.end(), [&](const vexasim::SyncEvent &e) {
+        return e.kind == 'R' && e.fields.size() >= 2 && e.fields[1] == record;
+    });
+    ASSERT_NE(named, events.end()) << "no record of the run";
+    int barriers = 0;
+    for (auto e = events.begin(); e != named; ++e) {
+        const bool inVolume = !e->fields.empty() && (e->fields[0] == "0" || e->fields[0] == "*");
+        if (e->kind == 'S' && inVolume) {
+            ++barriers;
+        }
+        if (e->kind == 'F' && inVolume && e->fields.size() >= 3 && e->fields[1].starts_with(dir + "/") &&
+            !e->fields[1].starts_with(dir + "/run.record")) {
+            ADD_FAILURE() << "a copy synced on its own: " << e->Text();
+        }
+    }
+    EXPECT_EQ(1, barriers) << "syncs of the volume before the record takes its name";
 }
 
 Files TreeOfPatch()
@@ -1347,6 +1377,7 @@ TEST_F(X86PowerCutTest, EveryStateOfAFirstAndASecondUpdateRecovers)
         SCOPED_TRACE(what);
         const auto rec = Run(0, what);
         ExpectPayloadLastsAtTheEnd(*rec, tar_);
+        ExpectTheCopiesLastByOneBarrier(*rec, "vexab@ckup");
         ExpectTheNextRunFinishes(*rec);
         // The second update starts from the installed new release.
         installed_ = vexasim::ReadBootPartition(part_->DevPath());
@@ -1442,6 +1473,7 @@ TEST_F(UbiPowerCutTest, EveryStateOfAnUpdateRecovers)
 {
     const auto rec = Run(0, "UBI update");
     ExpectPayloadLastsAtTheEnd(*rec, tar_);
+    ExpectTheCopiesLastByOneBarrier(*rec, "vexab@ckup");
     ExpectTheNextRunFinishes(*rec);
 }
 
@@ -1638,6 +1670,7 @@ TEST_F(RedBootPowerCutTest, EveryStateOfAnUpdateRecovers)
     Begin();
     const auto rec = Run(0, "RedBoot update");
     ExpectPayloadLastsAtTheEnd(*rec, tar_);
+    ExpectTheCopiesLastByOneBarrier(*rec, "upd@te/b@ckup");
     ExpectTheNextRunFinishes(*rec);
 }
 

@@ -46,13 +46,34 @@ int RunCopyCommand(const std::string &src, const std::string &dst)
     return VLIBCExec("/bin/cp", "-f", src.c_str(), dst.c_str(), nullptr);
 }
 
-int CopyBootFile(const std::string &src, const std::string &dst)
+BootFileWrites::~BootFileWrites()
 {
-    const int ret = RunCopyCommand(src, dst);
-    if (ret != 0) {
-        return ret;
+    Finish();
+}
+
+int BootFileWrites::Copy(const std::string &src, const std::string &dst)
+{
+    if (changed_ && !SyncBootFiles()) {
+        return -1;
     }
-    return SyncBootFiles() ? 0 : -1;
+    // A copy that fails may still have written part of the file.
+    changed_ = true;
+    return RunCopyCommand(src, dst);
+}
+
+bool BootFileWrites::Remove(const char *szFile)
+{
+    changed_ = true;
+    return unlink(BootPath(szFile).c_str()) == 0 || errno == ENOENT;
+}
+
+bool BootFileWrites::Finish()
+{
+    if (!changed_) {
+        return true;
+    }
+    changed_ = false;
+    return SyncBootFiles();
 }
 
 std::string CopyCommand(const std::string &src, const std::string &dst)
@@ -145,17 +166,12 @@ RowRestore RowRestoreOf(const RunRecord &record, int i)
                                                                                 : RowRestore::Leave;
 }
 
-bool RemoveBootFile(const char *szFile)
-{
-    return unlink(BootPath(szFile).c_str()) == 0 || errno == ENOENT;
-}
-
-bool RestoreBootList(const RunRecord &record)
+bool RestoreBootList(const RunRecord &record, BootFileWrites &writes)
 {
     if (RunRecordCopyOf(record, VEXA_CHECKSUM_LIST) == nullptr) {
-        return RemoveBootFile(VEXA_CHECKSUM_LIST);
+        return writes.Remove(VEXA_CHECKSUM_LIST);
     }
-    return CopyBootFile(BackupPath(VEXA_CHECKSUM_LIST), BootPath(VEXA_CHECKSUM_LIST)) == 0;
+    return writes.Copy(BackupPath(VEXA_CHECKSUM_LIST), BootPath(VEXA_CHECKSUM_LIST)) == 0;
 }
 
 bool WriteLines(vlibc::ScratchFile &scratch, const std::vector<std::string> &lines)

@@ -99,11 +99,36 @@ std::string CopyCommand(const std::string &src, const std::string &dst);
 // One sync of the mounted boot partition (or patch volume), after the tools
 // wrote its files: true when it lasts. A failure is logged.
 bool SyncBootFiles();
-// The copy of one file of the boot partition (or patch volume), lasting
-// before the next is written: a cut then leaves at most the one being
-// written cut short, the trace a later run takes for a stopped run's. 0 or
-// the copy's status (-1 when the sync failed).
-int CopyBootFile(const std::string &src, const std::string &dst);
+
+// The files of the boot partition (or patch volume) that one step writes,
+// one after the other: each lasts before the next is written, so that a cut
+// leaves at most the one being written cut short, the trace a later run
+// takes for a stopped run's. The last one lasts by the sync that ends the
+// step: Finish, or a sync of every file system (the install's /bin/sync).
+class BootFileWrites {
+public:
+    BootFileWrites() = default;
+    // A step that stops early makes what it wrote last too, so that what
+    // writes next (a restore) starts with no file in flux.
+    ~BootFileWrites();
+    BootFileWrites(const BootFileWrites &) = delete;
+    BootFileWrites &operator=(const BootFileWrites &) = delete;
+
+    // "/bin/cp -f src dst" once the file written before lasts: 0, the
+    // copy's status, or -1 when that sync failed.
+    int Copy(const std::string &src, const std::string &dst);
+    // Removes a file of the partition: true when it is gone. A removal
+    // undone by a cut brings back the file as it lasted, never one cut
+    // short, so it waits for no sync.
+    bool Remove(const char *szFile);
+    // What was written or removed last made lasting: true when it lasts.
+    bool Finish();
+    // The caller synced every file system itself: nothing waits.
+    void SyncedByCaller() { changed_ = false; }
+
+private:
+    bool changed_ = false;
+};
 
 // The rows the patch carries that are images (the list itself is not one).
 bool IsCarriedImage(const UPDT_PART_ENTRY &row);
@@ -197,12 +222,13 @@ bool FileSizeAndCrc(const std::string &path, uint64_t limit, uint64_t *pSize, ui
 // The CRC-32 of the first `length` bytes of a device or file.
 bool DeviceCrc(const char *szDevice, uint64_t length, uint32_t *pCrc);
 
-// Fills in the size and CRC of a copy (a file of dir by name) as read back
-// and syncs it: true when it was read whole and is on the disk.
+// Fills in the size and CRC of a copy (a file of dir by name) as read back:
+// true when it was read whole. The copy lasts by the record's barrier.
 bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy);
-// Writes the record, its copies taken (RunRecordTakeCopy), through a synced
-// temporary file renamed into place, and syncs the folder: true when the
-// record is on the disk.
+// Makes the copies last, the tools' and the program's, by one sync of the
+// volume (the barrier), then writes the record, its copies taken
+// (RunRecordTakeCopy), through a synced temporary file renamed into place,
+// and syncs the folder: true when the record is on the disk.
 bool RunRecordWrite(const std::string &dir, const RunRecord &record);
 
 enum class StoppedRun {
@@ -225,12 +251,9 @@ const RunRecord::Copy *RunRecordCopyOf(const RunRecord &record, const std::strin
 // of, as it is.
 enum class RowRestore { Leave, FromCopy, Remove };
 RowRestore RowRestoreOf(const RunRecord &record, int i);
-// Removes a file of the boot partition (or patch volume): true when it is
-// gone.
-bool RemoveBootFile(const char *szFile);
 // Puts back the checksum list the record lists a copy of; a partition that
 // had none gets none back: true when done.
-bool RestoreBootList(const RunRecord &record);
+bool RestoreBootList(const RunRecord &record, BootFileWrites &writes);
 // The CRC-32 the record uses, of a text.
 uint32_t TextCrc(std::string_view text);
 // A record that can be neither trusted nor set aside: logs why, tells the

@@ -83,8 +83,6 @@ bool ParseCopy(std::string_view text, RunRecord::Copy *pCopy)
            Number(text.substr(first + 1, second - first - 1), &pCopy->crc);
 }
 
-// The folder's own entry made durable: a rename or unlink in it survives a
-// power cut only then.
 // The size and CRC of an open file's bytes from where it stands, read up to
 // one byte past `limit`: false when it cannot be read or holds more.
 bool SizeAndCrcOf(int fd, uint64_t limit, uint64_t *pSize, uint32_t *pCrc)
@@ -264,9 +262,8 @@ std::string RunRecordPath(const std::string &dir)
 bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy)
 {
     const std::string path = dir + "/" + pCopy->name;
-    // The copies are complete on the disk before the record says so.
     const vlibc::UniqueFd fd = OpenPlainFile(path, nullptr);
-    if (!fd || !SizeAndCrcOf(fd.get(), UINT64_MAX, &pCopy->size, &pCopy->crc) || fsync(fd.get()) != 0) {
+    if (!fd || !SizeAndCrcOf(fd.get(), UINT64_MAX, &pCopy->size, &pCopy->crc)) {
         VLIBC_LOG("fail to read back the saved copy %s [%m]", path.c_str());
         return false;
     }
@@ -276,6 +273,14 @@ bool RunRecordTakeCopy(const std::string &dir, RunRecord::Copy *pCopy)
 bool RunRecordWrite(const std::string &dir, const RunRecord &record)
 {
     const std::string path = RunRecordPath(dir);
+    // The copies are complete on the disk before the record says so: one
+    // sync of the volume makes them and the folder that holds them last.
+    // The record is written after it, so that no cut leaves its temporary
+    // file lasting beside them.
+    if (vlibc::SyncFileSystemOf(dir.c_str()) != 0) {
+        VLIBC_LOG("fail to write the record of the run %s [%m]", path.c_str());
+        return false;
+    }
     vlibc::ScratchFile scratch(path + ".XXXXXX");
     // Synced and closed before the rename, where a lost write still shows.
     if (!scratch.Ok() || !scratch.Write(RunRecordText(record)) || fsync(scratch.Fd()) != 0 || !scratch.CloseFd()) {

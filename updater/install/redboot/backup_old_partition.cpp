@@ -12,7 +12,7 @@
 #include "updt/status.h"
 #include "updt/updater.h"
 #include "vlibc/proc.h"
-#include "vlibc/rewrite.h"
+#include "vlibc/tool.h"
 
 using namespace updater::internal;
 
@@ -72,10 +72,10 @@ int UPDTBackupOldPartition(UPDT_FIS_ENTRY *pEntries, int cEntries)
     const std::string dir = DumpDir();
     // The step runs /bin/rm -rf itself, the command its log line names.
     VLIBC_LOG_TEXT("szCmd=[/bin/rm -rf %s; /bin/mkdir %s]", dir.c_str(), dir.c_str());
-    // The dumps and the record last in the new folder only once the folder
-    // itself lasts in the update directory.
+    // The new folder lasts in the update directory by the record's barrier,
+    // with the dumps and the record in it.
     if (!RunRecordRemove(dir) || VLIBCExec("/bin/rm", "-rf", dir.c_str(), nullptr, nullptr) != 0 ||
-        mkdir(dir.c_str(), 0755) != 0 || vlibc::SyncFolderOf(dir.c_str()) != 0) {
+        mkdir(dir.c_str(), 0755) != 0) {
         VLIBC_LOG_FN("failed to make %s, errno = %d", dir.c_str(), errno);
         return -1;
     }

@@ -16,16 +16,13 @@
 namespace updater::internal {
 namespace {
 
-// Whether the volume's new images were made lasting at the end of stage P:
-// until they are, the record of the run stays for the next run.
-bool gVolumeLasts;
-
 // The saved images put back into the volume and the MTD partitions; once
-// they are, no run is in progress any more.
+// they are, and last (the restore syncs what it wrote), no run is in
+// progress any more.
 int RestoreSavedImages()
 {
     const int result = VEXAUbifsVolumeRestorePatch();
-    if (result == 0 && SyncBootFiles()) {
+    if (result == 0) {
         RunRecordRemove(BackupDir());
     }
     return result;
@@ -46,7 +43,6 @@ void SetUp()
 int StagePatch(bool *pblRollback)
 {
     *pblRollback = false;
-    gVolumeLasts = false;
     if (UPDTMountUbifsVolume(UPDT_UBIFS_PATCH_VOLUME, VEXA_BOOT_MOUNT_POINT) != 0) {
         VLIBC_LOG("Fail to mount [%s]", UPDT_UBIFS_PATCH_VOLUME);
         return UPDT_EXIT_VERIFY;
@@ -75,7 +71,6 @@ int StagePatch(bool *pblRollback)
         *pblRollback = true;
         return Leave(UPDT_EXIT_VERIFY);
     }
-    gVolumeLasts = SyncBootFiles();
     UPDTProgressSet(UPDT_STAGE_PATCH, 70);
     UPDTUmount(VEXA_BOOT_MOUNT_POINT);
     UPDTProgressSet(UPDT_STAGE_PATCH, 80);
@@ -83,11 +78,11 @@ int StagePatch(bool *pblRollback)
     return UPDT_EXIT_OK;
 }
 
+// The install made the volume's new images lasting before they were
+// verified.
 void RemoveRunRecord()
 {
-    if (gVolumeLasts) {
-        RunRecordRemove(BackupDir());
-    }
+    RunRecordRemove(BackupDir());
 }
 
 void RollBack()

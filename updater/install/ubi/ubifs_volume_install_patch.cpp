@@ -13,6 +13,7 @@ int UbifsVolumeInstallPatch()
     const std::string patchList = PatchPath(VEXA_CHECKSUM_LIST);
     const std::string volumeList = BootPath(VEXA_CHECKSUM_LIST);
     std::vector<std::string> newList;
+    BootFileWrites writes;
 
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
@@ -29,7 +30,7 @@ int UbifsVolumeInstallPatch()
         if (HasMtdCopy(row.szName) && !WriteImageToMtd(row.szName, image)) {
             return -1;
         }
-        if (CopyBootFile(image, BootPath(row.szFile)) != 0) {
+        if (writes.Copy(image, BootPath(row.szFile)) != 0) {
             VLIBC_LOG("fail to install patch.");
             return -1;
         }
@@ -39,12 +40,14 @@ int UbifsVolumeInstallPatch()
     // fixed name another program could have placed or linked.
     vlibc::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
     const bool written = WriteLines(scratch, newList);
-    const int ret = written ? CopyBootFile(scratch.Path(), volumeList) : -1;
+    const int ret = written ? writes.Copy(scratch.Path(), volumeList) : -1;
     if (ret != 0) {
         VLIBC_LOG("Fail to do command [%s], ret = %d [%m]", CopyCommand(scratch.Path(), volumeList).c_str(), ret);
         return -1;
     }
-    return 0;
+    // The new images last before they are verified: the record of the run
+    // may go once the payload is staged.
+    return writes.Finish() ? 0 : -1;
 }
 
 } // namespace updater::internal

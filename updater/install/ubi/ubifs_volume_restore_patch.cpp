@@ -14,7 +14,7 @@ using namespace updater::internal;
 
 namespace {
 
-bool RestoreImage(const RunRecord &record, int i)
+bool RestoreImage(const RunRecord &record, int i, BootFileWrites &writes)
 {
     const UPDT_PART_ENTRY &row = gPartTable[i];
     switch (RowRestoreOf(record, i)) {
@@ -29,7 +29,7 @@ bool RestoreImage(const RunRecord &record, int i)
             VLIBC_LOG("No saved copy of [%s]: removed from the volume, MTD [%s] left as it is", row.szFile,
                       szDevice ? szDevice : "");
         }
-        return RemoveBootFile(row.szFile);
+        return writes.Remove(row.szFile);
     case RowRestore::FromCopy:
         break;
     }
@@ -37,7 +37,7 @@ bool RestoreImage(const RunRecord &record, int i)
     if (HasMtdCopy(row.szName) && !WriteImageToMtd(row.szName, saved)) {
         return false;
     }
-    return CopyBootFile(saved, BootPath(row.szFile)) == 0;
+    return writes.Copy(saved, BootPath(row.szFile)) == 0;
 }
 
 } // namespace
@@ -51,15 +51,17 @@ int VEXAUbifsVolumeRestorePatch(void)
     }
     // One image that cannot be put back must not leave the others new.
     int result = 0;
+    BootFileWrites writes;
     for (int i = 0; i < gPartCount; ++i) {
-        if (!RestoreImage(*record, i)) {
+        if (!RestoreImage(*record, i, writes)) {
             VLIBC_LOG("Fail to restore [%s]", gPartTable[i].szFile);
             result = -1;
         }
     }
-    if (!RestoreBootList(*record)) {
+    if (!RestoreBootList(*record, writes)) {
         VLIBC_LOG("Fail to restore [%s]", VEXA_CHECKSUM_LIST);
         result = -1;
     }
-    return result;
+    // The restore is done once what it put back lasts.
+    return writes.Finish() ? result : -1;
 }

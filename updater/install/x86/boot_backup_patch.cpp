@@ -13,6 +13,7 @@
 #include "vlibc/log.h"
 #include "vlibc/proc.h"
 #include "vlibc/rewrite.h"
+#include "vlibc/tool.h"
 
 using namespace updater::internal;
 
@@ -228,12 +229,8 @@ int VEXABootBackupPatch(void)
         VLIBC_LOG("fail to create %s.", dir.c_str());
         return -1;
     }
-    // The record and the copies last in the folder only once the folder
-    // itself lasts in the volume: a new one is synced into its parent.
-    if (vlibc::SyncFolderOf(dir.c_str()) != 0) {
-        VLIBC_LOG("fail to create %s. [%m]", dir.c_str());
-        return -1;
-    }
+    // A new folder lasts in the volume by the record's barrier, with the
+    // copies and the record in it.
 
     RunRecord stopped;
     const Verdict verdict = StoppedRunVerdict(dir, &stopped);
@@ -255,7 +252,16 @@ int VEXABootBackupPatch(void)
     }
     gBootWrites.stoppedRunKept = keep;
 
-    // The images a kept run did not plan are still the installed ones.
+    // The images a kept run did not plan are still the installed ones. Each
+    // copy made is read back for the record while cp makes the next one,
+    // in the time the updater would only wait.
+    std::size_t taken = 0;
+    bool readBack = true;
+    const auto takeCopiesMade = [&] {
+        for (; taken < record.copies.size(); ++taken) {
+            readBack = RunRecordTakeCopy(dir, &record.copies[taken]) && readBack;
+        }
+    };
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
         if (row.flag != 1 || Has(record.planned, row.szFile)) {
@@ -268,7 +274,10 @@ int VEXABootBackupPatch(void)
             record.absent.emplace_back(row.szFile);
             continue;
         }
-        if (RunCopyCommand(src, dir) != 0) {
+        // The step runs /bin/cp -f itself, as the boot scripts do.
+        vlibc::StartedTool copying({"/bin/cp", "-f", src, dir}, {});
+        takeCopiesMade();
+        if (copying.Wait() != 0) {
             if (row.required) {
                 VLIBC_LOG("fail to backup images. %s", CopyCommand(src, dir).c_str());
                 return -1;
@@ -289,18 +298,18 @@ int VEXABootBackupPatch(void)
     if (!keep && lstat(list.c_str(), &st) == 0) {
         // The saved list is the program's own addition beside the saved
         // images: copied in the program, as cp would copy it, without a
-        // program start.
-        if (vlibc::CopyFile(list.c_str(), dir.c_str(), vlibc::CopyMode::Plain, VLIBC_HERE) != 0) {
+        // program start; it lasts with the copies, by the record's barrier.
+        if (vlibc::CopyFile(list.c_str(), dir.c_str(), vlibc::CopyMode::Plain, VLIBC_HERE, vlibc::Lasting::AtBarrier) !=
+            0) {
             VLIBC_LOG("fail to backup images. %s", CopyCommand(list, dir).c_str());
             return -1;
         }
         record.copies.push_back({.name = VEXA_CHECKSUM_LIST});
     }
-    for (RunRecord::Copy &copy : record.copies) {
-        if (!RunRecordTakeCopy(dir, &copy)) {
-            VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());
-            return -1;
-        }
+    takeCopiesMade();
+    if (!readBack) {
+        VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());
+        return -1;
     }
     if (!RunRecordWrite(dir, record)) {
         VLIBC_LOG("fail to backup images. %s", RunRecordPath(dir).c_str());

@@ -33,6 +33,8 @@ int VEXABootInstallPatch(int blRepair)
     const std::string patchList = PatchPath(VEXA_CHECKSUM_LIST);
     const std::string bootList = BootPath(VEXA_CHECKSUM_LIST);
     std::vector<std::string> newList;
+    // The last file written lasts by the /bin/sync that ends the install.
+    BootFileWrites writes;
 
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
@@ -45,12 +47,16 @@ int VEXABootInstallPatch(int blRepair)
                 VLIBC_LOG("Fail to get checksum. [%s]", row.szFile);
                 return -1;
             }
-        } else if (mergeLines && UPDTMergeChecksumLine(patchList.c_str(), bootList.c_str(), row.szFile) != 0) {
-            VLIBC_LOG("Fail to get update [%s] to checksum.vexa.", row.szFile);
-            return -1;
+        } else if (mergeLines) {
+            // The merge rewrites the installed list: the image written
+            // before it lasts first.
+            if (!writes.Finish() || UPDTMergeChecksumLine(patchList.c_str(), bootList.c_str(), row.szFile) != 0) {
+                VLIBC_LOG("Fail to get update [%s] to checksum.vexa.", row.szFile);
+                return -1;
+            }
         }
         BootWriteBegun(i);
-        if (CopyBootFile(PatchPath(row.szFile), BootPath(row.szFile)) != 0) {
+        if (writes.Copy(PatchPath(row.szFile), BootPath(row.szFile)) != 0) {
             VLIBC_LOG("fail to install patch.");
             return -1;
         }
@@ -59,7 +65,7 @@ int VEXABootInstallPatch(int blRepair)
     if (!blRepair) {
         vlibc::ScratchFile scratch("/tmp/" + std::string(VEXA_CHECKSUM_LIST) + ".XXXXXX");
         const bool written = WriteLines(scratch, newList);
-        const int ret = written ? CopyBootFile(scratch.Path(), bootList) : -1;
+        const int ret = written ? writes.Copy(scratch.Path(), bootList) : -1;
         if (ret != 0) {
             VLIBC_LOG("Cmd [%s] fail, ret = %d [%m]", CopyCommand(scratch.Path(), bootList).c_str(), ret);
             return -1;
@@ -71,5 +77,6 @@ int VEXABootInstallPatch(int blRepair)
         VLIBC_LOG("Cmd [%s] fail, ret = %d", "/bin/sync", ret);
         return -1;
     }
+    writes.SyncedByCaller();
     return 0;
 }

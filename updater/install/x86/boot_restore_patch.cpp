@@ -15,18 +15,18 @@ namespace {
 
 // The saved copy over the target, or, where the run added the target, the
 // target removed.
-bool RestoreOne(RowRestore how, const char *szFile)
+bool RestoreOne(RowRestore how, const char *szFile, BootFileWrites &writes)
 {
     switch (how) {
     case RowRestore::Leave:
         return true;
     case RowRestore::Remove:
         VLIBC_LOG("No saved copy of [%s]: remove the target", szFile);
-        return RemoveBootFile(szFile);
+        return writes.Remove(szFile);
     case RowRestore::FromCopy:
         break;
     }
-    return CopyBootFile(BackupPath(szFile), BootPath(szFile)) == 0;
+    return writes.Copy(BackupPath(szFile), BootPath(szFile)) == 0;
 }
 
 } // namespace
@@ -39,18 +39,20 @@ int VEXABootRestorePatch(void)
         return -1;
     }
     int result = 0;
+    BootFileWrites writes;
     for (int i = 0; i < gPartCount; ++i) {
         const UPDT_PART_ENTRY &row = gPartTable[i];
-        if (!RestoreOne(RowRestoreOf(*record, i), row.szFile)) {
+        if (!RestoreOne(RowRestoreOf(*record, i), row.szFile, writes)) {
             VLIBC_LOG("Restore [%s] fail, remove it from vexaboot", row.szFile);
             result = -1;
         }
     }
     // The list saved with the images describes them; a partition that had
     // none gets none back.
-    if (!RestoreBootList(*record)) {
+    if (!RestoreBootList(*record, writes)) {
         VLIBC_LOG("Restore [%s] fail, remove it from vexaboot", VEXA_CHECKSUM_LIST);
         result = -1;
     }
-    return result;
+    // The restore is done once what it put back lasts.
+    return writes.Finish() ? result : -1;
 }

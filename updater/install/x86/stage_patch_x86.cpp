@@ -58,11 +58,11 @@ private:
     bool held_ = false;
 };
 
-// The saved images put back; once they are, and last on the partition (cp
-// wrote them), no run is in progress any more.
+// The saved images put back; once they are, and last on the partition (the
+// restore syncs what it wrote), no run is in progress any more.
 void RestoreSavedImages()
 {
-    if (VEXABootRestorePatch() == 0 && SyncBootFiles()) {
+    if (VEXABootRestorePatch() == 0) {
         RunRecordRemove(BackupDir());
     }
 }
