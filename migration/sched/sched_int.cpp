@@ -18,8 +18,9 @@ constexpr std::string_view kBlanks = " \t";
 // The scheduler's working copy of its task file, the one it reads: one
 // section per task, headed by the task's id.
 constexpr const char *kStoredTasks = "/tmp/scheduled_tasks";
-// Tasks made, saved or loaded at a time (some 1.1 MB of records).
-constexpr size_t kTaskRun = 32;
+// Tasks made, saved or loaded at a time (some 4.5 MB of records): each run
+// reads or writes the whole task file once.
+constexpr size_t kTaskRun = 128;
 
 // What follows the five time fields and the user of a job line, without
 // the line break and the blanks at either end; empty for anything else.

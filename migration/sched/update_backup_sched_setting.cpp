@@ -1,6 +1,8 @@
 // The scheduled tasks of one backup task file made to run the tool that
 // runs those tasks, with the task's name passed whole: one walk of the task
-// file, one load of the tasks and one save of those that change.
+// file, and a load of the tasks and a save of those that change for each
+// run of them.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,12 +53,15 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
             of.push_back(&s);
         }
     }
-    // The tasks are loaded in turn into one record, each from
-    // the defaults; those that change are saved in one batch (most tasks are
-    // re-pointed already on a later run). A task that does not load stops
-    // the walk: the tasks after it are left as they are.
-    const OwnedTask loaded(ids.empty() ? nullptr : VEXASchedTaskAlloc());
-    bool outOfMemory = !ids.empty() && !loaded;
+    // The tasks are loaded a run at a time, each from the defaults, with one
+    // read of the task file; those that change are saved with one write for
+    // the run (most tasks are re-pointed already on a later run). A task
+    // that does not load stops the walk: the tasks after it are left as
+    // they are.
+    const OwnedTask defaults(ids.empty() ? nullptr : VEXASchedTaskAlloc());
+    const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> records =
+        defaults ? TaskRunRecords(ids.size()) : std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>>();
+    const bool outOfMemory = !ids.empty() && records.empty();
     if (outOfMemory) {
         ids.clear();
     }
@@ -66,34 +71,42 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
     };
     size_t walked = 0;
     bool stopped = false;
-    std::vector<int> saves(ids.size(), -1);
-    std::vector<bool> saving(ids.size(), false);
-    if (!ids.empty()) {
-        scheduler::EditTasks(
-            ids, loaded.get(),
-            [&](size_t k, int result, VEXA_SCHED_TASK *task) {
-                stopped = stopped || result != 0;
-                if (stopped) {
-                    return false;
-                }
-                ++walked;
-                const std::string command = BackupTaskCommand(kind, of[k]->name);
-                // A task re-pointed before is not saved again.
-                if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
-                    return false;
-                }
-                if (!repoint(task, command)) {
-                    MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
-                    return false;
-                }
-                saving[k] = true;
-                return true;
-            },
-            saves);
-    }
-    for (size_t k = 0; k < saves.size(); ++k) {
-        if (saving[k] && saves[k] != 0) {
-            MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+    for (size_t start = 0; start < ids.size() && !stopped; start += records.size()) {
+        const size_t count = std::min(records.size(), ids.size() - start);
+        std::vector<VEXA_SCHED_TASK *> into;
+        for (size_t k = 0; k < count; ++k) {
+            scheduler::CopyTask(records[k].get(), *defaults.get());
+            into.push_back(records[k].get());
+        }
+        std::vector<int> loads(count, -1);
+        scheduler::LoadTasks(std::span<const int32_t>(ids).subspan(start, count), into, loads);
+        std::vector<VEXA_SCHED_TASK *> changed;
+        for (size_t k = 0; k < count && !stopped; ++k) {
+            stopped = loads[k] != 0;
+            if (stopped) {
+                break;
+            }
+            ++walked;
+            VEXA_SCHED_TASK *task = into[k];
+            const std::string command = BackupTaskCommand(kind, of[start + k]->name);
+            // A task re-pointed before is not saved again.
+            if (command == task->cmd && task->canRunAppSameTime == 1 && task->canRunTaskSameTime == 1) {
+                continue;
+            }
+            if (!repoint(task, command)) {
+                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+                continue;
+            }
+            changed.push_back(task);
+        }
+        std::vector<int> saves(changed.size(), -1);
+        if (!changed.empty()) {
+            scheduler::SaveTasks(changed, saves);
+        }
+        for (int save : saves) {
+            if (save != 0) {
+                MIGRATION_LOG("Save task failed. " VLIBC_ERR_SUFFIX, VLIBC_ERR_ARGS);
+            }
         }
     }
     if (walked < ids.size()) {

@@ -526,12 +526,12 @@ TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATim
         }
     };
     // More changes than the re-pointing takes at a time: the three tasks in
-    // turn, a stale id at the 33rd.
+    // turn, a stale id in the second run.
     std::vector<std::pair<long, int>> many;
     std::vector<int> manyResults;
-    for (int i = 0; i < 70; ++i) {
-        many.push_back({i == 32 ? 42 : -1 - (i % 3), i + 1});
-        manyResults.push_back(i == 32 ? -1 : 0);
+    for (int i = 0; i < 300; ++i) {
+        many.push_back({i == 130 ? 42 : -1 - (i % 3), i + 1});
+        manyResults.push_back(i == 130 ? -1 : 0);
     }
     struct Case {
         const char *name;
@@ -557,7 +557,7 @@ TEST_F(BackupConvertTest, ScheduledTasksRepointedTogetherEndAsRepointedOneAtATim
         {.name = "many changes: a stale id among them fails alone, the last change of each task wins",
          .changes = many,
          .results = manyResults,
-         .commandOfB = "/usr/vexa/bin/vexabackup --backup 68",
+         .commandOfB = "/usr/vexa/bin/vexabackup --backup 299",
          .logged = {"Not a valid schedule id. [42]"}},
         {.name = "a task file that cannot be written fails every task and stays as it was",
          .changes = {{-1, 1}, {-2, 2}},

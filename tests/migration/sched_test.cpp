@@ -226,12 +226,12 @@ TEST_F(SchedStepTest, TheStepLeavesWhatTheOneTaskFunctionLeavesForEachSection)
     const std::string daily = "0\t2\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"";
     // More jobs than the step takes at a time, with a line that does not
     // read, a section without pairs and a kept task among them.
-    JobTree many{.crontab = "", .local = "", .stored = {{"J50", "/usr/vexa/bin/vexalocalbkp -a 'J50'"}}};
-    for (int i = 0; i < 70; ++i) {
+    JobTree many{.crontab = "", .local = "", .stored = {{"J150", "/usr/vexa/bin/vexalocalbkp -a 'J150'"}}};
+    for (int i = 0; i < 300; ++i) {
         const std::string name = "J" + std::to_string(i);
         many.crontab +=
-            i == 33 ? "0\t25\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"" + name + "\"\n" : daily + name + "\"\n";
-        many.local += "[" + name + "]\n" + (i == 40 ? "" : i == 50 ? "\tschedule_id=\"1\"\n" : "\tk=\"1\"\n");
+            i == 133 ? "0\t25\t*\t*\t*\troot\t/usr/vexa/bin/vexalocalbkp -a \"" + name + "\"\n" : daily + name + "\"\n";
+        many.local += "[" + name + "]\n" + (i == 140 ? "" : i == 150 ? "\tschedule_id=\"1\"\n" : "\tk=\"1\"\n");
     }
     struct Case {
         const char *name;
@@ -377,6 +377,13 @@ int RepointOneAtATime(const char *file, const char *tool)
 
 TEST_F(SchedStepTest, RepointingLeavesWhatRepointingEachTaskAloneLeaves)
 {
+    // The three tasks in turn, more often than the step loads at a time; a
+    // task that is gone ends the walk in the third run.
+    std::string many;
+    for (int i = 0; i < 300; ++i) {
+        many +=
+            "[S" + std::to_string(i) + "]\n\tschedule_id=\"" + (i == 260 ? "9" : std::to_string(1 + i % 3)) + "\"\n";
+    }
     const char *tool = "/usr/vexa/bin/vexalocalbkp";
     const std::vector<std::pair<const char *, const char *>> stored = {
         {"A", "/old/localbkp -t A"}, {"B", "/usr/vexa/bin/vexalocalbkp -a 'B'"}, {"C", "/old/localbkp -t C"}};
@@ -393,6 +400,7 @@ TEST_F(SchedStepTest, RepointingLeavesWhatRepointingEachTaskAloneLeaves)
         {.name = "a task that is gone ends the walk, the tasks before it are re-pointed",
          .file = "[A]\n\tschedule_id=\"1\"\n[G]\n\tschedule_id=\"9\"\n[C]\n\tschedule_id=\"3\"\n",
          .ret = -1},
+        {.name = "more sections than a run of loads, a task that is gone in the third", .file = many, .ret = -1},
         {.name = "a file without sections", .file = "# nothing\n", .ret = 0},
     };
     for (const Case &c : cases) {
