@@ -196,11 +196,7 @@ TEST_F(TaskFileTest, EachNewFileIsSyncedOnceBeforeEitherRename)
         const int renamed = calls.FindRenameTo(path);
         ASSERT_GE(renamed, 0) << calls.Text();
         const std::string temp = calls.Calls()[static_cast<size_t>(renamed)].path;
-        int syncs = 0;
-        for (const vexasim::SyncCall &c : calls.Calls()) {
-            syncs += c.kind == 'F' && c.path == temp;
-        }
-        EXPECT_EQ(1, syncs) << calls.Text();
+        EXPECT_EQ(1, calls.Count('F', temp)) << calls.Text();
         EXPECT_LT(calls.Find('F', temp), first) << calls.Text();
     }
 }

@@ -21,6 +21,7 @@
 
 #include "appliance_test.h"
 #include "tests/shares/share_records.h"
+#include "tests/shares/testparm.h"
 #include "tests/shares/user_fixture.h"
 #include "vexa/share.h"
 #include "vexa/smb.h"
@@ -34,9 +35,11 @@
 namespace {
 
 using sharetest::Desc;
+using sharetest::MakeSambaFolders;
 using sharetest::OwnedShare;
 using sharetest::Rec;
 using sharetest::StoreShares;
+using sharetest::TestparmSection;
 using vexasim::Appliance;
 
 const char kSmbConf[] = "/usr/vexa/etc/smb.conf";
@@ -360,21 +363,8 @@ TEST_F(SmbTest, ARecordWrittenAroundTheChecksNeverReachesTheFile)
 // testparm, Samba's own reader, reads the file.
 TEST_F(SmbTest, APathEndingInABackslashIsRefusedAndSambaReadsEveryPathAsStored)
 {
-    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
-        Appliance::MakeDirs(dir);
-    }
-    // The section of the share in testparm's listing: its lines, blanks
-    // around "=" as testparm writes them, or "" when there is none.
-    const auto testparm = [this](const std::string &share) {
-        const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
-        EXPECT_EQ(0, r.status) << r.out << r.err;
-        const size_t start = r.out.find("[" + share + "]\n");
-        if (start == std::string::npos) {
-            return std::string();
-        }
-        const size_t end = r.out.find("\n\n", start);
-        return r.out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    };
+    MakeSambaFolders();
+    const auto testparm = [this](const std::string &share) { return TestparmSection(app, kSmbConf, share); };
     struct Case {
         const char *path;
         bool refused;

@@ -15,6 +15,7 @@
 #include "shares/index/index_int.h"
 #include "tests/shares/fileindex_daemon.h"
 #include "tests/shares/share_records.h"
+#include "tests/shares/testparm.h"
 #include "vexa/ebox.h"
 #include "vexa/recycle.h"
 #include "vexa/share.h"
@@ -27,10 +28,12 @@
 namespace {
 
 using sharetest::Desc;
+using sharetest::MakeSambaFolders;
 using sharetest::OwnedShare;
 using sharetest::Rec;
 using sharetest::StoredStatus;
 using sharetest::StoreShares;
+using sharetest::TestparmSection;
 using vexasim::Appliance;
 using vexasim::FakeResponse;
 using vexasim::FakeSpec;
@@ -212,16 +215,8 @@ TEST_F(UpdateTest, AnUpdateInAForkedChildLeavesTheChildsFilesOpen)
 // reads the global section of each new file as it read the old one.
 TEST_F(UpdateTest, ACarriageReturnInAnOldGlobalValueIsCarriedOverByEveryUpdate)
 {
-    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
-        Appliance::MakeDirs(dir);
-    }
-    // The global section as testparm lists it, up to the empty line after it.
-    const auto globals = [this] {
-        const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
-        EXPECT_EQ(0, r.status) << r.err;
-        const std::string out = r.out + "\n";
-        return out.substr(0, out.find("\n\n", out.find("[global]\n")));
-    };
+    MakeSambaFolders();
+    const auto globals = [this] { return TestparmSection(app, kSmbConf, "global"); };
     Appliance::WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n\tserver string=vexa\rnas\r\n");
     const std::string before = globals();
     ASSERT_NE(std::string::npos, before.find("\tserver string = vexa\rnas\n")) << before;

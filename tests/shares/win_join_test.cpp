@@ -13,6 +13,7 @@
 #include "domain_fixture.h"
 #include "domain_tools.h"
 #include "tests/services/service_fixture.h"
+#include "tests/shares/testparm.h"
 #include "vexa/join.h"
 #include "vlibc/file.h"
 #include "vlibc/section.h"
@@ -21,6 +22,8 @@ namespace {
 
 using domaintest::Request;
 using domaintest::State;
+using sharetest::MakeSambaFolders;
+using sharetest::TestparmSection;
 using vexasim::Answer;
 using vexasim::Appliance;
 
@@ -105,16 +108,8 @@ TEST_F(WinJoinTest, ALeaveKeepingServicesWritesAWorkgroupAndPausesNothing)
 // beside the new workgroup.
 TEST_F(WinJoinTest, ACarriageReturnInAnOldGlobalValueIsCarriedOverByALeaveAndAJoin)
 {
-    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
-        Appliance::MakeDirs(dir);
-    }
-    // The global section as testparm lists it, up to the empty line after it.
-    const auto globals = [this] {
-        const vexasim::RunResult r = app.Run({"/usr/bin/testparm", "-s", kSmbConf});
-        EXPECT_EQ(0, r.status) << r.err;
-        const std::string out = r.out + "\n";
-        return out.substr(0, out.find("\n\n", out.find("[global]\n")));
-    };
+    MakeSambaFolders();
+    const auto globals = [this] { return TestparmSection(app, kSmbConf, "global"); };
     Appliance::WriteFile(kSmbConf, "[global]\n\tsecurity=ads\n\trealm=EXAMPLE.COM\n\tworkgroup=EXAMPLE\n"
                                    "\tserver string=vexa\rnas\r\n\tnetbios name=NAS\n[share]\n\tpath=/volume1/share\n");
     ASSERT_NE(std::string::npos, globals().find("\tserver string = vexa\rnas\n"));

@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -81,6 +82,13 @@ public:
         return -1;
     }
     // The rename to `to`, or -1.
+    // How many calls of the kind name the path.
+    int Count(char kind, const std::string &path) const
+    {
+        return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                              [&](const SyncCall &c) { return c.kind == kind && c.path == path; }));
+    }
+
     int FindRenameTo(const std::string &to) const
     {
         for (size_t i = 0; i < calls_.size(); ++i) {

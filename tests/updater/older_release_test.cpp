@@ -308,6 +308,17 @@ std::set<std::string> PathsOf(const Files &one, const Files &other)
     return paths;
 }
 
+// Every file as an uncut run left them, but the update log.
+void ExpectTheFilesOfTheUncutRun(const Files &converted)
+{
+    const Files finished = Picture();
+    for (const std::string &path : PathsOf(converted, finished)) {
+        if (path != kUpdateLog) {
+            EXPECT_EQ(StateOf(converted, path), StateOf(finished, path)) << path;
+        }
+    }
+}
+
 // The configuration folders and /tmp, copied into a store and back.
 class Store {
 public:
@@ -651,12 +662,7 @@ TEST_F(PowerCutTest, AStopOnceTheBackupConfigurationIsInPlaceIsFinishedByTheNext
 
     const vexasim::RunResult again = app.Run(kConfigUpdate);
     EXPECT_EQ(0, again.status) << again.out << again.err;
-    const Files finished = Picture();
-    for (const std::string &path : PathsOf(converted, finished)) {
-        if (path != kUpdateLog) {
-            EXPECT_EQ(StateOf(converted, path), StateOf(finished, path)) << path;
-        }
-    }
+    ExpectTheFilesOfTheUncutRun(converted);
 }
 
 // The configuration update stopped once the first, or both, of the two
@@ -709,12 +715,7 @@ TEST_F(PowerCutTest, AStopOnceTheSmartTestsAreTasksMakesNoSecondTask)
         Appliance::WriteFile("/tmp/scheduled_tasks", Appliance::ReadFile(kStoredTasks));
         const vexasim::RunResult again = app.Run(kConfigUpdate);
         EXPECT_EQ(0, again.status) << again.out << again.err;
-        const Files finished = Picture();
-        for (const std::string &path : PathsOf(converted, finished)) {
-            if (path != kUpdateLog) {
-                EXPECT_EQ(StateOf(converted, path), StateOf(finished, path)) << path;
-            }
-        }
+        ExpectTheFilesOfTheUncutRun(converted);
     }
 }
 
