@@ -55,13 +55,9 @@ int SetBackupTaskCommands(std::span<TaskCommandChange> changes)
     const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> records = TaskRunRecords(ids.size());
     for (size_t start = 0; start < ids.size() && !records.empty(); start += records.size()) {
         const size_t count = std::min(records.size(), ids.size() - start);
-        std::vector<VEXA_SCHED_TASK *> into;
-        for (size_t k = 0; k < count; ++k) {
-            scheduler::CopyTask(records[k].get(), *defaults.get());
-            into.push_back(records[k].get());
-        }
-        std::vector<int> loaded(count, -1);
-        scheduler::LoadTasks(std::span<const int32_t>(ids).subspan(start, count), into, loaded);
+        std::vector<int> loaded;
+        const std::vector<VEXA_SCHED_TASK *> into =
+            LoadTaskRun(std::span<const int32_t>(ids).subspan(start, count), *defaults.get(), records, loaded);
         std::vector<VEXA_SCHED_TASK *> tasks;
         std::vector<TaskCommandChange *> changed;
         for (size_t k = 0; k < count; ++k) {

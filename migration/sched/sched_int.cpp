@@ -106,19 +106,29 @@ void ForEachStoredTask(const std::function<void(int32_t id, const VEXA_SCHED_TAS
     }
     for (size_t start = 0; start < ids.size(); start += records.size()) {
         const size_t count = std::min(records.size(), ids.size() - start);
-        std::vector<VEXA_SCHED_TASK *> into;
-        for (size_t k = 0; k < count; ++k) {
-            scheduler::CopyTask(records[k].get(), *given.get());
-            into.push_back(records[k].get());
-        }
-        std::vector<int> results(count, -1);
-        scheduler::LoadTasks(std::span<const int32_t>(ids).subspan(start, count), into, results);
+        std::vector<int> results;
+        const std::vector<VEXA_SCHED_TASK *> into =
+            LoadTaskRun(std::span<const int32_t>(ids).subspan(start, count), *given.get(), records, results);
         for (size_t k = 0; k < count; ++k) {
             if (results[k] == 0) {
                 fn(ids[start + k], *into[k]);
             }
         }
     }
+}
+
+std::vector<VEXA_SCHED_TASK *> LoadTaskRun(std::span<const int32_t> ids, const VEXA_SCHED_TASK &defaults,
+                                           const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> &records,
+                                           std::vector<int> &results)
+{
+    std::vector<VEXA_SCHED_TASK *> into;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        scheduler::CopyTask(records[k].get(), defaults);
+        into.push_back(records[k].get());
+    }
+    results.assign(ids.size(), -1);
+    scheduler::LoadTasks(ids, into, results);
+    return into;
 }
 
 std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> TaskRunRecords(size_t tasks)

@@ -32,6 +32,12 @@ using OwnedTask = vlibc::Owned<VEXA_SCHED_TASK, VEXASchedTaskFree>;
 // memory than the run's records (a task record is some 35 KB). Empty when
 // even one record cannot be had.
 std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> TaskRunRecords(size_t tasks);
+// The tasks of ids (no more than there are records) loaded into the first
+// records, each from the defaults, with one read of the task file: the
+// records in the order of ids, with each load's result in results.
+std::vector<VEXA_SCHED_TASK *> LoadTaskRun(std::span<const int32_t> ids, const VEXA_SCHED_TASK &defaults,
+                                           const std::vector<vlibc::UniqueMalloc<VEXA_SCHED_TASK>> &records,
+                                           std::vector<int> &results);
 
 // The id a text names (a section's name, a schedule_id), when it is a
 // number that could be a task's; -1 otherwise.

@@ -73,13 +73,9 @@ int UpdateBackupSchedSetting(const char *szFile, const char *szTool, const char 
     bool stopped = false;
     for (size_t start = 0; start < ids.size() && !stopped; start += records.size()) {
         const size_t count = std::min(records.size(), ids.size() - start);
-        std::vector<VEXA_SCHED_TASK *> into;
-        for (size_t k = 0; k < count; ++k) {
-            scheduler::CopyTask(records[k].get(), *defaults.get());
-            into.push_back(records[k].get());
-        }
-        std::vector<int> loads(count, -1);
-        scheduler::LoadTasks(std::span<const int32_t>(ids).subspan(start, count), into, loads);
+        std::vector<int> loads;
+        const std::vector<VEXA_SCHED_TASK *> into =
+            LoadTaskRun(std::span<const int32_t>(ids).subspan(start, count), *defaults.get(), records, loads);
         std::vector<VEXA_SCHED_TASK *> changed;
         for (size_t k = 0; k < count && !stopped; ++k) {
             stopped = loads[k] != 0;
